@@ -128,6 +128,10 @@ bool TDocumentListBase::BeginInsert(TDocumentNode* node, int index) {
       node->SetParent(this);
     }
   } else if (mAdded->HasNotifiers()) {
+    // Those who hear of the node may hand it to another thread.
+    if (TUnpublishedLoad::IsOpen()) {
+      TUnpublishedLoad::PublishAll();
+    }
     SendEvent(*mAdded, new TDocumentWasAddedObservable(this, node, index), TObservable::kWillChange);
   }
   if (NeedsTypeAttributeFor(node)) {
@@ -249,6 +253,11 @@ void TDocumentListBase::SwapElements(int first, int second) {
 
 // --- reading --------------------------------------------------------------------------------
 
+bool TDocumentListBase::MakesUnpublishedElements() const {
+  int notifierCount = -1;
+  return IsQuietInsertion(notifierCount);
+}
+
 void TDocumentListBase::ReserveForXml(std::size_t count) {
   mElements.reserve(mElements.size() + count);
   ReserveNodeMembers(count);
@@ -256,25 +265,31 @@ void TDocumentListBase::ReserveForXml(std::size_t count) {
 
 TDocumentNode* TDocumentListBase::AppendElementForXml(const TString& name, bool nameIsType) {
   TPtr<TDocumentNode> element;
-  if (nameIsType) {
-    const bool listed = std::any_of(mAllowedClasses.begin(), mAllowedClasses.end(), [&name](const TString& className) {
-      return className == name || DocumentTypeNameFromClassName(className) == name;
-    });
-    if (listed || !mRefusesUnlistedTypes) {
-      element = CreateElementOfType(name);
-    }
-  } else {
-    const auto found = std::find(mElementNames.begin(), mElementNames.end(), name);
-    const std::size_t k = static_cast<std::size_t>(found - mElementNames.begin());
-    if (found != mElementNames.end() && k < mAllowedClasses.size()) {
-      element = CreateElementOfType(mAllowedClasses[k]);
-    } else if (found == mElementNames.end() && mAllowedClasses.size() == 1) {
-      element = CreateElementOfType(mAllowedClasses[0]);
-    } else if (found == mElementNames.end() && mTypesOnlyForSubclasses) {
-      for (const TString& className : mAllowedClasses) {
-        if (DocumentTypeNameFromClassName(className) == name) {
-          element = CreateElementOfType(className);
-          break;
+  {
+    // What the element's construction makes belongs to the reader's unpublished load, when one
+    // is open.
+    const TUnpublishedLoad::TClaim claim;
+    if (nameIsType) {
+      const bool listed =
+          std::any_of(mAllowedClasses.begin(), mAllowedClasses.end(), [&name](const TString& className) {
+            return className == name || DocumentTypeNameFromClassName(className) == name;
+          });
+      if (listed || !mRefusesUnlistedTypes) {
+        element = CreateElementOfType(name);
+      }
+    } else {
+      const auto found = std::find(mElementNames.begin(), mElementNames.end(), name);
+      const std::size_t k = static_cast<std::size_t>(found - mElementNames.begin());
+      if (found != mElementNames.end() && k < mAllowedClasses.size()) {
+        element = CreateElementOfType(mAllowedClasses[k]);
+      } else if (found == mElementNames.end() && mAllowedClasses.size() == 1) {
+        element = CreateElementOfType(mAllowedClasses[0]);
+      } else if (found == mElementNames.end() && mTypesOnlyForSubclasses) {
+        for (const TString& className : mAllowedClasses) {
+          if (DocumentTypeNameFromClassName(className) == name) {
+            element = CreateElementOfType(className);
+            break;
+          }
         }
       }
     }

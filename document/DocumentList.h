@@ -112,6 +112,10 @@ public:
   // For the XML reader, before the elements of a read list: room for that many more, so that a
   // list of many elements grows its vectors once instead of at every doubling.
   void ReserveForXml(std::size_t count);
+  // Whether the list loads with insertions that nobody hears of: then the elements it makes for
+  // the XML reader are reachable from the reading thread alone until the read is done, and the
+  // reader reads them in an unpublished load (TUnpublishedLoad), without their locks.
+  bool MakesUnpublishedElements() const;
 
   // ---- events
   TDocumentWasAddedObservable& AddedObservable() { return *mAdded; }

@@ -249,6 +249,17 @@ void TDocumentRoot::AddActionRecord(const TPtr<TActionRecord>& record) {
   mOpenManeuver->Append(record);
 }
 
+void TDocumentRoot::RecordValueAsItIs(TDocumentNode* node, TSerializable* observable) {
+  if (!mManeuverOpen || mInternalChangeDepth != 0 || mCaptureDepth != 0 || CurrentThreadRole() != kThreadRoleGui ||
+      !node || node->GetDocumentRoot() != this) {
+    return;
+  }
+  const auto capture = [&] { return new TObservableState(mUndoChain.Get(), node, observable); };
+  const TPtr<TActionRecord> record(new TActionRecord(CaptureState(EOnOutOfMemory::kStoreVoidForUndo, capture)));
+  record->SetRedoState(CaptureState(EOnOutOfMemory::kStoreVoidForRedo, capture));
+  AddActionRecord(record);
+}
+
 void TDocumentRoot::FlushRecord(TPtr<TActionRecord>& record, TManeuver* maneuver) {
   const TPtr<TActionRecord> taken = std::move(record);
   record = nullptr;

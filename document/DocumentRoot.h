@@ -101,10 +101,19 @@ public:
   // For undoable operations that build their own records: flushes what is pending into the
   // open maneuver and appends the record; nothing when no maneuver is open.
   void AddActionRecord(const TPtr<TActionRecord>& record);
+  // For a member whose changes are not recorded (a selection) that a step changes along with
+  // what it replaces: its value as it is now becomes part of the open maneuver, so that undo
+  // brings it back once it has undone what the step did after this point (and redo sets it here
+  // again). Nothing outside the GUI role or an open maneuver, while the tree changes itself or
+  // a state is captured.
+  void RecordValueAsItIs(TDocumentNode* node, TSerializable* observable);
 
   bool IsManeuverOpen() const { return mManeuverOpen; }
   // While undo, redo or an internal reaction changes the tree (TInternalChangeScope).
   bool IsChangingItsOwnTree() const { return mInternalChangeDepth > 0; }
+  // While a restorable state is being captured: a node written then is written into a state
+  // (the element of a list change), whose side of the change undo or redo brings back.
+  bool IsCapturingState() const { return mCaptureDepth > 0; }
   const void* ManeuverOwnerToken() const { return mOwnerToken; }
   // The open maneuver (null when none), and the last one stored, the candidate for merging.
   TManeuver* OpenManeuver() const { return mOpenManeuver.Get(); }

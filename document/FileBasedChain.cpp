@@ -76,16 +76,30 @@ int64_t TFileBasedChain::WriteBlockAt(int64_t position, const TManeuver& maneuve
                                        exception.Message()),
                       kErrorSeverity);
     DeletePendingAuxiliaryFiles();
+    ReleaseKeptObjects(mPendingKeptKeys);
+    mPendingKeptKeys.clear();
     return -1;
   }
   const int64_t written = mFile->Position() - position;
   return written > 0 ? written : -1;
 }
 
+void TFileBasedChain::ForgetPending() {
+  mPendingAuxiliaryPaths.clear();
+  ReleaseKeptObjects(mPendingKeptKeys);
+  mPendingKeptKeys.clear();
+}
+
+void TFileBasedChain::ReleaseKeptObjects(const std::vector<uint64_t>& keys) {
+  for (const uint64_t key : keys) {
+    mKeptObjects.erase(key);
+  }
+}
+
 bool TFileBasedChain::AppendManeuver(const TManeuver& maneuver) {
   EnsureFile();
   if (!IsFileOpen()) {
-    mPendingAuxiliaryPaths.clear();
+    ForgetPending();
     return false;
   }
   const int64_t position = mEntries.empty() ? 0 : mEntries.back().mOffset + mEntries.back().mSize;
@@ -93,15 +107,17 @@ bool TFileBasedChain::AppendManeuver(const TManeuver& maneuver) {
   if (written < 0) {
     return false;
   }
-  mEntries.push_back({position, written, std::move(mPendingAuxiliaryPaths), maneuver.Name()});
+  mEntries.push_back({position, written, std::move(mPendingAuxiliaryPaths), maneuver.Name(),
+                      std::move(mPendingKeptKeys)});
   mPendingAuxiliaryPaths.clear();
+  mPendingKeptKeys.clear();
   return true;
 }
 
 bool TFileBasedChain::ReplaceLastManeuver(const TManeuver& maneuver) {
   EnsureFile();
   if (!IsFileOpen()) {
-    mPendingAuxiliaryPaths.clear();
+    ForgetPending();
     return false;
   }
   if (mEntries.empty()) {
@@ -115,6 +131,9 @@ bool TFileBasedChain::ReplaceLastManeuver(const TManeuver& maneuver) {
   last.mSize = written;
   last.mAuxiliaryPaths = std::move(mPendingAuxiliaryPaths);
   mPendingAuxiliaryPaths.clear();
+  // The rewritten maneuver holds the earlier one's states as well.
+  last.mKeptKeys.insert(last.mKeptKeys.end(), mPendingKeptKeys.begin(), mPendingKeptKeys.end());
+  mPendingKeptKeys.clear();
   last.mName = maneuver.Name();
   return true;
 }
@@ -122,6 +141,7 @@ bool TFileBasedChain::ReplaceLastManeuver(const TManeuver& maneuver) {
 void TFileBasedChain::TruncateAfter(int index) {
   while (Count() - 1 > index) {
     DeleteFiles(mEntries.back().mAuxiliaryPaths);
+    ReleaseKeptObjects(mEntries.back().mKeptKeys);
     mEntries.pop_back();
   }
 }
@@ -154,6 +174,7 @@ TPtr<TManeuver> TFileBasedChain::ReadManeuver(int index) {
 void TFileBasedChain::Clear() {
   for (const TEntry& entry : mEntries) {
     DeleteFiles(entry.mAuxiliaryPaths);
+    ReleaseKeptObjects(entry.mKeptKeys);
   }
   mEntries.clear();
   if (mFile) {
@@ -172,4 +193,16 @@ TString TFileBasedChain::NewTemporaryFilePath(const TString& suffix) {
   const TString path = UniqueTempFilePath(mFolder, suffix.IsEmpty() ? TString(u".tmp") : suffix);
   mPendingAuxiliaryPaths.push_back(path);
   return path;
+}
+
+uint64_t TFileBasedChain::KeepObject(TReferenceCountable* object) {
+  const uint64_t key = ++mLastKeptKey;
+  mKeptObjects.emplace(key, TPtr<TReferenceCountable>(object));
+  mPendingKeptKeys.push_back(key);
+  return key;
+}
+
+TReferenceCountable* TFileBasedChain::FindKeptObject(uint64_t key) const {
+  const auto found = mKeptObjects.find(key);
+  return found != mKeptObjects.end() ? found->second.Get() : nullptr;
 }

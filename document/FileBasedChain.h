@@ -16,6 +16,10 @@
 // never shortened, later blocks overwrite them. The destructor closes the file and removes the
 // folder with everything in it.
 //
+// Some states reach what they restore by a key rather than through their own bytes (a sample's
+// data that no file holds, shared by reference): the chain keeps such objects in memory beside
+// the entry of the maneuver whose states name them, and lets them go with that entry.
+//
 // Every block is flushed to the file as it is written. A failed write shows "There was an error
 // while writing an undo action to disk! (%s)", a failed read "There was an error while reading
 // an undo action from disk. Undo/redo failed! (%s)" (errors, with the exception's text). GUI
@@ -29,6 +33,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class TFile;
 class TManeuver;
@@ -40,6 +46,8 @@ public:
     int64_t mSize = 0;
     std::deque<TString> mAuxiliaryPaths;
     TString mName;
+    // The keys of the objects kept for the maneuver's states (KeepObject).
+    std::vector<uint64_t> mKeptKeys;
   };
 
   TFileBasedChain();
@@ -72,6 +80,15 @@ public:
   // maneuver written next; empty when the chain has no folder.
   TString NewTemporaryFilePath(const TString& suffix);
 
+  // Keeps the object for the maneuver written next, as an auxiliary path is (appended, or
+  // rewritten over the last entry, which then keeps its earlier objects too): it lives until
+  // that entry is dropped or the chain cleared, and goes at once when the maneuver cannot be
+  // written. The key (never 0) names it to FindKeptObject, which answers null for a key whose
+  // object is gone.
+  uint64_t KeepObject(TReferenceCountable* object);
+  TReferenceCountable* FindKeptObject(uint64_t key) const;
+  int KeptObjectCount() const { return static_cast<int>(mKeptObjects.size()); }
+
   int Count() const { return static_cast<int>(mEntries.size()); }
   const TEntry& EntryAt(int index) const { return mEntries[static_cast<std::size_t>(index)]; }
   const std::deque<TString>& PendingAuxiliaryPaths() const { return mPendingAuxiliaryPaths; }
@@ -85,10 +102,16 @@ private:
   // auxiliary files deleted).
   int64_t WriteBlockAt(int64_t position, const TManeuver& maneuver);
   void DeletePendingAuxiliaryFiles();
+  // The pending auxiliary paths and kept objects of a maneuver that was not written.
+  void ForgetPending();
+  void ReleaseKeptObjects(const std::vector<uint64_t>& keys);
   void WarnOnce();
 
   std::deque<TEntry> mEntries;
   std::deque<TString> mPendingAuxiliaryPaths;
+  std::unordered_map<uint64_t, TPtr<TReferenceCountable>> mKeptObjects;
+  std::vector<uint64_t> mPendingKeptKeys;
+  uint64_t mLastKeptKey = 0;
   std::unique_ptr<TFile> mFile;
   bool mWarned = false;
   TDirectory mFolder;

@@ -5,7 +5,13 @@
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,6 +25,71 @@ thread_local EThreadRole tSourceRoles[kThreadRoleCount] = {
 // Read by every value change: in the static block, no lookup of the module's block.
 __attribute__((tls_model("initial-exec"))) thread_local const TObservable::TBoundNotifier* tQuietNotifier =
     nullptr;
+
+// The calling thread's innermost open unpublished load and its number (0 when none), and the
+// number that observables made now take (0 outside a claim). Read by every observable
+// operation: in the static block, no lookup of the module's block.
+__attribute__((tls_model("initial-exec"))) thread_local TUnpublishedLoad* tInnermostLoad = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local uint32_t tOpenLoad = 0;
+__attribute__((tls_model("initial-exec"))) thread_local uint32_t tClaimingLoad = 0;
+
+// Numbers are never given twice, so that a number of a closed or renumbered window matches no
+// thread's open one.
+std::atomic<uint32_t> gNextUnpublishedLoad{1};
+
+uint32_t NewUnpublishedLoadNumber() {
+  uint32_t number = 0;
+  while (number == 0) {
+    number = gNextUnpublishedLoad.fetch_add(1, std::memory_order_relaxed);
+  }
+  return number;
+}
+
+// The windows open on every thread, for the check of builds with role assertions: an observable
+// of a window open on another thread is used unlocked there.
+class TOpenUnpublishedLoads {
+public:
+  void Opened(uint32_t number) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mOpen.emplace_back(number, pthread_self());
+    mCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  void Closed(uint32_t number) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    std::erase_if(mOpen, [number](const auto& open) { return open.first == number; });
+    mCount.fetch_sub(1, std::memory_order_relaxed);
+  }
+  void Renumbered(uint32_t before, uint32_t after) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    for (auto& open : mOpen) {
+      if (open.first == before) {
+        open.first = after;
+      }
+    }
+  }
+  void CheckNotOpenElsewhere(uint32_t number) {
+    if (mCount.load(std::memory_order_relaxed) == 0) {
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mLock);
+    for (const auto& open : mOpen) {
+      if (open.first == number && !pthread_equal(open.second, pthread_self())) {
+        std::fprintf(stderr, "an observable of a load that another thread has not published yet is used\n");
+        std::abort();
+      }
+    }
+  }
+
+private:
+  std::mutex mLock;
+  std::vector<std::pair<uint32_t, pthread_t>> mOpen;
+  std::atomic<int> mCount{0};
+};
+
+TOpenUnpublishedLoads& OpenUnpublishedLoads() {
+  static TOpenUnpublishedLoads* const loads = new TOpenUnpublishedLoads();
+  return *loads;
+}
 
 // Sets the calling thread's source entry for its role for the scope's lifetime.
 class TScopedSourceRole {
@@ -142,6 +213,104 @@ private:
   EThreadRole mSenderRole;
 };
 
+// --- the lock of a delivery ---------------------------------------------------------------------
+
+// Holds the observable's lock for a delivery, unless the observable belongs to the calling
+// thread's open unpublished load. Those that hold none are listed for the thread (deliveries
+// nest, and end in the reverse order), so that a publication takes their locks before anything
+// of theirs reaches another thread.
+class TObservable::TDeliveryLock {
+public:
+  explicit TDeliveryLock(const TObservable& observable) : mSection(observable.LockToTake()) {
+    if (mSection) {
+      mSection->Enter();
+      return;
+    }
+    mObservable = &observable;
+    mNext = sUnlocked;
+    sUnlocked = this;
+  }
+  ~TDeliveryLock() {
+    if (mObservable) {
+      sUnlocked = mNext;
+    }
+    if (mSection) {
+      mSection->Leave();
+    }
+  }
+  TDeliveryLock(const TDeliveryLock&) = delete;
+  TDeliveryLock& operator=(const TDeliveryLock&) = delete;
+
+  // No other thread can hold these locks yet: entering them waits for nothing.
+  static void LockAllUnlocked() {
+    for (TDeliveryLock* delivery = sUnlocked; delivery; delivery = delivery->mNext) {
+      if (!delivery->mSection) {
+        delivery->mSection = &delivery->mObservable->mLock;
+        delivery->mSection->Enter();
+      }
+    }
+  }
+
+private:
+  TCriticalSection* mSection;
+  const TObservable* mObservable = nullptr;
+  TDeliveryLock* mNext = nullptr;
+  static thread_local TDeliveryLock* sUnlocked;
+};
+
+__attribute__((tls_model(
+    "initial-exec"))) thread_local TObservable::TDeliveryLock* TObservable::TDeliveryLock::sUnlocked =
+    nullptr;
+
+TCriticalSection* TObservable::LockToTake() const {
+  if (mLoad != 0) {
+    if (mLoad == tOpenLoad) {
+      return nullptr;
+    }
+    if constexpr (kThreadRoleAssertionsActive) {
+      OpenUnpublishedLoads().CheckNotOpenElsewhere(mLoad);
+    }
+  }
+  return &mLock;
+}
+
+// --- unpublished loads ------------------------------------------------------------------------
+
+TUnpublishedLoad::TUnpublishedLoad() : mNumber(NewUnpublishedLoadNumber()), mOuter(tInnermostLoad) {
+  if constexpr (kThreadRoleAssertionsActive) {
+    OpenUnpublishedLoads().Opened(mNumber);
+  }
+  tInnermostLoad = this;
+  tOpenLoad = mNumber;
+}
+
+TUnpublishedLoad::~TUnpublishedLoad() {
+  if constexpr (kThreadRoleAssertionsActive) {
+    OpenUnpublishedLoads().Closed(mNumber);
+  }
+  tInnermostLoad = mOuter;
+  tOpenLoad = mOuter ? mOuter->mNumber : 0;
+}
+
+TUnpublishedLoad::TClaim::TClaim() : mPrevious(tClaimingLoad) { tClaimingLoad = tOpenLoad; }
+
+TUnpublishedLoad::TClaim::~TClaim() { tClaimingLoad = mPrevious; }
+
+bool TUnpublishedLoad::IsOpen() { return tInnermostLoad != nullptr; }
+
+void TUnpublishedLoad::PublishAll() {
+  TObservable::TDeliveryLock::LockAllUnlocked();
+  for (TUnpublishedLoad* load = tInnermostLoad; load; load = load->mOuter) {
+    const uint32_t number = NewUnpublishedLoadNumber();
+    if constexpr (kThreadRoleAssertionsActive) {
+      OpenUnpublishedLoads().Renumbered(load->mNumber, number);
+    }
+    load->mNumber = number;
+  }
+  tOpenLoad = tInnermostLoad ? tInnermostLoad->mNumber : 0;
+  // A claim that is running keeps the old number: what it makes from now on locks too.
+}
+
 // --- the notifier list -----------------------------------------------------------------------
 
 static_assert(std::is_trivially_copyable_v<TObservable::TBoundNotifier>);
@@ -183,7 +352,9 @@ void TObservable::TNotifierList::erase(int index) {
 
 // --- TObservable ----------------------------------------------------------------------------
 
-TObservable::TObservable(const TObservable& other) : TWeakReferenceable(other) {}
+TObservable::TObservable() : mLoad(tClaimingLoad) {}
+
+TObservable::TObservable(const TObservable& other) : TWeakReferenceable(other), mLoad(tClaimingLoad) {}
 
 TObservable& TObservable::operator=(const TObservable& other) {
   TWeakReferenceable::operator=(other);
@@ -195,7 +366,7 @@ TObservable::~TObservable() {
     TNotifier last;
     bool detachCall;
     {
-      TCriticalSection::TScopedLock lock(mLock);
+      TCriticalSection::TScopedLock lock(LockToTake());
       if (mNotifiers.empty()) {
         break;
       }
@@ -218,7 +389,7 @@ void TObservable::AddNotifier(const TBoundNotifier& notifier, TNotifierMode mode
 
 void TObservable::AddNotifierWithoutAttachCall(const TBoundNotifier& notifier, TNotifierMode mode) {
   {
-    TCriticalSection::TScopedLock lock(mLock);
+    TCriticalSection::TScopedLock lock(LockToTake());
     mNotifiers.push_back({notifier, mode});
   }
   OnNotifierAdded(notifier.mObserver, mode);
@@ -234,7 +405,7 @@ void TObservable::RemoveNotifier(const TBoundNotifier& notifier) {
     DeliverDirectly(notifier, this, kNotifierDetached);
   }
   notifier.mObserver->UnregisterObservable(this);
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   for (int i = static_cast<int>(mNotifiers.size()) - 1; i >= 0; --i) {
     if (mNotifiers[i].mBound == notifier) {
       if (mRunningIndex != -1 && mRunningIndex >= i) {
@@ -247,35 +418,35 @@ void TObservable::RemoveNotifier(const TBoundNotifier& notifier) {
 }
 
 bool TObservable::HasNotifier(const TBoundNotifier& notifier) const {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   return std::any_of(mNotifiers.begin(), mNotifiers.end(),
                      [&](const TNotifier& entry) { return entry.mBound == notifier; });
 }
 
 bool TObservable::HasNotifiers() const {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   return !mNotifiers.empty();
 }
 
 int TObservable::NotifierCount() const {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   return static_cast<int>(mNotifiers.size());
 }
 
 int TObservable::NotifierCount(const TBoundNotifier& notifier, bool& attached) const {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   attached = std::any_of(mNotifiers.begin(), mNotifiers.end(),
                          [&](const TNotifier& entry) { return entry.mBound == notifier; });
   return static_cast<int>(mNotifiers.size());
 }
 
 bool TObservable::SendsDetachCalls() const {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   return mDetachCalls;
 }
 
 uint32_t TObservable::ObserverRoles() const {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   uint32_t roles = 0;
   for (const TNotifier& entry : mNotifiers) {
     const EThreadRole role = entry.mBound.mObserver->Role();
@@ -285,7 +456,7 @@ uint32_t TObservable::ObserverRoles() const {
 }
 
 void TObservable::Notify(int code) {
-  TCriticalSection::TScopedLock lock(mLock);
+  const TDeliveryLock lock(*this);
   if (mNotifiers.empty() || mRunningIndex != -1) {
     // Nothing attached, or a notifier of this observable notifies it again on this thread
     // (other threads wait on the lock): nested notifications are dropped.
@@ -307,7 +478,7 @@ bool TObservable::HasOnlyQuietNotifierLocked() const {
 }
 
 void TObservable::NotifyAround(void (*change)(const void*), const void* context) {
-  TCriticalSection::TScopedLock lock(mLock);
+  const TDeliveryLock lock(*this);
   if (mNotifiers.empty() || mRunningIndex != -1 || HasOnlyQuietNotifierLocked()) {
     change(context);
     return;
@@ -355,6 +526,10 @@ void TObservable::DeliverLocked(int code, EThreadRole currentRole, EThreadRole s
 }
 
 void TObservable::Post(const TNotifier& notifier, int code, EThreadRole senderRole) {
+  // The notification may lead the other role to what the calling thread's loads made.
+  if (TUnpublishedLoad::IsOpen()) {
+    TUnpublishedLoad::PublishAll();
+  }
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   const auto* counted = dynamic_cast<const TReferenceCountable*>(this);
   // Command memory of the calling role: no heap, no blocking lock on the audio thread. Null only
@@ -373,17 +548,28 @@ void TObservable::CopyNotifiersFrom(TObservable& source) {
   if (&source == this) {
     return;
   }
-  std::scoped_lock locks(mLock, source.mLock);
-  mDetachCalls = false;
-  mNotifiers.reserve(mNotifiers.size() + source.mNotifiers.size());
-  for (const TNotifier& entry : source.mNotifiers) {
-    mNotifiers.push_back(entry);
-    entry.mBound.mObserver->RegisterObservable(this);
+  const auto copy = [&] {
+    mDetachCalls = false;
+    mNotifiers.reserve(mNotifiers.size() + source.mNotifiers.size());
+    for (const TNotifier& entry : source.mNotifiers) {
+      mNotifiers.push_back(entry);
+      entry.mBound.mObserver->RegisterObservable(this);
+    }
+  };
+  TCriticalSection* own = LockToTake();
+  TCriticalSection* theirs = source.LockToTake();
+  if (own && theirs) {
+    std::scoped_lock locks(*own, *theirs);
+    copy();
+    return;
   }
+  TCriticalSection::TScopedLock ownLock(own);
+  TCriticalSection::TScopedLock theirLock(theirs);
+  copy();
 }
 
 void TObservable::RemoveNotifiersOf(TObserver* observer) {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   RemoveNotifiersOfLocked(observer);
 }
 
@@ -413,7 +599,7 @@ void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
 }
 
 void TObservable::DetachObserver(TObserver* observer) {
-  TCriticalSection::TScopedLock lock(mLock);
+  TCriticalSection::TScopedLock lock(LockToTake());
   RemoveNotifiersOfLocked(observer);
   observer->EraseObservable(this);
 }

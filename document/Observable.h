@@ -40,6 +40,11 @@
 // A posted notification keeps a reference to its sender when the sender is also counted (the
 // one-shot events of lists); any other sender is kept by address, and its owner flushes the
 // queues concerned before destroying it.
+//
+// The lock guards against other threads; an observable that no other thread can reach yet
+// takes none. Such are the observables a loading list makes for its new elements while nobody
+// hears of their insertion (TUnpublishedLoad below): until the load's window closes they are
+// reachable from the loading thread alone, which takes no lock for them.
 
 #include "base/core/CriticalSection.h"
 #include "base/core/ReferenceCountable.h"
@@ -85,7 +90,7 @@ public:
     return {observer, static_cast<TNotifierFunction>(function)};
   }
 
-  TObservable() = default;
+  TObservable();
   // A copy is a new observable: it starts without notifiers.
   TObservable(const TObservable& other);
   TObservable& operator=(const TObservable& other);
@@ -155,7 +160,9 @@ public:
 
 private:
   friend class TObserver;
+  friend class TUnpublishedLoad;
   class TNotificationCommand;
+  class TDeliveryLock;
 
   struct TNotifier {
     TBoundNotifier mBound;
@@ -208,12 +215,17 @@ private:
   // observable's lock.
   void DetachObserver(TObserver* observer);
   void RemoveNotifiersOfLocked(TObserver* observer);
+  // The lock to take: none while the observable belongs to the calling thread's open
+  // unpublished load, its own otherwise.
+  TCriticalSection* LockToTake() const;
 
   mutable TCriticalSection mLock;
   TNotifierList mNotifiers;
   // The notifier being delivered by a Notify in progress; -1 when idle.
   int mRunningIndex = -1;
   bool mDetachCalls = true;
+  // The unpublished load that made the observable (0 for none); never changes.
+  const uint32_t mLoad;
 };
 
 // An event without a value, signalled with Bang or Notify.
@@ -239,6 +251,52 @@ public:
 private:
   TObservable::TBoundNotifier mNotifier;
   const TObservable::TBoundNotifier* mPrevious;
+};
+
+// TUnpublishedLoad: a window of a load on the calling thread in which what the load makes is
+// reachable from this thread alone (a list loading elements whose insertion nobody hears of).
+// The observables made within a TClaim of the innermost open window belong to it: while it is
+// the innermost open window of the thread that made them, they take no lock. Once it closes,
+// they lock as any other observable does, and the thread hands them on as it hands on anything
+// (a queue, a lock, a thread's start), which orders what it wrote before for the receiver.
+//
+// Whatever may carry them to another thread before then publishes them: a notification posted
+// to another role and a list insertion that somebody hears of (PublishAll). Every open window of
+// the thread then takes a new number, so that all that was made in it locks from then on, and
+// the deliveries running without their lock take it first. In builds with role assertions, an
+// observable of a load that is still open on another thread ends the process when it is used.
+//
+//   const TUnpublishedLoad load;                  // a list's quiet read
+//   { const TUnpublishedLoad::TClaim claim;  element = create(); }
+//   element->mName.SetValue(...);                 // no lock
+class TUnpublishedLoad {
+public:
+  TUnpublishedLoad();
+  ~TUnpublishedLoad();
+  TUnpublishedLoad(const TUnpublishedLoad&) = delete;
+  TUnpublishedLoad& operator=(const TUnpublishedLoad&) = delete;
+
+  // Observables made on this thread while a claim lives belong to the innermost open window
+  // (to none outside one).
+  class TClaim {
+  public:
+    TClaim();
+    ~TClaim();
+    TClaim(const TClaim&) = delete;
+    TClaim& operator=(const TClaim&) = delete;
+
+  private:
+    uint32_t mPrevious;
+  };
+
+  // Whether the calling thread has a window open.
+  static bool IsOpen();
+  // Everything made in the calling thread's open windows locks from now on.
+  static void PublishAll();
+
+private:
+  uint32_t mNumber;
+  TUnpublishedLoad* mOuter;
 };
 
 // What GetNotificationSourceRole answers while the thread delivers no notification.

@@ -338,6 +338,11 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
   // Made at the first one (most walks are of a node's members, not of a list).
   const xmlChar* lastListName = nullptr;
   std::optional<TString> lastListNameText;
+  // Opened at the first element of a list whose insertions nobody hears of: the elements it
+  // makes, and all they are read with, are this thread's alone until the walk is done. A list
+  // that somebody watches is asked once.
+  std::optional<TUnpublishedLoad> unpublished;
+  bool askedForUnpublished = false;
   for (xmlNode* element = node; element; element = element->next) {
     if (element->type != XML_ELEMENT_NODE) {
       continue;
@@ -355,6 +360,12 @@ void TXmlNode::ReadFrom(TXmlNode* parent, _xmlNode* node) {
     }
     TDocumentNode* appended = nullptr;
     if (TDocumentListBase* list = target->mDocumentList) {
+      if (!askedForUnpublished) {
+        askedForUnpublished = true;
+        if (list->MakesUnpublishedElements()) {
+          unpublished.emplace();
+        }
+      }
       if (const std::optional<std::string> type = AttributeText(element, kTypeAttribute)) {
         appended = list->AppendElementForXml(TString(type->c_str(), TString::kEncodingUtf8), true);
       } else {

@@ -230,7 +230,9 @@ public:
   // SaveCrashBackup, then "CrashBackup.log" names the backup (deleted when there is none).
   TString SaveCrashBackupAndLog();
   // The filter the backup's name ends with, and the backup's save: DocumentFileFilter and
-  // SaveDocumentFile unless an application's backups differ from its documents.
+  // SaveDocumentFile unless an application's backups differ from its documents. The name is
+  // free when the save is called (what was there is removed); a save of its own creates the
+  // file new (TFile::CreateNew), so that nothing planted meanwhile is written through.
   virtual TString CrashBackupFileFilter() const { return DocumentFileFilter(); }
   virtual bool SaveCrashBackupFile(const TString& path) { return SaveDocumentFile(path); }
   // The handler of a crash on a guarded path, on the faulting thread. On the GUI thread the

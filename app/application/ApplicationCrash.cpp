@@ -75,17 +75,21 @@ TString TApplication::SaveCrashBackup() {
   const TString path =
       folder.Path() + CrashBackupFileName(DocumentFilePath(), CrashBackupNow(), CrashBackupFileFilter());
   ShowStatusMessage(FormatWithString(TString(u"Saving crashbackup '%s'..."), path), 0);
+  // The backup is made new, never written through what sits at its name: a link planted there
+  // would have it overwrite the link's target, a second name of another file that file. What
+  // is there (an older backup of the same minute too) goes first; the link itself, not its
+  // target.
+  TFile(path).Delete();
   return SaveCrashBackupFile(path) ? path : TString();
 }
 
 TString TApplication::SaveCrashBackupAndLog() {
   WriteLogEntry(TString(u"Application"), TString(u"Saving a backup..."));
   const TString path = SaveCrashBackup();
+  // Made new as the backup is.
   TFile log(CrashBackupLogFilePath());
-  if (log.Exists()) {
-    log.Delete();
-  }
-  if (!path.IsEmpty() && log.Open(TFile::kModeWrite)) {
+  log.Delete();
+  if (!path.IsEmpty() && log.CreateNew()) {
     try {
       const std::string text = path.ToStdString(TString::kEncodingUtf8);
       log.WriteExactly(text.data(), text.size());

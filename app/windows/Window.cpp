@@ -102,7 +102,23 @@ void TWindow::Construct(TNativeWindowCreator creator, bool useInstalledSystem) {
 }
 
 TWindow::~TWindow() {
-  mChildren.clear();
+  // A parent that still lists the window holds it only because its construction failed after
+  // this base was made (a subclass constructor threw): it goes from the list without that
+  // reference, which the failing new-expression took with it, so that no walk of the tree
+  // (FindModalDialog, ClosePopups) meets a half-built window.
+  if (TWindow* parent = mParent.Get()) {
+    std::deque<TPtr<TWindow>>& siblings = parent->mChildren;
+    const auto listed = std::find_if(siblings.begin(), siblings.end(),
+                                     [this](const TPtr<TWindow>& child) { return child.Get() == this; });
+    if (listed != siblings.end()) {
+      AddReference();
+      siblings.erase(listed);
+    }
+  }
+  // Out of the list before they go: a child's end looks into its parent's list (above).
+  std::deque<TPtr<TWindow>> children;
+  children.swap(mChildren);
+  children.clear();
   mImpl = nullptr;  // tears the native window down
   ReleaseSerial();
   WindowListErase(this);

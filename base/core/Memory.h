@@ -32,6 +32,15 @@ void FrameworkOperatorDelete(void* pointer);
 void* AllocateAlignedMemory(std::size_t byteCount, std::size_t alignment);
 void FreeAlignedMemory(void* pointer);
 
+// Gives the C heap's free memory back to the system (malloc_trim), for a caller that has just
+// freed large temporary buffers (a file's load): the C heap maps a large block of its own only
+// while blocks of that size are rare, raises that threshold to the size of each mapped block
+// it frees, and keeps in its arenas what is freed below the threshold. Changes none of the
+// heap's settings, which the host shares. It walks every free block of the process's heap and
+// gives back page by page: some milliseconds after a large load, more in a heap of many free
+// blocks; never on the real-time threads.
+void ReturnFreeHeapMemory();
+
 // ---- the emergency reserve
 //
 // 4 MiB inside the library's static data, cut into blocks that lie end to end, each behind a

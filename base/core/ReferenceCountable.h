@@ -85,8 +85,10 @@ private:
 };
 
 // Where the deletion of an object whose last reference went goes. Answers true when the
-// object was handed to the GUI role, false when the caller must delete it now.
+// object was handed to the GUI role (as a command, or parked when no command could be made:
+// ThreadCommunicator.h), false when the caller must delete it now.
 bool PostDeletionToGuiRole(TReferenceCountable* object);
 // On the audio thread, with the thread system up: hands the rest of the object's last release
-// (FinishLastRelease) to the GUI role and answers true; else false, and the caller finishes it.
+// (FinishLastRelease) to the GUI role in the same way and answers true; else false, and the
+// caller finishes it.
 bool PostLastReleaseToGuiRole(TReferenceCountable* object);

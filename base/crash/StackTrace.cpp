@@ -3,6 +3,7 @@
 #include <backtrace.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <ucontext.h>
 #include <atomic>
 #include <cstring>
@@ -25,6 +26,75 @@ std::atomic<bool> gSymbolsReady{false};
 std::atomic<bool> gModulesLoaded{false};
 
 void IgnoreReaderError(void*, const char*, int) {}
+
+// ---- the module the reader takes in
+//
+// The reader would take in the symbols and the debug information of every module loaded (the
+// host's and every library's, their separate debug files included: tens of megabytes and a
+// tenth of a second on a machine with debug symbol packages), on the first lookup. It takes in
+// the module that holds this code alone: the loader's module list, which it walks while it
+// sets itself up, shows it that module only (the link wraps dl_iterate_phdr for that,
+// base/CMakeLists.txt). Frames in other modules are named from their dynamic symbols, and
+// their addresses in the log are enough for a symboliser afterwards.
+
+using TModuleVisit = int (*)(dl_phdr_info* info, std::size_t size, void* data);
+
+// True on a thread while the reader sets itself up through it. Static TLS: the crash path
+// reads it in a signal handler.
+__attribute__((tls_model("initial-exec"))) thread_local bool tOwnModuleOnly = false;
+
+class TOwnModuleOnlyScope {
+public:
+  TOwnModuleOnlyScope() : mPrevious(tOwnModuleOnly) { tOwnModuleOnly = true; }
+  ~TOwnModuleOnlyScope() { tOwnModuleOnly = mPrevious; }
+  TOwnModuleOnlyScope(const TOwnModuleOnlyScope&) = delete;
+  TOwnModuleOnlyScope& operator=(const TOwnModuleOnlyScope&) = delete;
+
+private:
+  bool mPrevious;
+};
+
+bool ModuleHolds(const dl_phdr_info* info, uintptr_t address) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD && address >= start && address - start < segment.p_memsz) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uintptr_t OwnCodeAddress();
+
+struct TOwnModuleVisit {
+  TModuleVisit mVisit;
+  void* mData;
+};
+
+int VisitOwnModuleOnly(dl_phdr_info* info, std::size_t size, void* data) {
+  const TOwnModuleVisit* visit = static_cast<const TOwnModuleVisit*>(data);
+  return ModuleHolds(info, OwnCodeAddress()) ? visit->mVisit(info, size, visit->mData) : 0;
+}
+
+// Whether the module that holds this code is the program itself (the loader lists the
+// program first, without a name), and where a shared object's file is.
+struct TOwnModule {
+  bool mFound = false;
+  bool mIsProgram = false;
+  const char* mPath = nullptr;
+};
+
+int FindOwnModule(dl_phdr_info* info, std::size_t, void* data) {
+  if (!ModuleHolds(info, OwnCodeAddress())) {
+    return 0;
+  }
+  TOwnModule* own = static_cast<TOwnModule*>(data);
+  own->mFound = true;
+  own->mIsProgram = !info->dlpi_name || info->dlpi_name[0] == 0;
+  own->mPath = own->mIsProgram ? nullptr : info->dlpi_name;
+  return 1;
+}
 
 // ---- text building without the heap
 
@@ -149,7 +219,127 @@ void AppendLine(void* context, const char* line) {
   static_cast<std::vector<std::string>*>(context)->emplace_back(line);
 }
 
+uintptr_t OwnCodeAddress() { return reinterpret_cast<uintptr_t>(&LoadModuleSymbols); }
+
+// ---- the reader's sort
+//
+// The reader sorts the module's symbols (some 60,000 in the plug-in) and its debug records
+// with a sort of its own that swaps byte by byte: a fifth of the time that making the first
+// instance takes. Its calls come here instead (the link wraps it too): a quicksort that swaps
+// by words, on the calling thread's stack and without the heap, as the crash path needs.
+
+using TElementCompare = int (*)(const void* a, const void* b);
+
+// The largest element sorted here (the reader's records are a few words each); larger ones
+// go to the reader's own sort.
+constexpr std::size_t kLargestSortedElement = 64;
+// Below this many elements a range is sorted by insertion.
+constexpr std::size_t kInsertionSortElements = 12;
+
+void SwapElements(char* a, char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, a + i, sizeof(word));
+    std::memcpy(a + i, b + i, sizeof(word));
+    std::memcpy(b + i, &word, sizeof(word));
+  }
+  for (; i < size; ++i) {
+    const char byte = a[i];
+    a[i] = b[i];
+    b[i] = byte;
+  }
+}
+
+void InsertionSortElements(char* base, std::size_t count, std::size_t size, TElementCompare compare) {
+  char held[kLargestSortedElement];
+  for (std::size_t i = 1; i < count; ++i) {
+    char* at = base + i * size;
+    if (compare(at - size, at) <= 0) {
+      continue;
+    }
+    std::memcpy(held, at, size);
+    char* hole = at;
+    do {
+      std::memcpy(hole, hole - size, size);
+      hole -= size;
+    } while (hole > base && compare(hole - size, held) > 0);
+    std::memcpy(hole, held, size);
+  }
+}
+
+// Hoare's partition around the median of the first, middle and last elements; the smaller
+// side is sorted by recursion (so the depth stays below the logarithm of the count), the
+// larger one by the loop.
+void SortElements(char* base, std::size_t count, std::size_t size, TElementCompare compare) {
+  char pivot[kLargestSortedElement];
+  while (count > kInsertionSortElements) {
+    char* first = base;
+    char* middle = base + (count / 2) * size;
+    char* last = base + (count - 1) * size;
+    if (compare(middle, first) < 0) {
+      SwapElements(middle, first, size);
+    }
+    if (compare(last, middle) < 0) {
+      SwapElements(last, middle, size);
+      if (compare(middle, first) < 0) {
+        SwapElements(middle, first, size);
+      }
+    }
+    std::memcpy(pivot, middle, size);
+    std::ptrdiff_t low = -1;
+    std::ptrdiff_t high = static_cast<std::ptrdiff_t>(count);
+    for (;;) {
+      do {
+        ++low;
+      } while (compare(base + low * static_cast<std::ptrdiff_t>(size), pivot) < 0);
+      do {
+        --high;
+      } while (compare(pivot, base + high * static_cast<std::ptrdiff_t>(size)) < 0);
+      if (low >= high) {
+        break;
+      }
+      SwapElements(base + low * static_cast<std::ptrdiff_t>(size), base + high * static_cast<std::ptrdiff_t>(size),
+                   size);
+    }
+    const std::size_t left = static_cast<std::size_t>(high) + 1;
+    const std::size_t right = count - left;
+    if (left < right) {
+      SortElements(base, left, size, compare);
+      base += left * size;
+      count = right;
+    } else {
+      SortElements(base + left * size, right, size, compare);
+      count = left;
+    }
+  }
+  InsertionSortElements(base, count, size, compare);
+}
+
 }  // namespace
+
+extern "C" void __real_backtrace_qsort(void* base, std::size_t count, std::size_t size, TElementCompare compare);
+
+extern "C" void __wrap_backtrace_qsort(void* base, std::size_t count, std::size_t size, TElementCompare compare) {
+  if (size == 0 || size > kLargestSortedElement) {
+    __real_backtrace_qsort(base, count, size, compare);
+    return;
+  }
+  SortElements(static_cast<char*>(base), count, size, compare);
+}
+
+extern "C" int __real_dl_iterate_phdr(TModuleVisit visit, void* data);
+
+// Every call of dl_iterate_phdr in the modules linked with this layer comes here: the reader's
+// while it sets itself up on this thread sees the module that holds this code alone, every
+// other one the loader's whole list.
+extern "C" int __wrap_dl_iterate_phdr(TModuleVisit visit, void* data) {
+  if (!tOwnModuleOnly) {
+    return __real_dl_iterate_phdr(visit, data);
+  }
+  TOwnModuleVisit own{visit, data};
+  return __real_dl_iterate_phdr(&VisitOwnModuleOnly, &own);
+}
 
 __attribute__((noinline)) TStackTrace CaptureCurrentStack() {
   void* frames[TStackTrace::kCapacity + 1];
@@ -201,8 +391,13 @@ TStackTrace WalkStack(const void* signalContext, int skip) {
 
 void InitializeSymbols() {
   if (!gSymbolReader.load(std::memory_order_acquire)) {
-    // The executable is found by the reader itself; the shared objects through the loader.
-    backtrace_state* reader = backtrace_create_state(nullptr, 1, &IgnoreReaderError, nullptr);
+    // The reader opens the file it is given first, as the program's: the program finds itself;
+    // a shared object (the plug-in in a host) names its own file, so that the reader does not
+    // take in the host's program, which the loader's list then shows it no more.
+    TOwnModule own;
+    __real_dl_iterate_phdr(&FindOwnModule, &own);
+    const char* file = own.mFound && !own.mIsProgram ? own.mPath : nullptr;
+    backtrace_state* reader = backtrace_create_state(file, 1, &IgnoreReaderError, nullptr);
     backtrace_state* expected = nullptr;
     // A reader made by a second thread at the same time stays unused (the reader is never freed).
     gSymbolReader.compare_exchange_strong(expected, reader, std::memory_order_acq_rel);
@@ -219,7 +414,8 @@ void LoadModuleSymbols() {
   if (!SymbolsReady()) {
     InitializeSymbols();
   }
-  // The reader takes in every loaded module on its first lookup.
+  // The reader takes in the module on its first lookup.
+  const TOwnModuleOnlyScope ownModule;
   if (backtrace_state* reader = gSymbolReader.load(std::memory_order_acquire)) {
     TLineAnswer ignored;
     backtrace_pcinfo(reader, reinterpret_cast<uintptr_t>(&LoadModuleSymbols), &TakeLine, &IgnoreReaderError,
@@ -236,6 +432,8 @@ void SymbolizeStack(const TStackTrace& trace, TTraceLineSink sink, void* context
     return;
   }
   LoadModuleSymbols();
+  // A reader whose set-up failed tries again at each lookup: with the same module alone.
+  const TOwnModuleOnlyScope ownModule;
   backtrace_state* reader = gSymbolReader.load(std::memory_order_acquire);
   char line[kTraceLineCapacity];
   for (int i = 0; i < trace.mCount; ++i) {

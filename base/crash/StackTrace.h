@@ -10,9 +10,13 @@
 // with the demangled name of the symbol that holds the address, the distance from the
 // symbol's start (hexadecimal, at least five digits) and, where the debug information tells,
 // the source file (its last three path components) and line; "???" and +00000 for an address
-// no symbol holds. Names and lines come from the symbol tables and the DWARF information of the
-// loaded modules (libbacktrace), names from the dynamic symbols (dladdr) where those are all
-// there is. An empty trace is the single line "StackWalk failed".
+// no symbol holds. Names and lines of the module that holds this code (the plug-in's library,
+// or the program it is linked into) come from its symbol table and its DWARF information
+// (libbacktrace); the frames of every other module (the host's, the system libraries') are
+// named from their dynamic symbols (dladdr), without file and line: reading every loaded
+// module's symbols and debug files would cost each process tens of megabytes, and the
+// addresses in the log are enough for a symboliser afterwards. An empty trace is the single
+// line "StackWalk failed".
 //
 // Symbolising allocates nothing on the heap (the symbol reader maps its memory, the demangler
 // works on the stack) and writes through a sink, so the crash handler calls it from a signal
@@ -50,7 +54,8 @@ std::vector<std::string> SymbolizeStack(const TStackTrace& trace);
 // The symbol reader, set up once per process (also on the first symbolising).
 void InitializeSymbols();
 bool SymbolsReady();
-// Reads the symbols of the loaded modules ahead of the first trace (once per process).
+// Reads the symbols of the module that holds this code ahead of the first trace (once per
+// process).
 void LoadModuleSymbols();
 
 // ---- the pieces of a line

@@ -6,6 +6,7 @@
 #include "base/text/ReadableException.h"
 
 #include <atomic>
+#include <string>
 
 namespace {
 
@@ -25,6 +26,47 @@ constexpr uint16_t kElfMachineX86_64 = 62;
 bool MayBeTakenForAnOption(const TString& argument) { return argument.IsEmpty() || argument[0] == u'-'; }
 
 TString OpenerProgram() { return FindExecutableInSearchPath(TString(u"xdg-open")); }
+
+// The freedesktop file manager interface on the session bus.
+constexpr char16_t kFileManagerBusName[] = u"org.freedesktop.FileManager1";
+// How long the bus may take to list its names; it answers in a moment unless it hangs.
+constexpr char16_t kBusReplyTimeout[] = u"--reply-timeout=500";
+
+// A file URI of the path: its UTF-8 bytes, all but the unreserved characters and '/'
+// percent-encoded.
+TString FileUri(const TString& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const unsigned char byte : path.ToStdString(TString::kEncodingUtf8)) {
+    const bool letterOrDigit = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+    if (letterOrDigit || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
+      uri += static_cast<char>(byte);
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0x0f];
+    }
+  }
+  return TString(uri.c_str(), TString::kEncodingUtf8);
+}
+
+// Whether the session bus has a file manager under the interface's name, running or to be
+// started on demand.
+bool SessionBusOffersFileManager(const TString& dbusSend) {
+  const std::string listed = "string \"" + TString(kFileManagerBusName).ToStdString(TString::kEncodingUtf8) + "\"";
+  for (const char16_t* method : {u"org.freedesktop.DBus.ListNames", u"org.freedesktop.DBus.ListActivatableNames"}) {
+    std::string reply;
+    const int status = RunChildProcess(dbusSend,
+                                       TStringDeque{TString(u"--session"), TString(u"--print-reply"),
+                                                    TString(kBusReplyTimeout), TString(u"--dest=org.freedesktop.DBus"),
+                                                    TString(u"/org/freedesktop/DBus"), TString(method)},
+                                       reply);
+    if (status == 0 && reply.find(listed) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 int32_t ElfArchitecture(const uint8_t* header) {
   if (header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') {
@@ -68,7 +110,33 @@ TStringDeque FileManagerCommand(const TDirectory& folder, const TString& name) {
   return TStringDeque{TString(u"xdg-open"), folder.Path()};
 }
 
+TStringDeque FileManagerBusCommand(const TDirectory& folder, const TString& name) {
+  if (name.IsEmpty() || FileManagerCommand(folder, name).empty()) {
+    return TStringDeque();
+  }
+  return TStringDeque{TString(u"dbus-send"),
+                      TString(u"--session"),
+                      TString(u"--type=method_call"),
+                      TString(u"--dest=") + kFileManagerBusName,
+                      TString(u"/org/freedesktop/FileManager1"),
+                      TString(kFileManagerBusName) + u".ShowItems",
+                      TString(u"array:string:") + FileUri(folder.Path() + name),
+                      TString(u"string:")};
+}
+
 uint32_t ShowInExplorer(const TDirectory& folder, const TString& name) {
+  TStringDeque bus = FileManagerBusCommand(folder, name);
+  if (!bus.empty()) {
+    const TString entry = folder.Path() + name;
+    const TString dbusSend = FindExecutableInSearchPath(bus.front());
+    if (!dbusSend.IsEmpty() && (FileExists(entry) || TDirectory(entry).Exists()) &&
+        SessionBusOffersFileManager(dbusSend)) {
+      bus.pop_front();
+      if (const uint32_t processId = LaunchDesktopProgram(dbusSend, bus)) {
+        return processId;
+      }
+    }
+  }
   TStringDeque command = FileManagerCommand(folder, name);
   const TString opener = OpenerProgram();
   if (command.empty() || opener.IsEmpty()) {

@@ -24,13 +24,22 @@ void SetMainWindowHandle(TNativeWindowHandle window);
 
 // ---- the file manager
 
-// The command that shows the folder in the desktop's file manager: "xdg-open" with the
+// The command that opens the folder in the desktop's file manager: "xdg-open" with the
 // folder's path. xdg-open opens folders and cannot select an entry in them, so a name (of a
 // file or folder inside it) gives the same command: the folder that holds it opens. Empty
 // for an empty folder or one whose path could be taken for an option (a leading '-').
 TStringDeque FileManagerCommand(const TDirectory& folder, const TString& name);
-// Runs FileManagerCommand when xdg-open is found on the search path; the process id of the
-// started program, 0 when nothing was started.
+// The command that asks the file manager on the session bus to show the named entry selected
+// in its folder: the freedesktop file manager interface's ShowItems
+// (org.freedesktop.FileManager1), sent with dbus-send, the entry's file URI one argument
+// (percent-encoded, so that no comma splits dbus-send's array). Empty without a name and for
+// the folders FileManagerCommand refuses.
+TStringDeque FileManagerBusCommand(const TDirectory& folder, const TString& name);
+// Shows the entry (or, without a name, the folder): through FileManagerBusCommand where the
+// session bus offers the file manager's interface (its name owned or activatable, asked with
+// dbus-send at most half a second) and the entry exists, else through FileManagerCommand when
+// xdg-open is found on the search path. The process id of the started program, 0 when nothing
+// was started.
 uint32_t ShowInExplorer(const TDirectory& folder, const TString& name);
 // "Explorer": menu and key-binding texts name the file manager with it, and those texts are
 // stored in key-binding files shared with other systems.

@@ -76,6 +76,14 @@ public:
   TStringDeque SubDirectoryNames(const TString& searchPattern, TVisitedLinkTargets* linkTargets) const;
   std::vector<TPtr<TFileProperties>> SubDirectoryProperties(const TString& searchPattern,
                                                             bool includeHidden) const;
+  // The records of a file list's rows, the folder read once: its files that match one of the
+  // patterns, as FileProperties gives them, and, given a list for them, its sub-folders, as
+  // SubDirectoryProperties gives them for "*" except that a sub-folder that the kernel names
+  // as one carries neither date nor read-only flag (a row shows its name and whether it is
+  // hidden). An entry's status is asked only for a link, where the kernel does not say what
+  // the entry is, and for a file whose record is made (its size and time).
+  void ListingProperties(const TStringDeque& patterns, bool includeHidden, std::vector<TPtr<TFileProperties>>& files,
+                         std::vector<TPtr<TFileProperties>>* folders) const;
   bool HasSubDirectories() const;
   // The same, cheaper: the scan stops at the first entry the kernel reports as a folder and
   // asks for the status only of entries of unknown type and of links (a link to a folder

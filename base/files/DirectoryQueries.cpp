@@ -55,6 +55,22 @@ void AssignListedName(TString& target, const char* name) {
   target = NameFromNative(name);
 }
 
+// The entry's status and kind; false when it is gone since it was listed.
+bool ReadEntryStatus(const TDirectoryReader& reader, const char* name, TListedEntry& entry) {
+  if (!reader.EntryStatus(name, false, entry.mStatus)) {
+    return false;
+  }
+  entry.mIsLink = S_ISLNK(entry.mStatus.st_mode);
+  if (entry.mIsLink) {
+    struct stat target;
+    if (reader.EntryStatus(name, true, target)) {
+      entry.mStatus = target;
+    }
+  }
+  entry.mIsFolder = S_ISDIR(entry.mStatus.st_mode);
+  return true;
+}
+
 // Calls `visit` for every entry of the folder (which may take the entry's name); the folder
 // is read once. One entry serves the whole listing, so that a name that the visit took leaves
 // no string behind to make and drop per entry.
@@ -66,17 +82,9 @@ void ForEachEntry(const TDirectory& folder, TVisit&& visit) {
   TDirectoryReader reader(NativeFolderPath(folder));
   TListedEntry entry;
   while (const char* name = reader.Next()) {
-    if (!reader.EntryStatus(name, false, entry.mStatus)) {
+    if (!ReadEntryStatus(reader, name, entry)) {
       continue;  // gone since it was listed
     }
-    entry.mIsLink = S_ISLNK(entry.mStatus.st_mode);
-    if (entry.mIsLink) {
-      struct stat target;
-      if (reader.EntryStatus(name, true, target)) {
-        entry.mStatus = target;
-      }
-    }
-    entry.mIsFolder = S_ISDIR(entry.mStatus.st_mode);
     AssignListedName(entry.mName, name);
     if (!entry.mName.IsEmpty() && !visit(entry)) {
       return;
@@ -244,6 +252,59 @@ TStringDeque TDirectory::FileNames(const TStringDeque& patterns) const {
 TFilePropertiesList TDirectory::FileProperties(const TStringDeque& patterns, bool includeHidden) const {
   return PropertiesList(*this, false, includeHidden,
                         [&](const TString& name) { return MatchesFilePatterns(name, patterns); });
+}
+
+void TDirectory::ListingProperties(const TStringDeque& patterns, bool includeHidden, TFilePropertiesList& files,
+                                   TFilePropertiesList* folders) const {
+  if (IsEmpty()) {
+    return;
+  }
+  TDirectoryReader reader(NativeFolderPath(*this));
+  TListedEntry entry;
+  TLocalTimeOfListing times;
+  TFilePropertiesMaker maker;
+  unsigned char type = DT_UNKNOWN;
+  while (const char* name = reader.Next(type)) {
+    // Pipes, sockets and devices are system entries, which are never listed.
+    if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) {
+      continue;
+    }
+    AssignListedName(entry.mName, name);
+    if (entry.mName.IsEmpty() || (!includeHidden && IsHiddenFileName(entry.mName))) {
+      continue;
+    }
+    bool known = false;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      if (!ReadEntryStatus(reader, name, entry)) {
+        continue;
+      }
+      known = true;
+    } else {
+      entry.mIsLink = false;
+      entry.mIsFolder = type == DT_DIR;
+    }
+    if (!entry.mIsFolder) {
+      if (!MatchesFilePatterns(entry.mName, patterns)) {
+        continue;
+      }
+      // A file's record needs its size and time.
+      if (!known && !ReadEntryStatus(reader, name, entry)) {
+        continue;
+      }
+      known = true;
+    }
+    if (entry.mIsFolder && !folders) {
+      continue;
+    }
+    TFilePropertiesList& list = entry.mIsFolder ? *folders : files;
+    if (!known) {
+      // A folder as the kernel named it: what its row shows comes from its name.
+      const uint32_t attributes = IsHiddenFileName(entry.mName) ? TFileProperties::kAttributeHidden : 0;
+      list.push_back(maker.Make(std::move(entry.mName), TDate::Unset(), TDayTime(), 0, attributes));
+    } else if (IsListable(entry, includeHidden)) {
+      list.push_back(PropertiesOf(entry, times, maker));
+    }
+  }
 }
 
 TStringDeque TDirectory::SubDirectoryNames(const TString& searchPattern,

@@ -55,14 +55,14 @@ int OpenModeFlags(int mode) {
   }
 }
 
-// A stream on the path when it names a regular file (links followed). Opened without blocking
-// and checked on the open descriptor before anything is read or written: a FIFO, a device or a
-// socket named like a user's file would otherwise hold the opening thread for ever (a FIFO
-// without a writer) or answer data of no file. Null with errno set when the system refuses,
-// with `special` raised when the path is no regular file.
-std::FILE* OpenRegularFile(const std::string& path, int mode, const char* modeText, bool& special) {
+// A stream on the path when it names a regular file (links followed, unless the flags say
+// otherwise). Opened without blocking and checked on the open descriptor before anything is
+// read or written: a FIFO, a device or a socket named like a user's file would otherwise hold
+// the opening thread for ever (a FIFO without a writer) or answer data of no file. Null with
+// errno set when the system refuses, with `special` raised when the path is no regular file.
+std::FILE* OpenRegularFile(const std::string& path, int openFlags, const char* modeText, bool& special) {
   special = false;
-  const int descriptor = ::open(path.c_str(), OpenModeFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+  const int descriptor = ::open(path.c_str(), openFlags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     // A FIFO opened for writing without a reader.
     special = errno == ENXIO;
@@ -297,10 +297,25 @@ bool TFile::Open(int mode) {
     return mStream != nullptr;
   }
   bool special = false;
-  mStream = OpenRegularFile(NativePath(LongPathForm(mPath)), mode, modeText, special);
+  mStream = OpenRegularFile(NativePath(LongPathForm(mPath)), OpenModeFlags(mode), modeText, special);
   if (special) {
     WriteLogEntry(TString("File"), NoRegularFileText(mPath));
   }
+  return mStream != nullptr;
+}
+
+bool TFile::CreateNew() {
+  if (IsInMemory()) {
+    return Open(kModeWrite);
+  }
+  if (mPath.IsEmpty()) {
+    return false;
+  }
+  Close();
+  mMode = kModeWrite;
+  bool special = false;
+  mStream = OpenRegularFile(NativePath(LongPathForm(mPath)), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                            OpenModeText(kModeWrite), special);
   return mStream != nullptr;
 }
 

@@ -57,6 +57,10 @@ public:
   // False for an empty path or a mode outside 0..3, for a path that names no regular file, or
   // when the system refuses. An open file is closed first.
   bool Open(int mode);
+  // Creates the file and opens it for writing (as kModeWrite): false when anything exists at
+  // the path, a link included, which is not followed, or when the system refuses. In memory,
+  // Open(kModeWrite).
+  bool CreateNew();
   // From the next Open on, the file lives in `bytes` instead of on disk (null: on disk again
   // at the path): kModeWrite and kModeUpdate empty the vector, kModeRead reads it, kModeAppend
   // adds to it; the stream reads, writes, seeks and truncates as a file's does, and nothing

@@ -2,6 +2,8 @@
 
 #include "base/text/ReadableException.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +90,8 @@ void FreeMemory(void* pointer) {
 }
 
 void FreeMemorySized(void* pointer, std::size_t) { FreeMemory(pointer); }
+
+void ReturnFreeHeapMemory() { malloc_trim(0); }
 
 void FrameworkOperatorDelete(void* pointer) { FreeMemory(pointer); }
 

@@ -12,11 +12,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -366,31 +368,57 @@ void TRedirectedProcessImpl::CloseDescriptors() {
   CloseDescriptor(mCancelEvent);
 }
 
-bool TRedirectedProcessImpl::HasEnded() const {
-  return mCancelled.load() || mProcessFd < 0 || HasChildEnded(mProcessFd);
-}
+// A point in time a wait must not pass; none for kWaitWithoutBound.
+class TRedirectedProcessImpl::TDeadline {
+public:
+  explicit TDeadline(int timeoutMilliseconds)
+      : mBounded(timeoutMilliseconds >= 0),
+        mEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMilliseconds, 0))) {}
 
-int TRedirectedProcessImpl::BytesAvailable() const {
-  int available = 0;
-  return ::ioctl(mOutputRead, FIONREAD, &available) == 0 ? available : 0;
-}
+  // For poll: -1 without a bound, else the milliseconds left, rounded up.
+  int RemainingMilliseconds() const {
+    if (!mBounded) {
+      return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(mEnd - std::chrono::steady_clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<int64_t>(left, INT32_MAX)) : 0;
+  }
+
+private:
+  bool mBounded;
+  std::chrono::steady_clock::time_point mEnd;
+};
 
 void TRedirectedProcessImpl::ChildExited() {
   LogProcess(u"Child process exited...");
   mRunning = false;
 }
 
-void TRedirectedProcessImpl::WaitForEndOrCancel() {
+bool TRedirectedProcessImpl::WaitForEndOrCancel(const TDeadline& deadline) {
   pollfd descriptors[2] = {{mCancelEvent, POLLIN, 0}, {mProcessFd, POLLIN, 0}};
-  while (!mCancelled.load() && ::poll(descriptors, mProcessFd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+  for (;;) {
+    if (mCancelled.load()) {
+      return true;
+    }
+    const int result = ::poll(descriptors, mProcessFd >= 0 ? 2 : 1, deadline.RemainingMilliseconds());
+    if (result > 0) {
+      return true;
+    }
+    if (result == 0) {
+      return false;
+    }
+    if (errno != EINTR) {
+      return true;
+    }
   }
 }
 
-TRedirectedProcessImpl::ERead TRedirectedProcessImpl::ReadSome(char* buffer, int count, int& got) {
+TRedirectedProcessImpl::ERead TRedirectedProcessImpl::Receive(char* buffer, int count, int& got,
+                                                              const TDeadline& deadline) {
   got = 0;
   for (;;) {
     if (mCancelled.load()) {
-      return ERead::kStop;
+      return ERead::kEnded;
     }
     const ssize_t result = ::read(mOutputRead, buffer, static_cast<std::size_t>(count));
     if (result > 0) {
@@ -399,79 +427,123 @@ TRedirectedProcessImpl::ERead TRedirectedProcessImpl::ReadSome(char* buffer, int
     }
     if (result == 0) {
       // Nothing more can come. A child that closed its output but still runs is waited for,
-      // so that the caller's next round does not spin.
-      WaitForEndOrCancel();
-      return ERead::kStop;
+      // so that IsRunning tells the truth afterwards and the caller's next round does not spin.
+      return WaitForEndOrCancel(deadline) ? ERead::kEnded : ERead::kTimedOut;
     }
     if (errno == EINTR) {
       continue;
     }
     if (errno != EAGAIN) {
-      return ERead::kStop;
+      return ERead::kEnded;
     }
     pollfd descriptors[3] = {{mOutputRead, POLLIN, 0}, {mCancelEvent, POLLIN, 0}, {mProcessFd, POLLIN, 0}};
-    if (::poll(descriptors, mProcessFd >= 0 ? 3 : 2, -1) < 0) {
+    const int ready = ::poll(descriptors, mProcessFd >= 0 ? 3 : 2, deadline.RemainingMilliseconds());
+    if (ready == 0) {
+      return ERead::kTimedOut;
+    }
+    if (ready < 0) {
       continue;
     }
     if (descriptors[0].revents == 0 && descriptors[2].revents != 0) {
-      return ERead::kChildEnded;
+      // Ended, and whatever still holds its output wrote nothing.
+      return ERead::kEnded;
     }
   }
 }
 
-std::string TRedirectedProcessImpl::ReadLine() {
+TRedirectedProcessImpl::ERead TRedirectedProcessImpl::FillBuffer(const TDeadline& deadline) {
+  if (!mReadBuffer) {
+    mReadBuffer = std::make_unique<char[]>(kReadBlockSize);
+  }
+  mBufferedBegin = 0;
+  mBufferedEnd = 0;
+  int got = 0;
+  const ERead outcome = Receive(mReadBuffer.get(), kReadBlockSize, got, deadline);
+  mBufferedEnd = got;
+  return outcome;
+}
+
+int TRedirectedProcessImpl::TakeBuffered(std::string& text, int count, bool toLineFeed) {
+  const char* start = mReadBuffer ? mReadBuffer.get() + mBufferedBegin : nullptr;
+  int take = std::min(count, mBufferedEnd - mBufferedBegin);
+  if (take <= 0) {
+    return 0;
+  }
+  if (toLineFeed) {
+    if (const void* lineFeed = std::memchr(start, '\n', static_cast<std::size_t>(take))) {
+      take = static_cast<int>(static_cast<const char*>(lineFeed) - start) + 1;
+    }
+  }
+  text.append(start, static_cast<std::size_t>(take));
+  mBufferedBegin += take;
+  return take;
+}
+
+bool TRedirectedProcessImpl::WaitForOutput(int timeoutMilliseconds) {
   TCall call(*this);
   if (!call || !mRunning.load()) {
+    return false;
+  }
+  if (mBufferedBegin < mBufferedEnd) {
+    return true;
+  }
+  switch (FillBuffer(TDeadline(timeoutMilliseconds))) {
+    case ERead::kBytes:
+      return true;
+    case ERead::kEnded:
+      ChildExited();
+      return false;
+    case ERead::kTimedOut:
+      break;
+  }
+  return false;
+}
+
+std::string TRedirectedProcessImpl::ReadLine(int maximumLength, int timeoutMilliseconds) {
+  TCall call(*this);
+  if (!call || !mRunning.load() || maximumLength <= 0) {
     return std::string();
   }
-  std::string collected;
-  char line[kLineBufferSize];
-  int filled = 0;
+  const TDeadline deadline(timeoutMilliseconds);
+  std::string line;
   for (;;) {
-    const bool endedAtStart = HasEnded();
-    for (;;) {
-      if (endedAtStart && BytesAvailable() == 0) {
-        ChildExited();
-        return collected;
-      }
-      int got = 0;
-      if (ReadSome(line + filled, 1, got) != ERead::kBytes) {
-        break;
-      }
-      ++filled;
-      if (line[filled - 1] == '\n') {
-        collected.append(line, static_cast<std::size_t>(filled));
-        return collected;
-      }
-      if (filled == kLineBufferSize) {
-        collected.append(line, static_cast<std::size_t>(filled));
-        filled = 0;
-      }
+    TakeBuffered(line, maximumLength - static_cast<int>(line.size()), true);
+    if ((!line.empty() && line.back() == '\n') || static_cast<int>(line.size()) == maximumLength) {
+      return line;
     }
-    if (endedAtStart) {
-      return collected;
+    switch (FillBuffer(deadline)) {
+      case ERead::kBytes:
+        break;
+      case ERead::kEnded:
+        // A line that the child's end cut off is no line.
+        ChildExited();
+        return std::string();
+      case ERead::kTimedOut:
+        return line;
     }
   }
 }
 
-std::string TRedirectedProcessImpl::Read(int count) {
+std::string TRedirectedProcessImpl::Read(int count, int timeoutMilliseconds) {
   TCall call(*this);
   if (!call || count <= 0) {
     return std::string();
   }
-  std::string result(static_cast<std::size_t>(count), '\0');
-  int total = 0;
+  const TDeadline deadline(timeoutMilliseconds);
+  std::string result;
+  result.reserve(static_cast<std::size_t>(count));
+  TakeBuffered(result, count, false);
+  int total = static_cast<int>(result.size());
+  // The rest goes straight from the pipe into the result.
+  result.resize(static_cast<std::size_t>(count));
   while (total < count) {
-    if (HasEnded() && BytesAvailable() == 0) {
+    int got = 0;
+    const ERead outcome = Receive(result.data() + total, count - total, got, deadline);
+    if (outcome == ERead::kEnded) {
       ChildExited();
       break;
     }
-    int got = 0;
-    const ERead outcome = ReadSome(result.data() + total, count - total, got);
-    if (outcome == ERead::kChildEnded) {
-      continue;
-    }
-    if (outcome != ERead::kBytes) {
+    if (outcome == ERead::kTimedOut) {
       break;
     }
     total += got;
@@ -480,7 +552,7 @@ std::string TRedirectedProcessImpl::Read(int count) {
   return result;
 }
 
-int TRedirectedProcessImpl::Write(const void* bytes, int32_t length) {
+int TRedirectedProcessImpl::Write(const void* bytes, int32_t length, int stallTimeoutMilliseconds) {
   TCall call(*this);
   if (!call || length <= 0) {
     return 0;
@@ -498,8 +570,12 @@ int TRedirectedProcessImpl::Write(const void* bytes, int32_t length) {
       continue;
     }
     if (result < 0 && errno == EAGAIN && !mCancelled.load()) {
+      // The stall time-out counts from the last byte the child took.
       pollfd descriptors[2] = {{mInputWrite, POLLOUT, 0}, {mCancelEvent, POLLIN, 0}};
-      ::poll(descriptors, 2, -1);
+      const int ready = ::poll(descriptors, 2, TDeadline(stallTimeoutMilliseconds).RemainingMilliseconds());
+      if (ready == 0) {
+        break;
+      }
       continue;
     }
     if (result < 0 && errno == EPIPE) {

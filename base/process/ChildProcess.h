@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -77,22 +78,36 @@ public:
   class TRedirected;
 };
 
-// A child whose standard input and output are pipes held by the program. Its calls are made
-// by one thread at a time, except Terminate, which may come from another thread and then ends
-// a read or write that is waiting there.
+// A child whose standard input and output are pipes held by the program. Reads come from one
+// thread at a time and writes from one thread at a time (the two may be different threads);
+// Terminate may come from any thread and then ends a read or write that is waiting there.
+//
+// Every wait is bounded by the caller: a time-out of kWaitWithoutBound waits as long as the
+// child lives. The child's output is read in blocks into a buffer of kReadBlockSize bytes and
+// lines are taken from there, each of at most the length the caller gives, so that a child that
+// writes endless bytes without a line feed costs no more memory than that.
 class TProcess::TRedirected : public TReferenceCountable {
 public:
+  static constexpr int kWaitWithoutBound = -1;
+
   virtual uint32_t ProcessId() const = 0;
   virtual bool IsRunning() = 0;
   // Waits up to the time-out for the child to end, kills it when it still runs, and closes
   // the pipes; a read or write waiting on them returns.
   virtual void Terminate(int timeoutMilliseconds) = 0;
-  // The next line with its line feed, bytes as they came; empty when not running.
-  virtual std::string ReadLine() = 0;
-  // Up to count bytes: fewer when the child ended or the pipe failed.
-  virtual std::string Read(int count) = 0;
-  // The number of bytes written.
-  virtual int Write(const void* bytes, int32_t length) = 0;
+  // Waits up to the time-out until output is there to read: false when the child ended first
+  // (or was terminated), or when the time ran out.
+  virtual bool WaitForOutput(int timeoutMilliseconds) = 0;
+  // The next line with its line feed, bytes as they came, of at most maximumLength bytes: of a
+  // longer line the first maximumLength bytes, without a line feed (the rest comes next). When
+  // the time runs out, what arrived, without a line feed. Empty when not running, and when the
+  // child ended before the line did.
+  virtual std::string ReadLine(int maximumLength, int timeoutMilliseconds) = 0;
+  // Up to count bytes: fewer when the child ended, the pipe failed or the time ran out.
+  virtual std::string Read(int count, int timeoutMilliseconds) = 0;
+  // The number of bytes written: all, or fewer when the pipe closed or failed, or when the child
+  // took no byte for the stall time-out.
+  virtual int Write(const void* bytes, int32_t length, int stallTimeoutMilliseconds) = 0;
 };
 
 class TRedirectedProcessImpl : public TProcess::TRedirected {
@@ -109,22 +124,26 @@ public:
   uint32_t ProcessId() const override { return mProcessId; }
   bool IsRunning() override;
   void Terminate(int timeoutMilliseconds) override;
-  std::string ReadLine() override;
-  std::string Read(int count) override;
-  int Write(const void* bytes, int32_t length) override;
+  bool WaitForOutput(int timeoutMilliseconds) override;
+  std::string ReadLine(int maximumLength, int timeoutMilliseconds) override;
+  std::string Read(int count, int timeoutMilliseconds) override;
+  int Write(const void* bytes, int32_t length, int stallTimeoutMilliseconds) override;
 
-  static constexpr int kLineBufferSize = 256;
+  static constexpr int kReadBlockSize = 65536;
   static constexpr int kPipeBufferSize = 1048576;
   static constexpr int kDestructionTimeoutMilliseconds = 2000;
 
 private:
   class TCall;
-  enum class ERead { kBytes, kStop, kChildEnded };
+  class TDeadline;
+  enum class ERead { kBytes, kEnded, kTimedOut };
 
-  bool HasEnded() const;
-  int BytesAvailable() const;
-  ERead ReadSome(char* buffer, int count, int& got);
-  void WaitForEndOrCancel();
+  ERead Receive(char* buffer, int count, int& got, const TDeadline& deadline);
+  // Reads what the pipe holds into the empty buffer.
+  ERead FillBuffer(const TDeadline& deadline);
+  // Moves up to count buffered bytes to the end of the text; the number moved.
+  int TakeBuffered(std::string& text, int count, bool toLineFeed);
+  bool WaitForEndOrCancel(const TDeadline& deadline);
   void ChildExited();
   void CloseDescriptors();
 
@@ -136,6 +155,12 @@ private:
   int mProcessFd = -1;
   uint32_t mProcessId = 0;
   std::atomic<bool> mRunning{false};
+
+  // What was read from the pipe and not yet taken: bytes [mBufferedBegin, mBufferedEnd). The
+  // reading thread's alone.
+  std::unique_ptr<char[]> mReadBuffer;
+  int mBufferedBegin = 0;
+  int mBufferedEnd = 0;
 
   // Terminate raises the flag and signals the event, then waits until no call is inside
   // before it closes a descriptor, so that no call ever uses a number that was given away.

@@ -44,6 +44,26 @@ void* TCommand::operator new(std::size_t byteCount) noexcept {
   }
 }
 
+int TCommand::AllocateRun(std::size_t byteCount, void** payloads, int count) noexcept {
+  TCommandPoolAllocator* pool = tCommandScopePool;
+  bool realTime = tCommandScopeRealTime;
+  if (!pool) {
+    TCommandPoolGlobals* pools = TCommandPoolGlobals::Instance();
+    if (pools && pools->IsReady()) {
+      pool = &pools->PoolOfCallingThread(realTime);
+    }
+  }
+  if (pool) {
+    return pool->AllocateRun(byteCount, realTime, payloads, count);
+  }
+  int made = 0;
+  for (int i = 0; i < count; ++i) {
+    payloads[i] = operator new(byteCount);
+    made += payloads[i] ? 1 : 0;
+  }
+  return made;
+}
+
 void TCommand::operator delete(void* memory) noexcept { TCommandPoolAllocator::Free(memory); }
 
 void TDecRefCommand::Execute() {

@@ -45,6 +45,11 @@ public:
   // pool block (the new-expression then yields null without constructing).
   static void* operator new(std::size_t byteCount) noexcept;
   static void operator delete(void* memory) noexcept;
+  // The memory of `count` commands of byteCount bytes each, from the pool that operator new
+  // takes them from, looked up once for all: each payload (null where operator new would have
+  // given null) is for one command constructed in it with ::new, freed like any other. Answers
+  // how many are not null.
+  static int AllocateRun(std::size_t byteCount, void** payloads, int count) noexcept;
 
   // The intrusive link of the command queues and the scheduler; null in no list.
   TCommand* mNext = nullptr;

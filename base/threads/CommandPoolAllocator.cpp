@@ -482,6 +482,32 @@ void* TCommandPoolAllocator::Allocate(std::size_t byteCount, bool realTime) {
   return block ? PayloadOfSlot(CarveBlock(block, classIndex, true)) : nullptr;
 }
 
+int TCommandPoolAllocator::AllocateRun(std::size_t byteCount, bool realTime, void** payloads, int count) {
+  const int classIndex = ClassFor(byteCount);
+  // The chain that every allocation of the run takes from; none for the paths that have no
+  // chain of their own (a real-time thread in the shared pool, a thread after its end).
+  TSlotHeader** chain = nullptr;
+  if (classIndex >= 0 && mAllocators == kOneAllocatingThread) {
+    chain = &mClasses[classIndex].mChain;
+  } else if (classIndex >= 0 && !realTime) {
+    if (TSlotHeader** chains = ThreadChains()) {
+      chain = &chains[classIndex];
+    }
+  }
+  int made = 0;
+  for (int i = 0; i < count; ++i) {
+    void* payload = nullptr;
+    if (chain) {
+      payload = AllocateFromChainOf(*chain, mClasses[classIndex], classIndex, realTime);
+    } else if (classIndex >= 0) {
+      payload = Allocate(byteCount, realTime);
+    }
+    payloads[i] = payload;
+    made += payload ? 1 : 0;
+  }
+  return made;
+}
+
 void CloseCommandPoolThreadChains() {
   // The chains of threads that are still alive stay theirs: the function that would give them
   // back at their end goes with the library (their pools' blocks go with the pools).

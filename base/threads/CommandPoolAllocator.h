@@ -80,6 +80,11 @@ public:
   // nor the reserve is left. A thread that is not real-time grows the pool by one block when it
   // has to; null when that block cannot be had.
   void* Allocate(std::size_t byteCount, bool realTime);
+  // `count` payloads of at least byteCount bytes each into `payloads`, as `count` calls of
+  // Allocate would give them, with the class and the calling thread's chain looked up once
+  // for the run (a batch of posts). A payload that Allocate would have refused is null;
+  // answers how many are not.
+  int AllocateRun(std::size_t byteCount, bool realTime, void** payloads, int count);
 
   // A payload from the framework allocator, without a pool (for commands made while no pools
   // exist), in a block of its own that is aligned like the pools' blocks, so that Free finds

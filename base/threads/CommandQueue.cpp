@@ -198,6 +198,25 @@ void TCommandQueue::PushBatch(TCommand* const* commands, int count) {
   Append(first, last);
 }
 
+void TCommandQueue::PushChain(TCommand* first, TCommand* last, uint32_t count) {
+  if (!first) {
+    return;
+  }
+  const bool ring = MayUseRing(count);
+  for (TCommand* command = first; command;) {
+    TCommand* next = command->mNext;
+    command->AddFirstOrAnotherReference();
+    if (ring) {
+      StoreQueueLink(command, nullptr, std::memory_order_relaxed);
+      PutInRing(command);
+    }
+    command = next;
+  }
+  if (!ring) {
+    Append(first, last);
+  }
+}
+
 bool TCommandQueue::CloseBehind(TCommand* newest) {
   // The mark is out of the list (the consumer walked past it), so its link is the consumer's
   // to reset.

@@ -61,6 +61,9 @@ public:
   // Pushes the non-null commands of the array at once, in their order, each with a
   // reference added.
   void PushBatch(TCommand* const* commands, int count);
+  // The same for `count` commands that the caller linked through their mNext, `first` to
+  // `last` (whose link is null).
+  void PushChain(TCommand* first, TCommand* last, uint32_t count);
 
   // Runs every command pushed before the call, oldest first; commands pushed meanwhile stay
   // for the next drain. Each command is released after it ran; an exception it throws is

@@ -32,6 +32,8 @@ bool AudioThreadHasEntered(void* manager) {
 
 TThreadCommunicator::TThreadCommunicator() = default;
 
+void TThreadCommunicator::TParkedEndsCommand::Execute() { mCommunicator.FinishParkedEnds(); }
+
 // Commands still queued here are not released: the shut-down drains every queue first.
 TThreadCommunicator::~TThreadCommunicator() = default;
 
@@ -48,6 +50,47 @@ void TThreadCommunicator::CountRefusal() {
     return;
   }
   WriteLogEntry(TString("Threads"), TString("A command could not be allocated and was not posted."));
+}
+
+bool TThreadCommunicator::ParkEndForGuiRole(TReferenceCountable* object, EParkedEnd end) {
+  // Objects are aligned to at least their virtual table's pointer: the lowest bit is free.
+  const uintptr_t entry = reinterpret_cast<uintptr_t>(object) | (end == EParkedEnd::kDelete ? 1u : 0u);
+  const uint32_t start = mParkedEndHint.fetch_add(1, std::memory_order_relaxed);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(kParkedEndCapacity); ++i) {
+    std::atomic<uintptr_t>& slot = mParkedEnds[(start + i) % kParkedEndCapacity];
+    uintptr_t empty = 0;
+    if (slot.load(std::memory_order_relaxed) != 0 ||
+        !slot.compare_exchange_strong(empty, entry, std::memory_order_seq_cst)) {
+      continue;
+    }
+    // After the slot is filled: a flag still set belongs to a queued command whose look at the
+    // table comes after it clears the flag, and so after this slot was filled; a clear flag
+    // makes this park queue the command.
+    if (!mParkedEndsPosted.exchange(true, std::memory_order_seq_cst)) {
+      PostCommand(kThreadRoleGui, &mParkedEndsCommand);
+    }
+    return true;
+  }
+  CountRefusal();
+  return false;
+}
+
+void TThreadCommunicator::FinishParkedEnds() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  // Before the look at the table: a park that comes after that look queues the command again.
+  mParkedEndsPosted.store(false, std::memory_order_seq_cst);
+  for (std::atomic<uintptr_t>& slot : mParkedEnds) {
+    if (slot.load(std::memory_order_seq_cst) == 0) {
+      continue;
+    }
+    const uintptr_t entry = slot.exchange(0, std::memory_order_acq_rel);
+    auto* object = reinterpret_cast<TReferenceCountable*>(entry & ~uintptr_t{1});
+    if (entry & 1u) {
+      delete object;
+    } else {
+      object->FinishLastRelease();
+    }
+  }
 }
 
 void TThreadCommunicator::LogRealTimeRefusals() {
@@ -123,17 +166,53 @@ bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<voi
 }
 
 bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
+  // The whole batch is made before any of it is posted, linked through the commands' own
+  // links, and goes into the queue at once: posted run by run, a drain would free the first
+  // runs' slots beside the ones still being written, and the two processors would hand those
+  // lines to and fro.
   const TCommandAllocationScope allocation;
-  TCommand* run[kPostFunctionsRun];
+  void* memory[kPostFunctionsRun];
+  TCommand* first = nullptr;
+  TCommand* last = nullptr;
+  uint32_t made = 0;
   bool allPosted = true;
   for (int start = 0; start < count; start += kPostFunctionsRun) {
     const int length = std::min(kPostFunctionsRun, count - start);
+    TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, length);
     for (int i = 0; i < length; ++i) {
-      // Moving a function throws nothing, and a refused allocation gives null here.
-      run[i] = new TInvokeFunctionCommand(std::move(functions[start + i]));
+      if (!memory[i]) {
+        CountRefusal();
+        allPosted = false;
+        continue;
+      }
+      // Moving a function throws nothing.
+      TCommand* command = ::new (memory[i]) TInvokeFunctionCommand(std::move(functions[start + i]));
+      if (last) {
+        last->mNext = command;
+      } else {
+        first = command;
+      }
+      last = command;
+      ++made;
     }
-    allPosted = PostCommands(targetRole, run, length) && allPosted;
   }
+  if (!first) {
+    return allPosted;
+  }
+  if (!IsThreadRole(targetRole)) {
+    // Posted nowhere: the commands die here.
+    for (TCommand* command = first; command;) {
+      TCommand* next = command->mNext;
+      command->mNext = nullptr;
+      command->AddReference();
+      command->Release();
+      command = next;
+    }
+    return allPosted;
+  }
+  const EThreadRole sender = CurrentThreadRole();
+  Queue(sender, targetRole).PushChain(first, last, made);
+  MarkPendingSender(targetRole, sender);
   return allPosted;
 }
 
@@ -530,10 +609,12 @@ bool PostDeletionToGuiRole(TReferenceCountable* object) {
   if (!communicator) {
     return false;
   }
-  // Null when command memory is exhausted: then the object dies here and now.
+  // Null when command memory is exhausted: then the deletion is parked for the GUI role (or,
+  // with the table full, the object stays alive); either way it does not die here.
   TCommand* command = new TDeleteCommand<TReferenceCountable>(object);
   if (!command) {
-    return false;
+    communicator->ParkEndForGuiRole(object, TThreadCommunicator::EParkedEnd::kDelete);
+    return true;
   }
   communicator->PostCommand(kThreadRoleGui, command);
   return true;
@@ -547,11 +628,12 @@ bool PostLastReleaseToGuiRole(TReferenceCountable* object) {
   if (!communicator) {
     return false;
   }
-  // Null when command memory is exhausted: then the release finishes here (and is counted as
-  // a refusal of the audio thread's pool).
+  // Null when the audio thread's pool is used up: then the rest of the release is parked for
+  // the GUI role (or, with the table full, the object stays alive); it does not go on here.
   TCommand* command = new TFinishLastReleaseCommand(object);
   if (!command) {
-    return false;
+    communicator->ParkEndForGuiRole(object, TThreadCommunicator::EParkedEnd::kFinishLastRelease);
+    return true;
   }
   communicator->PostCommand(kThreadRoleGui, command);
   return true;

@@ -21,6 +21,15 @@
 // it is logged under "Threads" at once, or, for a refusal on the audio thread or a mixing
 // thread, by the next drain of a role that may write the log.
 //
+// An object that must die in the GUI role (ReferenceCountable.h) and whose end cannot travel
+// there as a command, because the command could not be allocated (the audio thread with its
+// pool used up while the GUI role drains late), is parked instead: its address goes into a
+// table made with the communicator, and one command made in advance, posted when the first
+// end is parked, finishes every parked end in the GUI role. So the end still happens on the
+// GUI thread, and the audio thread neither frees nor locks for it. Should the table be full,
+// the object is kept alive for good (counted as a refusal): a lost object is safer than one
+// that dies on a thread that must not free it.
+//
 // A thread that must know its commands ran flushes. When no thread serves the target role,
 // the flushing thread runs the commands itself, in the target role, holding the target's role
 // lock and then its drain lock (lock order: role lock before drain lock, never the reverse);
@@ -67,11 +76,20 @@ public:
   // Wraps the function in a TInvokeFunctionCommand and posts it; false when refused.
   bool PostFunction(EThreadRole targetRole, std::function<void()> function);
   // Posts the functions (moved out of the array) as PostFunction posts each, in their order:
-  // their commands made from a pool looked up once, and posted in runs of up to
-  // kPostFunctionsRun with one link into the queue and one mark of the sender each. False when
-  // a command was refused (the others are posted).
+  // their commands made from a pool looked up once, in runs of up to kPostFunctionsRun that
+  // each take their memory from the pool's chain looked up once, and all posted together with
+  // one link into the queue and one mark of the sender. False when a command was refused (the
+  // others are posted).
   bool PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count);
   static constexpr int kPostFunctionsRun = 64;
+
+  // What a parked end does in the GUI role: the rest of a last release that began on the audio
+  // thread (TReferenceCountable::FinishLastRelease), or the deletion.
+  enum class EParkedEnd { kFinishLastRelease, kDelete };
+  // Parks the object's end for the GUI role, as said above; allocates nothing and never waits.
+  // False when the table was full: the object then stays alive.
+  bool ParkEndForGuiRole(TReferenceCountable* object, EParkedEnd end);
+  static constexpr int kParkedEndCapacity = 1024;
 
   // The posts refused since the communicator was made.
   int64_t RefusedPostCount() const { return mRefusedPostCount.load(std::memory_order_acquire); }
@@ -140,6 +158,22 @@ private:
     std::atomic<uint32_t> mSenders{0};
   };
 
+  // Finishes the parked ends in the GUI role. A member of the communicator that holds a
+  // reference to itself for good: posting it needs no memory, and it lives as long as the
+  // table, whatever pool dies first.
+  class TParkedEndsCommand : public TCommand {
+  public:
+    explicit TParkedEndsCommand(TThreadCommunicator& communicator) : mCommunicator(communicator) {
+      AddReference();
+    }
+    void Execute() override;
+
+  private:
+    TThreadCommunicator& mCommunicator;
+  };
+  // In the GUI role: finishes every parked end.
+  void FinishParkedEnds();
+
   enum class EFlushMode { kWait, kOnlyWhenNotServed };
   enum class EInPlaceRun { kNotRun, kRan, kStoppedForTheAudioThread };
 
@@ -174,6 +208,13 @@ private:
   std::atomic<int64_t> mRefusedPostCount{0};
   // Refusals on real-time threads, which may not write the log themselves.
   std::atomic<int64_t> mUnloggedRefusals{0};
+  // The parked ends: an object's address, its lowest bit set for a deletion; 0 for a free slot.
+  std::atomic<uintptr_t> mParkedEnds[kParkedEndCapacity] = {};
+  // Where the next park begins to look for a free slot.
+  std::atomic<uint32_t> mParkedEndHint{0};
+  // Whether the command below is queued and has not begun to look at the table yet.
+  std::atomic<bool> mParkedEndsPosted{false};
+  TParkedEndsCommand mParkedEndsCommand{*this};
   float mAudioGraceMilliseconds = kAudioGraceMilliseconds;
   float mFlushTimeoutMilliseconds = TCommandQueue::kIdleWaitTimeoutMilliseconds;
 };

@@ -5,6 +5,8 @@
 // members, their texts and notifications, and on loading the creation of every node.
 //
 //   BM_LoadDocument / BM_ParseFileBare: the document read from the file / the file parsed
+//     (the library's tree freed again: that is what its parse costs a reader)
+//   BM_DestroyLoadedDocument: the loaded document let go, which the load does not time
 //   BM_ParseReadTree: the file parsed into the read tree a load reads from (XmlReadTree.h)
 //   BM_SaveDocument / BM_WriteFileBare: the document written to the file / the parsed tree of
 //     the same file written again
@@ -124,6 +126,17 @@ void BM_LoadDocument(benchmark::State& state) {
   }
 }
 
+void BM_DestroyLoadedDocument(benchmark::State& state) {
+  const TString path = Path(SongFile());
+  for (auto _ : state) {
+    state.PauseTiming();
+    TPtr<TBenchSong> song(new TBenchSong());
+    song->LoadFromXmlFile(path);
+    state.ResumeTiming();
+    song = nullptr;
+  }
+}
+
 void BM_ParseFileBare(benchmark::State& state) {
   const std::string& path = SongFile();
   for (auto _ : state) {
@@ -184,6 +197,7 @@ void BM_BuildAndWriteBare(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DestroyLoadedDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseFileBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParseReadTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseRealTime();

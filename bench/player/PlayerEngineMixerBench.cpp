@@ -1,9 +1,10 @@
 // The engine's block (256 frames) over songs of 16 and 64 sequencer tracks, each with an
 // instrument of its own whose looped sample sounds 8, 32 or 128 voices, mixed with slave
-// settings 0, 2 and 3, and at 64 x 128 also with the preference's default (-1: as many slaves
-// as the processors the process may use, so that taskset limits it). Setting 0 is the
-// baseline of the same run: the audio thread alone. Songs of 4 and 16 tracks of one voice
-// each, with 0 and 3 slaves, cost less than the handover saves: the audio thread mixes alone.
+// settings 0, 2 and 3, and at 64 x 128 also with the preference's default (-1: a slave for
+// every processor the process may use but the audio thread's, so that taskset limits it).
+// Setting 0 is the baseline of the same run: the audio thread alone. Songs of 4 and 16 tracks
+// of one voice each, with 0 and 3 slaves, cost less than the handover saves: the audio thread
+// mixes alone.
 // BM_MixerEngineBlock times the settled mixer (past its first rebalances); BM_MixerFirstSecond
 // times the first second of audio of a song just loaded, from its first block on, while the
 // mixer has measured nothing of it yet. A song loads into an engine whose slaves run already
@@ -22,7 +23,7 @@
 // the slaves again at its end, so that any order of runs (--benchmark_enable_random_interleaving)
 // leaves every other benchmark's engine as it found it.
 
-#include "base/threads/ProcessorCounts.h"
+#include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -91,7 +92,7 @@ const std::vector<int>& MixerBenchInstruments() {
 // Sets the slaves as the setting asks (0 and 1 mean none, -1 the default for the allowed
 // processors), starting them anew.
 void MixerBenchSetSlaves(TPlayerEngine& engine, int slaves) {
-  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves >= 0 ? slaves : ProcessorCounts().mLogicalProcessors;
+  TPlayerPrefs::Instance()->mNumberOfConcurrentAudioThreads = slaves >= 0 ? slaves : TPlayerPrefs::DefaultConcurrentAudioThreads();
   engine.Mixer().StopSlaveThreads();
   engine.Mixer().StartSlaveThreads();
 }
@@ -191,6 +192,20 @@ struct TMixerBenchOutputs {
   std::vector<float*> mRight;
 };
 
+// The timing thread runs at the audio role's real-time level while it lives, as a host's audio
+// thread does (the slaves run at theirs): on a machine that other programs load, the audio
+// thread of normal scheduling would wait for them while the slaves wait for it.
+class TMixerBenchAudioPriority {
+public:
+  TMixerBenchAudioPriority() : mRegistration(RegisterProAudioThread(kProAudioPriorityCritical)) {}
+  ~TMixerBenchAudioPriority() { RevertProAudioThread(mRegistration); }
+  TMixerBenchAudioPriority(const TMixerBenchAudioPriority&) = delete;
+  TMixerBenchAudioPriority& operator=(const TMixerBenchAudioPriority&) = delete;
+
+private:
+  TProAudioRegistration mRegistration;
+};
+
 // The median of the recorded block times, in microseconds (0 for none).
 double MixerBenchMedianMicroseconds(std::vector<double>& times) {
   if (times.empty()) {
@@ -219,6 +234,7 @@ void BM_MixerEngineBlock(benchmark::State& state) {
   times.reserve(1 << 16);
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
+    const TMixerBenchAudioPriority priority;
     // Warm-up: two seconds of audio, past the first two rebalances, whose judgements of the
     // handover's worth settle the slaves.
     for (int block = 0; block < 2 * MixerBenchBlocksPerSecond(engine); ++block) {
@@ -278,6 +294,7 @@ void BM_MixerFirstSecond(benchmark::State& state) {
     TMixerBenchSong song(tracks, voices, kMixerBenchKeepSlaves);
     TMixerBenchOutputs outputs(engine);
     const TScopedThreadRole audio(kThreadRoleAudio);
+    const TMixerBenchAudioPriority priority;
     const int64_t subBlocksBefore = engine.Mixer().SubBlockCount();
     const int64_t handedOverBefore = engine.Mixer().HandedOverSubBlockCount();
     times.clear();

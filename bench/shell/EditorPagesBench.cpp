@@ -4,6 +4,12 @@
 // invalidated and painted into a 32-bit surface; beside them a memset of the same pixel buffer.
 // The disk browser is measured alone (its views invalidated, the rest of the editor left
 // clean), against a memset of its own pixels.
+//
+// Each part twice: the redraw of a shown editor, which copies the skin's kept drawings
+// (TDrawnPixelsCache) back, and its first paint, which has none to copy: the kept drawings
+// dropped and a surface of its own (whose renderer has rasterised nothing yet), as the first
+// paint of an editor and the paint after a resize meet them. What lives for the process
+// (fonts and their glyphs, textures, bitmaps) stays, as it does for those paints.
 
 #include "app/graphics/surface/DrawnPixelsCache.h"
 #include "base/globals/GlobalStorage.h"
@@ -82,9 +88,12 @@ TVstPluginShell* PagesBenchShell() {
   return made;
 }
 
+enum class EPagePaint { kRedraw, kFirstPaint };
+
 // Shows the page, then times the redraw of the whole editor, or of the browser's views alone.
 template <typename TShowPage>
-void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly = false) {
+void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly = false,
+                   EPagePaint paint = EPagePaint::kRedraw) {
   TVstPluginShell* shell = PagesBenchShell();
   if (!shell) {
     state.SkipWithError("no instance");
@@ -109,6 +118,12 @@ void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly
   const uint64_t replays = kept.ReplayCount();
   const uint64_t keeps = kept.KeepCount();
   for (auto _ : state) {
+    if (paint == EPagePaint::kFirstPaint) {
+      state.PauseTiming();
+      SkinDrawnPixels().Clear();
+      surface = TMemoryTestSurface::Make(kPagesBenchWidth, kPagesBenchHeight);
+      state.ResumeTiming();
+    }
     InvalidateViewTree(*part);
     benchmark::DoNotOptimize(editor.PaintDirtyRects(*surface));
     benchmark::ClobberMemory();
@@ -122,35 +137,28 @@ void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly
   state.counters["kept_bytes"] = double(kept.ByteCount());
 }
 
-void BM_EditorPagePhrasesRedraw(benchmark::State& state) {
-  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowPhraseEditor(); });
+template <typename TShowPage>
+void RegisterPage(const char* name, TShowPage showPage, bool browserOnly = false) {
+  const std::string page = std::string("BM_EditorPage") + name;
+  benchmark::RegisterBenchmark((page + "Redraw").c_str(), [showPage, browserOnly](benchmark::State& state) {
+    RunPageRedraw(state, showPage, browserOnly);
+  });
+  benchmark::RegisterBenchmark((page + "FirstPaint").c_str(),
+                               [showPage, browserOnly](benchmark::State& state) {
+                                 RunPageRedraw(state, showPage, browserOnly, EPagePaint::kFirstPaint);
+                               });
 }
-BENCHMARK(BM_EditorPagePhrasesRedraw);
 
-void BM_EditorPageKeyzonesRedraw(benchmark::State& state) {
-  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowKeyzoneEditor(); });
-}
-BENCHMARK(BM_EditorPageKeyzonesRedraw);
-
-void BM_EditorPageWaveformRedraw(benchmark::State& state) {
-  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); });
-}
-BENCHMARK(BM_EditorPageWaveformRedraw);
-
-void BM_EditorPageModulationRedraw(benchmark::State& state) {
-  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowModulationEditor(); });
-}
-BENCHMARK(BM_EditorPageModulationRedraw);
-
-void BM_EditorPageEffectsRedraw(benchmark::State& state) {
-  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowEffectsEditor(); });
-}
-BENCHMARK(BM_EditorPageEffectsRedraw);
-
-void BM_EditorPageBrowserRedraw(benchmark::State& state) {
-  RunPageRedraw(state, [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); }, true);
-}
-BENCHMARK(BM_EditorPageBrowserRedraw);
+const bool gPagesRegistered = [] {
+  RegisterPage("Phrases", [](TLumboEditorFrameView& frame) { frame.ShowPhraseEditor(); });
+  RegisterPage("Keyzones", [](TLumboEditorFrameView& frame) { frame.ShowKeyzoneEditor(); });
+  RegisterPage("Waveform", [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); });
+  RegisterPage("Modulation", [](TLumboEditorFrameView& frame) { frame.ShowModulationEditor(); });
+  RegisterPage("Effects", [](TLumboEditorFrameView& frame) { frame.ShowEffectsEditor(); });
+  RegisterPage(
+      "Browser", [](TLumboEditorFrameView& frame) { frame.ShowWaveformEditor(); }, true);
+  return true;
+}();
 
 void BM_EditorPageMemsetBuffer(benchmark::State& state) {
   RunMemsetBaseline(state, kPagesBenchWidth, kPagesBenchHeight);

@@ -6,6 +6,9 @@
 //   BM_FileListSetDirectory: TFileListView::SetDirectory with "*.wav", sorted by name
 //   BM_FileListForcedRefresh: the same list re-listing its folder, keeping its rows
 //   BM_ReaddirFstatat: opendir, then fstatat of every entry
+// The list's cases run without the folder rows (/0) and with them (/1, as the product's
+// browser and the open dialog list: a ".." row and one per sub-folder, of which this folder
+// has none).
 
 #include "base/core/WeakPtr.h"
 #include "base/files/Directory.h"
@@ -87,11 +90,13 @@ void BM_FileListSetDirectory(benchmark::State& state) {
   const TDirectory folder(TString(ListBenchFolder().mPath.c_str()));
   {
     const TPtr<TListBenchBrowser> browser = new TListBenchBrowser();
+    const int foldersShown = static_cast<int>(state.range(0));
     for (auto _ : state) {
       TPtr<TFileListView> list = new TFileListView(browser.Get());
+      list->mFoldersShown = foldersShown;
       list->SetFilePatterns({TString(u"*.wav")}, {}, false, TDiskBrowserView::kSortAlphabetic, false);
       list->SetDirectory(folder);
-      if (list->ItemCount() != kListBenchFiles) {
+      if (list->ItemCount() != kListBenchFiles + foldersShown) {
         state.SkipWithError("the list misses files");
         break;
       }
@@ -99,7 +104,7 @@ void BM_FileListSetDirectory(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FileListSetDirectory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileListSetDirectory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A forced re-listing of the shown folder: every row is matched with the row of its name
 // from the listing before, which is kept.
@@ -109,6 +114,7 @@ void BM_FileListForcedRefresh(benchmark::State& state) {
   {
     const TPtr<TListBenchBrowser> browser = new TListBenchBrowser();
     TPtr<TFileListView> list = new TFileListView(browser.Get());
+    list->mFoldersShown = static_cast<int>(state.range(0));
     list->SetFilePatterns({TString(u"*.wav")}, {}, false, TDiskBrowserView::kSortAlphabetic, false);
     list->SetDirectory(folder);
     for (auto _ : state) {
@@ -117,7 +123,7 @@ void BM_FileListForcedRefresh(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FileListForcedRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileListForcedRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReaddirFstatat(benchmark::State& state) {
   const std::string& path = ListBenchFolder().mPath;

@@ -8,6 +8,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "document/DocumentRoot.h"
 #include "formats/documents/DocumentArchiveWriter.h"
 #include "formats/documents/DocumentFileNames.h"
 #include "formats/documents/FileKind.h"
@@ -408,6 +409,10 @@ bool ImportMultiSampleFile(const TDirectory& folder, const TString& fileName, co
     {
       // One batch: the keyzones and the rows that show them are rebuilt once, at its end.
       const TSampleSplitMap::TBatch batch(generator->SplitMap());
+      // The sample selected among those the import replaces is selected again when it is undone.
+      if (TDocumentRoot* root = generator->GetDocumentRoot()) {
+        root->RecordValueAsItIs(generator, &generator->mSelectedSampleIndex);
+      }
       generator->mKeyzoneOverlappingMode.SetValue(
           static_cast<TInstrumentTypes::TSampleKeyZoneOverlappingMode>(file->OverlappingMode()));
       generator->RemoveAllSamples();

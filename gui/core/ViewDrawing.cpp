@@ -3,9 +3,16 @@
 #include "gui/core/View.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/LogEntry.h"
+#include "base/desktop/StatusMessages.h"
+#include "base/text/ReadableException.h"
+#include "base/threads/Command.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 bool TView::IsCoveredOpaque(const TRectT<int>& rect) const {
@@ -120,6 +127,41 @@ void SubtractOpaqueChildren(const TView& view, std::vector<TRectT<int>>& pieces,
   }
 }
 
+// A view whose drawing fails on a file (a skin picture removed since the start, which leaves its
+// texture a placeholder from then on) draws nothing this time and the paint goes on with the
+// others. The failure is logged under "GraphPort" and shown as an error status message, each
+// text once: a picture that fails at every paint would fill the log. The message goes through
+// the GUI role's commands, since neither a box nor the status bar's redraw belongs in a paint.
+void ReportViewDrawingFailure(const TReadableException& exception) {
+  static std::set<std::u16string>* const reported = new std::set<std::u16string>();
+  const TString& text = exception.Message();
+  if (!reported->insert(std::u16string(text.Chars(), size_t(text.Length()))).second) {
+    return;
+  }
+  WriteLogEntry(TString(u"GraphPort"), TString(u"Failed to draw a view: ") + text);
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (!communicator || !communicator->PostCommand(kThreadRoleGui, new TInvokeFunctionCommand([text] {
+                                                    ShowStatusMessage(text, 2);
+                                                  }))) {
+    ShowStatusMessage(text, 2);
+  }
+}
+
+// Runs one of the view's own drawing steps; a failure of it is reported (above) and leaves the
+// port's clip as the step found it. Running out of memory goes on to the frame, which tells it.
+template <typename TStep>
+void DrawViewStep(TSurface& port, TStep&& step) {
+  const TRectT<int> clip = port.ClipRect();
+  try {
+    step();
+  } catch (const TOutOfMemoryException&) {
+    throw;
+  } catch (const TReadableException& exception) {
+    port.SetClipRect(clip);
+    ReportViewDrawingFailure(exception);
+  }
+}
+
 }  // namespace
 
 void TView::DrawTree(TSurface& port) {
@@ -131,7 +173,7 @@ void TView::DrawTree(TSurface& port) {
   port.IntersectClipRect(mClipRect);
   try {
     if (mDrawsItselfFirst == 1) {
-      DrawUncovered(port);
+      DrawViewStep(port, [&] { DrawUncovered(port); });
       for (size_t i = 0; i < mChildren.size(); ++i) {
         if (mChildren[i]->mVisible) {
           mChildren[i]->DrawTree(port);
@@ -143,9 +185,9 @@ void TView::DrawTree(TSurface& port) {
           mChildren[i]->DrawTree(port);
         }
       }
-      Draw(port);
+      DrawViewStep(port, [&] { Draw(port); });
     }
-    DrawOverlay(port);
+    DrawViewStep(port, [&] { DrawOverlay(port); });
   } catch (...) {
     port.SetClipRect(saved);
     throw;

@@ -2,8 +2,10 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/textures/Texture.h"
+#include "base/core/LogEntry.h"
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
+#include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -108,6 +110,7 @@ enum TSkinTextureIndex : int {
 };
 
 TString SkinNoneSet() { return TString(u"None"); }
+TString SkinDefaultSet() { return TString(u"Default"); }
 
 }  // namespace
 
@@ -115,9 +118,29 @@ TSkin::TSkin() { LoadTextures(); }
 
 TSkin::~TSkin() = default;
 
-TString TSkin::TexturePath(const TString& textureSet, const TString& fileName) {
+bool TSkin::IsTextureSetFolder(const TString& textureSet) {
+  if (textureSet.IsEmpty() || textureSet == TString(u".") || textureSet == TString(u"..") ||
+      textureSet.FindChar(u'/') >= 0 || textureSet.FindChar(u'\\') >= 0) {
+    return false;
+  }
   TDirectory folder = ResourceBaseDirectory();
   folder.Append(TString(u"Skin/Textures")).Append(textureSet);
+  return folder.Exists();
+}
+
+TString TSkin::CheckedTextureSet(const TString& textureSet) {
+  if (textureSet == SkinNoneSet() || IsTextureSetFolder(textureSet)) {
+    return textureSet;
+  }
+  WriteLogEntry(TString(u"Skin"), FormatWithString(TString(u"The texture set '%s' is no folder of the skin's textures: "
+                                                           u"the default set is used instead."),
+                                                   textureSet));
+  return SkinDefaultSet();
+}
+
+TString TSkin::TexturePath(const TString& textureSet, const TString& fileName) {
+  TDirectory folder = ResourceBaseDirectory();
+  folder.Append(TString(u"Skin/Textures")).Append(IsTextureSetFolder(textureSet) ? textureSet : SkinDefaultSet());
   if (fileName.EndsWith(TString(u".bmp"))) {
     const TString windowsPath = folder.Path() + fileName.SubString(0, fileName.Length() - 4) + u"Win.bmp";
     if (FileExists(windowsPath)) {
@@ -131,7 +154,7 @@ bool TSkin::IsTextureSetComplete(const TString& textureSet) {
   if (textureSet == SkinNoneSet()) {
     return true;
   }
-  if (textureSet.IsEmpty()) {
+  if (!IsTextureSetFolder(textureSet)) {
     return false;
   }
   for (const char16_t* file : kSkinTextureSetFiles) {
@@ -147,7 +170,7 @@ bool TSkin::IsTextureSetComplete(const TString& textureSet) {
 void TSkin::LoadTextures() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkinColors* colours = TSkinColors::Instance();
-  const TString textureSet = colours ? colours->mTextureSet.Value() : SkinNoneSet();
+  const TString textureSet = colours ? CheckedTextureSet(colours->mTextureSet.Value()) : SkinNoneSet();
   const bool flat = textureSet == SkinNoneSet() || !IsTextureSetComplete(textureSet);
   int index = 0;
   for (int group = 0; group < kSkinTextureGroupCount; ++group) {

@@ -69,18 +69,26 @@ public:
   // The current instance's skin, or null before the toolkit made it.
   static TSkin* Current() { return Instance(); }
 
+  // A texture set is named by a theme, which may come from anyone: the name of a folder right
+  // below "Skin/Textures" that exists, and nothing else (no separator, not "." or "..").
+  static bool IsTextureSetFolder(const TString& textureSet);
+  // The set, when it is "None" or a set's folder; else "Default", and a log line under "Skin"
+  // names what the theme gave.
+  static TString CheckedTextureSet(const TString& textureSet);
   // The file of a texture set: the set's folder's file with ".bmp" replaced by "Win.bmp" when
-  // that exists, else the file itself (whether it exists or not).
+  // that exists, else the file itself (whether it exists or not). A name that is no set's
+  // folder reads as "Default".
   static TString TexturePath(const TString& textureSet, const TString& fileName);
-  // True for "None"; otherwise true only when all twelve bitmaps of a set exist in its folder.
+  // True for "None"; otherwise true only when the set is a set's folder that holds all twelve
+  // bitmaps.
   static bool IsTextureSetComplete(const TString& textureSet);
 
   // ---- textures
   // Every texture (but the two custom faces) gets the tint of the theme's colours; a texture
   // whose tint did not change keeps its images.
   virtual void UpdateTextureColors();
-  // Rebuilds all 44 textures for the theme's texture set (flat ones for "None" or an
-  // incomplete set), then tints them.
+  // Rebuilds all 44 textures for the theme's texture set (CheckedTextureSet; flat ones for
+  // "None" or an incomplete set), then tints them.
   virtual void LoadTextures();
   // The texture of a group's variant (a variant outside 0..2 reads as 0).
   virtual TTexture& BodyTexture(int variant);

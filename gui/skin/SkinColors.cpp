@@ -336,6 +336,11 @@ void TSkinColors::OnAfterLoading(bool succeeded) {
 }
 
 void TSkinColors::ValidateTextureSet() {
+  // A name that is no set's folder (a path out of the skin) goes at once, and is told.
+  const TString checked = TSkin::CheckedTextureSet(mTextureSet.Value());
+  if (!(checked == mTextureSet.Value())) {
+    mTextureSet.SetValue(checked);
+  }
   if (TSkin::IsTextureSetComplete(mTextureSet.Value())) {
     return;
   }

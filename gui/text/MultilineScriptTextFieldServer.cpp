@@ -179,7 +179,8 @@ void TMultilineScriptTextField::SendChange(const lsp::TextDocumentContentChangeE
 void TMultilineScriptTextField::OnParagraphChanged(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TObservableListElementEvent*>(sender);
   TTextList* list = Paragraphs().List();
-  if (code != TObservable::kDidChange || !event || !list || !mDocumentOpen) {
+  // Nothing is built for a server that is gone.
+  if (code != TObservable::kDidChange || !event || !list || !mDocumentOpen || !IsServiceReady()) {
     return;
   }
   const int index = list->IndexOfElement(event->Element());
@@ -194,7 +195,7 @@ void TMultilineScriptTextField::OnParagraphChanged(TObservable* sender, int code
 
 void TMultilineScriptTextField::OnParagraphsRearranged(TObservable*, int code) {
   const TTextList* list = Paragraphs().List();
-  if (code != TObservable::kDidChange || !list || !mDocumentOpen) {
+  if (code != TObservable::kDidChange || !list || !mDocumentOpen || !IsServiceReady()) {
     return;
   }
   lsp::TextDocumentContentChangeEvent change;

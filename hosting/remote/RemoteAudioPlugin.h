@@ -133,7 +133,7 @@ public:
   bool SaveBank(const TString& path) override;
   // Idle requests at most every 20 ms (editor open) or 100 ms.
   void Idle() override;
-  TString LogInfo() const;
+  TString LogInfo() const override;
   void SendEditorKeyboardAccess(bool value) override;
 
   // ---- the plug-in's own editor, which the server opens in its process

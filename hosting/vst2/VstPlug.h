@@ -114,7 +114,7 @@ public:
   TString ProgramName(int index) const override { return const_cast<TVstPlug*>(this)->ProgramName(index); }
   bool CanRenamePrograms() const override { return true; }
   // The plug-in's capabilities, one "Key: 'value'" line each.
-  TString LogInfo() const;
+  TString LogInfo() const override;
   TString CurrentProgramName() const override;
   void SetCurrentProgramName(const TString& name) override;
   bool UsesChunks() const override;

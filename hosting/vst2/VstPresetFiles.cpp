@@ -1,11 +1,13 @@
 #include "hosting/vst2/VstPresetFiles.h"
 
+#include "base/files/BoundedReading.h"
 #include "base/files/File.h"
 #include "base/text/Formatting.h"
 #include "base/text/ReadableException.h"
 #include "hosting/vst2/VstPlug.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -24,64 +26,24 @@ constexpr uint32_t kVstPresetBankChunk = VstPresetMagic("FBCh");
 constexpr std::size_t kVstPresetFutureSize = 128;
 
 [[noreturn]] void VstPresetFail(const char16_t* text) { throw TReadableException(TString(text)); }
-[[noreturn]] void VstPresetEndOfFile() { VstPresetFail(u"Unexpected end of file!"); }
 
-// Reads big-endian fields from the bytes held; asking for more than is left throws.
-class TVstPresetReader {
-public:
-  TVstPresetReader(const uint8_t* bytes, std::size_t size) : mBytes(bytes), mSize(size) {}
-  std::size_t Left() const { return mSize - mPosition; }
-  void Need(std::size_t count) const {
-    if (count > Left()) {
-      VstPresetEndOfFile();
-    }
+// `count` floats (big-endian, as every field), after checking that the bytes hold them.
+std::vector<float> VstPresetReadFloats(TBoundedByteReader& reader, int32_t count) {
+  reader.RequireItems(count, 4);
+  std::vector<float> values(static_cast<std::size_t>(count));
+  for (float& value : values) {
+    value = std::bit_cast<float>(reader.BigUInt32());
   }
-  uint32_t Word() {
-    Need(4);
-    const uint8_t* p = mBytes + mPosition;
-    mPosition += 4;
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-  }
-  int32_t Int() { return static_cast<int32_t>(Word()); }
-  float Float() {
-    const uint32_t word = Word();
-    float value = 0.0f;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-  }
-  const uint8_t* Take(std::size_t count) {
-    Need(count);
-    const uint8_t* p = mBytes + mPosition;
-    mPosition += count;
-    return p;
-  }
-  // `count` floats, after checking that the bytes hold them.
-  std::vector<float> Floats(int32_t count) {
-    if (count < 0 || static_cast<uint64_t>(count) * 4u > Left()) {
-      VstPresetEndOfFile();
-    }
-    std::vector<float> values(static_cast<std::size_t>(count));
-    for (float& value : values) {
-      value = Float();
-    }
-    return values;
-  }
-  // A chunk size (signed) and that many bytes.
-  std::vector<uint8_t> Chunk() {
-    const int32_t size = Int();
-    if (size < 0 || static_cast<std::size_t>(size) > Left()) {
-      VstPresetEndOfFile();
-    }
-    const uint8_t* data = Take(static_cast<std::size_t>(size));
-    return std::vector<uint8_t>(data, data + size);
-  }
+  return values;
+}
 
-private:
-  const uint8_t* mBytes;
-  std::size_t mSize;
-  std::size_t mPosition = 0;
-};
+// A chunk size (signed) and that many bytes.
+std::vector<uint8_t> VstPresetReadChunk(TBoundedByteReader& reader) {
+  const int32_t size = reader.BigInt32();
+  reader.RequireItems(size, 1);
+  const uint8_t* data = reader.Take(static_cast<std::size_t>(size));
+  return std::vector<uint8_t>(data, data + size);
+}
 
 class TVstPresetWriter {
 public:
@@ -132,16 +94,16 @@ struct TVstPresetHeader {
   TVstPresetProgram mProgram;
 };
 
-TVstPresetHeader VstPresetReadProgramHeader(TVstPresetReader& reader) {
-  reader.Need(VstPresetFiles::kProgramHeaderSize);
+TVstPresetHeader VstPresetReadProgramHeader(TBoundedByteReader& reader) {
+  reader.Require(VstPresetFiles::kProgramHeaderSize);
   TVstPresetHeader header;
-  header.mChunkMagic = reader.Word();
-  reader.Word();  // byteSize
-  header.mFxMagic = reader.Word();
-  reader.Word();  // version
-  header.mProgram.mFxId = reader.Int();
-  header.mProgram.mFxVersion = reader.Int();
-  header.mProgram.mNumParams = reader.Int();
+  header.mChunkMagic = reader.BigUInt32();
+  reader.Skip(4);  // byteSize
+  header.mFxMagic = reader.BigUInt32();
+  reader.Skip(4);  // version
+  header.mProgram.mFxId = reader.BigInt32();
+  header.mProgram.mFxVersion = reader.BigInt32();
+  header.mProgram.mNumParams = reader.BigInt32();
   header.mProgram.mName = VstPresetNameOf(reader.Take(VstPresetFiles::kNameSize));
   return header;
 }
@@ -175,14 +137,14 @@ std::string StoredName(const std::string& name) {
 }
 
 TVstPresetProgram ReadPreset(const uint8_t* bytes, std::size_t size) {
-  TVstPresetReader reader(bytes, size);
+  TBoundedByteReader reader(bytes, size);
   TVstPresetHeader header = VstPresetReadProgramHeader(reader);
   TVstPresetProgram& program = header.mProgram;
   if (header.mFxMagic == kVstPresetChunk) {
     program.mIsChunk = true;
-    program.mChunk = reader.Chunk();
+    program.mChunk = VstPresetReadChunk(reader);
   } else if (header.mFxMagic == kVstPresetValues) {
-    program.mValues = reader.Floats(program.mNumParams);
+    program.mValues = VstPresetReadFloats(reader, program.mNumParams);
   } else {
     VstPresetFail(u"This is not a valid VST FX Preset file!");
   }
@@ -191,17 +153,17 @@ TVstPresetProgram ReadPreset(const uint8_t* bytes, std::size_t size) {
 
 TVstPresetBank ReadBank(const uint8_t* bytes, std::size_t size, int32_t uniqueId, int programCount,
                         const TString& displayName) {
-  TVstPresetReader reader(bytes, size);
-  reader.Need(kBankHeaderSize);
+  TBoundedByteReader reader(bytes, size);
+  reader.Require(kBankHeaderSize);
   TVstPresetBank bank;
-  const uint32_t chunkMagic = reader.Word();
-  reader.Word();  // byteSize
-  const uint32_t fxMagic = reader.Word();
-  reader.Word();  // version
-  bank.mFxId = reader.Int();
-  bank.mFxVersion = reader.Int();
-  bank.mNumPrograms = reader.Int();
-  reader.Take(kVstPresetFutureSize);
+  const uint32_t chunkMagic = reader.BigUInt32();
+  reader.Skip(4);  // byteSize
+  const uint32_t fxMagic = reader.BigUInt32();
+  reader.Skip(4);  // version
+  bank.mFxId = reader.BigInt32();
+  bank.mFxVersion = reader.BigInt32();
+  bank.mNumPrograms = reader.BigInt32();
+  reader.Skip(kVstPresetFutureSize);
   const auto otherPlugin = [&displayName]() {
     throw TReadableException(FormatWithString(TString(u"This is not a '%s' FX Bank!"), displayName));
   };
@@ -213,7 +175,7 @@ TVstPresetBank ReadBank(const uint8_t* bytes, std::size_t size, int32_t uniqueId
   }
   if (fxMagic == kVstPresetBankChunk) {
     bank.mIsChunk = true;
-    bank.mChunk = reader.Chunk();
+    bank.mChunk = VstPresetReadChunk(reader);
     return bank;
   }
   if (fxMagic != kVstPresetBankValues) {
@@ -224,14 +186,14 @@ TVstPresetBank ReadBank(const uint8_t* bytes, std::size_t size, int32_t uniqueId
   }
   if (bank.mNumPrograms < 0) {
     // A count that no bytes can hold.
-    VstPresetEndOfFile();
+    ThrowUnexpectedEndOfFile();
   }
   for (int32_t i = 0; i < bank.mNumPrograms; ++i) {
     TVstPresetHeader header = VstPresetReadProgramHeader(reader);
     if (header.mChunkMagic != kVstPresetChunkMagic || header.mFxMagic != kVstPresetValues) {
       VstPresetFail(u"This is not a valid VST FX Bank file!");
     }
-    header.mProgram.mValues = reader.Floats(header.mProgram.mNumParams);
+    header.mProgram.mValues = VstPresetReadFloats(reader, header.mProgram.mNumParams);
     bank.mPrograms.push_back(std::move(header.mProgram));
   }
   return bank;

@@ -7,10 +7,10 @@
 // file is a 156-byte header (as above up to numPrograms, then 128 zero bytes; fxMagic "FxBk"
 // or "FBCh") followed by numPrograms program records or a chunk size and the chunk.
 //
-// The files are outside input: the readers take the whole file as bytes and check every size
-// and count against the bytes held before anything that large is allocated or read. They
-// throw TReadableException with the texts users see; the writers make the whole file in
-// memory.
+// The files are outside input: the readers take the whole file as bytes and read it through
+// the bounded reader (base/files/BoundedReading.h), which checks every size and count against
+// the bytes held before anything that large is allocated or read. They throw
+// TReadableException with the texts users see; the writers make the whole file in memory.
 
 #include "base/text/String.h"
 

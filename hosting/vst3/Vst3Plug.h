@@ -105,7 +105,7 @@ public:
     return TStringDeque(mContainedClassIdentifiers.begin(), mContainedClassIdentifiers.end());
   }
   // The capability text of the plug-in's log.
-  TString LogInfo() const;
+  TString LogInfo() const override;
   bool NeedsIdle() const override { return mGuiCommands != nullptr; }
   // Runs the commands posted to the GUI side.
   void Idle() override;

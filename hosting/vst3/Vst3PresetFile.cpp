@@ -1,18 +1,12 @@
 #include "hosting/vst3/Vst3PresetFile.h"
 
+#include "base/files/BoundedReading.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr size_t kVst3PresetListEntrySize = 4 + 8 + 8;
-
-uint64_t Vst3PresetRead(const uint8_t* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) {
-    value = (value << 8) | bytes[i];
-  }
-  return value;
-}
 
 void Vst3PresetWrite(std::vector<uint8_t>& bytes, uint64_t value, int count) {
   for (int i = 0; i < count; ++i) {
@@ -32,41 +26,45 @@ bool TVst3PresetFile::Read(const uint8_t* bytes, size_t size) {
   mBytes = nullptr;
   mClassId.clear();
   mChunks.clear();
-  if (bytes == nullptr || size < kHeaderSize || std::memcmp(bytes, "VST3", 4) != 0) {
+  if (bytes == nullptr) {
     return false;
   }
-  const auto version = static_cast<int32_t>(Vst3PresetRead(bytes + 4, 4));
-  if (version < kFormatVersion) {
+  TBoundedByteReader reader(bytes, size);
+  const uint8_t* magic = reader.TryTake(4);
+  uint32_t version = 0;
+  if (!magic || std::memcmp(magic, "VST3", 4) != 0 || !reader.TryLittleUInt32(version) ||
+      static_cast<int32_t>(version) < kFormatVersion) {
     return false;
   }
-  const uint64_t listOffset = Vst3PresetRead(bytes + 40, 8);
-  if (listOffset < kHeaderSize || listOffset > size || size - listOffset < 8 ||
-      std::memcmp(bytes + listOffset, "List", 4) != 0) {
+  const uint8_t* classId = reader.TryTake(32);
+  uint64_t listOffset = 0;
+  if (!classId || !reader.TryLittleUInt64(listOffset) || listOffset < kHeaderSize ||
+      !reader.TrySeek(listOffset)) {
     return false;
   }
-  const auto count = static_cast<int32_t>(Vst3PresetRead(bytes + listOffset + 4, 4));
-  const uint64_t entriesStart = listOffset + 8;
-  if (count < 0 || static_cast<uint64_t>(count) > (size - entriesStart) / kVst3PresetListEntrySize) {
+  const uint8_t* listMagic = reader.TryTake(4);
+  uint32_t count = 0;
+  if (!listMagic || std::memcmp(listMagic, "List", 4) != 0 || !reader.TryLittleUInt32(count) ||
+      !reader.FitsItems(static_cast<int32_t>(count), kVst3PresetListEntrySize)) {
     return false;
   }
   std::vector<TVst3PresetChunk> chunks;
-  chunks.reserve(static_cast<size_t>(count));
-  for (int32_t index = 0; index < count; ++index) {
-    const uint8_t* entry = bytes + entriesStart + static_cast<uint64_t>(index) * kVst3PresetListEntrySize;
+  chunks.reserve(count);
+  for (uint32_t index = 0; index < count; ++index) {
     TVst3PresetChunk chunk;
-    chunk.mId.assign(reinterpret_cast<const char*>(entry), 4);
-    chunk.mOffset = Vst3PresetRead(entry + 4, 8);
-    chunk.mSize = Vst3PresetRead(entry + 12, 8);
+    const uint8_t* id = reader.TryTake(4);
+    if (!id || !reader.TryLittleUInt64(chunk.mOffset) || !reader.TryLittleUInt64(chunk.mSize)) {
+      return false;
+    }
+    chunk.mId.assign(reinterpret_cast<const char*>(id), 4);
+    // A chunk lies between the header and the list.
     if (chunk.mOffset < kHeaderSize || chunk.mOffset > listOffset || chunk.mSize > listOffset - chunk.mOffset) {
       return false;
     }
     chunks.push_back(std::move(chunk));
   }
-  size_t idLength = 0;
-  while (idLength < 32 && bytes[8 + idLength] != 0) {
-    ++idLength;
-  }
-  mClassId.assign(reinterpret_cast<const char*>(bytes + 8), idLength);
+  mClassId.assign(reinterpret_cast<const char*>(classId),
+                  strnlen(reinterpret_cast<const char*>(classId), 32));
   mChunks = std::move(chunks);
   mBytes = bytes;
   return true;

@@ -7,8 +7,9 @@
 // sizes 64-bit. Chunks: "Comp" (component state), "Cont" (controller state), "Prog" (program
 // data: the unit or program list id, then the plug-in's bytes).
 //
-// The reader takes bytes from outside (files, documents): every offset and size is checked
-// against the bytes held before anything is taken.
+// The reader takes bytes from outside (files, documents) and reads them through the bounded
+// reader (base/files/BoundedReading.h): every offset and size is checked against the bytes
+// held before anything is taken.
 
 #include <cstddef>
 #include <cstdint>

@@ -364,6 +364,11 @@ TString TAudioPlugin::TooManyParametersText(int64_t count) {
 }
 
 TString TAudioPlugin::InfoText() const {
+  const TString info = LogInfo();
+  return info.IsEmpty() ? TAudioPlugin::LogInfo() : info;
+}
+
+TString TAudioPlugin::LogInfo() const {
   const auto number = [](int value) { return IntToString(value); };
   TString text = FormatWithString(TString(u"Name: '%s'"), PluginName());
   text += TString(u"\n") + FormatWithString(TString(u"Loaded from: '%s'"), mPluginPath);

@@ -232,8 +232,12 @@ public:
   // The name shown to users (vendor and product), and the product's name alone.
   virtual TString DisplayName() const { return PluginName(); }
   virtual TString ProductName() const { return PluginName(); }
-  // What the device's options button tells of the plug-in: its name, where it was loaded from,
-  // its parameter and bus counts and its latency, one per line.
+  // The plug-in's capabilities, one line each: name, vendor, unique ID, where it was loaded
+  // from, parameter and bus counts, latency and flags, as each kind reads them from its plug-in;
+  // here the name, path, counts and latency the base knows.
+  virtual TString LogInfo() const;
+  // What the device's options button tells of the plug-in: LogInfo, or the base's lines while
+  // the kind answers nothing (a server plug-in that is not connected).
   TString InfoText() const;
   // The sub identifiers of the plug-ins a container file (IsShell) holds.
   virtual TStringDeque ContainedPlugins() const { return {}; }

@@ -66,6 +66,9 @@ TInstrumentSampleGenerator::TInstrumentSampleGenerator()
     : mpSamples(new TDocumentList<TSample>()),
       mpModulationSets(new TDocumentList<TSampleModulationSet>()),
       mpDeviceChains(new TDocumentList<TSampleFilterDeviceChain>()) {
+  // Before the split map's: the samples know their new indices when the map (and every view
+  // that follows it) hears of a change of the list.
+  mpSamples->GetAddedRemovedOrSwappedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnSampleListChanged);
   mpSplitMap = new TSampleSplitMap(this);
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
   AddNodeMember(mpSamples.Get(), SampleGeneratorElement(u"mpSamples"), kSavedAndUndone);
@@ -80,7 +83,6 @@ TInstrumentSampleGenerator::TInstrumentSampleGenerator()
   AddNodeMember(mpSplitMap.Get(), SampleGeneratorElement(u"mpSplitMap"), kSavedAndUndone);
   InitTypeName();
 
-  mpSamples->GetAddedRemovedOrSwappedObservable().AddNotifier(this, &TInstrumentSampleGenerator::OnSampleListChanged);
   mpModulationSets->GetAddedRemovedOrSwappedObservable().AddNotifier(
       this, &TInstrumentSampleGenerator::OnModulationSetListChanged);
   mpDeviceChains->GetAddedRemovedOrSwappedObservable().AddNotifier(

@@ -33,7 +33,6 @@
 #include "model/modulation/SampleModulationSet.h"
 
 #include <atomic>
-#include <deque>
 
 class TKorvaneInstrument;
 
@@ -175,11 +174,6 @@ public:
   bool RoutingChangeFlag() const { return mRoutingChangeFlag.load(std::memory_order_relaxed); }
   void SetRoutingChangeFlag(bool set) { mRoutingChangeFlag.store(set, std::memory_order_relaxed); }
 
-  // The references that the samples' temporary data files stand in for (TStandInReference):
-  // remembered when a sample's data goes to one, found when undo reads a sample back from one.
-  void RememberStandInReference(const TStandInReference& reference);
-  const TStandInReference* FindStandInReference(const TString& temporaryReference) const;
-
   // -1 for none.
   TObservableBaseType<int> mSelectedSampleIndex{-1};
   TObservableBaseType<int> mSelectedModulationSetIndex{-1};
@@ -188,8 +182,6 @@ public:
       TInstrumentTypes::kSampleKeyZoneOverlappingPlayAll};
 
 private:
-  // A deque: an entry's address stays while entries are added.
-  std::deque<TStandInReference> mStandInReferences;
   std::atomic<bool> mRoutingChangeFlag{false};
   void OnSampleListChanged(TObservable* sender, int code);
   void OnModulationSetListChanged(TObservable* sender, int code);

@@ -115,10 +115,6 @@ void TInstrumentSampleGenerator::DeleteSample(int index, bool notifyRemoval, boo
     }
     ForEveryChainDevice([index](TFilterDevice& device) { device.OnSampleRemoved(index); });
   }
-  TSample* sample = mpSamples->At(index);
-  if (!sample->IsAlias()) {
-    sample->BackByStandInFile();
-  }
   mpSamples->RemoveAt(index);
   if (relayout) {
     mpSplitMap->GenerateDrumkitSampleMap(kit.mStartNote, kit.mWhiteKeysOnly, kit.mFirstOctave);
@@ -149,10 +145,6 @@ void TInstrumentSampleGenerator::ReplaceSample(TSample* sample, int index) {
     replacement->mDeviceChainIndex = -1;
   }
   mpSamples->InsertNode(replacement.Get(), index);
-  TSample* old = mpSamples->At(index + 1);
-  if (!old->IsAlias()) {
-    old->BackByStandInFile();
-  }
   mpSamples->RemoveAt(index + 1);
   if (!replacement->IsAlias()) {
     replacement->EnsureBackedByFile(false);
@@ -338,14 +330,3 @@ void TInstrumentSampleGenerator::ConvertLegacySplitMappings() {
   legacy[1]->Clear();
 }
 
-void TInstrumentSampleGenerator::RememberStandInReference(const TStandInReference& reference) {
-  mStandInReferences.push_back(reference);
-}
-
-const TStandInReference* TInstrumentSampleGenerator::FindStandInReference(const TString& temporaryReference) const {
-  const auto found = std::find_if(mStandInReferences.begin(), mStandInReferences.end(),
-                                  [&](const TStandInReference& entry) {
-                                    return entry.mTemporaryReference == temporaryReference;
-                                  });
-  return found != mStandInReferences.end() ? &*found : nullptr;
-}

@@ -6,7 +6,12 @@
 // chains, the sample editor's view state, and its audio data in a shared buffer
 // (SampleBuffers.h). The data travels through documents and undo as a file reference:
 // mFileName is empty, "//File:" + path (the data equals that file) or "//Temp:" + path (the
-// program wrote the data to a temporary file of the song).
+// program wrote the data to a temporary file of the song). A sample that an undo state holds
+// whole (its removal, or its instrument's, and the insertion that brings it in) and whose data
+// its reference would not give back exactly goes into the state with its buffer instead,
+// shared, by reference: the song's undo chain keeps it with that step (TKeptSampleData), the
+// state names it by a "//Kept:" reference, and undo or redo takes the very buffer again and
+// puts the sample's own reference back.
 //
 // Data: one float array per channel at full scale ±32768, with a zero guard value before and
 // two after the data. A master buffer owns its arrays; an alias buffer shows the stretch of the
@@ -33,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,11 +55,9 @@ class TSampleSliceMarker;
 class TSampleSliceMarkerList;
 class TSampleSplitMapping;
 
-// What a sample's data file (the sample's own one, or none) was when the data went to a
-// temporary file so that undo could read it back: the reference that the temporary file stands
-// in for. Kept by the sample's generator, which outlives the sample objects that undo makes anew.
+// A sample's own reference (its data file, or none) where an undo state names its data by
+// another one: what undo or redo puts back once the sample holds that data again.
 struct TStandInReference {
-  TString mTemporaryReference;
   TString mFileName;
   TDate mDate = TDate::Unset();
   TDayTime mDayTime;
@@ -88,6 +92,10 @@ public:
   void OnModified() override;
   // A document's loop and view are clamped into the data the sample holds.
   void OnAfterLoading(bool succeeded) override;
+  // Written into an undo state, a sample whose reference does not give its data back names the
+  // data kept by reference instead; its own reference is back once it is written.
+  void OnBeforeSaving() override;
+  void OnAfterSaving(bool succeeded) override;
 
   // ---- queries
   TKorvaneInstrument* GetInstrument() const;
@@ -252,10 +260,6 @@ public:
   // still holds it unchanged. withoutUndo keeps the new reference out of the undo step. A
   // failed write clears the reference and is shown as an error.
   void EnsureBackedByFile(bool withoutUndo);
-  // EnsureBackedByFile(true) for data that leaves the instrument with the sample (its removal or
-  // replacement): the temporary file then stands in for the sample's own reference, which undo
-  // puts back once it read the data from it.
-  void BackByStandInFile();
 
   // ---- slicing (SampleSlicing.cpp)
   // Before the first marker: the sample moves to the generator's front, the other samples go
@@ -398,8 +402,15 @@ private:
   int mReferenceUpdateDepth = 0;
   // The reference before the change being notified.
   TString mFileNameBeforeChange;
-  // The reference that the temporary file a reload read from stands in for, until the sample
-  // is whole again (undo restores the other members after this one).
-  const TStandInReference* mPendingStandIn = nullptr;
+  // Whether undo or redo can only bring the data back from what the state keeps: the reference
+  // does not name an unchanged file holding it.
+  bool NeedsKeptDataForUndo() const;
+  // For a "//Kept:" reference: takes the buffer the undo chain keeps for it; false for any
+  // other reference. Throws TReadableException when the chain keeps nothing under it.
+  bool TakeKeptData();
+  // The own reference that a "//Kept:" one stood in for while undo read the sample whole (the
+  // other members come after this one), or while the sample was written into a state.
+  std::optional<TStandInReference> mPendingOwnReference;
+  std::optional<TString> mReferenceWhileWritten;
   void PutOwnReferenceBack();
 };

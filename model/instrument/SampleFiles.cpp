@@ -6,12 +6,15 @@
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
+#include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "base/values/Date.h"
 #include "document/DocumentRoot.h"
+#include "document/FileBasedChain.h"
+#include "document/UndoChain.h"
 #include "formats/audio/AudioFile.h"
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/FlacFile.h"
@@ -56,8 +59,26 @@ ESampleFormat SampleFileFormatOfBits(int bits, bool asFlac) {
 constexpr int kDeepestFlacBackingBits = 24;
 
 const char16_t kSampleFileReferencePrefix[] = u"//File:";
+// What an undo state holds in place of a reference that would not give the data back: the key
+// of the data its undo chain keeps.
+const char16_t kSampleKeptReferencePrefix[] = u"//Kept:";
 
 }  // namespace
+
+// The data of a sample as an undo state holds it: the buffer itself, shared by reference
+// (nothing writes into the buffer of a sample that left the song, and the steps that edit a
+// buffer in place after an insertion are undone before undo reaches back to it), and the
+// reference the sample had, which comes back with the data.
+class TKeptSampleData : public TReferenceCountable {
+public:
+  TKeptSampleData(const TPtr<TSample::TBuffer>& buffer, const TStandInReference& own)
+      : mBuffer(buffer), mOwn(own) {}
+  // The buffer dies on the GUI thread, as every sample buffer does.
+  bool DeleteInGuiThread() const override { return true; }
+
+  const TPtr<TSample::TBuffer> mBuffer;
+  const TStandInReference mOwn;
+};
 
 int64_t TSample::FrameCount() const { return mpBuffer->NumberOfFrames(); }
 
@@ -248,6 +269,9 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
       ClearSampleData();
       return;
     }
+    if (TakeKeptData()) {
+      return;
+    }
     const TString name = mName.Value();
     const unsigned loopStart = mLoopStart.Value();
     const unsigned loopEnd = mLoopEnd.Value();
@@ -262,16 +286,6 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
     mLoopEnd = loopEnd;
     mLoopMode.SetValue(loopMode);
     ClampLoopRange();
-    if (IsInUndoRedo()) {
-      const TInstrumentSampleGenerator* generator = GetSampleGenerator();
-      if (const TStandInReference* standIn = generator ? generator->FindStandInReference(mFileName.Value()) : nullptr) {
-        // Undo restores the other members after this one when it reads the sample whole.
-        mPendingStandIn = standIn;
-        if (!IsLoading()) {
-          PutOwnReferenceBack();
-        }
-      }
-    }
   } catch (const TReadableException& exception) {
     // The data that the reference no longer names goes; the loss is logged with the path.
     WriteLogEntry(TString(u"Sample"), exception.Message() + TString(u" ") + path);
@@ -280,13 +294,63 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
   }
 }
 
-void TSample::PutOwnReferenceBack() {
-  const TStandInReference* standIn = std::exchange(mPendingStandIn, nullptr);
-  if (!standIn) {
+bool TSample::NeedsKeptDataForUndo() const {
+  return !IsAlias() && FrameCount() > 0 && (mpBuffer->FormatChanged() || !IsFileReferenceUnchanged());
+}
+
+void TSample::OnBeforeSaving() {
+  TPresetDocumentNode::OnBeforeSaving();
+  TDocumentRoot* root = GetDocumentRoot();
+  if (!root || !root->IsCapturingState() || !NeedsKeptDataForUndo()) {
     return;
   }
-  // The data read from the temporary file is the data of the sample's own reference as it was.
-  const TStandInReference own = *standIn;
+  const TStandInReference own{mFileName.Value(), mFileModificationDate.Value(), mFileModificationDayTime.Value()};
+  const uint64_t key = root->UndoChain().FileChain().KeepObject(new TKeptSampleData(mpBuffer, own));
+  // Silently: for the state alone, which is written now; nobody hears of it.
+  mReferenceWhileWritten = own.mFileName;
+  mFileName.SetValueSilently(TString(kSampleKeptReferencePrefix) + UInt64ToString(key));
+}
+
+void TSample::OnAfterSaving(bool succeeded) {
+  if (mReferenceWhileWritten) {
+    mFileName.SetValueSilently(*mReferenceWhileWritten);
+    mReferenceWhileWritten.reset();
+  }
+  TPresetDocumentNode::OnAfterSaving(succeeded);
+}
+
+bool TSample::TakeKeptData() {
+  const TString prefix(kSampleKeptReferencePrefix);
+  const TString& reference = mFileName.Value();
+  if (!reference.StartsWith(prefix)) {
+    return false;
+  }
+  uint64_t key = 0;
+  for (int at = prefix.Length(); at < reference.Length() && key < UINT64_MAX / 10; ++at) {
+    const char16_t digit = reference[at];
+    key = digit >= u'0' && digit <= u'9' ? key * 10 + static_cast<uint64_t>(digit - u'0') : 0;
+  }
+  const TDocumentRoot* root = GetDocumentRoot();
+  const auto* kept =
+      static_cast<const TKeptSampleData*>(root && key != 0 ? root->UndoChain().FileChain().FindKeptObject(key) : nullptr);
+  if (!kept || !InstallSampleBuffer(kept->mBuffer, kept->mBuffer->NumberOfChannels())) {
+    throw TReadableException(TString(u"Sample loading failed!"));
+  }
+  RebuildOverview();
+  // Undo restores the other members after this one when it reads the sample whole.
+  mPendingOwnReference = kept->mOwn;
+  if (!IsLoading()) {
+    PutOwnReferenceBack();
+  }
+  return true;
+}
+
+void TSample::PutOwnReferenceBack() {
+  if (!mPendingOwnReference) {
+    return;
+  }
+  // The data taken is the data of the sample's own reference as it was.
+  const TStandInReference own = *std::exchange(mPendingOwnReference, std::nullopt);
   const TReferenceUpdateScope unreloaded(mReferenceUpdateDepth);
   TDocumentRoot* song = OwningSongContext(*this) ? GetDocumentRoot() : nullptr;
   const auto put = [&] {
@@ -535,15 +599,5 @@ void TSample::EnsureBackedByFile(bool withoutUndo) {
     write();
   } else {
     write();
-  }
-}
-
-void TSample::BackByStandInFile() {
-  TStandInReference own{TString(), mFileName.Value(), mFileModificationDate.Value(), mFileModificationDayTime.Value()};
-  EnsureBackedByFile(true);
-  TInstrumentSampleGenerator* generator = GetSampleGenerator();
-  if (generator && mFileName.Value() != own.mFileName) {
-    own.mTemporaryReference = mFileName.Value();
-    generator->RememberStandInReference(own);
   }
 }

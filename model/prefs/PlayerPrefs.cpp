@@ -12,7 +12,7 @@ constexpr const char16_t* kDefaultAutomaticNamingFilename = u"%FILE_NAME% (%SONG
 }  // namespace
 
 TPlayerPrefs::TPlayerPrefs()
-    : mNumberOfConcurrentAudioThreads(ProcessorCounts().mLogicalProcessors),
+    : mNumberOfConcurrentAudioThreads(DefaultConcurrentAudioThreads()),
       mRenderToDiskDefaultAutomaticNamingFilename(TString(kDefaultAutomaticNamingFilename)) {
   // Saved members, in this order, each group with its title ahead of its first element.
 #define LUMBO_PLAYER_PREF(member) AddObservableMember(member, LUMBO_MEMBER_ELEMENT_NAME(member), kXmlReadWrite)
@@ -92,6 +92,8 @@ TPlayerPrefs::TPlayerPrefs()
 }
 
 TPlayerPrefs::~TPlayerPrefs() = default;
+
+int TPlayerPrefs::DefaultConcurrentAudioThreads() { return std::max(ProcessorCounts().mLogicalProcessors - 1, 1); }
 
 void TPlayerPrefs::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);

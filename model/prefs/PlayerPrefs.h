@@ -44,6 +44,10 @@ public:
   // ---- PDC
   TObservableBaseType<bool> mPluginDelayCompensationIsOn{true};
   // ---- CPU Options: the threads that mix tracks; the processor count at first.
+  // The default of mNumberOfConcurrentAudioThreads: a slave for every processor that the
+  // process may use besides the audio thread's own, so that the slaves and the audio thread
+  // together are as many threads as those processors (below 2: the audio thread alone).
+  static int DefaultConcurrentAudioThreads();
   TObservableBaseType<int> mNumberOfConcurrentAudioThreads;
   // ---- Sample Prehearing
   TObservableBaseType<bool> mPrehearSampleFiles{true};

@@ -60,6 +60,12 @@ int MixerSongTrackCount(const TPlayerSong* song) { return song ? song->TrackCoun
 // bound. 20 us lies well inside the gap between two sub-blocks and is short enough not to
 // starve a shared machine.
 constexpr int64_t kMixerSpinNanoseconds = 20000;
+// Two waits spin longer, where the thread has nothing else to do and parking would put a wake
+// on the block's path (a parked thread takes tens of microseconds to run again): a slave woken
+// early for the block, whose go follows the block's preparation (its events and the
+// instrument and track sets, some tens of microseconds in a large song), and the audio thread
+// waiting for the components that the slaves are in.
+constexpr int64_t kMixerLongSpinNanoseconds = 200000;
 // Pauses between two looks at the clock (well under a microsecond on any processor).
 constexpr int kMixerPausesPerClockRead = 16;
 // While the slaves idle, the tracks' load meters measure one sub-block in this many.
@@ -274,11 +280,13 @@ void TPlayerEngineMixer::SlaveParked() {
 
 uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_t seen) {
   LUMBO_ASSERT_AUDIO_SLAVE();
+  bool woken = false;
   for (;;) {
-    // Spins first, also after a wake without a go (the block's early wake): the go follows
-    // within the block's preparation.
+    // Spins first, and longer after a wake without a go (the block's early wake): the go
+    // follows within the block's preparation.
     uint32_t now = seen;
-    if (MixerSpinUntil(mSpinNanoseconds.load(std::memory_order_relaxed), [&] {
+    const int64_t spin = mSpinNanoseconds.load(std::memory_order_relaxed);
+    if (MixerSpinUntil(woken && spin > 0 ? kMixerLongSpinNanoseconds : spin, [&] {
           now = mGoWord.load(std::memory_order_acquire);
           return now != seen || !self.mRunning.load(std::memory_order_relaxed);
         })) {
@@ -294,6 +302,7 @@ uint32_t TPlayerEngineMixer::WaitForGo(TPlayerEngineThreadContext& self, uint32_
     }
     FutexWait(mGoWord, seen, -1);
     mSleepingSlaves.fetch_sub(1, std::memory_order_relaxed);
+    woken = true;
   }
 }
 
@@ -320,7 +329,7 @@ void TPlayerEngineMixer::WakeSlavesForBlock() {
 
 void TPlayerEngineMixer::WaitForComponents() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  if (MixerSpinUntil(mSpinNanoseconds.load(std::memory_order_relaxed),
+  if (MixerSpinUntil(mSpinNanoseconds.load(std::memory_order_relaxed) > 0 ? kMixerLongSpinNanoseconds : 0,
                      [&] { return mComponentsLeft.load(std::memory_order_acquire) == 0; })) {
     return;
   }

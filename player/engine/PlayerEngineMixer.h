@@ -20,12 +20,13 @@
 // ran, adds the master's and the output pairs' sources in track order.
 //
 // Threads: the audio thread owns the plans and runs Process. Slaves spin briefly (a bounded
-// time, and not at all when the mixing threads outnumber the processors the process may use),
-// then park on a futex word holding the go generation; for every sub-block the audio thread rewinds the
-// slave contexts' claim counters, bumps the generation (waking the parked slaves only), and
-// claims components itself alongside the slaves, so a slow or pre-empted slave never stalls
-// the block: at worst it finishes the one component it is in. Only then does the audio thread
-// wait (spinning, then on a futex word of the components left) and run the master's
+// time, longer after the block's early wake, and not at all when the mixing threads outnumber
+// the processors the process may use), then park on a futex word holding the go generation;
+// for every sub-block the audio thread rewinds the slave contexts' claim counters, bumps the
+// generation (waking the parked slaves only), and claims components itself alongside the
+// slaves, so a slow or pre-empted slave never stalls the block: at worst it finishes the one
+// component it is in. Only then does the audio thread wait (spinning, as long as a slave after
+// the early wake, then on a futex word of the components left) and run the master's
 // component. No mutex or condition is on the audio thread's path.
 // Handing over costs a wake and a wait per sub-block, more than a small song's whole mixing:
 // slaves whose components measure below the least worth handing over stay idle, and the audio

@@ -234,13 +234,20 @@ void TPlayerEngineMixer::UpdateInstrumentTrackSets() {
     if (!track.IsPlayingNotes()) {
       continue;
     }
+    // A track's columns mostly sound one instrument after the other: a column that sounds the
+    // instrument of the column before adds nothing.
+    int previous = -1;
     track.ForEachSoundingInstrument([&](int instrument) {
-      if (instrument < 0 || instrument >= song.InstrumentCount()) {
+      if (instrument == previous || instrument < 0 || instrument >= song.InstrumentCount()) {
         return;
       }
+      previous = instrument;
       TPlayerInstrumentSampleGenerator& generator = song.Instrument(instrument)->SampleGenerator();
       std::vector<int32_t>& list = generator.MixerTracks();
-      if (std::find(mSharedInstruments.begin(), mSharedInstruments.end(), &generator) == mSharedInstruments.end()) {
+      // Every list was emptied above, so a generator whose list holds a track is in the set
+      // already; only one with an empty list is looked for there.
+      if (list.empty() &&
+          std::find(mSharedInstruments.begin(), mSharedInstruments.end(), &generator) == mSharedInstruments.end()) {
         if (mSharedInstruments.size() == mSharedInstruments.capacity()) {
           return;
         }

@@ -28,6 +28,8 @@ TPlayerInstrument::TPlayerInstrument(TPlayerInstrumentSongContext* song, TKorvan
 }
 
 TPlayerInstrument::~TPlayerInstrument() {
+  // Something else may hold the generator a while longer: it builds no more for the instrument.
+  mpSampleGenerator->ForgetInstrument();
   mpPhraseGenerator->ReleaseDocumentProgramEntry();
   mpDocument = nullptr;
   mName = TString();

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstrumentParts* instrument,
                                                                    TInstrumentSampleGenerator* generator)
@@ -30,10 +31,13 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   mMixerTracks.reserve(kMixerTrackListRoom);
   mPreviousMixerTracks.reserve(kMixerTrackListRoom);
   TDocumentList<TSample>& samples = generator->Samples();
-  mSamples.reserve(PlayerListCapacity(static_cast<std::size_t>(samples.Count())));
+  mSamples.reserve(static_cast<std::size_t>(samples.Count()));
   for (int index = 0; index < samples.Count(); ++index) {
     mSamples.push_back(TPtr<TPlayerSample>(new TPlayerSample(&song, this, index, samples.At(index))));
+    mLayoutIndex.emplace(samples.At(index), TLayoutEntry{mSamples.back().Get(), index});
+    mAutoSeeks = mAutoSeeks || samples.At(index)->mAutoSeek.Value();
   }
+  mLayoutSamples = mSamples;
   TDocumentList<TSampleModulationSet>& sets = generator->ModulationSets();
   mModulationSets.reserve(PlayerListCapacity(static_cast<std::size_t>(sets.Count())));
   for (int index = 0; index < sets.Count(); ++index) {
@@ -44,13 +48,15 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   BuildDeviceChains();
   ReserveLatencyRoom();
   // After the samples: the map orders their keyzones at once.
-  mpSplitMap = new TPlayerSampleSplitMap(this, generator);
+  mpSplitMap = new TPlayerSampleSplitMap(generator);
+  mpLayoutTable = TPlayerSampleSplitMap::BuildTable(mSamples);
+  TPtr<TPlayerSampleSplitTable> table = mpLayoutTable;
+  mpSplitMap->InstallTable(table);
   SetMaxBlockSize(CurrentBlockSize());
-  samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInsertedPrepare,
-                                        TObservable::kDeliverDirect);
-  samples.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleInserted);
-  samples.RemovedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSampleRemoved);
-  samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
+  generator->SplitMap().MappingsChanged().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnKeyzonesChanged,
+                                                      TObservable::kDeliverDirect);
+  samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped,
+                                          TObservable::kDeliverDirect);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInsertedPrepare,
                                      TObservable::kDeliverDirect);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
@@ -69,6 +75,7 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
 TPlayerInstrumentSampleGenerator::~TPlayerInstrumentSampleGenerator() {
   // First: the document side may call the query until it is gone.
   mpDocument->SetPlayingSampleCallback(nullptr, nullptr);
+  ForgetInstrument();
 }
 
 void TPlayerInstrumentSampleGenerator::BuildDeviceChains() {
@@ -242,83 +249,164 @@ void TPlayerInstrumentSampleGenerator::RenumberSamplesFrom(int index) {
   }
 }
 
+// ---- the samples and their keyzones, one layout at a time
+
+// The GUI role's run of the layout a change asked for. The generator goes (or forgets its
+// instrument) on the GUI role too, and takes the request back then.
+class TSampleLayoutRequest : public TCommand {
+public:
+  explicit TSampleLayoutRequest(TPlayerInstrumentSampleGenerator* generator) : mpGenerator(generator) {}
+  void Execute() override {
+    if (TPlayerInstrumentSampleGenerator* generator = std::exchange(mpGenerator, nullptr)) {
+      generator->BuildLayout();
+    }
+  }
+  void Cancel() { mpGenerator = nullptr; }
+
+private:
+  TPlayerInstrumentSampleGenerator* mpGenerator;
+};
+
 namespace {
 
-using TSampleListStorage = TPlayerListStorage<TPtr<TPlayerSample>>;
+// A layout on its way to the Audio role, which swaps it in; back on the GUI role the command
+// holds what it replaced, which dies there.
+class TSampleLayoutCommand : public TCommand {
+public:
+  TSampleLayoutCommand(TPlayerInstrumentSampleGenerator* generator, std::vector<TPtr<TPlayerSample>> samples,
+                       TPtr<TPlayerSampleSplitTable> table, bool listChanged, int firstMoved, bool autoSeeks)
+      : mpGenerator(generator),
+        mSamples(std::move(samples)),
+        mpTable(std::move(table)),
+        mListChanged(listChanged),
+        mFirstMoved(firstMoved),
+        mAutoSeeks(autoSeeks) {}
 
-struct TPreparedSample {
-  TPtr<TPlayerSample> mpSample;
-  TPtr<TSampleListStorage> mpStorage;
-  TPtr<TPlayerSampleSplitMap::TMappingStorage> mpNoteOnStorage;
-  TPtr<TPlayerSampleSplitMap::TMappingStorage> mpNoteOffStorage;
+  void Execute() override {
+    if (mInstalled) {
+      return;
+    }
+    mInstalled = true;
+    mpGenerator->InstallLayout(mSamples, mpTable, mListChanged, mFirstMoved, mAutoSeeks);
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      communicator->PostCommand(kThreadRoleGui, this);
+    }
+  }
+
+private:
+  TPtr<TPlayerInstrumentSampleGenerator> mpGenerator;
+  std::vector<TPtr<TPlayerSample>> mSamples;
+  TPtr<TPlayerSampleSplitTable> mpTable;
+  bool mListChanged;
+  int mFirstMoved;
+  bool mAutoSeeks;
+  bool mInstalled = false;
 };
 
 }  // namespace
 
-void TPlayerInstrumentSampleGenerator::OnSampleInsertedPrepare(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
-  auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
-  if (code != TObservable::kDidChange || !sample) {
-    return;
+void TPlayerInstrumentSampleGenerator::OnKeyzonesChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RequestLayout(kLayoutSamples | kLayoutZones);
   }
-  TPreparedSample prepared;
-  prepared.mpSample = new TPlayerSample(&mpInstrument->Song(), this, event->Index(), sample);
-  const std::size_t count = static_cast<std::size_t>(mpDocument->Samples().Count());
-  if (PlayerListGrows(count)) {
-    prepared.mpStorage = new TSampleListStorage(PlayerListCapacity(count));
-    prepared.mpNoteOnStorage = new TPlayerSampleSplitMap::TMappingStorage(PlayerListCapacity(count));
-    prepared.mpNoteOffStorage = new TPlayerSampleSplitMap::TMappingStorage(PlayerListCapacity(count));
-  }
-  mPreparedSamples.Push(new TPlayerPreparedChange<TPreparedSample>(event, std::move(prepared)));
 }
 
-void TPlayerInstrumentSampleGenerator::OnSampleInserted(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentWasAddedObservable*>(sender);
-  auto* sample = event ? dynamic_cast<TSample*>(event->Node()) : nullptr;
-  if (code != TObservable::kDidChange || !sample) {
-    return;
+void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RequestLayout(kLayoutSamples);
   }
-  TPreparedSample prepared = TPlayerPreparedChange<TPreparedSample>::Take(mPreparedSamples, event);
-  StopAllSampleVoices();
-  const int at = std::clamp(event->Index(), 0, SampleCount());
-  // Built before anything is inserted: a failure leaves the list as it was.
-  if (!prepared.mpSample) {
-    prepared.mpSample = new TPlayerSample(&mpInstrument->Song(), this, at, sample);
-  }
-  AdoptPlayerListStorage(mSamples, prepared.mpStorage.Get());
-  mpSplitMap->AdoptStorage(prepared.mpNoteOnStorage.Get(), prepared.mpNoteOffStorage.Get());
-  mSamples.insert(mSamples.begin() + at, std::move(prepared.mpSample));
-  RenumberSamplesFrom(at);
-  RebuildSplitMap();
 }
 
-void TPlayerInstrumentSampleGenerator::OnSampleRemoved(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentWasRemovedObservable*>(sender);
-  const int index = event ? event->Index() : -1;
-  if (code != TObservable::kDidChange || index < 0 || index >= SampleCount()) {
+void TPlayerInstrumentSampleGenerator::RequestLayout(uint32_t changes) {
+  if (mInstrumentGone) {
     return;
   }
-  StopAllSampleVoices();
-  mSamples.erase(mSamples.begin() + index);
-  RenumberSamplesFrom(index);
-  RebuildSplitMap();
+  mLayoutChanges |= changes;
+  if (mpLayoutRequest) {
+    return;
+  }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const TPtr<TSampleLayoutRequest> request(communicator ? new TSampleLayoutRequest(this) : nullptr);
+  if (request && communicator->PostCommand(kThreadRoleGui, request.Get())) {
+    mpLayoutRequest = request;
+  } else {
+    BuildLayout();
+  }
 }
 
-void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
+void TPlayerInstrumentSampleGenerator::BuildLayout() {
+  mpLayoutRequest = nullptr;
+  const uint32_t changes = std::exchange(mLayoutChanges, 0u);
+  if (mInstrumentGone || changes == 0) {
     return;
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= SampleCount() || second >= SampleCount()) {
-    return;
+  TPlayerInstrumentSongContext& song = mpInstrument->Song();
+  const TDocumentList<TSample>& documents = mpDocument->Samples();
+  std::vector<TPtr<TPlayerSample>> samples;
+  samples.reserve(static_cast<std::size_t>(documents.Count()));
+  std::unordered_map<const TSample*, TLayoutEntry> index;
+  index.reserve(static_cast<std::size_t>(documents.Count()));
+  // The first sample already played whose index changes; new ones know theirs.
+  int firstMoved = documents.Count();
+  bool autoSeeks = false;
+  for (int position = 0; position < documents.Count(); ++position) {
+    TSample* document = documents.At(position);
+    autoSeeks = autoSeeks || document->mAutoSeek.Value();
+    const auto kept = mLayoutIndex.find(document);
+    if (kept == mLayoutIndex.end()) {
+      samples.emplace_back(new TPlayerSample(&song, this, position, document));
+    } else {
+      samples.emplace_back(kept->second.mpSample);
+      if (kept->second.mPosition != position) {
+        firstMoved = std::min(firstMoved, position);
+      }
+    }
+    index.emplace(document, TLayoutEntry{samples.back().Get(), position});
   }
-  StopAllSampleVoices();
-  // The split map keeps the old order until its next rebuild.
-  std::swap(mSamples[static_cast<std::size_t>(first)], mSamples[static_cast<std::size_t>(second)]);
-  mSamples[static_cast<std::size_t>(first)]->mSampleIndex = first;
-  mSamples[static_cast<std::size_t>(second)]->mSampleIndex = second;
+  // Swapped samples keep their places in the table until the keyzones change.
+  if ((changes & kLayoutZones) != 0 || !mpLayoutTable) {
+    mpLayoutTable = TPlayerSampleSplitMap::BuildTable(samples);
+  }
+  const bool listChanged = samples != mLayoutSamples;
+  mLayoutSamples = samples;
+  mLayoutIndex.swap(index);
+  ++mLayoutCount;
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  const TPtr<TCommand> handOver(
+      new TSampleLayoutCommand(this, std::move(samples), mpLayoutTable, listChanged, firstMoved, autoSeeks));
+  if (!communicator || !communicator->PostCommand(kThreadRoleAudio, handOver.Get())) {
+    // No Audio role to serve (no thread system): the generator takes it here.
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    handOver->Execute();
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::InstallLayout(std::vector<TPtr<TPlayerSample>>& samples,
+                                                     TPtr<TPlayerSampleSplitTable>& table, bool listChanged,
+                                                     int firstMoved, bool autoSeeks) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  // Every voice stops before the list changes under it; a change of the keyzones alone plays on.
+  if (listChanged) {
+    StopAllSampleVoices();
+  }
+  mSamples.swap(samples);
+  mpSplitMap->InstallTable(table);
+  RenumberSamplesFrom(std::max(firstMoved, 0));
+  mAutoSeeks = autoSeeks;
+}
+
+void TPlayerInstrumentSampleGenerator::ForgetInstrument() {
+  mInstrumentGone = true;
+  if (mpLayoutRequest) {
+    mpLayoutRequest->Cancel();
+    mpLayoutRequest = nullptr;
+  }
+  DetachLayoutNotifiers();
+}
+
+void TPlayerInstrumentSampleGenerator::DetachLayoutNotifiers() {
+  mpDocument->SplitMap().MappingsChanged().RemoveNotifier(this, &TPlayerInstrumentSampleGenerator::OnKeyzonesChanged);
+  mpDocument->Samples().SwappedObservable().RemoveNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
 }
 
 namespace {
@@ -560,12 +648,6 @@ void TPlayerInstrumentSampleGenerator::Silence() {
 void TPlayerInstrumentSampleGenerator::ClearMixBuffer() {
   mMixBuffer.Clear();
   mMixBufferFilled = false;
-}
-
-void TPlayerInstrumentSampleGenerator::RebuildSplitMap() {
-  if (mpSplitMap) {
-    mpSplitMap->Rebuild();
-  }
 }
 
 bool TPlayerInstrumentSampleGenerator::MapsSlicedSample(int note, int velocity) const {

@@ -6,9 +6,14 @@
 //
 // The samples, modulation sets and effect chains are held in document order (sample i with
 // sample index i, chain i with chain index i) and follow the document's insertions, removals
-// and swaps; every voice of the instrument stops first. Inserted and removed samples rebuild the
-// split map; swapped ones keep their place in it until the next rebuild. A change of the chains
-// re-evaluates the chain output routing and the chains' delay compensation.
+// and swaps; every voice of the instrument stops first. The samples and the split map's table
+// come ready-made, as one layout: whatever the document's samples and keyzones went through
+// (the split map's mapping notice, which a batch holds to its end, and swaps), the GUI role's
+// next drain builds the list of player samples and their sorted table once, making the player
+// samples of new documents, and one command hands both to the Audio role, which swaps them in,
+// renumbers the samples that moved and sends what it replaced back to the GUI role. Swapped
+// samples keep their place in the table until the next change of the keyzones. A change of the
+// chains re-evaluates the chain output routing and the chains' delay compensation.
 //
 // Where the voices' direct output goes (samples without an effect chain): the chains' smallest
 // output routing when one routes into a track, else the track that last played a note of the
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TInstrumentSampleGenerator;
@@ -41,7 +47,10 @@ class TPlayerSampleDspDeviceChain;
 class TPlayerSampleModulationSet;
 class TPlayerSampleDspPdcEngine;
 class TPlayerSampleSplitMap;
+class TPlayerSampleSplitTable;
 class TPlayerTrack;
+class TSample;
+class TSampleLayoutRequest;
 
 class TPlayerInstrumentSampleGenerator final : public TAudioObject,
                                                public TPlayerVoiceInstrument,
@@ -86,9 +95,22 @@ public:
   // Null outside the list.
   TPlayerSample* Sample(int index) const override;
   TPlayerSampleSplitMap& SplitMap() const override { return *mpSplitMap; }
-  // A keyzone's layer or range changed: the split map orders the zones again. Nothing before
-  // the map exists (the samples are built first).
-  void RebuildSplitMap() override;
+  void LayoutValuesChanged() override { RequestLayout(kLayoutZones); }
+  // Whether one of the samples auto-seeks (their notes then take no pitch modulation), as the
+  // layout holds it.
+  bool AutoSeeks() const { return mAutoSeeks; }
+  // The requested layout, built on the GUI role (see the class comment); nothing once the
+  // instrument went.
+  void BuildLayout();
+  // The Audio role's part of a layout's hand-over: every voice stops when the list of samples
+  // changes, the samples and the table are swapped in (the arguments take the ones replaced),
+  // and the samples from `firstMoved` on learn their indices.
+  void InstallLayout(std::vector<TPtr<TPlayerSample>>& samples, TPtr<TPlayerSampleSplitTable>& table,
+                     bool listChanged, int firstMoved, bool autoSeeks);
+  // The instrument goes (its destructor, GUI role): no layout is built for it any more.
+  void ForgetInstrument();
+  // How many layouts were built since the generator was made.
+  int LayoutCount() const { return mLayoutCount; }
   // Whether one of the samples the note-on zones yield for the note and velocity carries
   // slices.
   bool MapsSlicedSample(int note, int velocity) const;
@@ -197,12 +219,13 @@ private:
   // Every voice of the instrument stops before a list changes under it.
   void StopAllSampleVoices();
   void RenumberSamplesFrom(int index);
-  // An inserted sample is built, its observers registered and grown list storage made where
-  // the insertion is raised (Prepare); the Audio role only links it in.
-  void OnSampleInsertedPrepare(TObservable* sender, int code);
-  void OnSampleInserted(TObservable* sender, int code);
-  void OnSampleRemoved(TObservable* sender, int code);
+  // Direct, on the editing thread: a layout is asked for. The mapping notice covers added and
+  // removed samples and every change of a keyzone's layer or ranges.
+  void OnKeyzonesChanged(TObservable* sender, int code);
   void OnSamplesSwapped(TObservable* sender, int code);
+  enum : uint32_t { kLayoutSamples = 1u, kLayoutZones = 2u };
+  void RequestLayout(uint32_t changes);
+  void DetachLayoutNotifiers();
   // Like a sample: the set is built, with its devices, where the insertion is raised.
   void OnModulationSetInsertedPrepare(TObservable* sender, int code);
   void OnModulationSetInserted(TObservable* sender, int code);
@@ -224,7 +247,20 @@ private:
   std::vector<int32_t> mMixerTracks;
   std::vector<int32_t> mPreviousMixerTracks;
   std::vector<TPtr<TPlayerSample>> mSamples;
-  TCommandList mPreparedSamples;
+  // The editing side's copy of the last layout handed over: the samples in document order, by
+  // their documents, and their table; the changes since, and the build asked for.
+  std::vector<TPtr<TPlayerSample>> mLayoutSamples;
+  struct TLayoutEntry {
+    TPlayerSample* mpSample;
+    int mPosition;
+  };
+  std::unordered_map<const TSample*, TLayoutEntry> mLayoutIndex;
+  TPtr<TPlayerSampleSplitTable> mpLayoutTable;
+  uint32_t mLayoutChanges = 0;
+  int mLayoutCount = 0;
+  TPtr<TSampleLayoutRequest> mpLayoutRequest;
+  bool mInstrumentGone = false;
+  bool mAutoSeeks = false;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
   TCommandList mPreparedModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;

@@ -1,10 +1,12 @@
 #include "player/net/OpenSoundControl.h"
 
+#include "base/files/BoundedReading.h"
 #include "dsp/DspRounding.h"
 #include "model/prefs/SocketProtocol.h"
 #include "player/net/SocketClient.h"
 #include "player/net/SocketMessageBuffer.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -14,67 +16,15 @@ namespace TOpenSoundControl {
 namespace {
 
 const uint8_t kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
+// "#bundle" and its time tag.
+constexpr std::size_t kBundleHeaderSize = 16;
 
-uint32_t ReadBig32(const uint8_t* bytes) {
-  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-         (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
-}
-
-uint64_t ReadBig64(const uint8_t* bytes) {
-  return (static_cast<uint64_t>(ReadBig32(bytes)) << 32) | ReadBig32(bytes + 4);
-}
-
-int32_t ReadSigned32(const uint8_t* bytes) { return static_cast<int32_t>(ReadBig32(bytes)); }
-
-// Where a NUL-terminated, padded string that starts at `start` ends (past its padding): after
-// the first 4-byte group, counted from `start`, whose last byte is NUL; 4 bytes when its first
-// byte is NUL. Null when no such group ends before `end`.
-const uint8_t* PaddedStringEnd(const uint8_t* start, const uint8_t* end) {
-  if (start < end && *start == 0) {
-    return end - start >= 4 ? start + 4 : nullptr;
-  }
-  for (const uint8_t* last = start + 3; last < end; last += 4) {
-    if (*last == 0) {
-      return last + 1;
-    }
-  }
-  return nullptr;
-}
-
-// The bytes a tag's argument takes at `data` in a checked message (its padding included).
-std::size_t CheckedArgumentSize(char tag, const uint8_t* data) {
-  switch (tag) {
-    case 'i':
-    case 'f':
-    case 'c':
-    case 'r':
-    case 'm':
-      return 4;
-    case 'd':
-    case 'h':
-    case 't':
-      return 8;
-    case 's':
-    case 'S': {
-      if (*data == 0) {
-        return 4;
-      }
-      std::size_t size = 4;
-      while (data[size - 1] != 0) {
-        size += 4;
-      }
-      return size;
-    }
-    case 'b':
-      return 4 + ((static_cast<std::size_t>(ReadBig32(data)) + 3) & ~static_cast<std::size_t>(3));
-    default:
-      return 0;
-  }
-}
-
-// Null when the argument of the tag at `data` lies within the message, else the refusal.
-const char* CheckArgument(char tag, const uint8_t* data, const uint8_t* end) {
-  const auto fits = [&](std::size_t size) { return static_cast<std::size_t>(end - data) >= size; };
+// Steps past the argument of the tag: null when it lies within the bytes left, else the
+// refusal.
+const char* TakeArgument(char tag, TBoundedByteReader& reader) {
+  const auto take = [&reader](std::size_t size) {
+    return reader.TryTake(size) ? nullptr : kRefusedArgumentsExceedMessage;
+  };
   switch (tag) {
     case 'T':
     case 'F':
@@ -86,31 +36,50 @@ const char* CheckArgument(char tag, const uint8_t* data, const uint8_t* end) {
     case 'c':
     case 'r':
     case 'm':
-      return fits(4) ? nullptr : kRefusedArgumentsExceedMessage;
+      return take(4);
     case 'd':
     case 'h':
     case 't':
-      return fits(8) ? nullptr : kRefusedArgumentsExceedMessage;
+      return take(8);
     case 's':
     case 'S':
-      if (data >= end) {
+      if (reader.AtEnd()) {
         return kRefusedArgumentsExceedMessage;
       }
-      return PaddedStringEnd(data, end) ? nullptr : kRefusedUnterminatedString;
+      return reader.TryTakePaddedText() ? nullptr : kRefusedUnterminatedString;
     case 'b': {
-      if (!fits(4)) {
+      uint32_t size = 0;
+      if (!reader.TryBigUInt32(size) || static_cast<int32_t>(size) < 0) {
         return kRefusedArgumentsExceedMessage;
       }
-      const int32_t size = ReadSigned32(data);
-      if (size < 0) {
-        return kRefusedArgumentsExceedMessage;
-      }
-      const std::size_t padded = (static_cast<std::size_t>(size) + 3) & ~static_cast<std::size_t>(3);
-      return static_cast<std::size_t>(end - data) - 4 >= padded ? nullptr : kRefusedArgumentsExceedMessage;
+      return take((static_cast<std::size_t>(size) + 3) & ~static_cast<std::size_t>(3));
     }
     default:
       return kRefusedUnknownTypeTag;
   }
+}
+
+// The elements of a bundle whose size was checked to hold its header.
+TBoundedByteReader BundleElements(const uint8_t* bytes, std::size_t size) {
+  return TBoundedByteReader(bytes + kBundleHeaderSize, size - kBundleHeaderSize);
+}
+
+// Steps past the next element of a bundle and gives its contents and their size: null, or the
+// refusal.
+const char* TakeBundleElement(TBoundedByteReader& reader, const uint8_t*& contents, std::size_t& size) {
+  uint32_t word = 0;
+  if (!reader.TryBigUInt32(word)) {
+    return kRefusedShortElement;
+  }
+  const auto elementSize = static_cast<int32_t>(word);
+  if (elementSize % 4 != 0) {
+    return kRefusedElementSize;
+  }
+  if (elementSize < 0 || !(contents = reader.TryTake(static_cast<std::size_t>(elementSize)))) {
+    return kRefusedShortElement;
+  }
+  size = static_cast<std::size_t>(elementSize);
+  return nullptr;
 }
 
 bool IsCSpace(uint8_t byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
@@ -175,16 +144,18 @@ struct TWalk {
     if (const char* refusal = ParseBundle(bytes, size, bundle)) {
       return Refuse(refusal, true);
     }
-    for (const uint8_t* element = bytes + 16; element < bundle.mEnd;) {
-      const int32_t elementSize = ReadSigned32(element);
-      const uint8_t* contents = element + 4;
-      const bool ok = elementSize > 0 && contents[0] == '#'
-                          ? Bundle(contents, static_cast<std::size_t>(elementSize), depth + 1)
-                          : Message(contents, static_cast<std::size_t>(elementSize));
+    TBoundedByteReader elements = BundleElements(bytes, size);
+    while (!elements.AtEnd()) {
+      const uint8_t* contents = nullptr;
+      std::size_t elementSize = 0;
+      if (const char* refusal = TakeBundleElement(elements, contents, elementSize)) {
+        return Refuse(refusal, true);
+      }
+      const bool ok = elementSize > 0 && contents[0] == '#' ? Bundle(contents, elementSize, depth + 1)
+                                                            : Message(contents, elementSize);
       if (!ok) {
         return false;
       }
-      element = contents + elementSize;
     }
     return true;
   }
@@ -194,7 +165,7 @@ struct TWalk {
 
 // ---- arguments
 
-std::size_t TReceivedArgument::DataSize() const { return CheckedArgumentSize(Tag(), mData); }
+std::size_t TReceivedArgument::DataSize() const { return mSize; }
 
 const uint8_t* TReceivedArgument::ValueBytes() const { return Tag() == 'b' ? mData + 4 : mData; }
 
@@ -204,9 +175,9 @@ std::size_t TReceivedArgument::ValueSize() const {
     case 'S':
       return std::strlen(reinterpret_cast<const char*>(mData));
     case 'b':
-      return ReadBig32(mData);
+      return BigEndianUInt32(mData);
     default:
-      return CheckedArgumentSize(Tag(), mData);
+      return mSize;
   }
 }
 
@@ -219,10 +190,10 @@ bool TReceivedArgument::ReadInt32(int32_t& value) const {
       value = 0;
       return true;
     case 'i':
-      value = ReadSigned32(mData);
+      value = static_cast<int32_t>(BigEndianUInt32(mData));
       return true;
     case 'h':
-      value = static_cast<int32_t>(static_cast<uint32_t>(ReadBig64(mData)));
+      value = static_cast<int32_t>(static_cast<uint32_t>(BigEndianUInt64(mData)));
       return true;
     case 'c':
       value = static_cast<int8_t>(mData[3]);
@@ -248,29 +219,24 @@ int32_t TReceivedArgument::AsInt32() const {
   return value;
 }
 
-float TReceivedArgument::AsFloat() const {
-  const uint32_t bits = ReadBig32(mData);
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+float TReceivedArgument::AsFloat() const { return std::bit_cast<float>(BigEndianUInt32(mData)); }
 
-double TReceivedArgument::AsDouble() const {
-  const uint64_t bits = ReadBig64(mData);
-  double value = 0.0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+double TReceivedArgument::AsDouble() const { return std::bit_cast<double>(BigEndianUInt64(mData)); }
 
-uint32_t TReceivedArgument::BigEndian32() const { return ReadBig32(mData); }
+uint32_t TReceivedArgument::BigEndian32() const { return BigEndianUInt32(mData); }
 
 bool TArgumentReader::Next(TReceivedArgument& argument) {
   if (!mTag || mTag >= mTagsEnd) {
     return false;
   }
   argument.mTypeTag = mTag;
-  argument.mData = mData;
-  mData += CheckedArgumentSize(static_cast<char>(*mTag), mData);
+  argument.mData = mArguments.Here();
+  // Never refused in a parsed message; what was not parsed ends at its first fault.
+  if (TakeArgument(static_cast<char>(*mTag), mArguments)) {
+    mTag = mTagsEnd;
+    return false;
+  }
+  argument.mSize = static_cast<std::size_t>(mArguments.Here() - argument.mData);
   ++mTag;
   return true;
 }
@@ -285,50 +251,47 @@ const char* ParseMessage(const uint8_t* bytes, std::size_t size, TReceivedMessag
   if (size % 4 != 0) {
     return kRefusedMessageSize;
   }
-  const uint8_t* end = bytes + size;
-  const uint8_t* addressEnd = PaddedStringEnd(bytes, end);
-  if (!addressEnd) {
+  TBoundedByteReader reader(bytes, size);
+  if (!reader.TryTakePaddedText()) {
     return kRefusedUnterminatedAddress;
   }
   message.mAddressPattern = bytes;
-  message.mEnd = end;
-  if (addressEnd == end) {
+  message.mEnd = bytes + size;
+  if (reader.AtEnd()) {
     return nullptr;
   }
-  if (*addressEnd != ',') {
+  // Whole groups: at least 4 bytes follow the address when any do.
+  const uint8_t* comma = reader.Here();
+  if (reader.Left() < 4 || comma[0] != ',') {
     message = TReceivedMessage();
     return kRefusedNoTypeTags;
   }
-  if (addressEnd[1] == 0) {
+  if (comma[1] == 0) {
     return nullptr;
   }
-  const uint8_t* tagsEnd = PaddedStringEnd(addressEnd, end);
-  if (!tagsEnd) {
+  if (!reader.TryTakePaddedText()) {
     message = TReceivedMessage();
     return kRefusedUnterminatedTypeTags;
   }
-  const uint8_t* tagsBegin = addressEnd + 1;
-  const uint8_t* tagsNul = tagsBegin;
-  while (*tagsNul != 0) {
-    ++tagsNul;
-  }
-  const uint8_t* data = tagsEnd;
-  for (const uint8_t* tag = tagsBegin; tag < tagsNul; ++tag) {
-    if (const char* refusal = CheckArgument(static_cast<char>(*tag), data, end)) {
+  const uint8_t* tagsBegin = comma + 1;
+  const auto* tagsEnd = static_cast<const uint8_t*>(
+      std::memchr(tagsBegin, 0, static_cast<std::size_t>(reader.Here() - tagsBegin)));
+  const uint8_t* arguments = reader.Here();
+  for (const uint8_t* tag = tagsBegin; tag < tagsEnd; ++tag) {
+    if (const char* refusal = TakeArgument(static_cast<char>(*tag), reader)) {
       message = TReceivedMessage();
       return refusal;
     }
-    data += CheckedArgumentSize(static_cast<char>(*tag), data);
   }
   message.mTypeTagsBegin = tagsBegin;
-  message.mTypeTagsEnd = tagsNul;
-  message.mArguments = tagsEnd;
+  message.mTypeTagsEnd = tagsEnd;
+  message.mArguments = arguments;
   return nullptr;
 }
 
 const char* ParseBundle(const uint8_t* bytes, std::size_t size, TReceivedBundle& bundle) {
   bundle = TReceivedBundle();
-  if (size < 16) {
+  if (size < kBundleHeaderSize) {
     return kRefusedShortBundle;
   }
   if (size % 4 != 0) {
@@ -337,21 +300,18 @@ const char* ParseBundle(const uint8_t* bytes, std::size_t size, TReceivedBundle&
   if (std::memcmp(bytes, kBundleTag, sizeof kBundleTag) != 0) {
     return kRefusedBundleAddress;
   }
-  const uint8_t* end = bytes + size;
+  TBoundedByteReader elements = BundleElements(bytes, size);
   unsigned count = 0;
-  for (const uint8_t* element = bytes + 16; element < end;) {
-    const int32_t elementSize = ReadSigned32(element);
-    if (elementSize % 4 != 0) {
-      return kRefusedElementSize;
-    }
-    if (elementSize < 0 || static_cast<std::size_t>(end - element) - 4 < static_cast<std::size_t>(elementSize)) {
-      return kRefusedShortElement;
+  while (!elements.AtEnd()) {
+    const uint8_t* contents = nullptr;
+    std::size_t elementSize = 0;
+    if (const char* refusal = TakeBundleElement(elements, contents, elementSize)) {
+      return refusal;
     }
     ++count;
-    element += 4 + elementSize;
   }
-  bundle.mTimeTag = bytes + 8;
-  bundle.mEnd = end;
+  bundle.mTimeTag = bytes + sizeof kBundleTag;
+  bundle.mEnd = bytes + size;
   bundle.mElementCount = count;
   return nullptr;
 }

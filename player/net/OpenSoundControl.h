@@ -24,15 +24,18 @@
 //   anything else ("[" and "]" too) is refused
 //
 // The core is WalkPacket, a pure function over the bytes: it never throws, logs or allocates,
-// and reads nothing past them. It hands every message to a visitor and ends at the first fault
-// with its refusal text (the kRefused... texts); the messages before the fault were visited.
-// RaiseRefusal turns a refusal into its exception, whose construction logs the text.
+// and reads nothing past them (every read goes through the Try forms of the bounded reader,
+// base/files/BoundedReading.h, the padded strings and the bundles' elements too). It hands
+// every message to a visitor and ends at the first fault with its refusal text (the
+// kRefused... texts); the messages before the fault were visited. RaiseRefusal turns a
+// refusal into its exception, whose construction logs the text.
 //
 // The OSC server checks each packet on the socket thread (CheckReceivedPacket), so that a
 // refused packet is logged there and only packets with something to deliver reach the audio
 // thread, where TSocketPacketListener::ProcessCheckedPacket walks them without a failure.
 
 #include "base/core/Ptr.h"
+#include "base/files/BoundedReading.h"
 #include "base/text/ReadableException.h"
 
 #include <cstddef>
@@ -89,13 +92,15 @@ inline constexpr const char* kWrongArgumentType = "wrong argument type";
 // Of a message without the program's address prefix.
 inline constexpr const char* kWrongTypeOfMessage = "wrong type of message";
 
-// A view of one argument: its tag byte and its first data byte.
+// A view of one argument: its tag byte, its first data byte and the bytes it takes.
 struct TReceivedArgument {
   const uint8_t* mTypeTag = nullptr;
   const uint8_t* mData = nullptr;
+  std::size_t mSize = 0;
 
   char Tag() const { return static_cast<char>(*mTypeTag); }
-  // The bytes the argument takes in the message, padding included.
+  // The bytes the argument takes in the message, padding included (mSize, as the argument
+  // reader stepped past them).
   std::size_t DataSize() const;
   // The bytes of its value without padding: a number's 4 or 8 bytes as on the wire, a
   // string's bytes before its NUL, a blob's bytes without its size, none for T F N I.
@@ -136,18 +141,21 @@ struct TReceivedBundle {
   unsigned mElementCount = 0;
 };
 
-// The arguments of a validated message in tag order.
+// The arguments of a validated message in tag order, read within the message's bytes.
 class TArgumentReader {
 public:
   explicit TArgumentReader(const TReceivedMessage& message)
-      : mTag(message.mTypeTagsBegin), mTagsEnd(message.mTypeTagsEnd), mData(message.mArguments) {}
+      : mTag(message.mTypeTagsBegin),
+        mTagsEnd(message.mTypeTagsEnd),
+        mArguments(message.mArguments,
+                   message.mArguments ? static_cast<std::size_t>(message.mEnd - message.mArguments) : 0) {}
   // The next argument; false after the last.
   bool Next(TReceivedArgument& argument);
 
 private:
   const uint8_t* mTag;
   const uint8_t* mTagsEnd;
-  const uint8_t* mData;
+  TBoundedByteReader mArguments;
 };
 
 // Null for a valid message or bundle, else its refusal text.

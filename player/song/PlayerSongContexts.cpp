@@ -205,12 +205,7 @@ TPlayerVoiceInstrument* TPlayerSong::ResolveVoiceInstrument(int instrument) cons
 }
 
 bool TPlayerSong::GeneratorAutoSeeks(const TPlayerInstrumentSampleGenerator& generator) const {
-  for (int index = 0; index < generator.SampleCount(); ++index) {
-    if (generator.Sample(index)->mAutoSeek.Value()) {
-      return true;
-    }
-  }
-  return false;
+  return generator.AutoSeeks();
 }
 
 TPlayerTimeStretcher* TPlayerSong::TakeTimeStretcher(int sampleRate) {

@@ -67,6 +67,8 @@ TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrumen
            &sample->mLoopEnd}) {
     value->AddNotifier(this, &TPlayerSample::OnPlaybackValueChanged);
   }
+  // Whether any sample auto-seeks comes with the generator's layout.
+  sample->mAutoSeek.AddNotifier(this, &TPlayerSample::OnLayoutValueChanged, TObservable::kDeliverDirect);
   markers.AddedObservable().AddNotifier(this, &TPlayerSample::OnSliceMarkerInserted);
   markers.RemovedObservable().AddNotifier(this, &TPlayerSample::OnSliceMarkerRemoved);
   if (DocumentStretches()) {
@@ -88,6 +90,12 @@ void TPlayerSample::OnBufferChanged(TObservable* sender, int code) {
   TSample::TBuffer* buffer = event ? event->Buffer() : nullptr;
   mpBuffer = buffer ? TPtr<TSample::TBuffer>(buffer) : mpDocument->BufferReference();
   mIsAlias = mpDocument->IsAlias();
+}
+
+void TPlayerSample::OnLayoutValueChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    mpGenerator->LayoutValuesChanged();
+  }
 }
 
 void TPlayerSample::OnPlaybackValueChanged(TObservable* sender, int code) {

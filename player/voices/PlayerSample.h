@@ -2,7 +2,8 @@
 
 // TPlayerSample: the audio side of one sample of an instrument's sample generator. Voices never
 // read the sample document while they play: they read this mirror of its playback values, its
-// buffer, its keyzone (TPlayerSampleSplitMapping) and its slice markers.
+// buffer and its slice markers, and its keyzone from the generator's split map (the sample's
+// TPlayerSampleSplitMapping asks the generator for a new one when the keyzone changes).
 //
 // Every mirror follows its document value (TAudioValue<T>); the handlers turn a document change
 // into an action on the voices that play the sample, through the playing song:
@@ -10,7 +11,9 @@
 // - a change of one of the thirteen playback values makes them re-read the sample (pitch and
 //   stretching too for transpose, finetune and the three beat sync values). The mirrors are
 //   attached to the values before the handler, so it sees the new value.
-// Other mirrored values (oversampling, auto seek, one-shot, ...) are read at the next note.
+// Other mirrored values (oversampling, auto seek, one-shot, ...) are read at the next note; a
+// change of auto seek also asks the generator for a new layout, which tells the voices whether
+// any sample auto-seeks.
 // A sample that stretches (beat sync on, in a stretching mode) has its song make the time
 // stretchers its notes will take off the audio thread: when it is built stretching, and when
 // beat sync or its mode changes, directly on the changing thread, before the mirrors' update is
@@ -100,6 +103,7 @@ private:
   int InstrumentIndex() const;
   void OnBufferChanged(TObservable* sender, int code);
   void OnPlaybackValueChanged(TObservable* sender, int code);
+  void OnLayoutValueChanged(TObservable* sender, int code);
   bool WatchStretching(TSample* sample);
   void OnStretchingChanged(TObservable* sender, int code);
   bool DocumentStretches() const;

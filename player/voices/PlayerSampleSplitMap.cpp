@@ -3,33 +3,19 @@
 #include "base/system/RuntimeRandom.h"
 #include "base/threads/ThreadManager.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/Sample.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "player/voices/PlayerSample.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
 // The base note and flags a lookup without a zone hands out.
 constexpr int kSplitMapDefaultBaseNote = 48;
-
-// Stable, in place and without a buffer (std::stable_sort may take one from the heap): the
-// lists are short and sorted again only when a keyzone or the sample list changes.
-bool SplitMapZoneOrderedBefore(const TPlayerSampleSplitMapping& a, const TPlayerSampleSplitMapping& b) {
-  if (a.LowNote() != b.LowNote()) {
-    return a.LowNote() < b.LowNote();
-  }
-  return a.LowVelocity() < b.LowVelocity();
-}
-
-void SplitMapInsertionSort(std::vector<TPtr<TPlayerSampleSplitMapping>>& list) {
-  for (std::size_t next = 1; next < list.size(); ++next) {
-    for (std::size_t at = next; at > 0 && SplitMapZoneOrderedBefore(*list[at], *list[at - 1]); --at) {
-      std::swap(list[at], list[at - 1]);
-    }
-  }
-}
 
 }  // namespace
 
@@ -37,109 +23,96 @@ void SplitMapInsertionSort(std::vector<TPtr<TPlayerSampleSplitMapping>>& list) {
 // TPlayerSampleSplitMapping
 
 TPlayerSampleSplitMapping::TPlayerSampleSplitMapping(TPlayerSample* sample, TSampleSplitMapping* mapping)
-    : mLayer(this, &mapping->mLayer),
-      mBaseNote(this, &mapping->mBaseNote),
-      mNoteStart(this, &mapping->mNoteStart),
-      mNoteEnd(this, &mapping->mNoteEnd),
-      mVelocityStart(this, &mapping->mVelocityStart),
-      mVelocityEnd(this, &mapping->mVelocityEnd),
-      mMapKeyToPitch(this, &mapping->mMapKeyToPitch),
-      mMapVelocityToVolume(this, &mapping->mMapVelocityToVolume),
-      mpSample(sample),
-      mpDocument(mapping) {
-  // After the mirrors, so that the rebuild reads the new range.
-  for (TObservable* value : std::initializer_list<TObservable*>{&mapping->mLayer, &mapping->mNoteStart,
-                                                                 &mapping->mNoteEnd, &mapping->mVelocityStart,
-                                                                 &mapping->mVelocityEnd}) {
-    value->AddNotifier(this, &TPlayerSampleSplitMapping::OnRangeChanged);
+    : mpSample(sample), mpDocument(mapping) {
+  for (TObservable* value :
+       std::initializer_list<TObservable*>{&mapping->mBaseNote, &mapping->mMapKeyToPitch, &mapping->mMapVelocityToVolume}) {
+    value->AddNotifier(this, &TPlayerSampleSplitMapping::OnLookupValueChanged, TObservable::kDeliverDirect);
   }
 }
 
 TPlayerSampleSplitMapping::~TPlayerSampleSplitMapping() = default;
 
-int TPlayerSampleSplitMapping::LowNote() const { return std::min<int>(mNoteStart, mNoteEnd); }
-int TPlayerSampleSplitMapping::HighNote() const { return std::max<int>(mNoteStart, mNoteEnd); }
-int TPlayerSampleSplitMapping::LowVelocity() const { return std::min<int>(mVelocityStart, mVelocityEnd); }
-int TPlayerSampleSplitMapping::HighVelocity() const { return std::max<int>(mVelocityStart, mVelocityEnd); }
-
-bool TPlayerSampleSplitMapping::Contains(int note, int velocity) const {
-  return note >= LowNote() && note <= HighNote() && velocity >= LowVelocity() && velocity <= HighVelocity();
-}
-
-void TPlayerSampleSplitMapping::OnRangeChanged(TObservable*, int code) {
+void TPlayerSampleSplitMapping::OnLookupValueChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
-    mpSample->Generator().RebuildSplitMap();
+    mpSample->Generator().LayoutValuesChanged();
   }
 }
 
 // -----------------------------------------------------------------------------------------------
 // TPlayerSampleSplitMap
 
-TPlayerSampleSplitMap::TPlayerSampleSplitMap(TPlayerVoiceInstrument* generator,
-                                             TInstrumentSampleGenerator* document)
-    : mOverlappingMode(this, &document->mKeyzoneOverlappingMode), mpGenerator(generator) {
-  Rebuild();
-}
+TPlayerSampleSplitMap::TPlayerSampleSplitMap(TInstrumentSampleGenerator* document)
+    : mOverlappingMode(this, &document->mKeyzoneOverlappingMode) {}
 
 TPlayerSampleSplitMap::~TPlayerSampleSplitMap() = default;
 
-void TPlayerSampleSplitMap::Rebuild() {
-  mNoteOnMappings.clear();
-  mNoteOffMappings.clear();
-  const std::size_t room = PlayerListCapacity(static_cast<std::size_t>(mpGenerator->SampleCount()));
-  mNoteOnMappings.reserve(room);
-  mNoteOffMappings.reserve(room);
-  for (int index = 0; index < mpGenerator->SampleCount(); ++index) {
-    TPlayerSampleSplitMapping& mapping = mpGenerator->Sample(index)->Mapping();
-    if (mapping.mLayer == 0) {
-      mNoteOnMappings.push_back(&mapping);
-    } else if (mapping.mLayer == 1) {
-      mNoteOffMappings.push_back(&mapping);
+TPtr<TPlayerSampleSplitTable> TPlayerSampleSplitMap::BuildTable(const std::vector<TPtr<TPlayerSample>>& samples) {
+  const TPtr<TPlayerSampleSplitTable> table(new TPlayerSampleSplitTable());
+  for (const TPtr<TPlayerSample>& sample : samples) {
+    const TSampleSplitMapping& mapping = sample->Document().Mapping();
+    const int layer = mapping.mLayer.Value();
+    if (layer != 0 && layer != 1) {
+      continue;
     }
+    const int noteStart = mapping.mNoteStart.Value();
+    const int noteEnd = mapping.mNoteEnd.Value();
+    const int velocityStart = mapping.mVelocityStart.Value();
+    const int velocityEnd = mapping.mVelocityEnd.Value();
+    (layer == 0 ? table->mNoteOn : table->mNoteOff)
+        .push_back({std::min(noteStart, noteEnd), std::max(noteStart, noteEnd), std::min(velocityStart, velocityEnd),
+                    std::max(velocityStart, velocityEnd), mapping.mBaseNote.Value(), mapping.mMapKeyToPitch.Value(),
+                    mapping.mMapVelocityToVolume.Value(), sample.Get()});
   }
-  SplitMapInsertionSort(mNoteOnMappings);
-  SplitMapInsertionSort(mNoteOffMappings);
+  // Stable: equal keys keep the samples' order.
+  const auto before = [](const TPlayerSampleSplitTable::TZone& a, const TPlayerSampleSplitTable::TZone& b) {
+    return a.mLowNote != b.mLowNote ? a.mLowNote < b.mLowNote : a.mLowVelocity < b.mLowVelocity;
+  };
+  std::stable_sort(table->mNoteOn.begin(), table->mNoteOn.end(), before);
+  std::stable_sort(table->mNoteOff.begin(), table->mNoteOff.end(), before);
+  return table;
 }
 
-void TPlayerSampleSplitMap::AdoptStorage(TMappingStorage* noteOn, TMappingStorage* noteOff) {
-  AdoptPlayerListStorage(mNoteOnMappings, noteOn);
-  AdoptPlayerListStorage(mNoteOffMappings, noteOff);
-}
+void TPlayerSampleSplitMap::InstallTable(TPtr<TPlayerSampleSplitTable>& table) { std::swap(mpTable, table); }
 
 int TPlayerSampleSplitMap::CountMatches(int layer, int note, int velocity) const {
+  if (!mpTable) {
+    return 0;
+  }
   int count = 0;
-  for (const TPtr<TPlayerSampleSplitMapping>& mapping : ListFor(layer)) {
-    if (mapping->LowNote() > note) {
+  for (const TPlayerSampleSplitTable::TZone& zone : mpTable->ZonesFor(layer)) {
+    if (zone.mLowNote > note) {
       break;
     }
-    count += mapping->Contains(note, velocity) ? 1 : 0;
+    count += zone.Contains(note, velocity) ? 1 : 0;
   }
   return count;
 }
 
 TPlayerSample* TPlayerSampleSplitMap::GetMatch(int layer, int note, int velocity, int n, int* baseNote,
                                                bool* mapKeyToPitch, bool* mapVelocityToVolume) const {
-  const TPlayerSampleSplitMapping* found = nullptr;
+  const TPlayerSampleSplitTable::TZone* found = nullptr;
   int seen = 0;
-  for (const TPtr<TPlayerSampleSplitMapping>& mapping : ListFor(layer)) {
-    if (mapping->LowNote() > note) {
-      break;
-    }
-    if (mapping->Contains(note, velocity) && seen++ == n) {
-      found = mapping.Get();
-      break;
+  if (mpTable) {
+    for (const TPlayerSampleSplitTable::TZone& zone : mpTable->ZonesFor(layer)) {
+      if (zone.mLowNote > note) {
+        break;
+      }
+      if (zone.Contains(note, velocity) && seen++ == n) {
+        found = &zone;
+        break;
+      }
     }
   }
   if (baseNote) {
-    *baseNote = found ? found->mBaseNote.Value() : kSplitMapDefaultBaseNote;
+    *baseNote = found ? found->mBaseNote : kSplitMapDefaultBaseNote;
   }
   if (mapKeyToPitch) {
-    *mapKeyToPitch = found ? found->mMapKeyToPitch.Value() : true;
+    *mapKeyToPitch = found ? found->mMapKeyToPitch : true;
   }
   if (mapVelocityToVolume) {
-    *mapVelocityToVolume = found ? found->mMapVelocityToVolume.Value() : true;
+    *mapVelocityToVolume = found ? found->mMapVelocityToVolume : true;
   }
-  return found ? &found->Sample() : nullptr;
+  return found ? found->mpSample : nullptr;
 }
 
 int32_t& TPlayerSampleSplitMap::CounterFor(int layer, int note) {

@@ -38,8 +38,10 @@ public:
   // Null outside the list.
   virtual TPlayerSample* Sample(int index) const = 0;
   virtual TPlayerSampleSplitMap& SplitMap() const = 0;
-  // A keyzone's layer or range changed: the split map orders the zones again.
-  virtual void RebuildSplitMap() = 0;
+  // A value that lookups read from the instrument's ready-made layout changed (a keyzone's base
+  // note or mapping flags, a sample's auto seek), directly on the editing thread: the voices
+  // take it with the next layout.
+  virtual void LayoutValuesChanged() = 0;
   // Null outside the list.
   virtual TPlayerSampleModulationSet* ModulationSet(int index) const = 0;
 

@@ -187,7 +187,7 @@ bool TLumboPluginApp::SaveCrashBackupFile(const TString& path) {
   TFile file(path);
   try {
     const std::vector<uint8_t> state = SaveInstrumentToMemory(*song, EZipEntryTimes::kFixed);
-    if (state.empty() || !file.Open(TFile::kModeWrite)) {
+    if (state.empty() || !file.CreateNew()) {
       return false;
     }
     file.WriteExactly(state.data(), state.size());

@@ -14,7 +14,9 @@
 #include "base/core/LogEntry.h"
 #include "base/crash/CrashHandling.h"
 #include "base/desktop/Shell.h"
+#include "base/desktop/StatusMessages.h"
 #include "base/globals/GlobalStorage.h"
+#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -23,6 +25,7 @@
 #include <X11/Xlib.h>
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,19 @@ void PluginEditorReleaseWindowSystem() {
   delete holder.mSystem;
   holder.mSystem = nullptr;
   TX11Display::Release();
+}
+
+// Closes every window below the editor's, the deepest first: a dialog's pop-up (its context
+// menu, a tooltip) goes before the dialog, so that no native window is left behind its owner
+// to be torn down by a release that comes later.
+void PluginEditorCloseWindowTree(TWindow& window) {
+  const std::vector<TPtr<TWindow>> children(window.Children().begin(), window.Children().end());
+  for (const TPtr<TWindow>& child : children) {
+    PluginEditorCloseWindowTree(*child);
+    if (child->HasNativeWindow()) {
+      child->DestroyNativeWindow();
+    }
+  }
 }
 
 void PluginEditorRunCommands() {
@@ -145,7 +161,9 @@ TPluginEditorWindow::~TPluginEditorWindow() {
   }
 }
 
-void TPluginEditorWindow::Log(const char16_t* text) const { WriteLogEntry(TString(mLogCategory), TString(text)); }
+void TPluginEditorWindow::Log(const char16_t* text) const { Log(TString(text)); }
+
+void TPluginEditorWindow::Log(const TString& text) const { WriteLogEntry(TString(mLogCategory), text); }
 
 bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t workaroundFlags) {
   if (mOpen) {
@@ -214,7 +232,7 @@ void TPluginEditorWindow::CloseEditor(const std::function<void()>& beforeGlueRel
     const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
     const TPtr<TViewWindow> window = mpWindow;
     const bool editing = HasTextEditWindow();
-    window->CloseAllChildWindows();
+    PluginEditorCloseWindowTree(*window);
     if (editing || mTextEditWindowOpen) {
       HandFocusBackToHost();
     }
@@ -235,11 +253,13 @@ void TPluginEditorWindow::CloseEditor(const std::function<void()>& beforeGlueRel
     }
     mpWindow = nullptr;
   }
+  // The closed windows' deferred releases run while the window system they belong to is there.
+  PluginEditorRunCommands();
   if (mHoldsWindowSystem) {
     mHoldsWindowSystem = false;
     PluginEditorReleaseWindowSystem();
+    PluginEditorRunCommands();
   }
-  PluginEditorRunCommands();
 }
 
 void TPluginEditorWindow::EndShellFrame() {
@@ -268,19 +288,26 @@ void TPluginEditorWindow::Idle() {
   // The window may close from inside the frame (a command, an event): it is kept meanwhile.
   const TPtr<TViewWindow> window = mpWindow;
   RunCrashGuardedAs(kCrashThreadName, [this, &window] {
-    PluginEditorRunCommands();
-    if (!mOpen) {
-      return;
-    }
-    RunFrameStep(
-        window.Get(), [] {}, [this] { FollowTextEditWindow(); });
-    FitHostWindow();
-    if (mPacer.CountFrame()) {
-      ++mIdleEventCount;
-      PluginEditorSend(new TGuiIdleEvent());
-      if (TApplication* running = GetApplication(); running && running->IsRunning()) {
-        running->OnIdle();
+    try {
+      PluginEditorRunCommands();
+      if (!mOpen) {
+        return;
       }
+      RunFrameStep(
+          window.Get(), [] {}, [this] { FollowTextEditWindow(); });
+      FitHostWindow();
+      if (mPacer.CountFrame()) {
+        ++mIdleEventCount;
+        PluginEditorSend(new TGuiIdleEvent());
+        if (TApplication* running = GetApplication(); running && running->IsRunning()) {
+          running->OnIdle();
+        }
+      }
+    } catch (const TReadableException& exception) {
+      // What a user's action could not do (a dialog whose skin file went away) ends that
+      // action's frame only: the user is told, and the next frame runs as usual.
+      Log(exception.Message());
+      ShowStatusMessage(exception.Message(), 2);
     }
     EndShellFrame();
   });

@@ -16,8 +16,13 @@
 //                   undrawn; last, the shell hears that a frame ended (it tells the host of
 //                   the frame's edits). The frame is a guarded path (CrashHandling.h, thread
 //                   name "GUI"); once a fatal error disabled the instance only the commands
-//                   run and the window draws the GUI's notice
-//   close           the glue released, the window closed and destroyed, the commands run
+//                   run and the window draws the GUI's notice. A TReadableException that an
+//                   action of the frame leaves (a dialog that cannot be built) ends that frame:
+//                   it is logged and shown as an error status message, and the next frame runs
+//   close           every window below the editor's closed (the deepest first), the glue
+//                   released, the window closed and destroyed, the commands run (the deferred
+//                   releases of the closed windows among them) while the window system that
+//                   made the windows is still there, and then the editor's share of it released
 //
 // The editors call these in the GUI role, with the instance's storage current. Every use of
 // the X connection holds TX11Display::Lock(), taken after the GUI role.
@@ -115,6 +120,7 @@ public:
 
 protected:
   void Log(const char16_t* text) const;
+  void Log(const TString& text) const;
   // Called after the glue is released and before the window goes (the VST3 base's removal).
   virtual void OnEditorDetaching() {}
 

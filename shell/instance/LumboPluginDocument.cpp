@@ -225,7 +225,10 @@ void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
     }
     // Read from memory, so that neither a full disk nor an unwritable temporary folder refuses
     // it, and in place: the host's bytes are not copied for the load. Loading replaces the
-    // song's selected instrument; the song's notification rebinds it.
+    // song's selected instrument; the song's notification rebinds it. One step of the song's
+    // history, as every replacement of the instrument: the steps before it name the instrument
+    // it replaces, and undo brings that one back whole before they can apply.
+    const TManeuverScope step(mpSong.Get());
     fileHandler->LoadInstrumentState(bytes, TString(kStateNameInMessages));
     mRefusedState.clear();
     mLastState.Keep(bytes);

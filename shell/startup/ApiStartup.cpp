@@ -369,6 +369,8 @@ const TApiStep kApiStartSteps[] = {
                                        return ImportExtendedInstrument(folder, fileName);
                                      });
        TFileHandler::SetFormatReader(TFileHandler::kReaderMidiFile, &ApiReadMidiFile);
+       // Themes dropped on the editor or opened import as the theme pane's import does.
+       TFileHandler::InstallSkinImport();
      }},
     {"import option dialogs", &InstallImportOptionDialogs},
     {"own file dialogs", &InstallOwnFileDialogs},
@@ -397,7 +399,11 @@ const TApiStep kApiFinalizeSteps[] = {
     {"pattern editor preferences", &ApiRelease<TPatternEditorPrefs>},
     {"import option dialogs", &RemoveImportOptionDialogs},
     // Made by the start-up beside the editors' preferences; released with them.
-    {"file handler", &ApiRelease<TFileHandler>},
+    {"file handler",
+     [] {
+       TFileHandler::SetSkinImport({});
+       ApiRelease<TFileHandler>();
+     }},
     {"song views preferences", &ApiRelease<TKorvaneSongViewsPrefs>},
     // Made by the first mixer volume slider of the instance's editor.
     {"mixer meter scale", &ApiRelease<TMixerMeterScaleChoice>},

@@ -94,9 +94,13 @@ bool TVstPluginShell::TVstEditor::RunIdleFromTimer() {
 
 void TVstPluginShell::TVstEditor::RunTimerFrame(void* editor) {
   auto* self = static_cast<TVstEditor*>(editor);
-  // Under the role's lock: a host call closing the editor waits for this frame.
-  if (self->IsEditorOpen()) {
-    self->PumpAndIdle();
+  // Under the role's lock: a host call closing the editor waits for this frame. Nothing may
+  // leave into the timer's thread, which would end the host.
+  try {
+    if (self->IsEditorOpen()) {
+      self->PumpAndIdle();
+    }
+  } catch (...) {
   }
 }
 

@@ -20,8 +20,12 @@ public:
     // The handler may remove this registration from inside its call.
     const IPtr<TVst3RunLoopEventAdapter> keep(this);
     const TVst3ShellCall call(mStorageIndex);
-    if (THostRunLoop::TFileDescriptorHandler* handler = mHandler) {
-      handler->OnFileDescriptorReady(fd);
+    try {
+      if (THostRunLoop::TFileDescriptorHandler* handler = mHandler) {
+        handler->OnFileDescriptorReady(fd);
+      }
+    } catch (...) {
+      // Nothing may leave into the host.
     }
   }
   void Detach() { mHandler = nullptr; }
@@ -59,8 +63,12 @@ public:
     }
     const IPtr<TVst3RunLoopTimerAdapter> keep(this);
     const TVst3ShellCall call(mStorageIndex);
-    if (THostRunLoop::TTimerHandler* handler = mHandler) {
-      handler->OnTimer();
+    try {
+      if (THostRunLoop::TTimerHandler* handler = mHandler) {
+        handler->OnTimer();
+      }
+    } catch (...) {
+      // Nothing may leave into the host.
     }
   }
   void Detach() { mHandler = nullptr; }

@@ -200,9 +200,13 @@ bool TVst3PluginShell::TPluginEditor::RunIdleFromTimer() {
 
 void TVst3PluginShell::TPluginEditor::RunTimerFrame(void* editor) {
   auto* self = static_cast<TPluginEditor*>(editor);
-  // Under the role's lock: a host call closing the editor waits for this frame.
-  if (self->mWindow->IsEditorOpen() && !self->mRunLoop) {
-    self->mWindow->PumpAndIdle();
+  // Under the role's lock: a host call closing the editor waits for this frame. Nothing may
+  // leave into the timer's thread, which would end the host.
+  try {
+    if (self->mWindow->IsEditorOpen() && !self->mRunLoop) {
+      self->mWindow->PumpAndIdle();
+    }
+  } catch (...) {
   }
 }
 

@@ -2,7 +2,20 @@
 #include "app/graphics/surface/PixelCopyAggRenderer.h"
 #include "tests/support/AllocationTrap.h"
 
+#include "app/graphics/surface/TextGamma.h"
+
+#include <agg_conv_stroke.h>
 #include <agg_path_storage_integer.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_pixfmt_rgb_packed.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rounded_rect.h>
+#include <agg_scanline_bin.h>
+#include <agg_scanline_p.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +286,156 @@ TEST(AggRendererTest, RoundRectsDrawnAgainElsewhereMatchAFreshDraw) {
           }
         }
         EXPECT_GT(drawn, 0);
+      }
+    }
+  }
+}
+
+namespace {
+
+enum class ERoundRectDraw { kStroke, kFill, kTexture };
+
+// A rounded rectangle swept whole by AGG itself into the surface, cut to the clip: what the
+// renderer draws, with the renderer's coverage curve, colour bytes and shapes (a stroke on the
+// rectangle inset by half its width, a fill a pixel inside it, a texture filled on the fill's
+// shape without anti-aliasing, its pattern repeated from the rectangle's corner).
+template <class TPixfmt>
+void SweepRoundRectWithAgg(TSurface& surface, ERoundRectDraw draw, const TRectT<int>& rect,
+                           const TRectT<int>& clip, const TColor& colour, float width, const float (&r)[4],
+                           const TSurface* pattern) {
+  agg::rendering_buffer rows(surface.Pixels(), unsigned(surface.Size().mX), unsigned(surface.Size().mY),
+                             surface.Pitch());
+  TPixfmt pixels(rows);
+  agg::renderer_base<TPixfmt> base(pixels);
+  base.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
+  const float* curve = TextGammaTable(colour);
+  int gamma[256];
+  for (int i = 0; i < 256; ++i) {
+    gamma[i] = int(std::trunc(double(curve[int(std::trunc(double(i) / 255.0 * 1024.0))]) * 255.0));
+  }
+  agg::rasterizer_scanline_aa<> rasterizer;
+  const double inset = draw == ERoundRectDraw::kStroke ? width / 2.0 : 1.0;
+  agg::rounded_rect shape(rect.mX + inset, rect.mY + inset, rect.mX + rect.mWidth - inset,
+                          rect.mY + rect.mHeight - inset, 0.0);
+  shape.radius(r[0], r[0], r[1], r[1], r[3], r[3], r[2], r[2]);
+  shape.normalize_radius();
+  const agg::rgba8 bytes(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue), 255);
+  if (draw == ERoundRectDraw::kTexture) {
+    rasterizer.add_path(shape);
+    agg::rendering_buffer patternRows(pattern->Pixels(), unsigned(pattern->Size().mX),
+                                      unsigned(pattern->Size().mY), pattern->Pitch());
+    TPixfmt patternPixels(patternRows);
+    struct TRepeated {
+      TPixfmt& mPattern;
+      TPointT<int> mOrigin;
+      int mWidth;
+      int mHeight;
+      void prepare() {}
+      void generate(agg::rgba8* span, int x, int y, unsigned len) {
+        for (unsigned i = 0; i < len; ++i) {
+          const int sx = ((x + int(i) - mOrigin.mX) % mWidth + mWidth) % mWidth;
+          const int sy = ((y - mOrigin.mY) % mHeight + mHeight) % mHeight;
+          span[i] = agg::rgba8(mPattern.pixel(sx, sy));
+        }
+      }
+    } repeated{patternPixels, {rect.mX, rect.mY}, pattern->Size().mX, pattern->Size().mY};
+    agg::scanline_bin scanline;
+    agg::span_allocator<agg::rgba8> spans;
+    agg::render_scanlines_bin(rasterizer, scanline, base, spans, repeated);
+    return;
+  }
+  rasterizer.gamma(
+      [&gamma](double coverage) { return double(gamma[int(std::lround(coverage * 255.0))]) / 255.0; });
+  if (draw == ERoundRectDraw::kStroke) {
+    agg::conv_stroke<agg::rounded_rect> stroke(shape);
+    stroke.width(width);
+    rasterizer.add_path(stroke);
+    agg::scanline_u8 scanline;
+    agg::render_scanlines_aa_solid(rasterizer, scanline, base, bytes);
+  } else {
+    rasterizer.add_path(shape);
+    agg::scanline_p8 scanline;
+    agg::render_scanlines_aa_solid(rasterizer, scanline, base, bytes);
+  }
+}
+
+}  // namespace
+
+// A rounded rectangle larger than its corners need is drawn from the coverage of a smaller
+// one, repeated along its straight sides, and a texture's opaque pixels are copied from the
+// pattern's rows: the pixels are those of AGG sweeping the whole shape, at every size around
+// and far beyond the smaller one's, under clips through the corners and the sides.
+TEST(AggRendererTest, LargeRoundRectsMatchAWholeSweep) {
+  struct TShapeCase {
+    const char* mName;
+    ERoundRectDraw mDraw;
+    float mWidth;
+    float mRadii[4];
+  };
+  const TShapeCase shapes[] = {
+      {"thin stroke", ERoundRectDraw::kStroke, 1.0f, {2.5f, 2.5f, 2.5f, 2.5f}},
+      {"thick stroke, mixed corners", ERoundRectDraw::kStroke, 3.0f, {7.0f, 0.0f, 4.0f, 1.5f}},
+      {"half-pixel stroke, square corners", ERoundRectDraw::kStroke, 1.5f, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {"fill", ERoundRectDraw::kFill, 0.0f, {4.0f, 4.0f, 4.0f, 4.0f}},
+      {"fill, one rounded end", ERoundRectDraw::kFill, 0.0f, {9.5f, 0.0f, 9.5f, 0.0f}},
+      {"texture", ERoundRectDraw::kTexture, 0.0f, {5.0f, 5.0f, 2.0f, 2.0f}},
+  };
+  const TRectT<int> rects[] = {{3, 2, 12, 9},   {3, 2, 25, 25}, {3, 2, 26, 26},  {3, 2, 27, 28},
+                               {4, 5, 180, 30}, {2, 3, 31, 90}, {1, 1, 190, 110}};
+  const TRectT<int> clips[] = {
+      {0, 0, 200, 120}, {20, 0, 7, 120}, {0, 40, 200, 3}, {150, 80, 50, 40}, {0, 0, 9, 9}};
+  const TColor colours[] = {TColor(230, 220, 200), TColor(30, 60, 20)};
+  // Opaque, with a transparent and a translucent pixel (those are blended, not copied).
+  auto pattern = TMemoryTestSurface::Make(7, 5);
+  auto holed = TMemoryTestSurface::Make(7, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      pattern->SetPixel({x, y}, TColor(x * 36, y * 60, 255 - x * 20), 1.0f);
+      holed->SetPixel({x, y}, TColor(x * 36, y * 60, 255 - x * 20), 1.0f);
+    }
+  }
+  holed->Pixels()[holed->Pitch() * 2 + 4 * 3 + 3] = 0;
+  holed->Pixels()[holed->Pitch() * 4 + 4 * 6 + 3] = 128;
+  for (const TShapeCase& shape : shapes) {
+    SCOPED_TRACE(shape.mName);
+    for (const TRectT<int>& rect : rects) {
+      for (const TRectT<int>& clip : clips) {
+        for (int variant = 0; variant < 2; ++variant) {
+          SCOPED_TRACE(testing::Message() << rect.mWidth << "x" << rect.mHeight << " clip " << clip.mX << ","
+                                          << clip.mY << " variant " << variant);
+          const TColor& colour = colours[variant];
+          const TSurface& texture = variant == 0 ? *pattern : *holed;
+          auto drawn = TMemoryTestSurface::Make(200, 120);
+          auto swept = TMemoryTestSurface::Make(200, 120);
+          swept->Fill(TColor(90, 90, 140));
+          TPixelCopyAggRenderer& renderer = *drawn->Renderer();
+          const float* r = shape.mRadii;
+          // Twice: the first records the coverage, the second, over the ground again, replays it.
+          for (int pass = 0; pass < 2; ++pass) {
+            drawn->SetClipRect({0, 0, 200, 120});
+            drawn->Fill(TColor(90, 90, 140));
+            drawn->SetClipRect(clip);
+            switch (shape.mDraw) {
+              case ERoundRectDraw::kStroke:
+                renderer.DrawRoundRect(rect, colour, 1.0f, shape.mWidth, r[0], r[1], r[2], r[3]);
+                break;
+              case ERoundRectDraw::kFill:
+                renderer.FillRoundRect(rect, colour, 1.0f, r[0], r[1], r[2], r[3]);
+                break;
+              case ERoundRectDraw::kTexture:
+                renderer.FillRoundRectWithSurface(rect, {float(rect.mX), float(rect.mY)}, texture, 1.0f, r[0],
+                                                  r[1], r[2], r[3]);
+                break;
+            }
+          }
+          SweepRoundRectWithAgg<agg::pixfmt_bgra32>(*swept, shape.mDraw, rect, clip, colour, shape.mWidth,
+                                                    shape.mRadii, &texture);
+          for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 200; ++x) {
+              ASSERT_EQ(drawn->NativeAt(x, y), swept->NativeAt(x, y)) << x << "," << y;
+            }
+          }
+        }
       }
     }
   }

@@ -79,6 +79,30 @@ TEST_F(ApplicationCrashTest, FatalErrorOnTheGuiSavesTheBackupAndItsNote) {
   EXPECT_FALSE(std::filesystem::exists(BackupPath()));
 }
 
+// Links planted at the backup's name and at the note's (as another user of a shared folder or a
+// tool could plant them): the backup and the note are written new under their own names, the
+// links removed, their targets untouched.
+TEST_F(ApplicationCrashTest, TheBackupAndItsNoteAreWrittenNewAndNeverThroughALinkAtTheirNames) {
+  TPluginTestApplication& application = StartPlugin();
+  application.NewEmptyDocument();
+  ASSERT_TRUE(application.SaveDocumentAs(PathText("Song.xml")));
+  std::filesystem::create_directories(Path("CrashBackups"));
+  for (const char* victim : {"victim.txt", "other-victim.txt"}) {
+    std::ofstream(Path(victim), std::ios::binary) << "keep me";
+  }
+  std::filesystem::create_symlink(Path("victim.txt"), BackupPath());
+  std::filesystem::create_symlink(Path("other-victim.txt"), Path("CrashBackup.log"));
+
+  application.HandleFatalError("GUI");
+  EXPECT_EQ(FileText(Path("victim.txt")), "keep me");
+  EXPECT_EQ(FileText(Path("other-victim.txt")), "keep me");
+  for (const std::string& written : {BackupPath(), Path("CrashBackup.log")}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(written))) << written;
+  }
+  EXPECT_NE(FileText(BackupPath()).find("<?xml"), std::string::npos) << "the document itself";
+  EXPECT_EQ(FileText(Path("CrashBackup.log")), BackupPath());
+}
+
 TEST_F(ApplicationCrashTest, WithoutADocumentNoBackupAndNoNote) {
   TPluginTestApplication& application = StartPlugin();
   application.SetDocument(nullptr);

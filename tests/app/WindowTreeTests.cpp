@@ -1,4 +1,5 @@
 #include "app/windows/Window.h"
+#include "base/text/ReadableException.h"
 
 #include "tests/app/ApplicationTestSupport.h"
 
@@ -53,6 +54,26 @@ TEST_F(WindowTreeTest, ChildrenAreHeldInCreationOrderAndAnnounced) {
   EXPECT_EQ(watched.Get(), nullptr) << "the parent held the last reference";
   EXPECT_EQ(main->mAnnounced, (std::vector<TWindow*>{first, second, first}));
   EXPECT_EQ(second->Parent(), main.Get());
+}
+
+// A pop-up whose own constructor fails after the window was made (a skin picture its views
+// load is gone): the walks of the tree never meet the half-built window.
+TEST_F(WindowTreeTest, AWindowWhoseConstructionFailsLeavesItsParentBeforeItGoes) {
+  struct TFailingPopup : TFakeWindow {
+    TFailingPopup(TWindow* parent, TApplicationJournal& journal)
+        : TFakeWindow(parent, kPopupList, journal, "failing") {
+      throw TReadableException(TString(u"Failed to load the resource file: 'Icons/Gone.bmp'."));
+    }
+  };
+  const TPtr<TFakeWindow> main(new TFakeWindow(nullptr, TWindow::kMainWindow, mJournal, "main"));
+  const TPtr<TFakeWindow> dialog(new TFakeWindow(main.Get(), TWindow::kModalDialog, mJournal, "dialog"));
+  const std::size_t windows = TWindow::AllWindows().size();
+  EXPECT_THROW(new TFailingPopup(dialog.Get(), mJournal), TReadableException);
+  EXPECT_TRUE(dialog->Children().empty());
+  EXPECT_EQ(TWindow::AllWindows().size(), windows);
+  EXPECT_EQ(TWindow::FindModalDialog(main.Get()), dialog.Get());
+  EXPECT_EQ(TWindow::FindPopup(main.Get()), nullptr);
+  EXPECT_FALSE(TWindow::ClosePopups(main.Get()));
 }
 
 TEST_F(WindowTreeTest, ASubtitleChangeNotifiesOnlyWhenTheTextDiffers) {

@@ -168,6 +168,28 @@ TEST_F(X11ClipboardTest, AnIncrementalTransferLongerThanAnnouncedIsTakenWhole) {
   EXPECT_EQ(Text().GetText(), TString(text.c_str()));
 }
 
+// An owner that never ends its incremental transfer, each chunk in time: the import gives up
+// once the transfer's bound is over, and the clipboard keeps what it had.
+TEST_F(X11ClipboardTest, AnIncrementalTransferWithoutEndIsGivenUp) {
+  TOtherX11Program other(mServer.DisplayName());
+  ASSERT_TRUE(other.IsOpen());
+  Text().SetText(TString(u"unchanged"));
+  Send(new TAppDeactivatedEvent());
+  other.mIncrementalChunk = 100;
+  other.mIncrementalAnnounced = 100;
+  other.mIncrementalEndless = true;
+  other.Own("C-4 01 .. again and again\n");
+  std::atomic<bool> stop{false};
+  std::thread server([&] { other.Serve(stop); });
+  Send(new TAppActivatedEvent());
+  stop = true;
+  server.join();
+  EXPECT_EQ(Text().GetText(), TString(u"unchanged"));
+  EXPECT_EQ(mLog,
+            std::vector<std::string>{
+                "The system clipboard's owner did not end its transfer in time: its content is ignored"});
+}
+
 TEST_F(X11ClipboardTest, AFourMegabyteWaveCrossesIncrementallyBothWays) {
   std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0x40, 0, 'W', 'A', 'V', 'E'};
   std::mt19937 random(1234);

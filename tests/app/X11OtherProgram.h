@@ -127,6 +127,8 @@ public:
   // mIncrementalAnnounced bytes (a lower bound, as the X conventions allow).
   size_t mIncrementalChunk = 0;
   long mIncrementalAnnounced = 0;
+  // The incremental transfer never ends: after the text it starts over (a hostile owner).
+  bool mIncrementalEndless = false;
 
 private:
   // The answer to a request, with the property it asked for.
@@ -159,6 +161,9 @@ private:
         if (event.type != PropertyNotify || event.xproperty.window != request.requestor ||
             event.xproperty.atom != request.property || event.xproperty.state != PropertyDelete) {
           continue;
+        }
+        if (mIncrementalEndless && offset >= mText.size()) {
+          offset = 0;
         }
         const size_t count = std::min(mIncrementalChunk, mText.size() - offset);
         XChangeProperty(mDisplay, request.requestor, request.property, type, 8, PropModeReplace,

@@ -113,6 +113,14 @@ protected:
     mWindows.emplace_back(new TX11TestWindow(parent, kind, mJournal, name));
     return *mWindows.back();
   }
+  // A main window of 100 by 100 units, shown activated and pumped.
+  TX11TestWindow& ShowActivatedMain() {
+    TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
+    main.Native().SetSize({100, 100});
+    main.Show(false, true);
+    Pump();
+    return main;
+  }
   // Everything the server has for us, translated.
   void Pump() {
     XSync(mDisplay, False);
@@ -319,10 +327,7 @@ TEST_F(X11WindowTest, TheModalLoopEndsWithItsWindowAndFreesItsOwner) {
 }
 
 TEST_F(X11WindowTest, TheFocusOfAWindowUnderAModalDialogGoesToTheDialog) {
-  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
-  main.Native().SetSize({100, 100});
-  main.Show(false, true);
-  Pump();
+  TX11TestWindow& main = ShowActivatedMain();
   ASSERT_TRUE(main.HasKeyboardFocus());
   TX11TestWindow& modal = Make(&main, TWindow::kModalDialog, "modal");
   modal.Native().SetSize({50, 50});
@@ -485,10 +490,7 @@ TEST(MouseWheelTest, NotchesAddUpWithAccelerationAndCountOneEachWithout) {
 
 TEST_F(X11WindowTest, TypedKeysReachTheFocusedEditorAndNothingElse) {
   TPtr<TKeyEventRecorder> recorder(new TKeyEventRecorder());
-  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
-  main.Native().SetSize({100, 100});
-  main.Show(false, true);
-  Pump();
+  TX11TestWindow& main = ShowActivatedMain();
   ASSERT_TRUE(main.HasKeyboardFocus());
   TApplicationEventQueue::Instance()->FlushEvents();
   EXPECT_EQ(mCounter->mActivated, 1) << "the first window of the program took the focus";
@@ -680,10 +682,7 @@ Window MakeFocusedForeignWindow(Display* display, const char* className, Window 
 }  // namespace
 
 TEST_F(X11WindowTest, APluginEditorTheWindowOwnsKeepsItFocusedAndTheProgramActive) {
-  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
-  main.Native().SetSize({100, 100});
-  main.Show(false, true);
-  Pump();
+  TX11TestWindow& main = ShowActivatedMain();
   ASSERT_TRUE(main.HasKeyboardFocus());
   const Window handle = main.Native().XWindow();
   EXPECT_EQ(std::string(TX11WindowSystem::PluginWindowClass()), "Korvane Lumbo PlugWindow");
@@ -727,11 +726,41 @@ TEST_F(X11WindowTest, APluginEditorTheWindowOwnsKeepsItFocusedAndTheProgramActiv
   EXPECT_EQ(mCounter->mDeactivated, 2);
 }
 
-TEST_F(X11WindowTest, APluginServerEditorInFrontDeactivatesNothing) {
-  TX11TestWindow& main = Make(nullptr, TWindow::kMainWindow, "main");
-  main.Native().SetSize({100, 100});
-  main.Show(false, true);
+// A window's focus going to and fro between it and a plug-in editor it owns, as the focus of
+// many editors in one host goes: the class and owner of the editor's window are read from the
+// server once, and each focus event costs the program no more than asking where the focus went.
+TEST_F(X11WindowTest, TheClassAndOwnerOfAnEditorWindowAreReadOnceForAllItsFocusEvents) {
+  TX11TestWindow& main = ShowActivatedMain();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  const Window handle = main.Native().XWindow();
+  mForeign = XOpenDisplay(mServer.DisplayName().c_str());
+  const Window editor =
+      MakeFocusedForeignWindow(mForeign, TX11WindowSystem::PluginServerWindowClass(), handle);
   Pump();
+  ASSERT_TRUE(main.HasKeyboardFocus());
+  unsigned long requests = 0;
+  for (int round = 0; round < 10; ++round) {
+    XSetInputFocus(mForeign, handle, RevertToParent, CurrentTime);
+    XSync(mForeign, False);
+    unsigned long before = XNextRequest(mDisplay);
+    Pump();
+    requests += XNextRequest(mDisplay) - before;
+    XSetInputFocus(mForeign, editor, RevertToParent, CurrentTime);
+    XSync(mForeign, False);
+    before = XNextRequest(mDisplay);
+    Pump();
+    requests += XNextRequest(mDisplay) - before;
+    ASSERT_TRUE(main.HasKeyboardFocus()) << "round " << round;
+  }
+  EXPECT_EQ(mCounter->mDeactivated, 0);
+  // Per focus event: where the focus went, and the watch of the editor's focus begun or ended
+  // (two requests, each between the two round trips of its error trap). The reads of the
+  // editor's class and owner, each trapped, came on top of that at every event.
+  EXPECT_LE(requests, 20u * 7u) << "requests for 20 focus events";
+}
+
+TEST_F(X11WindowTest, APluginServerEditorInFrontDeactivatesNothing) {
+  TX11TestWindow& main = ShowActivatedMain();
   ASSERT_TRUE(main.HasKeyboardFocus());
   TApplicationEventQueue::Instance()->FlushEvents();
   ASSERT_EQ(mCounter->mActivated, 1);

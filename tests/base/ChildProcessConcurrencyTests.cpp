@@ -51,8 +51,8 @@ TEST(ChildProcessConcurrencyTest, AChildOutlivesTheThreadThatStartedIt) {
   TPtr<TRedirectedProcessImpl> child;
   std::thread([&child] { child = StartCat(); }).join();
   ASSERT_TRUE(child->IsRunning());
-  EXPECT_EQ(child->Write("still here\n", 11), 11);
-  EXPECT_EQ(child->ReadLine(), "still here\n");
+  EXPECT_EQ(child->Write("still here\n", 11, kNoBound), 11);
+  EXPECT_EQ(child->ReadLine(kLine, kNoBound), "still here\n");
   child->Terminate(0);
 }
 
@@ -64,8 +64,8 @@ TEST(ChildProcessConcurrencyTest, MoreThanAPipeHoldsIsReadBackWhileItIsWritten) 
     block[i] = static_cast<char>(i * 7);
   }
   std::string echoed;
-  std::thread reader([&] { echoed = cat->Read(static_cast<int>(block.size())); });
-  EXPECT_EQ(cat->Write(block.data(), static_cast<int32_t>(block.size())), static_cast<int>(block.size()));
+  std::thread reader([&] { echoed = cat->Read(static_cast<int>(block.size()), kNoBound); });
+  EXPECT_EQ(cat->Write(block.data(), static_cast<int32_t>(block.size()), kNoBound), static_cast<int>(block.size()));
   reader.join();
   EXPECT_TRUE(echoed == block);
   cat->Terminate(0);
@@ -76,7 +76,7 @@ TEST(ChildProcessConcurrencyTest, TerminateEndsAReadThatWaitsForTheChild) {
   TPtr<TRedirectedProcessImpl> cat = StartCat();
   ASSERT_TRUE(cat->IsRunning());
   std::string line = "unset";
-  TBlockedCall reader([&] { line = cat->ReadLine(); });
+  TBlockedCall reader([&] { line = cat->ReadLine(kLine, kNoBound); });
   ASSERT_TRUE(reader.WaitUntilItWaits());
   TWatchedProcess watched(static_cast<pid_t>(cat->ProcessId()));
   cat->Terminate(0);
@@ -85,7 +85,7 @@ TEST(ChildProcessConcurrencyTest, TerminateEndsAReadThatWaitsForTheChild) {
   EXPECT_TRUE(WasLogged(log, u"Process", u"Child process exited..."));
   EXPECT_TRUE(watched.HasEnded());
   EXPECT_FALSE(cat->IsRunning());
-  EXPECT_EQ(cat->ReadLine(), "") << "ended: nothing waits any more";
+  EXPECT_EQ(cat->ReadLine(kLine, kNoBound), "") << "ended: nothing waits any more";
 }
 
 TEST(ChildProcessConcurrencyTest, TerminateEndsAWriteThatWaitsForTheChild) {
@@ -94,7 +94,7 @@ TEST(ChildProcessConcurrencyTest, TerminateEndsAWriteThatWaitsForTheChild) {
   ASSERT_TRUE(child->IsRunning());
   const std::string block(4 * 1048576, 'w');
   int written = -1;
-  TBlockedCall writer([&] { written = child->Write(block.data(), static_cast<int32_t>(block.size())); });
+  TBlockedCall writer([&] { written = child->Write(block.data(), static_cast<int32_t>(block.size()), kNoBound); });
   ASSERT_TRUE(writer.WaitUntilItWaits());
   child->Terminate(0);
   writer.Join();

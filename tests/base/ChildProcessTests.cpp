@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdint>
+#include <fstream>
 #include <string>
 
 using namespace ProcessTestSupport;
@@ -27,10 +29,23 @@ TPtr<TRedirectedProcessImpl> StartCat() {
   return TPtr<TRedirectedProcessImpl>(new TRedirectedProcessImpl(TString(u"/bin/cat"), TStringDeque()));
 }
 
+// The read calls this thread made so far.
+int64_t ThreadReadCalls() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string name;
+  int64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "syscr:") {
+      return value;
+    }
+  }
+  return -1;
+}
+
 // Everything the child writes until it ends.
 std::string ReadToEnd(TRedirectedProcessImpl& process) {
   std::string all;
-  for (std::string line = process.ReadLine(); !line.empty(); line = process.ReadLine()) {
+  for (std::string line = process.ReadLine(kLine, kNoBound); !line.empty(); line = process.ReadLine(kLine, kNoBound)) {
     all += line;
   }
   return all;
@@ -124,7 +139,7 @@ TEST(LaunchChildProcessTest, AChildDiesWithItsParentProcess) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   TPtr<TRedirectedProcessImpl> parent = StartHelper(Arguments({"launch-and-wait", LUMBO_PROCESS_HELPER, "sleep"}));
   ASSERT_TRUE(parent->IsRunning());
-  const pid_t grandchild = static_cast<pid_t>(std::stoi(parent->ReadLine()));
+  const pid_t grandchild = static_cast<pid_t>(std::stoi(parent->ReadLine(kLine, kNoBound)));
   ASSERT_GT(grandchild, 0);
   TWatchedProcess watched(grandchild);
   ASSERT_TRUE(watched.IsValid());
@@ -159,9 +174,9 @@ TEST(RedirectedProcessTest, CatRoundTripsLinesAndBytes) {
   EXPECT_NE(cat->ProcessId(), 0u);
   EXPECT_TRUE(WasLogged(log, u"Process", u"Launching redirected child process: /bin/cat"));
 
-  EXPECT_EQ(cat->Write("one\ntwo\n", 8), 8);
-  EXPECT_EQ(cat->ReadLine(), "one\n");
-  EXPECT_EQ(cat->ReadLine(), "two\n");
+  EXPECT_EQ(cat->Write("one\ntwo\n", 8, kNoBound), 8);
+  EXPECT_EQ(cat->ReadLine(kLine, kNoBound), "one\n");
+  EXPECT_EQ(cat->ReadLine(kLine, kNoBound), "two\n");
 
   // Longer than the line buffer: returned whole.
   std::string longLine(700, 'x');
@@ -169,42 +184,80 @@ TEST(RedirectedProcessTest, CatRoundTripsLinesAndBytes) {
     longLine[i] = static_cast<char>('a' + i % 26);
   }
   longLine += '\n';
-  EXPECT_EQ(cat->Write(longLine.data(), static_cast<int32_t>(longLine.size())), static_cast<int>(longLine.size()));
-  EXPECT_EQ(cat->ReadLine(), longLine);
+  EXPECT_EQ(cat->Write(longLine.data(), static_cast<int32_t>(longLine.size()), kNoBound), static_cast<int>(longLine.size()));
+  EXPECT_EQ(cat->ReadLine(kLine, kNoBound), longLine);
 
-  EXPECT_EQ(cat->Write("abc", 3), 3);
-  EXPECT_EQ(cat->Read(2), "ab");
-  EXPECT_EQ(cat->Read(1), "c");
-  EXPECT_EQ(cat->Read(0), "");
+  EXPECT_EQ(cat->Write("abc", 3, kNoBound), 3);
+  EXPECT_EQ(cat->Read(2, kNoBound), "ab");
+  EXPECT_EQ(cat->Read(1, kNoBound), "c");
+  EXPECT_EQ(cat->Read(0, kNoBound), "");
 
   cat->Terminate(0);
   EXPECT_FALSE(cat->IsRunning());
-  EXPECT_EQ(cat->ReadLine(), "");
-  EXPECT_EQ(cat->Write("late\n", 5), 0);
+  EXPECT_EQ(cat->ReadLine(kLine, kNoBound), "");
+  EXPECT_EQ(cat->Write("late\n", 5, kNoBound), 0);
+}
+
+TEST(RedirectedProcessTest, ALineWithoutEndIsCutAtTheBoundAndTheOutputIsReadInBlocks) {
+  TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"flood"}));
+  ASSERT_TRUE(child->IsRunning());
+  const int64_t before = ThreadReadCalls();
+  ASSERT_GE(before, 0);
+  for (int line = 0; line < 64; ++line) {
+    ASSERT_EQ(child->ReadLine(4096, kNoBound), std::string(4096, 'x')) << "line " << line;
+  }
+  // 256 KiB: a read call per block the pipe held, not one per byte.
+  EXPECT_LT(ThreadReadCalls() - before, 1000);
+  EXPECT_EQ(child->Read(10, kNoBound), std::string(10, 'x')) << "the rest of the line comes next";
+  EXPECT_TRUE(child->IsRunning());
+  child->Terminate(0);
+}
+
+TEST(RedirectedProcessTest, ReadsAndWritesReturnWhenTheirTimeRunsOutAndEndNothing) {
+  TPtr<TRedirectedProcessImpl> cat = StartCat();
+  EXPECT_FALSE(cat->WaitForOutput(20));
+  EXPECT_EQ(cat->ReadLine(kLine, 20), "");
+  ASSERT_EQ(cat->Write("abc", 3, kNoBound), 3);
+  EXPECT_TRUE(cat->WaitForOutput(kNoBound));
+  EXPECT_EQ(cat->ReadLine(kLine, 20), "abc") << "what arrived, without a line feed";
+  ASSERT_EQ(cat->Write("def\nghi", 7, kNoBound), 7);
+  EXPECT_EQ(cat->ReadLine(kLine, kNoBound), "def\n");
+  EXPECT_EQ(cat->Read(5, 20), "ghi");
+  EXPECT_TRUE(cat->IsRunning());
+
+  // The helper reads nothing: the pipe fills, and the write gives up once no byte went for 20 ms.
+  TPtr<TRedirectedProcessImpl> sleeper = StartHelper(Arguments({"sleep"}));
+  const std::string block(4 * 1048576, 'w');
+  const int written = sleeper->Write(block.data(), static_cast<int32_t>(block.size()), 20);
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<int>(block.size()));
+  EXPECT_TRUE(sleeper->IsRunning());
+  cat->Terminate(0);
+  sleeper->Terminate(0);
 }
 
 TEST(RedirectedProcessTest, AChildThatEndsWithoutALineFeedEndsTheReadAndItsBytesAreDropped) {
   TLogRecorder log;
   TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"write-and-exit", "abc"}));
   ASSERT_TRUE(child->ProcessId() != 0);
-  EXPECT_EQ(child->ReadLine(), "");
+  EXPECT_EQ(child->ReadLine(kLine, kNoBound), "");
   EXPECT_TRUE(WasLogged(log, u"Process", u"Child process exited..."));
   EXPECT_FALSE(child->IsRunning());
-  EXPECT_EQ(child->ReadLine(), "") << "no longer running";
+  EXPECT_EQ(child->ReadLine(kLine, kNoBound), "") << "no longer running";
 }
 
 TEST(RedirectedProcessTest, ReadStopsWithWhatTheChildWroteBeforeItEnded) {
   TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"write-and-exit", "0123456789"}));
-  EXPECT_EQ(child->Read(4), "0123");
-  EXPECT_EQ(child->Read(100), "456789");
+  EXPECT_EQ(child->Read(4, kNoBound), "0123");
+  EXPECT_EQ(child->Read(100, kNoBound), "456789");
   EXPECT_FALSE(child->IsRunning());
 }
 
 TEST(RedirectedProcessTest, WritingToAChildThatEndedFailsWithoutEndingThisProcess) {
   TPtr<TRedirectedProcessImpl> child = StartHelper(Arguments({"exit-with", "0"}));
-  EXPECT_EQ(child->Read(1), "") << "seen to end";
+  EXPECT_EQ(child->Read(1, kNoBound), "") << "seen to end";
   const std::string block(1048576 * 2, 'p');
-  EXPECT_LT(child->Write(block.data(), static_cast<int32_t>(block.size())), static_cast<int>(block.size()));
+  EXPECT_LT(child->Write(block.data(), static_cast<int32_t>(block.size()), kNoBound), static_cast<int>(block.size()));
   sigset_t pending;
   sigpending(&pending);
   EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the broken pipe's signal was taken back";
@@ -220,7 +273,7 @@ TEST(RedirectedProcessTest, ArgumentsArriveExactlyAsGiven) {
     expected += std::to_string(text.size()) + ":" + text + "\n";
   }
   TPtr<TRedirectedProcessImpl> child = StartHelper(arguments);
-  EXPECT_EQ(child->Read(static_cast<int>(expected.size()) + 100), expected);
+  EXPECT_EQ(child->Read(static_cast<int>(expected.size()) + 100, kNoBound), expected);
 }
 
 TEST(RedirectedProcessTest, TheChildGetsNoDescriptorOfOurs) {
@@ -255,9 +308,9 @@ TEST(RedirectedProcessTest, AProgramThatCannotStartGivesAnObjectThatIsNotRunning
   EXPECT_FALSE(child->IsRunning());
   EXPECT_EQ(child->ProcessId(), 0u);
   EXPECT_TRUE(WasLogged(log, u"Process", u"Failed to create process"));
-  EXPECT_EQ(child->ReadLine(), "");
-  EXPECT_EQ(child->Read(5), "");
-  EXPECT_EQ(child->Write("x", 1), 0);
+  EXPECT_EQ(child->ReadLine(kLine, kNoBound), "");
+  EXPECT_EQ(child->Read(5, kNoBound), "");
+  EXPECT_EQ(child->Write("x", 1, kNoBound), 0);
   child->Terminate(100);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,51 @@ TEST(CommandPoolAllocatorTest, AFreedSlotGoesBackToItsOwnClass) {
   EXPECT_EQ(pool->Allocate(48, false), block[3]);
   TCommandPoolAllocator::Free(large);
   FreeHeldSlotsOf(block);
+}
+
+// A run is what as many single allocations would have given: slots of the request's class,
+// one after the other across a block's end, from either kind of pool and either kind of
+// thread, and nulls (not counted) where the stock ran out on a real-time thread or the request
+// fits no class.
+TEST(CommandPoolAllocatorTest, ARunGivesWhatAsManySingleAllocationsWould) {
+  struct TRunCase {
+    TCommandPoolAllocator::EAllocators mAllocators;
+    bool mRealTime;
+  };
+  for (const TRunCase& c : {TRunCase{TCommandPoolAllocator::kOneAllocatingThread, true},
+                            TRunCase{TCommandPoolAllocator::kOneAllocatingThread, false},
+                            TRunCase{TCommandPoolAllocator::kAnyThreads, false},
+                            TRunCase{TCommandPoolAllocator::kAnyThreads, true}}) {
+    SCOPED_TRACE(testing::Message() << c.mAllocators << (c.mRealTime ? " real time" : ""));
+    TPtr<TCommandPoolAllocator> pool(new TCommandPoolAllocator(c.mAllocators, 2 * TCommandPoolAllocator::BlockSizeOfThisProcess()));
+    const std::size_t perBlock = SlotsPerBlock(*pool, 40);
+    std::vector<void*> run(perBlock + 3, nullptr);
+    EXPECT_EQ(pool->AllocateRun(40, c.mRealTime, run.data(), static_cast<int>(run.size())),
+              static_cast<int>(run.size()));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      ASSERT_NE(run[i], nullptr) << i;
+      EXPECT_EQ(TCommandPoolAllocator::PayloadSizeOf(run[i]), 48u);
+      EXPECT_EQ(TCommandPoolAllocator::OwnerOf(run[i]), pool.Get());
+      if (i > 0 && i != perBlock) {
+        EXPECT_EQ(PoolAddress(run[i]), PoolAddress(run[i - 1]) + 48) << i;
+      }
+    }
+    EXPECT_EQ(std::set<void*>(run.begin(), run.end()).size(), run.size());
+    std::vector<void*> refused(2, run[0]);
+    EXPECT_EQ(pool->AllocateRun(pool->BlockSize(), c.mRealTime, refused.data(), 2), 0);
+    EXPECT_EQ(refused, std::vector<void*>(2, nullptr));
+    if (c.mRealTime) {
+      // The second block made in advance and the reserve, then nothing.
+      const std::size_t left = (1 + TCommandPoolAllocator::kReserveBlockCount) * perBlock - 3;
+      std::vector<void*> rest(left + 2, nullptr);
+      EXPECT_EQ(pool->AllocateRun(40, true, rest.data(), static_cast<int>(rest.size())), static_cast<int>(left));
+      EXPECT_EQ(rest[left], nullptr);
+      EXPECT_EQ(rest[left + 1], nullptr);
+      rest.resize(left);
+      FreeHeldSlotsOf(rest);
+    }
+    FreeHeldSlotsOf(run);
+  }
 }
 
 // Uses up the blocks made in advance with slots of one class; the pool's class list is then
@@ -363,6 +409,108 @@ TEST_F(CommandMemoryTest, TheAudioThreadWithItsPoolUsedUpAllocatesNothingAndCoun
   }
   Communicator().ProcessCommands();
   EXPECT_EQ(gProbesRun, posted + 1);
+}
+
+// A batch of functions from the audio thread whose pool runs out within it: the functions that
+// found memory are posted, in their order, without an allocation; the rest are refusals.
+TEST_F(CommandMemoryTest, ABatchOfFunctionsThatOutrunsTheAudioPoolPostsWhatFitsInOrder) {
+  constexpr int kFitting = 5;
+  constexpr int kFunctions = TThreadCommunicator::kPostFunctionsRun + 7;
+  std::vector<int> order;
+  std::vector<std::function<void()>> functions;
+  for (int i = 0; i < kFunctions; ++i) {
+    functions.emplace_back([&order, i] { order.push_back(i); });
+  }
+  std::vector<TPtr<TCommand>> ballast;
+  bool allPosted = true;
+  int64_t allocations = -1;
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    TCommandPoolAllocator& pool = Pools().AudioPool();
+    const std::size_t perBlock = SlotsPerBlock(pool, sizeof(TInvokeFunctionCommand));
+    const std::size_t slots =
+        (pool.UnclaimedBlockCount() + TCommandPoolAllocator::kReserveBlockCount) * perBlock - kFitting;
+    for (std::size_t i = 0; i < slots; ++i) {
+      ballast.emplace_back(new TInvokeFunctionCommand([] {}));
+    }
+    AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t before = AllocationTrap::RealtimeAllocationCount();
+    allPosted = Communicator().PostFunctions(kThreadRoleGui, functions.data(), kFunctions);
+    allocations = AllocationTrap::RealtimeAllocationCount() - before;
+  }
+  EXPECT_FALSE(allPosted);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Communicator().RefusedPostCount(), kFunctions - kFitting);
+  ballast.clear();
+  Communicator().ProcessCommands();
+  EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4}));
+}
+
+// Objects that the audio thread lets go last while its pool is used up: no command can take
+// their ends to the GUI role, yet none ends on the audio thread, which neither allocates nor
+// frees for them. The GUI role's next drain ends every one that the parking table held; the
+// one beyond it stays alive, counted as a refusal.
+TEST_F(CommandMemoryTest, ObjectsTheAudioThreadLetsGoWithItsPoolUsedUpEndOnTheGuiThread) {
+  struct TEnds {
+    int mOnGui = 0;
+    int mElsewhere = 0;
+    void Count() { ++(CurrentThreadRole() == kThreadRoleGui ? mOnGui : mElsewhere); }
+  };
+  class TGuiBound : public TReferenceCountable {
+  public:
+    TGuiBound(TEnds& detached, TEnds& deleted) : mDetached(detached), mDeleted(deleted) {}
+    ~TGuiBound() override { mDeleted.Count(); }
+    bool MayBeDeletedNow() override {
+      mDetached.Count();
+      return true;
+    }
+
+  private:
+    TEnds& mDetached;
+    TEnds& mDeleted;
+  };
+  constexpr int kObjects = TThreadCommunicator::kParkedEndCapacity + 1;
+  TEnds detached;
+  TEnds deleted;
+  std::vector<TPtr<TGuiBound>> objects;
+  for (int i = 0; i < kObjects; ++i) {
+    objects.emplace_back(new TGuiBound(detached, deleted));
+  }
+  TGuiBound* kept = objects.back().Get();
+  std::vector<TPtr<TCommand>> ballast = UseUpTheAudioCommandPool();
+  int64_t allocations = -1;
+  int64_t frees = -1;
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    AllocationTrap::TScopedRealtimeThread realtime;
+    const int64_t allocationsBefore = AllocationTrap::RealtimeAllocationCount();
+    const int64_t freesBefore = AllocationTrap::ThreadFreeCount();
+    for (TPtr<TGuiBound>& object : objects) {
+      object.Reset();
+    }
+    allocations = AllocationTrap::RealtimeAllocationCount() - allocationsBefore;
+    frees = AllocationTrap::ThreadFreeCount() - freesBefore;
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(frees, 0);
+  EXPECT_EQ(detached.mElsewhere + deleted.mElsewhere, 0);
+  EXPECT_EQ(Communicator().RefusedPostCount(), 1);
+
+  Communicator().ProcessCommands();
+  EXPECT_EQ(detached.mOnGui, TThreadCommunicator::kParkedEndCapacity);
+  EXPECT_EQ(deleted.mOnGui, TThreadCommunicator::kParkedEndCapacity);
+  EXPECT_EQ(detached.mElsewhere + deleted.mElsewhere, 0);
+  // The pool's refill came with the same drain: ends travel as commands again.
+  EXPECT_EQ(Pools().RefillCount(), 1);
+  {
+    TScopedThreadRole audio(kThreadRoleAudio);
+    TPtr<TGuiBound>(new TGuiBound(detached, deleted)).Reset();
+  }
+  Communicator().ProcessCommands();
+  EXPECT_EQ(deleted.mOnGui, TThreadCommunicator::kParkedEndCapacity + 1);
+  EXPECT_EQ(Communicator().RefusedPostCount(), 1);
+  ballast.clear();
+  delete kept;
 }
 
 // A host that renders faster than real time: between two drains of the GUI role the audio

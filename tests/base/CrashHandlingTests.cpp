@@ -11,6 +11,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@
 #include <vector>
 
 extern char** environ;
+
+// The symbol reader's sort, which the link hands to the crash traces' own.
+extern "C" void backtrace_qsort(void* base, std::size_t count, std::size_t size, int (*compare)(const void*, const void*));
 
 namespace {
 
@@ -52,6 +56,64 @@ TEST(StackTraceTest, ALineShowsAddressNameDisplacementAndWhereKnownTheSource) {
   const std::string longName(5000, 'x');
   FormatTraceLine(line, 1, longName.c_str(), 0, nullptr, 0);
   EXPECT_EQ(std::string(line).size(), kTraceLineCapacity - 1);
+}
+
+// Records of the sizes the symbol reader sorts (and one larger, which its own sort takes), by a
+// key with many repeats, in orders that a quicksort may find hard: each comes out ordered by
+// its key, holding the same records, and allocating nothing.
+template <std::size_t kSize>
+struct TSortRecord {
+  uint32_t mKey;
+  char mRest[kSize - sizeof(uint32_t)];
+};
+
+template <std::size_t kSize>
+void ExpectReaderSortOrders() {
+  using TRecord = TSortRecord<kSize>;
+  const auto compare = [](const void* a, const void* b) {
+    const uint32_t x = static_cast<const TRecord*>(a)->mKey;
+    const uint32_t y = static_cast<const TRecord*>(b)->mKey;
+    return x < y ? -1 : (x > y ? 1 : 0);
+  };
+  uint32_t noise = 7u;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{13}, std::size_t{1000}}) {
+    for (int order = 0; order < 4; ++order) {
+      std::vector<TRecord> records(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const uint32_t key = order == 0 ? noise % 97 : order == 1 ? uint32_t(i) : order == 2 ? uint32_t(count - i) : 5u;
+        records[i].mKey = key;
+        std::memset(records[i].mRest, int(i % 251), sizeof(records[i].mRest));
+      }
+      std::vector<TRecord> expected = records;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const TRecord& a, const TRecord& b) { return a.mKey < b.mKey; });
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::RealtimeAllocationCount();
+      backtrace_qsort(records.data(), count, sizeof(TRecord), compare);
+      EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
+      const auto bytes = [](const TRecord& record) { return std::string(reinterpret_cast<const char*>(&record), sizeof(record)); };
+      std::vector<std::string> sorted;
+      std::vector<std::string> wanted;
+      for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(records[i].mKey, expected[i].mKey) << kSize << " bytes, " << count << " records, order " << order;
+        sorted.push_back(bytes(records[i]));
+        wanted.push_back(bytes(expected[i]));
+      }
+      std::sort(sorted.begin(), sorted.end());
+      std::sort(wanted.begin(), wanted.end());
+      EXPECT_EQ(sorted, wanted) << kSize << " bytes, " << count << " records, order " << order;
+    }
+  }
+}
+
+TEST(StackTraceTest, TheSymbolReadersSortOrdersRecordsOfEverySize) {
+  ExpectReaderSortOrders<8>();
+  ExpectReaderSortOrders<12>();
+  ExpectReaderSortOrders<24>();
+  ExpectReaderSortOrders<36>();
+  ExpectReaderSortOrders<64>();
+  ExpectReaderSortOrders<72>();
 }
 
 TEST(StackTraceTest, AnEmptyTraceIsOneLineSayingSo) {
@@ -321,6 +383,16 @@ TEST(CrashHandlingTest, AGuardedCrashIsLoggedWithFramesThatAgreeWithAddr2line) {
   EXPECT_EQ(std::vector<std::string>(helperNames.begin(), helperNames.begin() + 2), expectedNames);
   EXPECT_EQ(helperNames.back(), "main");
   EXPECT_GE(checked, 3);
+}
+
+// The crash log's symbols are those of the module that holds the crash handling: reading them
+// opens that module's file and looks for its separate debug file (by its build id), and opens
+// none of the other loaded libraries nor their debug files.
+TEST(CrashHandlingTest, TheSymbolsAreReadFromTheOwnModuleAlone) {
+  const THelperRun run = RunCrashHelper("symbols");
+  ASSERT_TRUE(WIFEXITED(run.mStatus)) << run.mOutput;
+  EXPECT_EQ(WEXITSTATUS(run.mStatus), 0) << run.mOutput;
+  EXPECT_NE(run.mOutput.find("symbol files opened 2\n"), std::string::npos) << run.mOutput;
 }
 
 TEST(CrashHandlingTest, WithoutAFatalExceptionHandlerTheGuardedCrashEndsTheProcess) {

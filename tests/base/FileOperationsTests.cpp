@@ -189,6 +189,57 @@ TEST_F(FileOperationsTest, SubFoldersByNameAndAsProperties) {
   EXPECT_FALSE(Folder("missing").ShellHasSubFolders());
 }
 
+// A file list's listing: the matching files as FileProperties gives them and the sub-folders
+// as SubDirectoryProperties does, from one reading; a folder that the kernel names as one
+// carries its name and its hidden flag only, a link to one what its target's status says.
+TEST_F(FileOperationsTest, AListingGivesTheMatchingFilesAndTheSubFoldersAtOnce) {
+  mSandbox.WriteText("l/take.wav", "12345");
+  mSandbox.WriteText("l/notes.txt", "1");
+  mSandbox.WriteText("l/.hidden.wav", "1");
+  mSandbox.MakeFolder("l/Drums");
+  mSandbox.MakeFolder("l/.cache");
+  Link(mSandbox.Native("l/Drums").string(), "l/linked");
+  Link(mSandbox.Native("l/take.wav").string(), "l/alias.wav");
+  Link(mSandbox.Native("l/none.wav").string(), "l/dangling.wav");
+  ASSERT_EQ(::mkfifo(mSandbox.Native("l/pipe.wav").c_str(), 0600), 0);
+  const std::time_t written = 1700000000;
+  SetModificationTime(mSandbox.Native("l/take.wav"), written);
+  SetModificationTime(mSandbox.Native("l/Drums"), written);
+  std::tm local{};
+  ASSERT_TRUE(::localtime_r(&written, &local));
+  const TDate writtenDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    TFilePropertiesList files;
+    TFilePropertiesList folders;
+    Folder("l").ListingProperties(TStringDeque{u"*.wav"}, hidden, files, &folders);
+    EXPECT_EQ(SortedNames(files), SortedNames(Folder("l").FileProperties(TStringDeque{u"*.wav"}, hidden)));
+    EXPECT_EQ(SortedNames(folders), SortedNames(Folder("l").SubDirectoryProperties(TString(u"*"), hidden)));
+    EXPECT_EQ(SortedNames(files), hidden ? (TNames{".hidden.wav", "alias.wav", "take.wav"}) : (TNames{"alias.wav", "take.wav"}));
+    for (const TPtr<TFileProperties>& file : files) {
+      if (file->Name() != u".hidden.wav") {
+        EXPECT_EQ(file->Size(), 5u);
+        EXPECT_EQ(file->ModificationDate(), writtenDate);
+      }
+    }
+    for (const TPtr<TFileProperties>& folder : folders) {
+      EXPECT_EQ(folder->Size(), 0u);
+      EXPECT_EQ(folder->IsHidden(), folder->Name() == u".cache");
+      EXPECT_FALSE(folder->IsSystem());
+      if (folder->Name() == u"Drums") {
+        EXPECT_EQ(folder->ModificationDate(), TDate::Unset()) << "named by the kernel, not asked";
+      } else if (folder->Name() == u"linked") {
+        EXPECT_EQ(folder->ModificationDate(), writtenDate) << "a link is asked where it leads";
+      }
+    }
+  }
+  // Without a list for the sub-folders, the files alone.
+  TFilePropertiesList files;
+  Folder("l").ListingProperties(TStringDeque{u"*.txt"}, false, files, nullptr);
+  EXPECT_EQ(SortedNames(files), TNames{"notes.txt"});
+}
+
 TEST_F(FileOperationsTest, TheQuickSubFolderTestFindsFoldersAndLinksToFoldersOnly) {
   mSandbox.MakeFolder("q/files");
   mSandbox.WriteText("q/files/a.wav", "x");

@@ -446,6 +446,32 @@ TEST_F(FileTest, OnlyRegularFilesOpen) {
   EXPECT_FALSE(IsSpecialFile(mSandbox.Path("missing.bin")));
 }
 
+// A file made new is never written through what sits at its name: an existing file, a link to
+// one (its target stays as it was) and a link to nothing all refuse it; a free name is created.
+TEST_F(FileTest, AFileMadeNewRefusesEveryExistingNameAndFollowsNoLink) {
+  mSandbox.WriteText("target.txt", "keep me");
+  mSandbox.WriteText("existing.bin", "old");
+  const std::string target = Utf8(mSandbox.Path("target.txt"));
+  ASSERT_EQ(::symlink(target.c_str(), Utf8(mSandbox.Path("link.bin")).c_str()), 0);
+  ASSERT_EQ(::symlink(Utf8(mSandbox.Path("nowhere.bin")).c_str(), Utf8(mSandbox.Path("dangling.bin")).c_str()), 0);
+  for (const char* name : {"existing.bin", "link.bin", "dangling.bin"}) {
+    SCOPED_TRACE(name);
+    TFile file(mSandbox.Path(name));
+    EXPECT_FALSE(file.CreateNew());
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_EQ(mSandbox.ReadBytes("target.txt"), TBytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+  EXPECT_EQ(mSandbox.ReadBytes("existing.bin"), TBytes({'o', 'l', 'd'}));
+  EXPECT_FALSE(mSandbox.Exists("nowhere.bin"));
+
+  TFile fresh(mSandbox.Path("fresh.bin"));
+  ASSERT_TRUE(fresh.CreateNew());
+  EXPECT_EQ(fresh.Mode(), TFile::kModeWrite);
+  fresh.WriteByte('A');
+  fresh.Close();
+  EXPECT_EQ(mSandbox.ReadBytes("fresh.bin"), TBytes({'A'}));
+}
+
 TEST_F(FileTest, BlocksAndTextsRoundTrip) {
   const TString text(u"Kick \u00e9 \u20ac \U0001F941");
   {

@@ -168,7 +168,7 @@ TEST_F(ProcessPipeTest, TwoProcessesExchangeBlocksAndWakeEachOther) {
     ASSERT_TRUE(pipe.WaitEvent().Wait(ProcessPipeMessages::kWaitMilliseconds)) << "no answer to " << number;
     ASSERT_TRUE(ProcessPipeMessages::Holds(block, size, number + 1)) << "answer " << number + 1;
   }
-  EXPECT_EQ(peer->ReadLine(), "ok\n");
+  EXPECT_EQ(peer->ReadLine(kLine, kNoBound), "ok\n");
   pipe.Close();
   EXPECT_TRUE(pipe.DeleteFile());
 }

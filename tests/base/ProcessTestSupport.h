@@ -4,6 +4,7 @@
 // followed through process descriptors, the wait until a thread sleeps in a system call, and
 // links to the helper that stand in for the desktop's programs.
 
+#include "base/process/ChildProcess.h"
 #include "base/text/String.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/base/FileTestSupport.h"
@@ -28,6 +29,9 @@ namespace ProcessTestSupport {
 
 // Generous: only a broken build ever waits this long.
 inline constexpr int kPatienceMilliseconds = 20000;
+// What the redirected children's reads and writes are given where a test sets no bound.
+inline constexpr int kNoBound = TProcess::TRedirected::kWaitWithoutBound;
+inline constexpr int kLine = 1 << 20;
 
 inline std::string HelperNativePath() { return LUMBO_PROCESS_HELPER; }
 inline TString HelperPath() { return TString(LUMBO_PROCESS_HELPER, TString::kEncodingUtf8); }

@@ -134,6 +134,61 @@ TEST_F(DesktopProgramsTest, TheFileManagerOpensTheFolderWhetherOrNotANameIsGiven
   EXPECT_EQ(mPrograms.Runs(), std::vector<TRecordedRun>{{Utf8(spaced.Path())}}) << "the path is one argument";
 }
 
+// What dbus-send --print-reply writes for the bus's ListNames (as a session bus answered it),
+// with the file manager's name among the names or not.
+std::string BusNamesReply(bool withFileManager) {
+  return std::string("method return time=1798818236.542461 sender=org.freedesktop.DBus -> destination=:1.0 "
+                     "serial=3 reply_serial=2\n   array [\n      string \"org.freedesktop.DBus\"\n") +
+         (withFileManager ? "      string \"org.freedesktop.FileManager1\"\n" : "") +
+         "      string \":1.0\"\n   ]\n";
+}
+
+TEST_F(DesktopProgramsTest, TheFileManagerOnTheSessionBusSelectsTheEntryAndXdgOpenOpensTheFolderElse) {
+  mSandbox.WriteText("My Samples, Old/kick ä.wav", "");
+  const TDirectory folder(mSandbox.Path("My Samples, Old/"));
+  const std::string uri = "file://" + Utf8(mSandbox.Path("")) + "My%20Samples%2C%20Old/kick%20%C3%A4.wav";
+  EXPECT_EQ(Texts(FileManagerBusCommand(folder, TString(u"kick ä.wav"))),
+            (std::vector<std::string>{"dbus-send", "--session", "--type=method_call",
+                                      "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                      "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"}))
+      << "one URI, its comma encoded so that dbus-send's array keeps it whole";
+  EXPECT_TRUE(FileManagerBusCommand(folder, TString()).empty());
+  EXPECT_TRUE(FileManagerBusCommand(TDirectory(TString(u"-rf/")), TString(u"a")).empty());
+
+  mPrograms.Install("dbus-send");
+  mPrograms.Install("xdg-open");
+  const std::vector<std::string> listNames = {"--session", "--print-reply", "--reply-timeout=500",
+                                              "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus.ListNames"};
+  std::vector<std::string> listActivatable = listNames;
+  listActivatable.back() = "org.freedesktop.DBus.ListActivatableNames";
+  const TRecordedRun showItems = {"--session", "--type=method_call", "--dest=org.freedesktop.FileManager1",
+                                  "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                                  "array:string:" + uri, "string:"};
+  const TRecordedRun opensFolder = {Utf8(folder.Path())};
+  // The runs of the five shows below, in order, with the bus's answers: the file manager
+  // running; started on demand only; absent; the bus unreachable; no name given.
+  mPrograms.Answer({BusNamesReply(true), "", BusNamesReply(false), BusNamesReply(true), "", BusNamesReply(false),
+                    BusNamesReply(false), "", "", "", ""},
+                   "0,0,0,0,0,0,0,0,1,1,0,0");
+  const std::vector<TString> names = {TString(u"kick ä.wav"), TString(u"kick ä.wav"), TString(u"kick ä.wav"),
+                                      TString(u"kick ä.wav"), TString()};
+  for (const TString& name : names) {
+    WaitForRun(ShowInExplorer(folder, name));
+  }
+  EXPECT_EQ(mPrograms.Runs(),
+            (std::vector<TRecordedRun>{listNames, showItems, listNames, listActivatable, showItems, listNames,
+                                       listActivatable, opensFolder, listNames, listActivatable, opensFolder,
+                                       opensFolder}));
+
+  // A name of nothing there opens the folder without asking the bus.
+  const std::size_t before = mPrograms.Runs().size();
+  WaitForRun(ShowInExplorer(folder, TString(u"gone.wav")));
+  const std::vector<TRecordedRun> runs = mPrograms.Runs();
+  EXPECT_EQ(std::vector<TRecordedRun>(runs.begin() + std::ptrdiff_t(before), runs.end()),
+            std::vector<TRecordedRun>{opensFolder});
+}
+
 // ---- web addresses
 
 TEST_F(DesktopProgramsTest, AnAddressIsOneArgumentForTheBrowserAndThenForXdgOpen) {

@@ -1,3 +1,4 @@
+#include "base/core/LogEntry.h"
 #include "base/core/Memory.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
@@ -37,10 +38,13 @@ struct TBox {
 using TEntry = std::pair<std::u16string, std::u16string>;
 
 // An instance with its thread system and system globals; the test thread is its GUI thread.
-// Boxes are recorded by a message-box handler.
+// Boxes are recorded by a message-box handler. The process-wide log has opened before a test
+// captures the console: an earlier test may have shut the last instance down, which lets the
+// log go, and the entry that opens the next one echoes its header first.
 class StatusMessagesTest : public ThreadSystemTest {
 protected:
   void SetUp() override {
+    WriteLogEntry(TString(u"Tests"), TString(u"The status messages' console output begins."));
     ThreadSystemTest::SetUp();
     TSystemGlobals::CreateInstance()->OnCreated();
     gShown.clear();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -332,6 +333,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AProcessCallDuringARunInPlaceGetsInAnd
 // while X, back from FILE, would wait for GUI's role lock.
 TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockWithAFlushToTheDrainingRole) {
   std::atomic<bool> zGo{false};
+  std::atomic<bool> zFlushing{false};
   std::atomic<bool> zFlushed{false};
   std::thread::id zCommandRanOn;
   std::thread z([&] {
@@ -339,6 +341,7 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
     WaitForCommunicatorFlag(zGo);
     Communicator().PostCommand(kThreadRoleGui,
                                new TCallCommand([&] { zCommandRanOn = std::this_thread::get_id(); }));
+    zFlushing = true;
     Communicator().FlushCommands(kThreadRoleGui);
     zFlushed = true;
   });
@@ -347,11 +350,14 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
         Communicator().PostCommand(
             kThreadRoleFile, new TCallCommand([&] {
               zGo = true;
-              while (!Communicator().Queue(kThreadRoleMidi, kThreadRoleGui).IsPending()) {
+              while (!zFlushing.load()) {
                 std::this_thread::yield();
               }
-              // Give Z every chance to reach its flush while this thread is away from GUI.
-              for (int i = 0; i < 20000; ++i) {
+              // Give Z every chance to reach its flush's wait while this thread is away from GUI:
+              // a while by the clock, not a count of yields, which a loaded machine stretches
+              // beyond the flush's own time-out.
+              const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+              while (std::chrono::steady_clock::now() < until) {
                 std::this_thread::yield();
               }
             }));

@@ -5,7 +5,9 @@
 // communicator and the command pools) and takes it down the way the shut-down does: every
 // queue drained first, then the singletons in reverse order.
 
+#include "base/core/Ptr.h"
 #include "base/globals/GlobalStorage.h"
+#include "base/threads/Command.h"
 #include "base/threads/CommandPoolGlobals.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -56,6 +58,26 @@ inline int CountLogged(const TLogRecorder& log, const std::u16string& category, 
     count += entryCategory == category && entryText == text;
   }
   return count;
+}
+
+// Takes, in the Audio role, every command the audio thread's pool still gives (its unclaimed
+// blocks, then its reserve), as the audio thread meets its pool when the GUI role drains late:
+// while the commands live, the audio thread gets no command of their size (a delete command's)
+// nor of any size its pool has not begun to cut. The pool has asked the GUI role for a refill,
+// which comes with the GUI role's next drain.
+inline std::vector<TPtr<TCommand>> UseUpTheAudioCommandPool() {
+  class TBallastCommand : public TCommand {
+  public:
+    void Execute() override {}
+    void* mPayload = nullptr;
+  };
+  static_assert(sizeof(TBallastCommand) == sizeof(TDeleteCommand<TReferenceCountable>));
+  const TScopedThreadRole audio(kThreadRoleAudio);
+  std::vector<TPtr<TCommand>> ballast;
+  while (TCommand* command = new TBallastCommand()) {
+    ballast.emplace_back(command);
+  }
+  return ballast;
 }
 
 class ThreadSystemTest : public ::testing::Test {

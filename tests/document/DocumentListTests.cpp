@@ -40,6 +40,28 @@ public:
   TObservableBaseType<float> mGain;
 };
 
+// A sample with a few values, all undoable as a model's are.
+class TTestTunedSample : public TDocumentNode {
+public:
+  static constexpr int kValueCount = 4;
+  TTestTunedSample() {
+    for (TObservableBaseType<int>& value : mValues) {
+      AddObservableMember(value, TString(u"Value"), kXmlReadWrite | kUndoable);
+    }
+    InitTypeName();
+  }
+  TObservableBaseType<int> mValues[kValueCount];
+};
+
+class TTestTunedInstrument : public TDocumentNode {
+public:
+  TTestTunedInstrument() : mpSamples(new TDocumentList<TTestTunedSample>()) {
+    AddNodeMember(mpSamples.Get(), TString(u"Samples"), kXmlReadWrite | kUndoable);
+    InitTypeName();
+  }
+  TPtr<TDocumentList<TTestTunedSample>> mpSamples;
+};
+
 // An instrument holding a list of samples under the member "Samples".
 class TTestInstrument : public TJournalNode {
 public:
@@ -498,4 +520,39 @@ TEST_F(DocumentListTest, ElementsReadFromAFileAreAnnouncedToWatchersAndHookedAli
   TTestSample::sRegistryJournal = nullptr;
   EXPECT_FALSE(hooks[0].empty());
   EXPECT_EQ(hooks[1], hooks[0]);
+}
+
+// The elements a list reads while nobody hears of their insertion are the reading thread's
+// alone: their values take no lock until the load is done. Elements somebody hears of, and
+// everything once the load is done, keep their locks.
+TEST_F(DocumentListTest, ElementsNobodyHearsOfAreReadWithoutTheirLocks) {
+  RegisterDocumentClass<TTestTunedSample>(TString(u"TTestTunedSample"));
+  constexpr int kSamples = 50;
+  std::string xml = "<TestTunedInstrument><Samples>";
+  for (int i = 0; i < kSamples; ++i) {
+    xml += "<Sample><Value>1</Value><Value>2</Value><Value>3</Value><Value>4</Value></Sample>";
+  }
+  xml += "</Samples></TestTunedInstrument>";
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    const TPtr<TTestTunedInstrument> instrument(new TTestTunedInstrument());
+    const TPtr<TListEventLog> log(new TListEventLog());
+    if (watched) {
+      log->Watch(*instrument->mpSamples);
+    }
+    const int64_t before = TCriticalSection::ThreadEnterCount();
+    instrument->LoadFromXmlMemory(xml.data(), xml.size());
+    const int64_t locksPerSample = (TCriticalSection::ThreadEnterCount() - before) / kSamples;
+    ASSERT_EQ(instrument->mpSamples->Count(), kSamples);
+    EXPECT_EQ(instrument->mpSamples->At(kSamples - 1)->mValues[3].Value(), 4);
+    // Each value is given its undo notifier and read: two looks at its lock, at least.
+    if (watched) {
+      EXPECT_GE(locksPerSample, 2 * TTestTunedSample::kValueCount);
+    } else {
+      EXPECT_LT(locksPerSample, TTestTunedSample::kValueCount);
+    }
+    const int64_t afterLoad = TCriticalSection::ThreadEnterCount();
+    instrument->mpSamples->At(0)->mValues[0].SetValue(7);
+    EXPECT_GE(TCriticalSection::ThreadEnterCount() - afterLoad, 1);
+  }
 }

@@ -26,6 +26,7 @@ void CountFixup(TDocumentNode&) { gFixupCalls.fetch_add(1, std::memory_order_rel
 // the file threads look them up and upgrade their own documents at the same time, and validate
 // files, each seeing its own error texts.
 TEST(DocumentTranslatorConcurrencyTest, RegisteredTranslatorsUpgradeDocumentsOnSeveralThreads) {
+  gFixupCalls = 0;
   InitDocumentFramework();
   {
     TPtr<TDocumentTranslator> translator = new TDocumentTranslator();

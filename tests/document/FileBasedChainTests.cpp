@@ -201,6 +201,54 @@ TEST_F(FileBasedChainTest, ARewriteTakesThePendingPathsInPlaceOfTheFormerOnes) {
   EXPECT_TRUE(std::filesystem::exists(Utf8(former)));
 }
 
+// An object kept for a maneuver lives as long as the maneuver's entry, and no longer.
+TEST_F(FileBasedChainTest, KeptObjectsLiveWithTheEntryOfTheManeuverWrittenNext) {
+  TFileBasedChain chain;
+  std::vector<TWeakPtr<TTextState>> kept;
+  const auto keep = [&] {
+    const TPtr<TTextState> object(new TTextState());
+    kept.emplace_back(object.Get());
+    const uint64_t key = chain.KeepObject(object.Get());
+    EXPECT_EQ(chain.FindKeptObject(key), object.Get());
+    return key;
+  };
+  const auto alive = [&] {
+    std::vector<bool> flags;
+    for (const TWeakPtr<TTextState>& object : kept) {
+      flags.push_back(object.Get() != nullptr);
+    }
+    return flags;
+  };
+  const uint64_t first = keep();
+  ASSERT_TRUE(chain.AppendManeuver(*TextManeuver("one", {{"u", "r"}})));
+  EXPECT_EQ(chain.EntryAt(0).mKeptKeys, (std::vector<uint64_t>{first}));
+  const uint64_t second = keep();
+  ASSERT_TRUE(chain.AppendManeuver(*TextManeuver("two", {{"u", "r"}})));
+  // A maneuver continued and written over the last entry holds the earlier states as well.
+  const uint64_t third = keep();
+  ASSERT_TRUE(chain.ReplaceLastManeuver(*TextManeuver("two", {{"u", "r"}, {"u", "r"}})));
+  EXPECT_EQ(chain.EntryAt(1).mKeptKeys, (std::vector<uint64_t>{second, third}));
+  EXPECT_EQ(alive(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(chain.KeptObjectCount(), 3);
+
+  chain.TruncateAfter(0);
+  EXPECT_EQ(alive(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(chain.FindKeptObject(second), nullptr);
+  EXPECT_EQ(chain.FindKeptObject(first), kept[0].Get());
+
+  // One that waits for a maneuver that cannot be written goes with it.
+  keep();
+  TTextState::sFailWriting = true;
+  EXPECT_FALSE(chain.AppendManeuver(*TextManeuver("three", {{"u", "r"}})));
+  TTextState::sFailWriting = false;
+  TakeStatusMessages();
+  EXPECT_EQ(alive(), (std::vector<bool>{true, false, false, false}));
+
+  chain.Clear();
+  EXPECT_EQ(alive(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(chain.KeptObjectCount(), 0);
+}
+
 TEST_F(FileBasedChainTest, ClearingDeletesTheFileAndTheAuxiliaryFilesButKeepsTheFolder) {
   TFileBasedChain chain;
   chain.Clear();

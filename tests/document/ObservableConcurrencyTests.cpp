@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -349,3 +350,42 @@ TEST_F(ObservableConcurrencyTest, TheNotificationSourceOfOneThreadIsNotSeenByAno
 }
 
 }  // namespace
+
+// An observable of an unpublished load that notifies another role is published before the
+// notification leaves: the other role, changing its notifiers from its own thread, meets the
+// loading thread's changes under the lock while the load's window is still open.
+TEST_F(ObservableConcurrencyTest, AnUnpublishedObservablePostedToAnotherRoleLocksBeforeItArrives) {
+  struct TRetouching : TObserver {
+    std::atomic<int> mHeard{0};
+    TRetouching() : TObserver(kThreadRoleFile) {}
+    void OnNotify(TObservable* sender, int code) {
+      if (code == TObservable::kDidChange) {
+        sender->AddNotifierWithoutAttachCall(TObservable::Bind(this, &TRetouching::OnOther));
+        sender->RemoveNotifier(this, &TRetouching::OnOther);
+        ++mHeard;
+      }
+    }
+    void OnOther(TObservable*, int) {}
+  };
+  constexpr int kRounds = 400;
+  const TPtr<TRetouching> remote(new TRetouching());
+  const TPtr<TRecordingObserver> local(new TRecordingObserver(kThreadRoleGui));
+  std::optional<TObservableBang> made;
+  {
+    TServingRoleThread files(kThreadRoleFile);
+    const TUnpublishedLoad load;
+    {
+      const TUnpublishedLoad::TClaim claim;
+      made.emplace();
+    }
+    made->AddNotifier(remote.Get(), &TRetouching::OnNotify);
+    for (int i = 0; i < kRounds; ++i) {
+      made->Notify(TObservable::kDidChange);
+      made->AddNotifierWithoutAttachCall(TObservable::Bind(local.Get(), &TRecordingObserver::OnNotify));
+      made->RemoveNotifier(local.Get(), &TRecordingObserver::OnNotify);
+    }
+    files.Stop();
+  }
+  EXPECT_EQ(remote->mHeard.load(), kRounds);
+  made->RemoveNotifier(remote.Get(), &TRetouching::OnNotify);
+}

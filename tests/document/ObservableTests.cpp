@@ -11,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,9 +279,12 @@ TEST_F(ObservableTest, RemovingANotifierThatIsNotAttachedChangesNothing) {
   EXPECT_EQ(observable.NotifierCount(), 1);
 }
 
+// Also when the audio thread, which runs the last notification, has its command pool used up
+// by then: the deletion cannot travel as a command, and still happens on the GUI thread.
 TEST_F(ObservableTest, AnObserverReleasedWithQueuedNotificationsIsNeverCalledAndDiesOnTheGuiThread) {
-  for (EThreadRole releasingRole : {kThreadRoleGui, kThreadRoleFile}) {
-    SCOPED_TRACE(ThreadRoleName(releasingRole));
+  for (const auto [releasingRole, audioPoolUsedUp] :
+       {std::pair{kThreadRoleGui, false}, std::pair{kThreadRoleFile, false}, std::pair{kThreadRoleGui, true}}) {
+    SCOPED_TRACE(std::string(ThreadRoleName(releasingRole)) + (audioPoolUsedUp ? ", the audio pool used up" : ""));
     TObserverCensus::sDeletedOutsideGui = 0;
     TObservableBang observable;
     bool deleted = false;
@@ -299,6 +304,10 @@ TEST_F(ObservableTest, AnObserverReleasedWithQueuedNotificationsIsNeverCalledAnd
 
     // The audio role runs the notifications: none calls the observer, the last posts its
     // deletion to the GUI role.
+    std::vector<TPtr<TCommand>> ballast;
+    if (audioPoolUsedUp) {
+      ballast = UseUpTheAudioCommandPool();
+    }
     PumpRole(kThreadRoleAudio);
     EXPECT_FALSE(deleted);
     EXPECT_TRUE(raw->Calls().empty());
@@ -614,34 +623,124 @@ TEST_F(ObservableTest, PostingFromTheAudioRoleAllocatesNothingOnceThePoolsAreWar
 
 // The audio thread drops the last reference of an observer that still observes: it neither
 // detaches (which locks and frees) nor deletes there; the GUI role's drain does both, and the
-// observer hears nothing in between.
+// observer hears nothing in between. So also when the audio thread's command pool is used up
+// and no command can take the end to the GUI role.
 TEST_F(ObservableTest, AnObserverReleasedLastOnTheAudioRoleEndsOnTheGuiRole) {
-  TObserverCensus::sDeletedOutsideGui = 0;
-  TObservableBang observable;
-  bool deleted = false;
-  auto* observer = new TRecordingObserver(kThreadRoleAudio, &deleted);
-  TPtr<TRecordingObserver> held(observer);
-  observable.AddNotifier(observer, &TRecordingObserver::OnNotify);
-  RunAs(kThreadRoleAudio, [&] {
-    // Warm the audio role's command memory.
-    observable.Notify(TObservable::kDidChange);
-  });
-  PumpUntilIdle();
-  const std::size_t heard = observer->Calls().size();
-  RunAs(kThreadRoleAudio, [&] {
-    const AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::RealtimeAllocationCount();
-    held = nullptr;
-    EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
-    EXPECT_EQ(observable.NotifierCount(), 1);
-    observable.Notify(TObservable::kDidChange);
-  });
-  EXPECT_FALSE(deleted);
-  EXPECT_EQ(observer->Calls().size(), heard);
-  PumpUntilIdle();
-  EXPECT_TRUE(deleted);
-  EXPECT_EQ(observable.NotifierCount(), 0);
-  EXPECT_EQ(TObserverCensus::sDeletedOutsideGui, 0);
+  for (const bool audioPoolUsedUp : {false, true}) {
+    SCOPED_TRACE(audioPoolUsedUp ? "the audio pool used up" : "the audio pool warm");
+    TObserverCensus::sDeletedOutsideGui = 0;
+    TObservableBang observable;
+    bool deleted = false;
+    auto* observer = new TRecordingObserver(kThreadRoleAudio, &deleted);
+    TPtr<TRecordingObserver> held(observer);
+    observable.AddNotifier(observer, &TRecordingObserver::OnNotify);
+    RunAs(kThreadRoleAudio, [&] {
+      // Warm the audio role's command memory.
+      observable.Notify(TObservable::kDidChange);
+    });
+    PumpUntilIdle();
+    const std::size_t heard = observer->Calls().size();
+    std::vector<TPtr<TCommand>> ballast;
+    if (audioPoolUsedUp) {
+      ballast = UseUpTheAudioCommandPool();
+    }
+    RunAs(kThreadRoleAudio, [&] {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::RealtimeAllocationCount();
+      held = nullptr;
+      EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
+      EXPECT_EQ(observable.NotifierCount(), 1);
+      observable.Notify(TObservable::kDidChange);
+    });
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(observer->Calls().size(), heard);
+    PumpUntilIdle();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(observable.NotifierCount(), 0);
+    EXPECT_EQ(TObserverCensus::sDeletedOutsideGui, 0);
+  }
+}
+
+// The locks one look at the observable takes.
+int64_t LocksOfALook(const TObservable& observable) {
+  const int64_t before = TCriticalSection::ThreadEnterCount();
+  (void)observable.HasNotifiers();
+  return TCriticalSection::ThreadEnterCount() - before;
+}
+
+// An observable made in a claim of an open unpublished load takes no lock on the loading
+// thread; whatever may reach another thread, or the end of its window, gives it its lock back.
+TEST_F(ObservableTest, AnUnpublishedLoadsObservableLocksOnceAnythingCouldHandItOn) {
+  const TPtr<TRecordingObserver> gui(new TRecordingObserver(kThreadRoleGui));
+  const TPtr<TRecordingObserver> file(new TRecordingObserver(kThreadRoleFile));
+  struct TCase {
+    const char* mName;
+    // Done inside the window after the observable was made; true when it publishes.
+    std::function<bool(TObservableBang&)> mThen;
+  };
+  const std::vector<TCase> cases = {
+      {"a direct delivery on this thread",
+       [&](TObservableBang& made) {
+         made.AddNotifier(gui.Get(), &TRecordingObserver::OnNotify);
+         made.Bang();
+         return false;
+       }},
+      {"a notification posted to another role",
+       [&](TObservableBang& made) {
+         made.AddNotifier(file.Get(), &TRecordingObserver::OnNotify);
+         made.Bang();
+         return true;
+       }},
+      {"an inner window", [](TObservableBang&) { return false; }},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mName);
+    std::optional<TObservableBang> made;
+    std::optional<TObservableBang> unclaimed;
+    {
+      const TUnpublishedLoad load;
+      {
+        const TUnpublishedLoad::TClaim claim;
+        made.emplace();
+      }
+      unclaimed.emplace();
+      EXPECT_EQ(LocksOfALook(*made), 0);
+      EXPECT_EQ(LocksOfALook(*unclaimed), 1);
+      const bool published = test.mThen(*made);
+      EXPECT_EQ(LocksOfALook(*made), published ? 1 : 0);
+      {
+        const TUnpublishedLoad inner;
+        EXPECT_EQ(LocksOfALook(*made), 1);
+      }
+      EXPECT_EQ(LocksOfALook(*made), published ? 1 : 0);
+    }
+    EXPECT_EQ(LocksOfALook(*made), 1);
+    PumpUntilIdle();
+    made->RemoveNotifier(gui.Get(), &TRecordingObserver::OnNotify);
+    made->RemoveNotifier(file.Get(), &TRecordingObserver::OnNotify);
+  }
+  // The posted notification arrived whole.
+  EXPECT_EQ(file->Codes(), (std::vector<int>{0, 2, 3, 1}));
+}
+
+// Builds with role assertions stop a thread that uses what another thread's open unpublished
+// load made: that thread takes no lock for it.
+TEST_F(ObservableTest, AnotherThreadStopsAtAnObservableOfAnOpenUnpublishedLoad) {
+  if (!kThreadRoleAssertionsActive) {
+    GTEST_SKIP() << "role assertions are compiled out of this build";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        const TUnpublishedLoad load;
+        std::optional<TObservableBang> made;
+        {
+          const TUnpublishedLoad::TClaim claim;
+          made.emplace();
+        }
+        std::thread([&] { (void)made->HasNotifiers(); }).join();
+      },
+      "an observable of a load that another thread has not published yet is used");
 }
 
 TEST(ObservableWithoutThreadsTest, EveryNotificationIsDirectWithoutAThreadSystem) {

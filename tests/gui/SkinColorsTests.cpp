@@ -331,7 +331,7 @@ namespace {
 
 // The default theme the product installs is the built-in one, written out.
 TEST_F(SkinColorsTest, TheInstalledDefaultThemeReadsAsTheBuiltInDefaults) {
-  const std::string installed = std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/DefaultTheme.xkvc";
+  const std::string installed = std::string(LUMBO_SOURCE_DIR) + "/resources/Themes/Default.xkvc";
   EXPECT_EQ(std::system(("xmllint --noout '" + installed + "'").c_str()), 0);
   TSkinColors& colours = MakeColors();
   colours.mValueOffset = 0.5f;
@@ -351,10 +351,11 @@ TEST_F(SkinColorsTest, TheInstalledDefaultThemeReadsAsTheBuiltInDefaults) {
   EXPECT_FLOAT_EQ(colours.mButtonBevalAmount.Value(), 1.25f);
   EXPECT_FLOAT_EQ(colours.mBodyBevalAmount.Value(), 1.25f);
 
-  // With the product's pattern it is found as the default theme.
-  std::filesystem::copy_file(installed, mResources + "Skin/DefaultTheme.xkvc");
+  // With the product's pattern it is found as the default theme, where the installation puts it.
+  std::filesystem::create_directories(mResources + "Themes");
+  std::filesystem::copy_file(installed, mResources + "Themes/Default.xkvc");
   SetThemeFilePattern(TString(u"*.xkvc"));
-  EXPECT_EQ(TSkinColors::DefaultThemePath().ToStdString(TString::kEncodingUtf8), mResources + "Skin/DefaultTheme.xkvc");
+  EXPECT_EQ(TSkinColors::DefaultThemePath().ToStdString(TString::kEncodingUtf8), mResources + "Themes/Default.xkvc");
 }
 
 }  // namespace

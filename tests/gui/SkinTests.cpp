@@ -3,13 +3,17 @@
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
+#include "tests/base/ThreadSystemFixture.h"
 #include "tests/gui/support/SkinTestSupport.h"
 #include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +127,61 @@ TEST_F(SkinTexturesTest, TheWinVariantOfAFileIsTakenAndNamesCompareExactly) {
   EXPECT_EQ(SkinFileOf(skin.CustomButtonTexture()), "ButtonBlendingWin.bmp");
   EXPECT_EQ(SkinFileOf(skin.PressedButtonTexture(0)), "PressedButtonBlending.bmp");
   EXPECT_EQ(SkinFileOf(skin.PanelTexture(0)), "PanelBlending.bmp") << "another case is another file";
+}
+
+// A shared theme naming a set by a path out of the skin (a complete set lies there) draws the
+// default textures all the same, and the log names what the theme gave; a name that is no
+// folder of the skin's textures, or none at all, never reaches the file system as a path.
+TEST_F(SkinTexturesTest, ATextureSetNamedByAPathOutOfTheSkinDrawsTheDefaultTextures) {
+  CopyShippedDefaultSet();
+  // Beside the resource folder's "Skin": a complete set the path below reaches.
+  WriteGreyTextureSet("../../Elsewhere");
+  ASSERT_TRUE(std::filesystem::exists(mResources + "Elsewhere/BodyTexture.bmp"));
+  TSkin& skin = *TSkin::CreateInstance();
+  const auto drawn = [&] {
+    const TPtr<TSurface> surface = Canvas(24, 24);
+    skin.BodyTexture(0).FillRect(*surface, {0, 0, 24, 24});
+    skin.ButtonTexture(0).FillRect(*surface, {0, 12, 24, 12});
+    std::vector<TColor> pixels;
+    for (int y = 0; y < 24; y += 3) {
+      for (int x = 0; x < 24; x += 3) {
+        pixels.push_back(PixelAt(*surface, x, y));
+      }
+    }
+    return pixels;
+  };
+  UseTextureSet(u"Default");
+  const std::vector<TColor> defaults = drawn();
+  WriteGreyTextureSet("Grey");
+  UseTextureSet(u"Grey");
+  ASSERT_NE(drawn(), defaults) << "the grey set draws otherwise";
+
+  const TLogRecorder log;
+  const std::string theme = mResources + "Shared.xkvc";
+  WriteTextFile(theme, ThemeXml(12, "<TextureSet>../../Elsewhere</TextureSet>"));
+  mColours->LoadFromXmlFile(TString(theme.c_str(), TString::kEncodingUtf8));
+  EXPECT_EQ(mColours->mTextureSet.Value(), TString(u"Default"));
+  EXPECT_EQ(SkinFileOf(skin.BodyTexture(0)), "BodyTexture.bmp");
+  EXPECT_EQ(skin.BodyTexture(0).FileName(), TSkin::TexturePath(TString(u"Default"), TString(u"BodyTexture.bmp")));
+  EXPECT_EQ(drawn(), defaults);
+  const TLogRecorder::TEntries logged = log.Recorded();
+  EXPECT_NE(std::find(logged.begin(), logged.end(),
+                      std::make_pair(std::u16string(u"Skin"),
+                                     std::u16string(u"The texture set '../../Elsewhere' is no folder of the skin's "
+                                                    u"textures: the default set is used instead."))),
+            logged.end());
+
+  for (const char16_t* name : {u"../../Elsewhere", u"..", u".", u"Grey/../../../Elsewhere", u"", u"Missing"}) {
+    SCOPED_TRACE(TString(name).ToStdString(TString::kEncodingUtf8));
+    EXPECT_FALSE(TSkin::IsTextureSetFolder(TString(name)));
+    EXPECT_FALSE(TSkin::IsTextureSetComplete(TString(name)));
+    EXPECT_EQ(TSkin::TexturePath(TString(name), TString(u"BodyTexture.bmp")),
+              TSkin::TexturePath(TString(u"Default"), TString(u"BodyTexture.bmp")));
+    mColours->mTextureSet.SetValue(TString(name));
+    skin.LoadTextures();
+    EXPECT_EQ(drawn(), defaults);
+  }
+  EXPECT_TRUE(TSkin::IsTextureSetFolder(TString(u"Grey")));
 }
 
 TEST_F(SkinTexturesTest, TintsFollowTheTextureTable) {

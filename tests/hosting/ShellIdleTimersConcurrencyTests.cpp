@@ -97,10 +97,12 @@ TEST_F(ShellTimerConcurrencyTest, AThreadTakingTheGuiRoleAgainNeverOverlapsTheTi
   TGuiEditorClient editor(CurrentGlobalStorageIndex(), counter);
   RegisterShellTimer(&editor);
   // As the host does between its calls: gives the role up, then takes it again for a GUI
-  // call, in both of the ways a thread takes it (a scoped host call and the role's entry).
+  // call, in both of the ways a thread takes it (a scoped host call and the role's entry),
+  // until both sides had their turns: on a loaded machine the timer may run its steps while
+  // this thread waits for a processor.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int turns = 0;
-  while (editor.mSteps.load() < kSteps && std::chrono::steady_clock::now() < deadline) {
+  while ((editor.mSteps.load() < kSteps || turns <= kSteps) && std::chrono::steady_clock::now() < deadline) {
     if (turns % 2 == 0) {
       const TScopedThreadRole hostCall(kThreadRoleGui);
       counter.Enter();

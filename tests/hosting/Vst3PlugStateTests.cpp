@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 using namespace Steinberg;
 namespace fs = std::filesystem;
@@ -40,6 +43,16 @@ std::string Vst3StateThrown(const std::function<void()>& call) {
   return "<nothing thrown>";
 }
 
+// A preset file of two chunks: "Comp" {1, 2, 3} and "Cont" {4, 5}.
+std::vector<uint8_t> Vst3PresetFixture() {
+  TVst3PresetFileWriter writer("4C554D425445535450524F4300000001");
+  const uint8_t component[] = {1, 2, 3};
+  const uint8_t controller[] = {4, 5};
+  writer.AddChunk("Comp", component, sizeof(component));
+  writer.AddChunk("Cont", controller, sizeof(controller));
+  return writer.Finish();
+}
+
 class Vst3PlugStateTest : public Vst3PlugTest {
 protected:
   void SetUp() override {
@@ -60,12 +73,7 @@ protected:
 }  // namespace
 
 TEST(Vst3PresetFile, WrittenFileReadsBackAndBadBytesAreRefused) {
-  TVst3PresetFileWriter writer("4C554D425445535450524F4300000001");
-  const uint8_t component[] = {1, 2, 3};
-  const uint8_t controller[] = {4, 5};
-  writer.AddChunk("Comp", component, sizeof(component));
-  writer.AddChunk("Cont", controller, sizeof(controller));
-  const std::vector<uint8_t> bytes = writer.Finish();
+  const std::vector<uint8_t> bytes = Vst3PresetFixture();
   TVst3PresetFile file;
   ASSERT_TRUE(file.Read(bytes.data(), bytes.size()));
   EXPECT_EQ(file.ClassId(), "4C554D425445535450524F4300000001");
@@ -87,6 +95,82 @@ TEST(Vst3PresetFile, WrittenFileReadsBackAndBadBytesAreRefused) {
   bad[0] = 'X';
   EXPECT_FALSE(file.Read(bad.data(), bad.size()));
   EXPECT_TRUE(file.ClassId().empty());
+}
+
+TEST(Vst3PresetFile, DamagedHeadersListsAndChunksAreRefusedAndLooseOnesRead) {
+  // "Comp" of 3 bytes at 48, "Cont" of 2 at 51, the list at 53: "List", 2, then the entries at
+  // 61 and 81.
+  const std::vector<uint8_t> good = Vst3PresetFixture();
+  ASSERT_EQ(good.size(), 101u);
+  const auto put = [](std::vector<uint8_t>& bytes, size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+      bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    }
+  };
+  constexpr size_t kList = 53;
+  constexpr size_t kSecondEntry = kList + 8 + 20;
+  struct TCase {
+    const char* mWhat;
+    std::function<void(std::vector<uint8_t>&)> mChange;
+    bool mRead;
+    // The chunks read, each as its id and size.
+    std::string mChunks;
+  };
+  const TCase cases[] = {
+      {"the file as written", [](auto&) {}, true, "Comp:3 Cont:2"},
+      {"another magic", [](auto& b) { b[3] = '2'; }, false, ""},
+      {"version 0", [&](auto& b) { put(b, 4, 0, 4); }, false, ""},
+      {"a negative version", [&](auto& b) { put(b, 4, 0xFFFFFFFF, 4); }, false, ""},
+      {"a later version", [&](auto& b) { put(b, 4, 2, 4); }, true, "Comp:3 Cont:2"},
+      {"the list inside the header", [&](auto& b) { put(b, 40, 40, 8); }, false, ""},
+      {"the list past the end", [&](auto& b) { put(b, 40, 102, 8); }, false, ""},
+      {"the list at the end", [&](auto& b) { put(b, 40, 101, 8); }, false, ""},
+      {"the list's count cut", [&](auto& b) {
+         put(b, 40, 95, 8);
+         std::memcpy(b.data() + 95, "List", 4);
+       },
+       false, ""},
+      {"a list offset that wraps", [&](auto& b) { put(b, 40, ~uint64_t{0} - 4, 8); }, false, ""},
+      {"no list magic", [](auto& b) { b[kList] = 'l'; }, false, ""},
+      {"a negative count", [&](auto& b) { put(b, kList + 4, 0xFFFFFFFF, 4); }, false, ""},
+      {"a count beyond the entries", [&](auto& b) { put(b, kList + 4, 3, 4); }, false, ""},
+      {"a count that overflows the entries' size", [&](auto& b) { put(b, kList + 4, 0x7FFFFFFF, 4); }, false, ""},
+      {"fewer entries counted", [&](auto& b) { put(b, kList + 4, 1, 4); }, true, "Comp:3"},
+      {"no entries", [&](auto& b) { put(b, kList + 4, 0, 4); }, true, ""},
+      {"a chunk inside the header", [&](auto& b) { put(b, kSecondEntry + 4, 47, 8); }, false, ""},
+      {"a chunk past the list", [&](auto& b) { put(b, kSecondEntry + 4, 54, 8); }, false, ""},
+      {"a chunk into the list", [&](auto& b) { put(b, kSecondEntry + 12, 3, 8); }, false, ""},
+      {"a chunk size that wraps", [&](auto& b) { put(b, kSecondEntry + 12, ~uint64_t{0}, 8); }, false, ""},
+      {"an empty chunk at the list", [&](auto& b) {
+         put(b, kSecondEntry + 4, kList, 8);
+         put(b, kSecondEntry + 12, 0, 8);
+       },
+       true, "Comp:3 Cont:0"},
+      {"the cut last entry", [](auto& b) { b.resize(b.size() - 1); }, false, ""},
+  };
+  for (const TCase& test : cases) {
+    std::vector<uint8_t> bytes = good;
+    test.mChange(bytes);
+    // An exact copy on the heap: a read past the bytes is a fault the sanitizer sees.
+    const std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    TVst3PresetFile file;
+    const bool read = file.Read(exact.get(), bytes.size());
+    std::string chunks;
+    for (const TVst3PresetChunk& chunk : file.Chunks()) {
+      chunks += (chunks.empty() ? "" : " ") + chunk.mId + ":" + std::to_string(chunk.mSize);
+    }
+    EXPECT_EQ(read, test.mRead) << test.mWhat;
+    EXPECT_EQ(chunks, test.mChunks) << test.mWhat;
+    EXPECT_EQ(file.ClassId().empty(), !read) << test.mWhat;
+  }
+  // A class id of 32 characters needs no terminator.
+  std::vector<uint8_t> full = good;
+  std::fill(full.begin() + 8, full.begin() + 40, 'A');
+  TVst3PresetFile file;
+  ASSERT_TRUE(file.Read(full.data(), full.size()));
+  EXPECT_EQ(file.ClassId(), std::string(32, 'A'));
+  EXPECT_FALSE(file.Read(nullptr, 0));
 }
 
 TEST_F(Vst3PlugStateTest, StateChunkRoundTripRestoresInTheOrderOfItsParts) {

@@ -204,14 +204,21 @@ TEST_F(Vst3PlugTest, OpenAndCloseEveryTestPluginManyTimes) {
   }
 }
 
-TEST_F(Vst3PlugTest, LogInfoListsTheCapabilities) {
+TEST_F(Vst3PlugTest, LogInfoListsTheCapabilitiesAndIsTheInfoTextOfTheDevice) {
   TTestModule module("Synth");
-  TVst3Plug* plug = Open("Synth");
-  const TString info = plug->LogInfo();
-  EXPECT_EQ(info.SplitLines().size(), 12u);
-  EXPECT_TRUE(info.StartsWith(TString("Name: 'Lumbo Tests: Synth'\nVendor: 'Lumbo Tests'\n")));
-  EXPECT_NE(info.Find(TString("Is Synth: 'YES'")), -1);
-  EXPECT_TRUE(info.EndsWith(TString("Is Bridged: 'NO'")));
+  TVst3Plug* plug = Open("Synth", 1);
+  // The class identifier as 32 hexadecimal digits; of the ten parameters the five the host
+  // offers; the synth's event input and stereo output.
+  const std::string expected =
+      "Name: 'Lumbo Tests: Synth'\nVendor: 'Lumbo Tests'\nUnique ID: '4C554D425445535450524F4300000001'\n"
+      "Loaded from: '" + Vst3TestBundle("Synth") + "'\nNumber of Parameters: 5\n"
+      "Number of Audio Input & Output Busses: 0, 1\nNumber of MIDI Input & Output Busses: 1, 0\n"
+      "Latency: 0 Samples (0 ms)\nIs Synth: 'YES', Can receive MIDI: 'YES'\n"
+      "Can AutoSuspend: 'NO', Static Buffers: 'NO', Supports MP: 'YES'\nAuto-scale Editor: 'NO'\nIs Bridged: 'NO'";
+  EXPECT_EQ(plug->LogInfo().ToStdString(TString::kEncodingUtf8), expected);
+  // What the device's options button shows, asked of the plug-in as the device knows it.
+  const TAudioPlugin& asDevice = *plug;
+  EXPECT_EQ(asDevice.InfoText().ToStdString(TString::kEncodingUtf8), expected);
   Drop(plug);
 }
 

@@ -455,15 +455,19 @@ TEST_F(VstPlugInstanceTest, ChunksAreMadeAndReadInTheCLocaleOfTheCallingThread) 
   plugin->Close();
 }
 
-TEST_F(VstPlugInstanceTest, LogInfoListsTheCapabilities) {
+TEST_F(VstPlugInstanceTest, LogInfoListsTheCapabilitiesAndIsTheInfoTextOfTheDevice) {
   const TPtr<TAudioPlugin> plugin = Open(Kind("synth"));
   ASSERT_TRUE(plugin);
   const std::string path = Kind("synth");
-  EXPECT_EQ(VstPlugInstanceUtf8(Vst(plugin).LogInfo()),
-            "Name: 'Lumbo Test: LumboTest-synth'\nVendor: 'Lumbo Test'\nUnique ID: '80168759'\nLoaded from: '" + path +
-                "'\nNumber of Parameters: 2\nNumber of Audio Input & Output Busses: 0, 1\nLatency: 0 Samples (0 ms)\n"
-                "Is Synth: 'YES', Receives MIDI: 'YES'\nCan AutoSuspend: 'NO', Static Buffers: 'NO', Supports MP: "
-                "'YES'\nAuto-scale Editor: 'NO'\nIs Bridged: 'NO'");
+  const std::string expected =
+      "Name: 'Lumbo Test: LumboTest-synth'\nVendor: 'Lumbo Test'\nUnique ID: '80168759'\nLoaded from: '" + path +
+      "'\nNumber of Parameters: 2\nNumber of Audio Input & Output Busses: 0, 1\nLatency: 0 Samples (0 ms)\n"
+      "Is Synth: 'YES', Receives MIDI: 'YES'\nCan AutoSuspend: 'NO', Static Buffers: 'NO', Supports MP: "
+      "'YES'\nAuto-scale Editor: 'NO'\nIs Bridged: 'NO'";
+  EXPECT_EQ(VstPlugInstanceUtf8(Vst(plugin).LogInfo()), expected);
+  // What the device's options button shows, asked of the plug-in as the device knows it.
+  const TAudioPlugin& asDevice = *plugin;
+  EXPECT_EQ(VstPlugInstanceUtf8(asDevice.InfoText()), expected);
   plugin->Close();
 }
 

@@ -255,6 +255,12 @@ TEST_F(VstPresetFilesTest, FilesThatDoNotHoldAreRefusedAndThePluginIsUntouched) 
          SetWord(b, 56, 0x80000000);
        },
        end},
+      {"a chunk cut inside its size", false,
+       [](auto& b) {
+         std::memcpy(b.data() + 8, "FPCh", 4);
+         b.resize(58);
+       },
+       end},
       {"an empty file", false, [](auto& b) { b.clear(); }, end},
       {"no container magic", true, [](auto& b) { std::memcpy(b.data(), "CcnX", 4); }, notBank},
       {"another plug-in's bank", true, [](auto& b) { SetWord(b, 16, 0x12345678); }, otherBank},
@@ -271,7 +277,14 @@ TEST_F(VstPresetFilesTest, FilesThatDoNotHoldAreRefusedAndThePluginIsUntouched) 
          SetWord(b, 156, 0x7FFFFFFF);
        },
        end},
+      {"a bank chunk cut inside its size", true,
+       [](auto& b) {
+         std::memcpy(b.data() + 8, "FBCh", 4);
+         b.resize(158);
+       },
+       end},
       {"a cut bank header", true, [](auto& b) { b.resize(155); }, end},
+      {"a bank cut inside a program's header", true, [](auto& b) { b.resize(156 + 72 + 30); }, end},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.mWhat);

@@ -177,11 +177,13 @@ TEST_F(PhraseScriptDeviceTest, RecompilingKeepsValuesAndMidiMappingsButDropsMacr
   EXPECT_EQ(Script().InputParameterValues(),
             (std::vector<std::pair<std::string, float>>{{"cutoff", 0.8f}, {"gate", 0.0f}}));
   Script().ClearPresetModified();
+  // Held, so that the allocator cannot hand its address to the new parameter.
+  const TPtr<TInstrumentPhraseScriptParameter> old(&cutoff);
 
   Script().UpdateScriptParameters({TPhraseScriptParameterInfo("cutoff", "Cutoff", 2, 0.0, 0.5, 0.0)});
   ASSERT_EQ(Script().InputParameters().Count(), 1);
   TInstrumentPhraseScriptParameter& recompiled = *Script().InputParameters().At(0);
-  EXPECT_NE(&recompiled, &cutoff);
+  EXPECT_NE(&recompiled, old.Get());
   EXPECT_EQ(recompiled.mValue.Value(), 0.5f);
   ASSERT_NE(recompiled.GetMidiMapping(), nullptr);
   EXPECT_EQ(recompiled.GetMidiMapping()->mCCNumberOrNote.Value(), 74);

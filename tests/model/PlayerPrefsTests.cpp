@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -37,7 +38,8 @@ using PlayerPrefsTest = ModelTest;
 
 TEST_F(PlayerPrefsTest, EveryMemberStartsAtItsDefault) {
   TPlayerPrefs& prefs = Prefs();
-  const std::string processors = std::to_string(ProcessorCounts().mLogicalProcessors);
+  // A slave for each processor besides the audio thread's.
+  const std::string processors = std::to_string(std::max(ProcessorCounts().mLogicalProcessors - 1, 1));
   const std::pair<const TSerializable*, std::string> defaults[] = {
       {&prefs.mAutoPanicIsOn, "true"},
       {&prefs.mAutoPanicCpuThreshold, "90"},

@@ -294,6 +294,13 @@ protected:
             TCriticalSection::ThreadEnterCount() - locks};
   }
 
+  // The GUI role's drain first, where the layouts of the edits' samples are built, then the
+  // Audio role's, counted.
+  static TAudioRoleCost PumpGuiThenAudioRoleCountingCost() {
+    PumpRole(kThreadRoleGui);
+    return PumpAudioRoleCountingCost();
+  }
+
   void SetUp() override {
     SongTest::SetUp();
     // The ramp factor is process-wide and the last engine's rate sets it: every test starts

@@ -1,10 +1,11 @@
 // The sample generator follows its document's sample and modulation set lists: every voice of
-// the instrument stops first, samples are renumbered, insertions and removals rebuild the split
-// map and swaps keep the lookup order until the next rebuild.
+// the instrument stops first, samples are renumbered, insertions and removals bring a new split
+// map's table and swaps keep the lookup order until the keyzones next change.
 
 #include "base/system/Clock.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/instrument/SampleSplitMap.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/modulation/SampleModulationSet.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
@@ -118,6 +119,42 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, SwappedSamplesKeepTheLookupOrderUnti
   first->Mapping().mVelocityEnd = 126;
   PumpUntilIdle();
   EXPECT_EQ(Matches(60), (std::vector<const TSample*>{second, first}));
+}
+
+// However many samples and keyzones change before the GUI role's next drain, the drain builds
+// one layout, which one Audio-role drain takes without allocating; a batch (an import, a drop
+// of many files) holds it to its end, also across drains of the GUI role in between.
+TEST_F(PlayerInstrumentSampleGeneratorTest, ChangesBeforeADrainAndABatchMakeOneLayout) {
+  Start();
+  mpSpySong->mStops.reserve(1 << 13);
+  const int layouts = Played().LayoutCount();
+  for (int n = 0; n < 200; ++n) {
+    TSample& sample = *Generator().InsertSample(Generator().Samples().Count());
+    SetZone(sample, n % 120, n % 120);
+    sample.Mapping().mVelocityStart = 10;
+  }
+  EXPECT_EQ(PumpGuiThenAudioRoleCountingCost(), TAudioRoleCost{});
+  EXPECT_EQ(Played().LayoutCount(), layouts + 1);
+  ASSERT_EQ(Played().SampleCount(), 202);
+  ExpectIndicesInOrder();
+  EXPECT_EQ(Matches(5).size(), 4u) << "the two first samples over every key and two of the new ones";
+
+  {
+    const TSampleSplitMap::TBatch batch(Generator().SplitMap());
+    Generator().RemoveAllSamples();
+    for (int n = 0; n < 300; ++n) {
+      SetZone(*Generator().InsertSample(n), 60, 60);
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(Played().LayoutCount(), layouts + 1) << "nothing before the batch ends";
+    EXPECT_EQ(Played().SampleCount(), 202);
+  }
+  EXPECT_EQ(PumpGuiThenAudioRoleCountingCost(), TAudioRoleCost{});
+  EXPECT_EQ(Played().LayoutCount(), layouts + 2);
+  ASSERT_EQ(Played().SampleCount(), 300);
+  ExpectIndicesInOrder();
+  EXPECT_EQ(Matches(60).size(), 300u);
+  EXPECT_TRUE(Matches(59).empty());
 }
 
 TEST_F(PlayerInstrumentSampleGeneratorTest, ModulationSetsFollowTheirList) {
@@ -344,8 +381,8 @@ TEST_F(PlayerInstrumentSampleGeneratorRoutingTest, TheOutputTrackIsTheRoutedSequ
 }  // namespace
 
 // Structural edits reach the audio thread ready-made: the Audio role's drain of the edit's
-// notifications links and unlinks player samples without allocating, and what it unlinks
-// ends on the GUI role.
+// layout swaps the player samples in without allocating, and what it replaces ends on the GUI
+// role.
 TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksSamplesWithoutAllocating) {
   Start();
   // The spy's record of stopped voices has room for every stop of the edits below.
@@ -360,10 +397,10 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, TheAudioRoleLinksAndUnlinksSamplesWi
   for (const TStructuralEdit& edit : edits) {
     SCOPED_TRACE(edit.mName);
     edit.mRun();
-    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{});
-    PumpUntilIdle();
-    ASSERT_EQ(Played().SampleCount(), edit.mCount);
+    EXPECT_EQ(PumpGuiThenAudioRoleCountingCost(), TAudioRoleCost{});
+    ASSERT_EQ(Played().SampleCount(), edit.mCount) << "the counted drain took the layout";
     ExpectIndicesInOrder();
+    PumpUntilIdle();
   }
 }
 

@@ -1,6 +1,6 @@
 // The sample split map: zone order and ranges given either way round, the selection by the
-// keyzone overlapping mode with its per-key counters, the rebuild on layer and range changes,
-// and lookups without allocation.
+// keyzone overlapping mode with its per-key counters, the new table after layer and range
+// changes, and lookups without allocation.
 
 #include "base/system/RuntimeRandom.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -121,7 +121,7 @@ TEST_F(PlayerSampleSplitMapTest, GetMatchHandsOutTheZonesBaseNoteAndFlagsOrTheDe
   EXPECT_FALSE(keyToPitch);
   EXPECT_TRUE(velocityToVolume);
 
-  // Base note and flags take effect at the next lookup, without a rebuild.
+  // Base note and flags take effect at the next lookup after the editing thread's new table.
   Zone(0).mBaseNote = 36;
   Zone(0).mMapVelocityToVolume = false;
   PumpUntilIdle();

@@ -86,15 +86,15 @@ TEST_F(PlayerSongStructuralEditTest, EditsTheirUndoAndRedoCostTheAudioThreadNoth
       edit.mRun();
     }
     ASSERT_TRUE(Song().CanUndo());
-    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{}) << "done";
+    EXPECT_EQ(PumpGuiThenAudioRoleCountingCost(), TAudioRoleCost{}) << "done";
     PumpUntilIdle();
     ExpectPlayerFollowsDocument(song);
     Song().Undo();
-    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{}) << "undone";
+    EXPECT_EQ(PumpGuiThenAudioRoleCountingCost(), TAudioRoleCost{}) << "undone";
     PumpUntilIdle();
     ExpectPlayerFollowsDocument(song);
     Song().Redo();
-    EXPECT_EQ(PumpAudioRoleCountingCost(), TAudioRoleCost{}) << "redone";
+    EXPECT_EQ(PumpGuiThenAudioRoleCountingCost(), TAudioRoleCost{}) << "redone";
     PumpUntilIdle();
     ExpectPlayerFollowsDocument(song);
   }

@@ -1,3 +1,4 @@
+#include "app/application/CrashBackups.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Window.h"
 #include "audio_io/audio/PluginHostSlaveDriver.h"
@@ -19,12 +20,17 @@
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorView.h"
 #include "views/sample_editor/SampleWaveView.h"
+#include "formats/documents/SongFiles.h"
+#include "model/song/KorvaneSong.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <typeindex>
@@ -187,6 +193,45 @@ TEST_F(LumboAppTest, WithTheSkinItStartsWelcomingTheUser) {
   EXPECT_EQ(Utf8(app.DocumentFileFilter()), "*.xml");
   EXPECT_NE(dynamic_cast<TLumboPrefs*>(TApplicationPreferences::Instance()), nullptr);
   EXPECT_EQ(PreferencesUserCount(), usersBefore + 1);
+}
+
+// The plug-in's backup (the instance's instrument file) is made new: a link planted at its name
+// is removed and its target stays as it was; one planted after the name was cleared is not
+// written through, and the save fails instead.
+TEST_F(LumboAppTest, TheCrashBackupIsAnInstrumentFileMadeNewAndNeverWrittenThroughALink) {
+  AddSkin();
+  TLumboAppUnderTest& app = NewApp();
+  ASSERT_TRUE(app.Start({TString(u"/usr/lib/vst/Lumbo.so")}));
+  const TPtr<TKorvaneSong> song = NewSongDocument();
+  if (song->Instruments().Count() == 0) {
+    song->InsertInstrument(0);
+  }
+  ASSERT_NE(song->SelectedInstrument(), nullptr);
+  app.SetDocument(song.Get());
+  SetCrashBackupClock([] { return TCrashBackupTime{2026, 3, 1, 9, 7}; });
+  const std::string folder = CrashBackupDirectory().Path().ToStdString(TString::kEncodingUtf8);
+  std::filesystem::create_directories(folder);
+  const std::string name = folder + "Untitled_3_1_2026__9_7_crash.xkvi";
+  const std::string victim = mSandbox + "victim.txt";
+  std::ofstream(victim, std::ios::binary) << "keep me";
+  const auto text = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::filesystem::create_symlink(victim, name);
+
+  EXPECT_EQ(Utf8(app.SaveCrashBackup()), name);
+  SetCrashBackupClock(nullptr);
+  EXPECT_EQ(text(victim), "keep me");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+  EXPECT_EQ(text(name).substr(0, 2), "PK") << "the instrument file";
+
+  std::filesystem::remove(name);
+  std::filesystem::create_symlink(victim, name);
+  EXPECT_FALSE(app.SaveCrashBackupFile(TString(name.c_str(), TString::kEncodingUtf8)));
+  EXPECT_EQ(text(victim), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(name)) << "refused, left as it was";
+  app.SetDocument(nullptr);
 }
 
 // The shut-down gives back the preferences' user that the start took: the last one's

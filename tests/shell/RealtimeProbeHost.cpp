@@ -7,6 +7,7 @@
 // own).
 //   RealtimeProbeHost vst2 <library> <resource folder> <instrument file> [<other instrument file>]
 //   RealtimeProbeHost vst3 <library> <resource folder> <instrument file> [<other instrument file>]
+//   RealtimeProbeHost vst2-imports <library> <resource folder> <instrument file>
 // After 10 warm-up blocks, two seconds at 48 kHz in blocks of 256 frames: 32 notes started and
 // ended across the play, a sweep of every macro, a program change, and four loads of the
 // plug-in's state while notes sound, the other instrument and the first by turns (the first
@@ -16,6 +17,8 @@
 // play counted none of the calls and the plug-in's log names no command of the audio threads
 // that could not be allocated (a dropped command is lost work, as an allocation there is a
 // stall); the counts are printed either way.
+//
+// vst2-imports times the blocks instead, while the editor imports: see ProbeImports.
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -28,11 +31,15 @@
 #include "hosting/vst2/Vst2Interface.h"
 #include "tests/shell/TestHostSupport.h"
 #include "tests/shell/Vst3TestHostObjects.h"
+// Last: Xlib's macros would break the headers before it.
+#include "tests/shell/EditorDropSupport.h"
 
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -40,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // ---- the interposed C library calls
@@ -457,6 +465,294 @@ void ProbeVst3(void* library, TProbeInstruments& instruments) {
   Check(exit(), "ModuleExit answers true");
 }
 
+// ---- imports in the editor while notes sound
+
+// The host's window for the editor of the imports' scenario, which the plug-in may resize.
+TEditorHostDisplay* gProbeEditorHost = nullptr;
+
+VstIntPtr ProbeImportsHostCallback(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
+                                   float opt) {
+  if (opcode == audioMasterSizeWindow && gProbeEditorHost) {
+    gProbeEditorHost->Resize(gProbeEditorHost->Parent(), index, static_cast<int>(value));
+    return 1;
+  }
+  return ProbeVst2HostCallback(effect, opcode, index, value, ptr, opt);
+}
+
+// A short mono WAV file of 16 bits (50 ms at 44.1 kHz), its saw shifted by the seed.
+void WriteProbeWave(const std::string& path, int seed) {
+  constexpr uint32_t kFrames = 2205;
+  std::vector<uint8_t> bytes;
+  const auto put = [&bytes](uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+      bytes.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xffu));
+    }
+  };
+  const auto text = [&bytes](const char* word) { bytes.insert(bytes.end(), word, word + 4); };
+  text("RIFF");
+  put(36 + 2 * kFrames, 4);
+  text("WAVE");
+  text("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(44100, 4);
+  put(2 * 44100, 4);
+  put(2, 2);
+  put(16, 2);
+  text("data");
+  put(2 * kFrames, 4);
+  for (uint32_t frame = 0; frame < kFrames; ++frame) {
+    put(static_cast<uint32_t>(static_cast<int16_t>(((frame + static_cast<uint32_t>(seed)) % 200) * 300 - 30000)) &
+            0xffffu,
+        2);
+  }
+  WriteFile(path, bytes);
+}
+
+// The files dragged from a desktop file manager onto the middle of the editor, dropped there;
+// the editor is served meanwhile.
+TXdndSource::TResult DragFilesOntoEditor(const TEditorHostDisplay::TSize& size, const std::vector<std::string>& paths,
+                                         const std::function<void()>& serve) {
+  const char* display = std::getenv("DISPLAY");
+  TXdndSource source(display ? display : "");
+  std::string list;
+  for (const std::string& path : paths) {
+    list += "file://" + std::regex_replace(path, std::regex(" "), "%20") + "\r\n";
+  }
+  auto drag = std::async(std::launch::async, [&] {
+    return source.Drag(size.mWidth / 2, size.mHeight / 2, {"text/uri-list"}, list, true);
+  });
+  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    serve();
+  }
+  return drag.get();
+}
+
+struct TProbeBlockTime {
+  double mStartSeconds = 0.0;
+  double mMilliseconds = 0.0;
+  double mCpuMilliseconds = 0.0;
+};
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The longest block that began inside [from, from + length) seconds, and the longest time one
+// of them spent on the processor.
+struct TLongestBlock {
+  double mMilliseconds = 0.0;
+  double mCpuMilliseconds = 0.0;
+};
+TLongestBlock LongestBlock(const std::vector<TProbeBlockTime>& times, double from, double length) {
+  TLongestBlock longest;
+  for (const TProbeBlockTime& time : times) {
+    if (time.mStartSeconds >= from && time.mStartSeconds < from + length) {
+      longest.mMilliseconds = std::max(longest.mMilliseconds, time.mMilliseconds);
+      longest.mCpuMilliseconds = std::max(longest.mCpuMilliseconds, time.mCpuMilliseconds);
+    }
+  }
+  return longest;
+}
+
+// The editor's imports while notes sound: a VST 2.4 host of two threads, as hosts are, on an
+// Xvfb of the probe's own. The processing thread plays blocks of 256 frames at their pace
+// (48 kHz), a note starting every 40 blocks and sounding 30, and times each block; the GUI
+// thread serves the editor (an idle call every 10 ms) through five windows of four seconds: a
+// control window, the drop of a multi-sample file of 1,000 regions onto the editor and what
+// follows it, a second control window, the drop of 200 sample files and what follows, and a
+// third control window. The control windows around an import play the instrument before and
+// after it, so that they hold what the notes themselves cost. The longest block of each window
+// is printed, by the clock and by the processing thread's time on the processor (a loaded
+// machine pre-empts the thread: the clock then tells of others' work): the goal is no block of
+// an import longer than the longest of the control windows around it plus 1 ms. The checks are
+// that both imports reach the instrument and that the processing calls count no allocation,
+// mutex lock or condition wait throughout.
+void ProbeImports(void* library, TProbeInstruments& instruments, const std::string& home) {
+  constexpr double kWindowSeconds = 4.0;
+  constexpr int kRegions = 1000;
+  constexpr int kRegionFiles = 10;
+  constexpr int kDroppedFiles = 200;
+  using TVstMain = AEffect* (*)(audioMasterCallback);
+  const auto main = PluginExport<TVstMain>(library, "VSTPluginMain");
+  TEditorHostDisplay host;
+  Check(host.IsReady(), "an Xvfb of the probe's own: " + host.Failure());
+  AEffect* effect = main && host.IsReady() ? main(&ProbeImportsHostCallback) : nullptr;
+  Check(effect != nullptr && !instruments.mFirst.empty(), "an instance and its instrument");
+  if (!effect || instruments.mFirst.empty()) {
+    return;
+  }
+  gProbeEditorHost = &host;
+  ProbeDispatch(effect, effOpen);
+  ProbeDispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(instruments.mFirst.size()), instruments.mFirst.data());
+  ProbeDispatch(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kProbeRate));
+  ProbeDispatch(effect, effSetBlockSize, 0, kProbeFrames);
+  ProbeDispatch(effect, effMainsChanged, 0, 1);
+  const auto serve = [effect] {
+    ProbeDispatch(effect, effEditIdle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  ERect* rect = nullptr;
+  ProbeDispatch(effect, effEditGetRect, 0, 0, &rect);
+  Check(rect != nullptr, "the editor has a rectangle");
+  if (rect) {
+    host.Resize(host.Parent(), rect->right - rect->left, rect->bottom - rect->top);
+  }
+  Check(ProbeDispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host.Parent())) == 1, "the editor opens");
+  for (int call = 0; call < 20; ++call) {
+    serve();
+  }
+  const std::vector<Window> editors = host.ChildrenOf(host.Parent());
+  const Window editor = editors.size() == 1 ? editors[0] : 0;
+  if (editor && host.SizeOf(editor).mWidth < 1080) {
+    host.Click(editor, kEditorTogglePoint.first, kEditorTogglePoint.second);
+    for (int call = 0; call < 20; ++call) {
+      serve();
+    }
+  }
+  const TEditorHostDisplay::TSize size = host.SizeOf(editor);
+  Check(size.mWidth >= 1080, "the full editor is shown");
+
+  const std::string folder = home + "/Imports/";
+  std::filesystem::create_directories(folder);
+  std::string sfz;
+  for (int file = 0; file < kRegionFiles; ++file) {
+    WriteProbeWave(folder + "Region " + std::to_string(file) + ".wav", file);
+  }
+  // A zone per key in each of nine velocity bands: every note plays one region, as every note
+  // of the instrument before played one sample.
+  for (int region = 0; region < kRegions; ++region) {
+    const int band = region / 120;
+    sfz += "<region> sample=Region " + std::to_string(region % kRegionFiles) + ".wav lokey=" +
+           std::to_string(region % 120) + " hikey=" + std::to_string(region % 120) + " lovel=" +
+           std::to_string(band * 14) + " hivel=" + std::to_string(band * 14 + 13) + "\n";
+  }
+  WriteFile(folder + "Kit.sfz", std::vector<uint8_t>(sfz.begin(), sfz.end()));
+  std::vector<std::string> dropped;
+  for (int file = 0; file < kDroppedFiles; ++file) {
+    dropped.push_back(folder + "Drop " + std::to_string(1000 + file) + ".wav");
+    WriteProbeWave(dropped.back(), 7 * file);
+  }
+
+  std::vector<float> left(kProbeFrames);
+  std::vector<float> right(kProbeFrames);
+  std::vector<std::vector<float>> outputs(24, std::vector<float>(kProbeFrames));
+  std::vector<float*> inputPointers = {left.data(), right.data()};
+  std::vector<float*> outputPointers;
+  for (std::vector<float>& channel : outputs) {
+    outputPointers.push_back(channel.data());
+  }
+  std::vector<TProbeBlockTime> times;
+  times.reserve(static_cast<std::size_t>(8 * kWindowSeconds * kProbeRate / kProbeFrames));
+  // (room for eight windows of blocks; the play takes five)
+  std::atomic<bool> stop{false};
+  std::atomic<bool> sounded{false};
+  const auto origin = std::chrono::steady_clock::now();
+  const auto seconds = [origin] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+  };
+  std::thread audio([&] {
+    VstMidiEvent midi[2] = {};
+    TProbeVst2Events list;
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::nanoseconds(static_cast<int64_t>(1e9 * kProbeFrames / kProbeRate));
+    for (int block = 0; !stop.load(); ++block) {
+      list.mNumEvents = 0;
+      const auto add = [&](uint8_t status, uint8_t note, uint8_t velocity) {
+        VstMidiEvent& event = midi[list.mNumEvents];
+        event = VstMidiEvent{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.deltaFrames = (block * 37) % kProbeFrames;
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(note);
+        event.midiData[2] = static_cast<char>(velocity);
+        list.mEvents[list.mNumEvents++] = reinterpret_cast<VstEvent*>(&event);
+      };
+      const auto note = static_cast<uint8_t>(48 + (block / 40) % 24);
+      if (block % 40 == 0) {
+        add(0x90, note, 100);
+      } else if (block % 40 == 30) {
+        add(0x80, note, 0);
+      }
+      const double start = seconds();
+      const double cpu = ThreadCpuSeconds();
+      {
+        const TProbeScope scope(block >= kProbeWarmUpBlocks);
+        if (list.mNumEvents > 0) {
+          ProbeDispatch(effect, effProcessEvents, 0, 0, &list);
+        }
+        effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), kProbeFrames);
+      }
+      const double end = seconds();
+      if (block >= kProbeWarmUpBlocks && times.size() < times.capacity()) {
+        times.push_back({start, 1e3 * (end - start), 1e3 * (ThreadCpuSeconds() - cpu)});
+      }
+      sounded.store(sounded.load() || !AllZero(outputs[0]));
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+  });
+  const auto serveFor = [&](double from) {
+    while (seconds() < from + kWindowSeconds) {
+      serve();
+    }
+  };
+  const double control = seconds();
+  serveFor(control);
+  const double import = seconds();
+  const TXdndSource::TResult sfzDrop = DragFilesOntoEditor(size, {folder + "Kit.sfz"}, serve);
+  serveFor(import);
+  const double between = seconds();
+  serveFor(between);
+  const double drop = seconds();
+  const TXdndSource::TResult filesDrop = DragFilesOntoEditor(size, dropped, serve);
+  serveFor(drop);
+  const double after = seconds();
+  serveFor(after);
+  stop.store(true);
+  audio.join();
+
+  Check(sfzDrop.mFinished && sfzDrop.mFinishedAccepts, "the editor takes the multi-sample file");
+  Check(filesDrop.mFinished && filesDrop.mFinishedAccepts, "the editor takes the sample files");
+  void* chunk = nullptr;
+  const VstIntPtr chunkSize = ProbeDispatch(effect, effGetChunk, 0, 0, &chunk);
+  const auto* bytes = static_cast<const uint8_t*>(chunk);
+  const std::string xml = InstrumentXmlOf(std::vector<uint8_t>(bytes, bytes + std::max<VstIntPtr>(chunkSize, 0)), home);
+  const int samples = Count(xml, "<Sample>");
+  Check(samples >= kRegions + kDroppedFiles, "the instrument holds the regions and the dropped files: " +
+                                                 std::to_string(samples) + " samples");
+  std::printf("VST 2.4 imports: %zu blocks timed; the longest block of each window, by the clock and on the "
+              "processor:\n",
+              times.size());
+  const std::pair<const char*, double> windows[] = {{"control", control},
+                                                    {"the drop of 1,000 regions", import},
+                                                    {"control", between},
+                                                    {"the drop of 200 files", drop},
+                                                    {"control", after}};
+  for (const auto& [what, from] : windows) {
+    const TLongestBlock longest = LongestBlock(times, from, kWindowSeconds);
+    std::printf("  %-26s %7.3f ms %7.3f ms\n", what, longest.mMilliseconds, longest.mCpuMilliseconds);
+  }
+  if (std::getenv("LUMBO_PROBE_BLOCKS")) {
+    std::vector<TProbeBlockTime> sorted = times;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TProbeBlockTime& a, const TProbeBlockTime& b) { return a.mMilliseconds > b.mMilliseconds; });
+    for (std::size_t at = 0; at < std::min<std::size_t>(10, sorted.size()); ++at) {
+      std::printf("  block at %.3f s: %.3f ms, %.3f ms on the processor\n", sorted[at].mStartSeconds - control,
+                  sorted[at].mMilliseconds, sorted[at].mCpuMilliseconds);
+    }
+  }
+  ReportProbeCounts("VST 2.4 imports", sounded.load());
+  ProbeDispatch(effect, effEditClose);
+  ProbeDispatch(effect, effMainsChanged, 0, 0);
+  ProbeDispatch(effect, effClose);
+  gProbeEditorHost = nullptr;
+}
+
 // The commands that the log says could not be allocated: its lines of counted refusals and its
 // lines of single ones.
 long DroppedCommands(const std::string& log) {
@@ -476,8 +772,8 @@ long DroppedCommands(const std::string& log) {
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: RealtimeProbeHost vst2|vst3 <library> <resource folder> <instrument file> "
-                         "[<other instrument file>]\n");
+    std::fprintf(stderr, "usage: RealtimeProbeHost vst2|vst3|vst2-imports <library> <resource folder> "
+                         "<instrument file> [<other instrument file>]\n");
     return 64;
   }
   gProbeTrap = std::getenv("LUMBO_PROBE_TRAP") != nullptr;
@@ -497,6 +793,8 @@ int main(int argc, char** argv) {
   TProbeInstruments instruments = ReadProbeInstruments(argv[4], argc == 6 ? argv[5] : "");
   if (format == "vst2") {
     ProbeVst2(library, instruments);
+  } else if (format == "vst2-imports") {
+    ProbeImports(library, instruments, home);
   } else if (format == "vst3") {
     ProbeVst3(library, instruments);
   } else {
@@ -507,7 +805,7 @@ int main(int argc, char** argv) {
   // The plug-in logs the posts it refused (those of the audio threads at the next drain of
   // another role, at the latest at its shut-down).
   const long dropped = DroppedCommands(LogText(home));
-  std::printf("%s: dropped commands %ld\n", format == "vst2" ? "VST 2.4" : "VST3", dropped);
+  std::printf("%s: dropped commands %ld\n", format == "vst3" ? "VST3" : "VST 2.4", dropped);
   Check(dropped == 0, "no command dropped for want of command memory");
   RemoveHostHome(home);
   return gFailures == 0 ? 0 : 1;

@@ -32,6 +32,8 @@
 #include "tests/support/SineWaveFile.h"
 #include "tests/shell/EditorTestHostSupport.h"
 
+#include "tests/shell/Vst3TestHostFrame.h"
+
 #include <poll.h>
 
 #include <chrono>
@@ -278,109 +280,12 @@ void Failing(IPluginFactory* factory, const std::string& home) {
         "the failed creation finalises what it started");
 }
 
-
-// The host's frame around the view: a granted resize sizes the host's window and tells the
-// view (onSize), as hosts do. With a run loop, a small poll loop of the host's: descriptors
-// polled, timers fired once a pass (the period is not kept), from copies of the lists, so
-// that handlers may unregister and register within the pass.
-class TEditorHostFrame : public IPlugFrame, public Linux::IRunLoop {
+// The host's frame around the view, its granted resizes sizing the host's window.
+class TEditorHostFrame : public TVst3TestHostFrame {
 public:
-  TEditorHostFrame(TEditorHostDisplay& host, bool offersRunLoop) : mHost(host), mOffersRunLoop(offersRunLoop) {}
-  ~TEditorHostFrame() {
-    mEvents.clear();
-    mTimers.clear();
-  }
-
-  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
-    ++mResizes;
-    if (!newSize) {
-      return kInvalidArgument;
-    }
-    mHost.Resize(mHost.Parent(), newSize->getWidth(), newSize->getHeight());
-    return view->onSize(newSize);
-  }
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
-    mEvents.push_back({IPtr<Linux::IEventHandler>(handler), fd});
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
-    std::erase_if(mEvents, [&](const TEvent& entry) { return entry.mHandler.get() == handler; });
-    return kResultOk;
-  }
-  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override {
-    mTimers.push_back({IPtr<Linux::ITimerHandler>(handler), milliseconds});
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
-    std::erase_if(mTimers, [&](const TTimer& entry) { return entry.mHandler.get() == handler; });
-    return kResultOk;
-  }
-
-  // One pass: the ready descriptors' handlers, then every timer once; the timer ticks fired.
-  int Pass(int pollMilliseconds, const std::function<void()>& insideFirstTimer = {}) {
-    std::vector<pollfd> watched;
-    const std::vector<TEvent> events = mEvents;
-    for (const TEvent& entry : events) {
-      watched.push_back({entry.mDescriptor, POLLIN, 0});
-    }
-    if (!watched.empty() && ::poll(watched.data(), watched.size(), pollMilliseconds) > 0) {
-      for (std::size_t index = 0; index < events.size(); ++index) {
-        if (watched[index].revents & POLLIN) {
-          events[index].mHandler->onFDIsSet(events[index].mDescriptor);
-        }
-      }
-    } else if (watched.empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(pollMilliseconds));
-    }
-    // Copies: the list may change inside a call, and a handler removed meanwhile is still
-    // called once from the copy, as loops that iterate a snapshot do.
-    const std::vector<TTimer> timers = mTimers;
-    int ticks = 0;
-    for (const TTimer& timer : timers) {
-      if (ticks == 0 && insideFirstTimer) {
-        insideFirstTimer();
-      }
-      timer.mHandler->onTimer();
-      ++ticks;
-    }
-    return ticks;
-  }
-  // Passes until the timers ticked so often (or the passes run out).
-  int RunTicks(int ticks) {
-    int ticked = 0;
-    for (int pass = 0; pass < 4 * ticks && ticked < ticks; ++pass) {
-      ticked += Pass(15);
-    }
-    return ticked;
-  }
-  int RegisteredCount() const { return static_cast<int>(mEvents.size() + mTimers.size()); }
-  int mResizes = 0;
-
-  tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
-    QUERY_INTERFACE(iid, object, FUnknown::iid, IPlugFrame)
-    QUERY_INTERFACE(iid, object, IPlugFrame::iid, IPlugFrame)
-    if (mOffersRunLoop) {
-      QUERY_INTERFACE(iid, object, Linux::IRunLoop::iid, Linux::IRunLoop)
-    }
-    *object = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-
-private:
-  struct TEvent {
-    IPtr<Linux::IEventHandler> mHandler;
-    int mDescriptor;
-  };
-  struct TTimer {
-    IPtr<Linux::ITimerHandler> mHandler;
-    Linux::TimerInterval mPeriod;
-  };
-  TEditorHostDisplay& mHost;
-  bool mOffersRunLoop;
-  std::vector<TEvent> mEvents;
-  std::vector<TTimer> mTimers;
+  TEditorHostFrame(TEditorHostDisplay& host, bool offersRunLoop)
+      : TVst3TestHostFrame([&host](int width, int height) { host.Resize(host.Parent(), width, height); },
+                           offersRunLoop) {}
 };
 
 Window ViewWindow(TEditorHostDisplay& host) {

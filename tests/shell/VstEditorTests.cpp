@@ -26,11 +26,21 @@
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboStatusView.h"
 #include "shell/prefs/LumboPrefs.h"
+#include "gui/skin/SkinColors.h"
 #include "base/folders/KnownFolders.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/ButtonField.h"
 #include "views/browser/DiskBrowserToolbars.h"
 #include "views/browser/FileListView.h"
+#include "views/browser/LumboDiskBrowserView.h"
+#include "views/files/FileHandler.h"
+#include "views/instrument/presets/InstrumentPresetChooserViews.h"
+#include "views/presets/PresetChooserView.h"
+#include "views/sample_editor/SampleWaveView.h"
+#include "gui/widgets/buttons/IncDecButtonPair.h"
+#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "model/devices/PresetLibraries.h"
+#include "base/globals/GlobalStorage.h"
 #include "views/browser/DroppedAudioFiles.h"
 #include "views/common/EditorPageSwitcher.h"
 #include "views/frame/LumboEditorFrameView.h"
@@ -45,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/EditorTestSupport.h"
 #include "tests/shell/ShellTestHostWindow.h"
 #include "tests/support/SineWaveFile.h"
 #include "tests/support/XdndSource.h"
@@ -154,6 +165,14 @@ protected:
       XSync(mHostDisplay, False);
       Dispatch(shell, effEditIdle);
     }
+  }
+  // Idle calls until the condition holds, for at most the time a loaded machine needs.
+  bool IdleEditorUntil(TVstPluginShell& shell, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      IdleEditor(shell, 1);
+    }
+    return condition();
   }
 
   TShellTestHostWindow mHost;
@@ -393,23 +412,6 @@ TEST_F(VstEditorTest, AFaultInAFrameSavesTheBackupAtOnceAndTheEditorThenShowsOnl
 
 namespace {
 
-// A tree's first view of the class, depth first; null for none.
-template <typename TClass>
-TClass* FindViewOf(TView* view) {
-  if (!view) {
-    return nullptr;
-  }
-  if (auto* found = dynamic_cast<TClass*>(view)) {
-    return found;
-  }
-  for (const TPtr<TView>& child : view->Children()) {
-    if (TClass* found = FindViewOf<TClass>(child.Get())) {
-      return found;
-    }
-  }
-  return nullptr;
-}
-
 // The open editor of a song whose selected instrument holds one loaded sample, selected, and two
 // more WAV files in a folder, ready to be dragged from the desktop (XDND, as a file manager
 // drags) onto a view of the editor.
@@ -636,6 +638,56 @@ TEST_F(VstEditorTest, TheDesktopButtonWithoutADesktopFolderTellsTheStatusBarAndT
   Dispatch(shell, effEditClose);
 }
 
+// The product's own theme file, dragged from the desktop (XDND, as a file manager drags) onto
+// the editor's status bar, imports into the instance's skin as the theme pane's import does: a
+// colour changed since reads as the theme's again.
+TEST_F(VstEditorTest, TheShippedThemeDroppedOnTheEditorImportsIntoItsSkin) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  TLumboPluginGui* gui = OpenEditor(shell);
+  ASSERT_NE(gui, nullptr);
+  gui->SetEditorVisible(true);
+  auto* prefs = dynamic_cast<TLumboPrefs*>(GetApplicationPreferences());
+  ASSERT_NE(prefs, nullptr);
+  prefs->mDiskBrowserIsVisible = true;
+  IdleEditor(shell, 5);
+  TSkinColors* colours = TSkinColors::Instance();
+  ASSERT_NE(colours, nullptr);
+  // The shipped theme reads as the built-in colours, which this resource folder starts with.
+  const TColor themes = colours->mMain_Back.Value();
+  colours->mMain_Back.SetValue(TColor(1, 2, 3));
+  auto* status = FindViewOf<TLumboStatusView>(gui);
+  ASSERT_NE(status, nullptr);
+  const TRectT<int> bar = status->AbsoluteRect();
+  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
+  int screenX = 0, screenY = 0;
+  Window child = 0;
+  XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), bar.mX + bar.mWidth / 2,
+                        bar.mY + bar.mHeight / 2, &screenX, &screenY, &child);
+  TXdndSource source(mHost.mServer->DisplayName());
+  const std::string theme = std::string(LUMBO_SOURCE_DIR) + "/resources/Themes/Default.xkvc";
+  auto drag = std::async(std::launch::async, [&] {
+    return source.Drag(screenX, screenY, {"text/uri-list"}, "file://" + theme + "\r\n", true);
+  });
+  while (drag.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    IdleEditor(shell, 1);
+  }
+  const TXdndSource::TResult result = drag.get();
+  ASSERT_TRUE(result.mFoundTarget);
+  EXPECT_TRUE(result.mStatusAccepts) << "a theme file is one the editor opens";
+  EXPECT_TRUE(result.mFinished && result.mFinishedAccepts);
+  const auto imported = [&] { return status->Message() == TString(u"Successfully imported."); };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!imported() && std::chrono::steady_clock::now() < deadline) {
+    IdleEditor(shell, 1);
+  }
+  EXPECT_TRUE(imported()) << status->Message().ToStdString(TString::kEncodingUtf8);
+  EXPECT_EQ(colours->mMain_Back.Value(), themes);
+  Dispatch(shell, effEditClose);
+}
+
 
 // Types the text on the server as a user types it, with Shift where the key's first level
 // lacks the character.
@@ -662,6 +714,14 @@ void PressOnServer(Display* display, KeySym key) {
   const KeyCode code = XKeysymToKeycode(display, key);
   XTestFakeKeyEvent(display, code, True, 0);
   XTestFakeKeyEvent(display, code, False, 0);
+}
+
+// The key with the modifier held.
+void PressOnServer(Display* display, KeySym modifier, KeySym key) {
+  const KeyCode held = XKeysymToKeycode(display, modifier);
+  XTestFakeKeyEvent(display, held, True, 0);
+  PressOnServer(display, key);
+  XTestFakeKeyEvent(display, held, False, 0);
 }
 
 // A click of the button at the point of the window, on the server.
@@ -787,6 +847,87 @@ TEST_F(VstEditorTest, LoadSampleWithoutADesktopDialogProgramOpensTheOwnDialogAnd
   idle();
   ASSERT_NE(song.SelectedInstrument(), nullptr);
   EXPECT_EQ(generator.GetSampleCount(), samplesBefore) << "one undo takes the loaded sample away";
+  Dispatch(shell, effEditClose);
+}
+
+// The musician's way to the lost edit: a sample loaded through the browser, reversed with the
+// sample editor's key, another instrument taken with the preset chooser's next arrow, and
+// Control+Z: the instrument comes back with the reversed data, and the host's state with it.
+TEST_F(VstEditorTest, UndoOfAPresetStepBringsBackTheSampleAsTheSampleEditorLeftIt) {
+  if (!StartDisplay()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  TVstPluginShell& shell = NewEditorShell();
+  TLumboPluginGui* gui = OpenEditor(shell);
+  ASSERT_NE(gui, nullptr);
+  const auto idle = [&] { IdleEditor(shell, 1); };
+  const auto idleUntil = [&](const std::function<bool()>& condition) { return IdleEditorUntil(shell, condition); };
+  gui->SetEditorVisible(true);
+  IdleEditor(shell, 5);
+  auto* content = dynamic_cast<TLumboEditorFrameContent*>(gui->EditorFrame());
+  ASSERT_NE(content, nullptr);
+  TLumboEditorFrameView& frame = content->Frame();
+  TKorvaneSong& song = *frame.Song();
+  const auto generator = [&]() -> TInstrumentSampleGenerator& { return song.SelectedInstrument()->SampleGenerator(); };
+  const auto data = [&] {
+    std::vector<float> values;
+    const TSample* sample = generator().GetSampleCount() > 0 ? generator().GetSample(0) : nullptr;
+    for (int channel = 0; sample && channel < sample->ChannelCount(); ++channel) {
+      values.insert(values.end(), sample->ChannelData(channel), sample->ChannelData(channel) + sample->FrameCount());
+    }
+    return values;
+  };
+  const auto chunk = [&] {
+    void* bytes = nullptr;
+    const VstIntPtr size = Dispatch(shell, effGetChunk, 0, 0, &bytes);
+    const auto* begin = static_cast<const uint8_t*>(bytes);
+    return std::vector<uint8_t>(begin, begin + size);
+  };
+  const std::string folder = mSandbox + "Samples/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(WriteSineWaveFile(folder + "Loop.wav", 3000));
+  auto* browser = FindViewOf<TLumboDiskBrowserView>(gui);
+  ASSERT_NE(browser, nullptr);
+  browser->OnFilesActivated({TString((folder + "Loop.wav").c_str())}, false, false);
+  const auto reading = [&] {
+    const TGlobalStorageScope instance(shell.GlobalStorageIndex());
+    return TFileHandler::Instance()->IsLoadingSample();
+  };
+  ASSERT_TRUE(idleUntil([&] { return !reading() && data().size() == 3000; })) << "the browser loads the file";
+  const std::vector<float> loaded = data();
+  {
+    // The instrument as it is now, a preset of the user library: the one the arrow steps to.
+    const TGlobalStorageScope instance(shell.GlobalStorageIndex());
+    const std::string presets = Utf8(GetUserLibraryPath().Path()) + "Instruments/";
+    std::filesystem::create_directories(presets);
+    const std::vector<uint8_t> other = chunk();
+    std::ofstream(presets + "Other.xkvi", std::ios::binary)
+        .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+  }
+
+  frame.ShowWaveformEditor();
+  IdleEditor(shell, 5);
+  auto* wave = FindViewOf<TSampleWaveView>(gui);
+  ASSERT_TRUE(wave && wave->IsVisibleInTree());
+  const Window editor = static_cast<Window>(gui->FrameWindow()->NativeWindow()->Handle());
+  const TRectT<int> waveRect = wave->AbsoluteRect();
+  ClickOnServer(mHostDisplay, editor, {waveRect.mX + waveRect.mWidth / 2, waveRect.mY + waveRect.mHeight / 2}, 1,
+                idle);
+  PressOnServer(mHostDisplay, XK_Control_L, XK_r);
+  ASSERT_TRUE(idleUntil([&] { return data() != loaded; })) << "Control+R reverses the sample";
+  const std::vector<float> reversed = data();
+  ASSERT_EQ(std::vector<float>(reversed.rbegin(), reversed.rend()), loaded);
+  const std::vector<uint8_t> edited = chunk();
+
+  auto* chooser = FindViewOf<TBigInstrumentPresetChooserView>(gui);
+  ASSERT_TRUE(chooser && chooser->IsVisibleInTree());
+  const TRectT<int> next = chooser->Chooser()->StepButtons()->IncrementArrow()->AbsoluteRect();
+  ClickOnServer(mHostDisplay, editor, {next.mX + next.mWidth / 2, next.mY + next.mHeight / 2}, 1, idle);
+  ASSERT_TRUE(idleUntil([&] { return data() == loaded; })) << "the arrow puts the preset in the instrument's place";
+
+  PressOnServer(mHostDisplay, XK_Control_L, XK_z);
+  EXPECT_TRUE(idleUntil([&] { return data() == reversed; })) << "undo brings the reversed sample back";
+  EXPECT_EQ(chunk(), edited) << "and the state as the sample editor left it";
   Dispatch(shell, effEditClose);
 }
 

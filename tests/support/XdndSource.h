@@ -39,6 +39,8 @@ public:
     XCloseDisplay(mDisplay);
   }
 
+  Display* XDisplay() const { return mDisplay; }
+
   // Drags the data offered as the types to the point and drops it there (or leaves).
   TResult Drag(int x, int y, std::vector<std::string> types, std::string data, bool drop) {
     TResult result;

@@ -295,6 +295,21 @@ TEST_F(DiskBrowserViewTest, DeletingTheShownRootThroughTheTreeAsksThenMovesTheRo
   EXPECT_TRUE(mStatus.empty());
 }
 
+TEST_F(DiskBrowserViewTest, TheTreeNeverSendsTheFolderThatHoldsTheResourcesToTheTrash) {
+  const TScopedVariable resources("LUMBO_RESOURCE_DIR", Utf8(Path("Library/Pads/Warm")));
+  for (const char* folder : {"Library/Pads", "Library/Pads/Warm"}) {
+    mStatus.clear();
+    mBrowser->BrowseToPath(Folder(folder));
+    Tree().TakeFocus();
+    mBrowser->DeleteSelected();
+    EXPECT_TRUE(mQuestions.empty()) << folder;
+    EXPECT_TRUE(fs::exists(mRoot / "Library/Pads/Warm")) << folder;
+    ASSERT_EQ(StatusTexts().size(), 1u) << folder;
+    EXPECT_EQ(StatusTexts()[0].rfind("2 Cannot move or delete '" + Utf8(Path(folder)) + "'.", 0), 0u)
+        << StatusTexts()[0];
+  }
+}
+
 TEST_F(DiskBrowserViewTest, AFolderThatMayNotBeReadListsNothingAndSaysSoInTheStatusBar) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not bind the superuser";

@@ -217,6 +217,12 @@ TEST_F(FileHandlerLoadingTest, AFifoNamedLikeAFileIsRefusedAtOnceAndTheNextSampl
       {"pipe.flac", TFileHandlerHook::kFileKindSample},
       {"pipe.xkvi", -1},
       {"pipe.xkvi", TFileHandlerHook::kFileKindInstrument},
+      {"pipe.xkvc", -1},
+      {"pipe.xkvt", -1},
+      {"pipe.xkvo", -1},
+      {"pipe.mid", -1},
+      {"pipe.raw", -1},
+      {"pipe.raw", TFileHandlerHook::kFileKindSample},
   };
   TKorvaneInstrument* const instrument = mSong->SelectedInstrument();
   for (const TFifoCase& test : cases) {
@@ -229,18 +235,18 @@ TEST_F(FileHandlerLoadingTest, AFifoNamedLikeAFileIsRefusedAtOnceAndTheNextSampl
     EXPECT_FALSE(Load(test.mName, test.mKind));
     EXPECT_EQ(mSong->SelectedInstrument(), instrument);
     EXPECT_EQ(mInstrument->SampleGenerator().Samples().At(0)->FrameCount(), 0);
+    // The box says why, as the log does: no broken file of its kind, no type it cannot load.
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"'" + PathOf(test.mName) +
+                                                     "' is no regular file (a pipe, a device or a socket) and is not "
+                                                     "opened."});
+    EXPECT_TRUE(mBoxes.empty());
   }
-  // The sample reader tells why.
+  // The sample read that the model asks for by name says the same of raw data.
   TakeStatusMessages();
-  EXPECT_FALSE(Load("pipe.wav", TFileHandlerHook::kFileKindSample));
-  std::string shown;
-  for (const std::string& text : ErrorTexts()) {
-    shown += text;
-  }
-  for (const auto& [caption, text] : mBoxes) {
-    shown += text;
-  }
-  EXPECT_NE(shown.find("'" + PathOf("pipe.wav") + "' is no regular file"), std::string::npos) << shown;
+  EXPECT_FALSE(Handler().LoadSampleSynchronously(Folder(), TString(u"pipe.raw"), *mInstrument->SampleGenerator().Samples().At(0)));
+  EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"'" + PathOf("pipe.raw") +
+                                                   "' is no regular file (a pipe, a device or a socket) and is not "
+                                                   "opened."});
   Tool("sox -n -r 44100 -b 16 -c 1 Kick.wav synth 0.05 sine 100");
   ASSERT_TRUE(Load("Kick.wav", TFileHandlerHook::kFileKindSample));
   EXPECT_GT(mInstrument->SampleGenerator().Samples().At(0)->FrameCount(), 0);

@@ -16,6 +16,7 @@
 #include "gui/widgets/text/TextField.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/FileAccessCounter.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 #include "views/browser/DiskBrowserView.h"
@@ -255,6 +256,16 @@ TEST_F(FileListViewTest, FoldersComeFirstAndFilesSortByNameSizeOrDate) {
     mList->SetFilePatterns({TString(u"*.wav"), TString(u"*.flac")}, {}, testCase.mShowAll, testCase.mOrder, true);
     EXPECT_EQ(Rows(), testCase.mRows);
   }
+}
+
+// The folder rows and the file rows come from one listing of the folder.
+TEST_F(FileListViewTest, AListingWithFolderRowsReadsTheFolderOnce) {
+  WriteSortFolder();
+  mList->SetFilePatterns({TString(u"*.wav"), TString(u"*.flac")}, {}, false, 0, false);
+  const int64_t before = FileAccessCounter::ThreadFileOpenCount();
+  mList->SetDirectory(Folder());
+  EXPECT_EQ(FileAccessCounter::ThreadFileOpenCount() - before, 1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"..", "sub9", "Sub10", "a9.wav", "a10.wav", "B.flac"}));
 }
 
 // Extensions group the rows whatever their case: the patterns' first, then the others
@@ -809,6 +820,59 @@ TEST_F(FolderDialogsTest, RenamingRefusesNamesThatAreNoPlainEntryName) {
     dialog->DestroyNativeWindow();
   }
   EXPECT_TRUE(fs::is_empty(mRoot / "x"));
+}
+
+// The program's resource folder lies in the shown folder: neither it, nor a file in it, nor the
+// folder that holds it goes to the Trash or takes another name, however many others are chosen
+// with it; the user is told, and nothing is asked.
+TEST_F(FolderDialogsTest, TheResourceFolderAndWhatHoldsItAreNeverMovedOrSentToTheTrash) {
+  fs::create_directories(mFolderPath / "Plugins" / "Lumbo.res" / "Skin");
+  std::ofstream(mFolderPath / "Plugins" / "Lumbo.res" / "Skin" / "Click.wav").close();
+  WriteFile("kick.wav", 1, 1);
+  const TScopedVariable resources("LUMBO_RESOURCE_DIR",
+                                  (mFolderPath / "Plugins" / "Lumbo.res").string() + "/");
+  const auto refusedOnce = [&](const std::string& path) {
+    const std::vector<std::string> errors = StatusTexts(2);
+    ASSERT_EQ(errors.size(), 1u) << path;
+    EXPECT_EQ(errors[0].rfind("Cannot move or delete '" + path + "'.", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("reads its resources from '" + (mFolderPath / "Plugins" / "Lumbo.res").string() +
+                             "/'"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_TRUE(mQuestions.empty());
+    EXPECT_TRUE(fs::exists(mFolderPath / "Plugins" / "Lumbo.res" / "Skin" / "Click.wav"));
+    mStatus.clear();
+  };
+  for (const char* name : {"Plugins", "Plugins/Lumbo.res", "Plugins/Lumbo.res/Skin"}) {
+    const fs::path entry = mFolderPath / name;
+    TPtr<TRenameDirOrFileDialog> dialog = new TRenameDirOrFileDialog(
+        mBrowser.Get(), TDirectory(TString((entry.parent_path().string() + "/").c_str())),
+        TString(entry.filename().string().c_str()));
+    dialog->NameValue().SetValue(TString(u"Elsewhere"));
+    dialog->Rename();
+    refusedOnce(entry.string());
+    dialog->DestroyNativeWindow();
+  }
+  // In the list: the folder that holds the resources, alone and with a file beside it.
+  mList->SetDirectory(Folder());
+  Click(RowOf("Plugins"));
+  mList->DeleteSelected();
+  refusedOnce(FolderText() + "Plugins");
+  Click(RowOf("kick.wav"), kMouseControl);
+  mList->DeleteSelected();
+  refusedOnce(FolderText() + "Plugins");
+  EXPECT_TRUE(fs::exists(mFolderPath / "kick.wav")) << "nothing of the selection went";
+  mList->SetDirectory(
+      TDirectory(TString(((mFolderPath / "Plugins" / "Lumbo.res" / "Skin").string() + "/").c_str())));
+  Click(RowOf("Click.wav"));
+  mList->DeleteSelected();
+  refusedOnce((mFolderPath / "Plugins" / "Lumbo.res" / "Skin" / "Click.wav").string());
+
+  // Anything else still goes.
+  mList->SetDirectory(Folder());
+  Click(RowOf("kick.wav"));
+  mList->DeleteSelected();
+  EXPECT_FALSE(fs::exists(mFolderPath / "kick.wav"));
 }
 
 TEST_F(FolderDialogsTest, RenamingOntoAFolderMovesNothingAndOntoAFileAsksFirst) {

@@ -416,6 +416,22 @@ TEST_F(MidiGeneratorViewTest, TheTabLooksAsShipped) {
   ExpectSurfaceMatchesGoldenImage(*surface, "views/MidiGeneratorTab",
                                   "the side pane with a host port chosen (no Mode row), MIDI IN with a note and a "
                                   "controller line, MIDI OUT with an MMC Play line (DejaVu)");
+
+  // The controller line runs past the monitor's right edge: it ends there in "...", and whole
+  // once the monitor is scrolled to its end.
+  TMidiMonitorConsole& console = *mView->IncomingMonitor()->Console();
+  const TMidiMonitorLine& controller = console.Lines().at(1);
+  const std::string whole = controller.mText.ToStdString(TString::kEncodingUtf8);
+  ASSERT_NE(whole.find("CC 7 [Channel Volume MSB]"), std::string::npos);
+  const std::string shown = console.ShownText(controller).ToStdString(TString::kEncodingUtf8);
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+  EXPECT_EQ(whole.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
+  EXPECT_LT(console.LineFont()->TextWidth(console.ShownText(controller)), console.GetViewportRect().mWidth);
+  console.ScrollTo({console.Width(), 0});
+  for (const TMidiMonitorLine& line : console.Lines()) {
+    EXPECT_EQ(console.ShownText(line), line.mText) << "at the end every line ends inside";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "document/NamingRules.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/bitmaps/SidebarChooser.h"
+#include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/statics/SwitchableView.h"
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
@@ -15,6 +16,8 @@
 #include "views/prefs/ThemeConfigsView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -102,9 +105,15 @@ TEST_F(PreferencesDialogTest, TheSidebarListsThePanesAndClicksAndTheWheelSwitchW
   TPreferencesDialog& dialog = Open();
   EXPECT_EQ(Utf8(dialog.Title().Value()), "Preferences");
   std::vector<std::string> labels;
+  int widestCaption = 0;
+  for (const TSidebarChooserIconView* item : dialog.Sidebar().IconViews()) {
+    widestCaption = std::max(widestCaption, StaticTextWidth(item->Caption(), item->mFontId));
+  }
+  ASSERT_GT(widestCaption, 24 + 7 - 6) << "the skin's font draws \"Theme\" wider than the icon leaves room for";
   for (const TSidebarChooserIconView* item : dialog.Sidebar().IconViews()) {
     labels.push_back(Utf8(item->Caption()));
-    EXPECT_EQ(item->Size(), TPointT<int>(24 + 7, 20 + 22)) << "the first icon's size and room for the label";
+    EXPECT_EQ(item->Size(), TPointT<int>(widestCaption + 6, 20 + 22))
+        << "the widest caption with 3 pixels on each side, and the icon with room for the label";
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"Keys", "Files", "GUI", "Theme"}));
   EXPECT_EQ(dialog.Pages().Size(), TPointT<int>(338, 484));

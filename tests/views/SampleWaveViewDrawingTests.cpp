@@ -1,7 +1,8 @@
 // The wave view's drawing: the peak cache against a brute-force minimum and maximum of each
 // column's frames, partial rebuilds after an overview change, golden images of the waveform
-// (full scale, zoomed in, one channel selected, an alias), each column at least a pixel high,
-// and the play-position lines of a fake source with the strips they invalidate.
+// (full scale, zoomed in, one channel selected, an alias, a sine too dense for its columns and
+// the same resolved), each column at least a pixel high, and the play-position lines of a fake
+// source with the strips they invalidate.
 
 #include "views/sample_editor/SampleWaveView.h"
 
@@ -65,8 +66,9 @@ protected:
 
   TSample& Sample(int index = 0) const { return *mSong->Instruments().At(0)->SampleGenerator().GetSample(index); }
   // A sample of the frames and channels, each value from the function.
-  TSample& MakeSample(unsigned frames, unsigned channels, const std::function<float(int, unsigned)>& value) const {
-    TSample& sample = Sample();
+  TSample& MakeSample(unsigned frames, unsigned channels, const std::function<float(int, unsigned)>& value,
+                      int index = 0) const {
+    TSample& sample = Sample(index);
     EXPECT_TRUE(sample.CreateSampleBuffer(frames, channels, 16, 44100));
     for (unsigned channel = 0; channel < channels; ++channel) {
       float* data = sample.ChannelData(int(channel));
@@ -238,6 +240,68 @@ TEST_F(SampleWaveViewDrawingTest, FullScaleStereoSineFillsItsRows) {
   }
   EXPECT_EQ(top, 2);
   EXPECT_EQ(bottom, 58);
+}
+
+TEST_F(SampleWaveViewDrawingTest, ADenseSineIsOneSolidBandAndAResolvedOneReachesBothPeaksInEveryCycle) {
+  // A second of a full-scale 440 Hz sine: whole (2.3 columns a cycle) above, a sixteenth of it
+  // (37 columns a cycle) below.
+  mSong->Instruments().At(0)->SampleGenerator().InsertSample(1);
+  const auto sine = [](int, unsigned i) { return float(32767.0 * std::sin(2 * std::numbers::pi * 440.0 * i / 44100.0)); };
+  MakeSample(44100, 1, sine, 0);
+  MakeSample(44100, 1, sine, 1).SetDisplayRange(0, 44100 / 16);
+  mFrame = new TMainFrameView();
+  mFrame->SetSize(1040, 250);
+  std::vector<TPtr<TSampleWaveView>> views;
+  for (int index = 0; index < 2; ++index) {
+    views.push_back(new TSampleWaveView());
+    views.back()->SetPosition(0, index * 130);
+    views.back()->SetSize(1040, 120);
+    mFrame->InsertChild(views.back().Get(), index);
+    views.back()->ShowSample(&Sample(index));
+  }
+  const TPtr<TSurface> surface = Paint();
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/SampleWaveSineTwoZooms");
+
+  // Row of 118 px around y 60: the peaks lie 58 px above and below the centre.
+  const TColor wave = mColours->mMain_Font.Value();
+  const auto extent = [&](int x, int top) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = top; y < top + 120; ++y) {
+      if (Pixel(*surface, x, y) == wave) {
+        rows = {rows.first == -1 ? y - top : rows.first, y - top};
+      }
+    }
+    return rows;
+  };
+  int shortColumns = 0;
+  for (int x = 6; x < 1034; ++x) {
+    if (extent(x, 0) != std::make_pair(2, 118) && ++shortColumns < 5) {
+      ADD_FAILURE() << "the dense sine's column " << x << " spans rows " << extent(x, 0).first << " to "
+                    << extent(x, 0).second;
+    }
+  }
+  EXPECT_EQ(shortColumns, 0);
+  std::vector<std::pair<int, int>> resolved;
+  for (int x = 6; x < 1034; ++x) {
+    resolved.push_back(extent(x, 130));
+    ASSERT_NE(resolved.back().first, -1) << x;
+  }
+  // Neighbouring columns meet (the zero line covers the centre row, 60).
+  for (size_t x = 1; x < resolved.size(); ++x) {
+    const int below = std::max(resolved[x].first, resolved[x - 1].first);
+    const int above = std::min(resolved[x].second, resolved[x - 1].second);
+    EXPECT_TRUE(below <= above + 1 || (below == 61 && above == 59))
+        << "a gap between the resolved sine's columns " << x + 5 << " and " << x + 6;
+  }
+  for (size_t x = 0; x + 37 <= resolved.size(); ++x) {
+    int top = 120;
+    int bottom = 0;
+    for (size_t k = x; k < x + 37; ++k) {
+      top = std::min(top, resolved[k].first);
+      bottom = std::max(bottom, resolved[k].second);
+    }
+    EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(2, 118)) << "the cycle from column " << x + 6;
+  }
 }
 
 TEST_F(SampleWaveViewDrawingTest, VerticalZoomClampsToTheRowsAndSkipsColumnsOutsideThem) {

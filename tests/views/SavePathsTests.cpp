@@ -1,6 +1,6 @@
-// What the song views application guards around files: names made safe for member files, and
-// no saving into the plug-in module's folder or below it, while a sibling sharing a prefix of
-// its name is allowed.
+// What the song views application guards around files: names made safe for member files, no
+// saving into the plug-in module's folder or below it, while a sibling sharing a prefix of its
+// name is allowed, and no moving of the program's resource folder.
 
 #include "views/files/SavePaths.h"
 
@@ -70,6 +70,42 @@ TEST_F(CheckSaveDirectoryTest, TheModuleFolderAndItsChildrenAreRefusedASiblingIs
   EXPECT_TRUE(CheckSaveDirectoryAgainst(Folder(""), module)) << "the folder above";
   EXPECT_TRUE(CheckSaveDirectoryAgainst(Folder("plugin"), module)) << "names compare case-sensitively";
   EXPECT_TRUE(mStatus.empty());
+}
+
+// What moving or deleting an entry would take from the program: the resource folder, anything in
+// it, anything that holds it, and the link the program reads it through; never a sibling that
+// shares a prefix of its name, nor a link that merely points at it.
+TEST_F(CheckSaveDirectoryTest, TheResourceFolderWhatItHoldsAndWhatHoldsItAreNotMovable) {
+  std::filesystem::create_directories(mRoot / "Plugin" / "Lumbo.res" / "Skin");
+  std::filesystem::create_directories(mRoot / "Plugin" / "Lumbo.resources");
+  std::filesystem::create_symlink(mRoot / "Plugin" / "Lumbo.res", mRoot / "Link to res");
+  const TDirectory resources = Folder("Plugin/Lumbo.res");
+  const struct {
+    const char* mEntry;
+    bool mMovable;
+  } cases[] = {{"Plugin/Lumbo.res", false},
+               {"Plugin/Lumbo.res/", false},
+               {"Plugin/Lumbo.res/Skin", false},
+               {"Plugin/Lumbo.res/Skin/x.bmp", false},
+               {"Plugin", false},
+               {"", false},
+               {"Plugin/../Plugin/Lumbo.res", false},
+               {"Plugin/Lumbo.resources", true},
+               {"PluginData", true},
+               {"Plugin/Presets", true},
+               {"Link to res", true}};
+  for (const auto& c : cases) {
+    mStatus.clear();
+    const TString path = TString((mRoot / c.mEntry).string().c_str());
+    EXPECT_EQ(CheckMovablePathAgainst(path, resources), c.mMovable) << c.mEntry;
+    EXPECT_EQ(mStatus.size(), c.mMovable ? 0u : 1u) << c.mEntry;
+  }
+  // Read through the link, the link is the program's too.
+  const TDirectory linked(TString((mRoot / "Link to res").string().c_str()) + TString(u"/"));
+  EXPECT_FALSE(CheckMovablePathAgainst(TString((mRoot / "Link to res").string().c_str()), linked));
+  EXPECT_FALSE(CheckMovablePathAgainst(TString((mRoot / "Plugin").string().c_str()), linked))
+      << "what it leads to";
+  EXPECT_TRUE(CheckMovablePathAgainst(TString((mRoot / "Plugin/Presets").string().c_str()), linked));
 }
 
 }  // namespace

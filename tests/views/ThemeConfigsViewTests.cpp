@@ -27,6 +27,7 @@
 #include "model/song/SongModelClasses.h"
 #include "tests/document/XmllintSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
 #include "tests/views/ScriptedFileDialogsTestSupport.h"
 #include "views/prefs/ThemeBrowserView.h"
@@ -143,6 +144,32 @@ protected:
     const TRectT<int> rect = mPane->Browser().RowRect(row - mPane->Browser().FirstRow());
     mMouse->Press(rect.mX + rect.mWidth - 20, rect.mY + rect.mHeight / 2);
     mMouse->Release(rect.mX + rect.mWidth - 20, rect.mY + rect.mHeight / 2);
+  }
+
+  // A double click on the row, as the browser's activation takes it.
+  void ActivateRow(const char* text) {
+    SelectRow(text);
+    const int row = RowOf(text);
+    const TRectT<int> rect = mPane->Browser().RowRect(row - mPane->Browser().FirstRow());
+    mMouse->Send(rect.mX + rect.mWidth - 20, rect.mY + rect.mHeight / 2, kMouseLeftDoubleClick, kMouseLeftHeld);
+    mMouse->Release(rect.mX + rect.mWidth - 20, rect.mY + rect.mHeight / 2);
+  }
+  // Every setting a theme holds, as text: the 86 colours, bevels, contrast and texture set.
+  static std::vector<std::string> ThemeSettings() {
+    std::vector<std::string> settings;
+    for (int group = 0; group < TSkinColors::kGroupCount; ++group) {
+      for (int index = 0; index < TSkinColors::GroupSize(group); ++index) {
+        const TColor colour = Colors().ColorAt(group, index).Value();
+        settings.push_back(Utf8(TString(TSkinColors::ColorName(group, index, TSkinColors::kElementName))) + " " +
+                           std::to_string(colour.mRed) + "," + std::to_string(colour.mGreen) + "," +
+                           std::to_string(colour.mBlue));
+      }
+    }
+    settings.push_back("bevels " + std::to_string(Colors().mButtonBevalAmount.Value()) + " " +
+                       std::to_string(Colors().mBodyBevalAmount.Value()));
+    settings.push_back("contrast " + std::to_string(Colors().mContrastAdjustment.Value()));
+    settings.push_back("textures " + Utf8(Colors().mTextureSet.Value()));
+    return settings;
   }
 
   TPtr<TMainFrameView> mFrame;
@@ -281,6 +308,42 @@ TEST_F(ThemeConfigsViewTest, TheModeSwitchShowsHsvAndAClickOnTheSwatchOpensThePi
   if (TColorPickerWindow* window = pane.Picker().PickerWindow()) {
     window->DestroyNativeWindow();
   }
+}
+
+TEST_F(ThemeConfigsViewTest, TheShippedDefaultThemeIsBundledAndChoosingItAfterAnEditGivesTheDefaultColours) {
+  // The resource folder as the installation lays it out (resources/ whole), and the colours an
+  // instance starts with from it.
+  std::filesystem::copy(std::string(LUMBO_SOURCE_DIR) + "/resources/Themes", Bundled(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  Colors().SetDefaults();
+  Colors().LoadDefaultTheme();
+  EXPECT_EQ(Utf8(TSkinColors::DefaultThemePath()), Bundled() + "Default.xkvc");
+  const std::vector<std::string> defaults = ThemeSettings();
+  TThemeConfigsView& pane = Show();
+  pane.Browser().ExpandWholeTree();
+  EXPECT_EQ(RowOf("Bundled"), 1);
+  EXPECT_EQ(RowOf("Default"), 2);
+
+  // Main Back's red dragged down on the pane.
+  pane.SetSelectedCategory(0);
+  pane.SetSelectedColor(0);
+  mPane->RefreshLinkedValues();
+  TSlider<float>& red = *pane.RgbSlider(0).Slider();
+  const TRectT<int> rect = red.AbsoluteRect();
+  const int y = rect.mY + rect.mHeight / 2;
+  mMouse->Press(rect.mX + rect.mWidth / 2, y);
+  mMouse->Move(rect.mX + rect.mWidth / 2 - 60, y, kMouseLeftHeld);
+  mMouse->Release(rect.mX + rect.mWidth / 2 - 60, y);
+  ASSERT_NE(ThemeSettings(), defaults);
+
+  ActivateRow("Default");
+  EXPECT_EQ(ThemeSettings(), defaults);
+  ASSERT_FALSE(mStatus.empty());
+  EXPECT_EQ(mStatus.back(), (std::pair<std::string, int>{"Loaded theme 'Default.xkvc'.", 0}));
+  mPane->RefreshLinkedValues();
+  const TPtr<TSurface> surface = Canvas(mFrame->Width(), mFrame->Height());
+  mFrame->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/ThemePaneDefaultChosen");
 }
 
 TEST_F(ThemeConfigsViewTest, ImportingDarkXmlCopiesItAsAUserThemeAndLoadsTheCopy) {

@@ -19,6 +19,7 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "views/browser/FileListView.h"
 #include "views/browser/FolderDialogs.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 
@@ -438,20 +439,31 @@ void TDirectoryListView::DeleteSelected() {
     return;
   }
   const TDirectory folder = SelectedDirectory();
-  if (AskYesNo(FormatWithString(
-                   ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
-                   folder.Path()),
-               ExpandProductPlaceholders(TString(u"Confirm File Delete"))) != 1) {
+  if (!CheckMovablePath(folder.Path())) {
     return;
   }
-  if (!MoveToRecycleBin(folder.Path())) {
-    ShowStatusMessage(
-        FormatWithString(
-            ExpandProductPlaceholders(TString(u"Failed to move the directory '%s' to the recycle bin (unknown error)!")),
-            folder.Path()),
-        2);
-  }
-  RefreshTree(0);
+  // Inside a host the question's box is shown without a loop of its own, so that the host's call
+  // returns while the user reads it; the folder goes when the answer comes.
+  const TWeakPtr<TDirectoryListView> self(this);
+  AskYesNoAsync(
+      FormatWithString(
+          ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
+          folder.Path()),
+      ExpandProductPlaceholders(TString(u"Confirm File Delete")), [self, folder](int answer) {
+        TDirectoryListView* tree = self.Get();
+        if (!tree || answer != 1) {
+          return;
+        }
+        const TPtr<TView> keep = tree;
+        if (!MoveToRecycleBin(folder.Path())) {
+          ShowStatusMessage(
+              FormatWithString(ExpandProductPlaceholders(TString(
+                                   u"Failed to move the directory '%s' to the recycle bin (unknown error)!")),
+                               folder.Path()),
+              2);
+        }
+        tree->RefreshTree(0);
+      });
 }
 
 // ---- events

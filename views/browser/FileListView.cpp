@@ -24,6 +24,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/browser/FolderDialogs.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 #include <climits>
@@ -146,19 +147,30 @@ void SortByGroupAndHead(std::vector<TSortedFileRow>& rows) {
 // the rows are sorted while the folder lists in its own order).
 class TPreviousRows {
 public:
-  // The rows' name hashes with their positions, sorted: one array, however many rows.
-  explicit TPreviousRows(const std::vector<TPtr<TFileListViewNode>>& rows) : mRows(rows) {
-    mIndex.reserve(rows.size());
+  // `order`: the rows' positions in the order they were made (empty: their own order), which
+  // is the order the folder listed their files in.
+  TPreviousRows(const std::vector<TPtr<TFileListViewNode>>& rows, const std::vector<uint32_t>& order) : mRows(rows) {
+    mListed.reserve(rows.size());
+    const bool ordered = order.size() == rows.size();
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i]) {
-        mIndex.emplace_back(HashNoCase(rows[i]->Name()), i);
+      if (TFileListViewNode* row = rows[ordered ? order[i] : i].Get()) {
+        mListed.push_back(row);
       }
     }
-    std::sort(mIndex.begin(), mIndex.end());
   }
+  // The row of the name: a folder lists each name once, so the first one found from `start`
+  // on is the only one. A folder that did not change lists its files in the order it did
+  // before: the `start`-th file of the listing before is looked at first, the rows' names
+  // only where that one has another.
   TFileListViewNode* Find(const TString& name, size_t start) const {
-    if (mIndex.empty()) {
+    if (start < mListed.size() && mListed[start]->Name() == name) {
+      return mListed[start];
+    }
+    if (mRows.empty()) {
       return nullptr;
+    }
+    if (mIndex.empty()) {
+      MakeIndex();
     }
     const uint64_t hash = HashNoCase(name);
     const size_t count = mRows.size();
@@ -177,8 +189,22 @@ public:
   }
 
 private:
+  // The rows' name hashes with their positions, sorted: one array, however many rows; made at
+  // the first name that the listing before did not have in its place.
+  void MakeIndex() const {
+    mIndex.reserve(mRows.size());
+    for (size_t i = 0; i < mRows.size(); ++i) {
+      if (mRows[i]) {
+        mIndex.emplace_back(HashNoCase(mRows[i]->Name()), i);
+      }
+    }
+    std::sort(mIndex.begin(), mIndex.end());
+  }
+
   const std::vector<TPtr<TFileListViewNode>>& mRows;
-  std::vector<std::pair<uint64_t, size_t>> mIndex;
+  // The file rows in the order the folder listed them.
+  std::vector<TFileListViewNode*> mListed;
+  mutable std::vector<std::pair<uint64_t, size_t>> mIndex;
 };
 
 }  // namespace
@@ -280,7 +306,7 @@ void TFileListRootNode::OnExpand(int refresh) {
     previous.emplace_back(dynamic_cast<TFileListViewNode*>(child.Get()));
   }
   std::vector<TPtr<TNodeListViewNode>> children;
-  ListChildren(previous, children);
+  ListChildren(previous, beforeOrder, children);
   mHasChildren = !children.empty();
   AddChildren(std::move(children));
   // The rows of the listing before that were not kept go in the order they were made.
@@ -289,19 +315,25 @@ void TFileListRootNode::OnExpand(int refresh) {
 }
 
 void TFileListRootNode::ListChildren(const std::vector<TPtr<TFileListViewNode>>& previous,
+                                     const std::vector<uint32_t>& previousOrder,
                                      std::vector<TPtr<TNodeListViewNode>>& children) {
   if (!mFolder.Exists()) {
     return;
   }
-  const TPreviousRows previousRows(previous);
+  const TPreviousRows previousRows(previous, previousOrder);
   // Hidden entries (a leading '.') come with the show-all setting only.
   const bool includeHidden = mShowAllFiles;
+  const TStringDeque patterns = mShowAllFiles ? TStringDeque{TString(u"*.*")} : mPatterns;
+  // The folder is read once for the folder rows and the file rows.
+  std::vector<TPtr<TFileProperties>> files;
+  std::vector<TPtr<TFileProperties>> subFolders;
+  mFolder.ListingProperties(patterns, includeHidden, files, mFoldersShown == 1 ? &subFolders : nullptr);
   if (mFoldersShown == 1) {
     if (mFolder.Path() != u"/") {
       children.emplace_back(new TFlatDirectoryNode(mFolder, nullptr));
     }
     std::vector<TPtr<TNodeListViewNode>> folders;
-    for (const TPtr<TFileProperties>& properties : mFolder.SubDirectoryProperties(TString(u"*"), includeHidden)) {
+    for (const TPtr<TFileProperties>& properties : subFolders) {
       folders.emplace_back(new TFlatDirectoryNode(mFolder, properties.Get()));
     }
     std::sort(folders.begin(), folders.end(), [](const TPtr<TNodeListViewNode>& a, const TPtr<TNodeListViewNode>& b) {
@@ -313,8 +345,6 @@ void TFileListRootNode::ListChildren(const std::vector<TPtr<TFileListViewNode>>&
   }
   const size_t folderRows = children.size();
 
-  const TStringDeque patterns = mShowAllFiles ? TStringDeque{TString(u"*.*")} : mPatterns;
-  const std::vector<TPtr<TFileProperties>> files = mFolder.FileProperties(patterns, includeHidden);
   std::vector<TPtr<TNodeListViewNode>> rows;
   rows.reserve(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
@@ -517,8 +547,10 @@ void TFileListView::SetDirectory(const TDirectory& folder) {
     SearchText().SetValue(TString());
   }
   RefreshTree(0);
-  // A folder that may not be read lists nothing: say why the list is empty.
-  if (!folder.CanBeListed()) {
+  // A folder that may not be read lists nothing: say why the list is empty. A list with a row
+  // besides ".." read its folder.
+  const bool listed = ItemCount() > 1 || (ItemCount() == 1 && IdentityOfRow(0).mKind != 2);
+  if (!listed && !folder.CanBeListed()) {
     warn();
   }
 }
@@ -998,16 +1030,42 @@ void TFileListView::DeleteSelected() {
   if (names.empty()) {
     return;
   }
-  const TString caption = ExpandProductPlaceholders(TString(u"Confirm File Delete"));
-  if (names.size() > 1) {
-    if (AskYesNo(ExpandProductPlaceholders(
-                     TString(u"Are you sure that you want to send all selected files to the Recycle Bin?")),
-                 caption) != 1) {
+  // The program's resources never go to the Trash, not even with other files.
+  for (const TString& name : names) {
+    if (!CheckMovablePath(FullPath(name))) {
       return;
     }
+  }
+  const TString caption = ExpandProductPlaceholders(TString(u"Confirm File Delete"));
+  const TString question =
+      names.size() > 1
+          ? ExpandProductPlaceholders(
+                TString(u"Are you sure that you want to send all selected files to the Recycle Bin?"))
+          : FormatWithString(ExpandProductPlaceholders(
+                                 TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
+                             FullPath(names.front()));
+  // Inside a host the question's box is shown without a loop of its own, so that the host's call
+  // returns while the user reads it; the files go when the answer comes.
+  // The paths as asked: the list may show another folder when the answer comes.
+  TStringDeque paths;
+  for (const TString& name : names) {
+    paths.push_back(FullPath(name));
+  }
+  const TWeakPtr<TFileListView> self(this);
+  AskYesNoAsync(question, caption, [self, paths](int answer) {
+    if (TFileListView* list = self.Get(); list && answer == 1) {
+      list->SendToRecycleBin(paths);
+    }
+  });
+}
+
+void TFileListView::SendToRecycleBin(const TStringDeque& paths) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TView> keep = this;
+  if (paths.size() > 1) {
     bool failed = false;
-    for (const TString& name : names) {
-      if (!MoveToRecycleBin(FullPath(name))) {
+    for (const TString& path : paths) {
+      if (!MoveToRecycleBin(path)) {
         ShowStatusMessage(ExpandProductPlaceholders(TString(
                               u"Failed to send at least one of the files to the Recycle Bin (unknown error).")),
                           2);
@@ -1019,13 +1077,7 @@ void TFileListView::DeleteSelected() {
       ClearSelection();
     }
   } else {
-    const TString path = FullPath(names.front());
-    if (AskYesNo(FormatWithString(
-                     ExpandProductPlaceholders(TString(u"Are you sure that you want to send '%s' to the Recycle Bin?")),
-                     path),
-                 caption) != 1) {
-      return;
-    }
+    const TString& path = paths.front();
     if (MoveToRecycleBin(path)) {
       ClearSelection();
     } else {

@@ -108,9 +108,10 @@ public:
                            std::vector<uint32_t>* listedPositions = nullptr);
 
 private:
-  // The rows of the folder as they are shown, the rows of the listing before reused where
-  // their files did not change; notes the order the rows were made in.
-  void ListChildren(const std::vector<TPtr<TFileListViewNode>>& previous,
+  // The rows of the folder as they are shown, the rows of the listing before (`previous`,
+  // made in the order `previousOrder`) reused where their files did not change; notes the
+  // order the rows were made in.
+  void ListChildren(const std::vector<TPtr<TFileListViewNode>>& previous, const std::vector<uint32_t>& previousOrder,
                     std::vector<TPtr<TNodeListViewNode>>& children);
   // Lets go of the rows in the order given by their positions (all of them, if the order does
   // not fit), then of the rest.
@@ -181,6 +182,8 @@ public:
   void RenameSelected();
   void CreateDirectory();
   void DeleteSelected();
+  // What a confirmed delete does with the chosen paths: each to the Trash, then a refresh.
+  void SendToRecycleBin(const TStringDeque& paths);
   // What the context menu offers now, in order.
   std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
   void ShowContextMenu(const TPointT<int>& point);

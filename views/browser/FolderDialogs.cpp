@@ -14,6 +14,7 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/windows/chrome/WindowChrome.h"
+#include "views/files/SavePaths.h"
 
 #include <algorithm>
 
@@ -183,6 +184,9 @@ void TRenameDirOrFileDialog::Rename() {
     ShowStatusMessage(refusal, 2);
     return;
   }
+  if (!CheckMovablePath(mFolder.Path() + old)) {
+    return;
+  }
   const TString target = mFolder.Path() + name;
   // A rename onto an existing folder would replace it when that folder is empty: never.
   if (TDirectory(target).Exists()) {
@@ -192,17 +196,28 @@ void TRenameDirOrFileDialog::Rename() {
                       2);
     return;
   }
-  if (FileExists(target) &&
-      AskYesNo(FormatWithString(
-                   ExpandProductPlaceholders(TString(u"The file '%s' already exists. Would you like to overwrite it?")),
-                   ExtractFileName(target)),
-               ExpandProductPlaceholders(TString(u"Overwrite File"))) != 1) {
+  const TString source = mFolder.Path() + old;
+  const TDiskBrowserListOwnerRef browser = mBrowser;
+  const auto move = [source, target, browser] {
+    if (MoveFileOrFolder(source, target)) {
+      if (TDiskBrowserListOwner* owner = browser.Get()) {
+        owner->Rescan(false);
+      }
+    }
+  };
+  if (!FileExists(target)) {
+    move();
     return;
   }
-  if (MoveFileOrFolder(mFolder.Path() + old, target)) {
-    if (TDiskBrowserListOwner* browser = mBrowser.Get()) {
-      browser->Rescan(false);
-    }
-  }
+  // Inside a host the question's box is shown without a loop of its own, so that the host's call
+  // returns while the user reads it.
+  AskYesNoAsync(FormatWithString(ExpandProductPlaceholders(TString(
+                                     u"The file '%s' already exists. Would you like to overwrite it?")),
+                                 ExtractFileName(target)),
+                ExpandProductPlaceholders(TString(u"Overwrite File")), [move](int answer) {
+                  if (answer == 1) {
+                    move();
+                  }
+                });
 }
 

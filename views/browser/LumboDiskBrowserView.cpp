@@ -41,9 +41,34 @@
 #include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
 
+#include <functional>
 #include <optional>
 
 namespace {
+
+// Asks about each of the targets that exists, one after the other, and saves once each was
+// answered Yes. Inside a host each box is shown without a loop of its own, so that the host's
+// call returns while the user reads it.
+void LumboDiskBrowserAskOverwriteThenSave(TStringDeque targets, std::function<void()> save) {
+  while (!targets.empty() && !FileExists(targets.front())) {
+    targets.pop_front();
+  }
+  if (targets.empty()) {
+    save();
+    return;
+  }
+  const TString target = targets.front();
+  targets.pop_front();
+  AskYesNoAsync(FormatWithString(ExpandProductPlaceholders(TString(
+                                     u"The file '%s' already exists. Would you like to overwrite it?")),
+                                 ExtractFileName(target)),
+                ExpandProductPlaceholders(TString(u"Overwrite File")),
+                [targets = std::move(targets), save = std::move(save)](int answer) {
+                  if (answer == 1) {
+                    LumboDiskBrowserAskOverwriteThenSave(targets, save);
+                  }
+                });
+}
 
 // The note column of the player's prehear voice.
 constexpr int kPrehearNoteColumn = 11;
@@ -688,22 +713,21 @@ void TLumboDiskBrowserView::SaveCurrentFile() {
   if (category == kCategorySample && name.EndsWithNoCase(TString(u".flac"))) {
     targets.push_back(folder.Path() + name);
   }
-  for (const TString& target : targets) {
-    if (FileExists(target) &&
-        AskYesNo(FormatWithString(ExpandProductPlaceholders(
-                                      TString(u"The file '%s' already exists. Would you like to overwrite it?")),
-                                  ExtractFileName(target)),
-                 ExpandProductPlaceholders(TString(u"Overwrite File"))) != 1) {
+  const TWeakPtr<TLumboDiskBrowserView> self(this);
+  LumboDiskBrowserAskOverwriteThenSave(targets, [self, category, folder, baseName, name] {
+    TLumboDiskBrowserView* browser = self.Get();
+    TKorvaneSong* current = browser ? browser->mpSong.Get() : nullptr;
+    if (!current) {
       return;
     }
-  }
-  if (category == kCategoryInstrument) {
-    if (song->SelectedInstrument()) {
-      SaveInstrumentFile(*song, folder, baseName);
+    if (category == kCategoryInstrument) {
+      if (current->SelectedInstrument()) {
+        SaveInstrumentFile(*current, folder, baseName);
+      }
+    } else {
+      SaveSelectedSampleToFile(*current, folder, name);
     }
-  } else {
-    SaveSelectedSampleToFile(*song, folder, name);
-  }
+  });
 }
 
 // ---- prehearing

@@ -2,6 +2,7 @@
 
 #include "app/events/ApplicationEventListener.h"
 #include "app/events/ApplicationEvents.h"
+#include "base/core/Memory.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
@@ -67,9 +68,13 @@ void FileHandlerLog(const char* category, const char* text) {
   }
 }
 
+// The loads that the calling thread is inside of.
+thread_local int tLoadDepth = 0;
+
 uint32_t SampleLoadingThreadMain(void* argument) {
   TSampleLoadJob* job = static_cast<TSampleLoadJob*>(argument);
   bool succeeded = false;
+  const TLoadMemoryHandBack handBack;
   try {
     if (const TFileHandler::TSampleRead read = TFileHandler::SampleRead()) {
       succeeded = read(*job);
@@ -95,6 +100,14 @@ uint32_t SampleLoadingThreadMain(void* argument) {
 const char16_t kInstrumentDocumentEntryName[] = u"Instrument.xml";
 
 }  // namespace
+
+TLoadMemoryHandBack::TLoadMemoryHandBack() { ++tLoadDepth; }
+
+TLoadMemoryHandBack::~TLoadMemoryHandBack() {
+  if (--tLoadDepth == 0) {
+    ReturnFreeHeapMemory();
+  }
+}
 
 void TFileHandler::SetSampleRead(TSampleRead read) { gFileHandlerSampleRead.store(read, std::memory_order_release); }
 
@@ -165,6 +178,7 @@ bool TFileHandler::LoadSample(const TDirectory& folder, const TString& fileName,
     if (!AbortSampleLoading()) {
       return false;
     }
+    const TLoadMemoryHandBack handBack;
     mpCounters->mRunningLoads.fetch_add(1, std::memory_order_acq_rel);
     bool result = false;
     try {
@@ -323,5 +337,6 @@ void TFileHandler::LoadInstrumentState(std::span<const uint8_t> bytes, const TSt
   }
   // The instrument file's own loader reads the document and the samples' data and puts the
   // instrument in place of the selected one.
+  const TLoadMemoryHandBack handBack;
   LoadInstrumentFromMemory(*song, bytes, name);
 }

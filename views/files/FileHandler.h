@@ -55,6 +55,18 @@ class TRawSampleImportPrefs;
 class TSample;
 class TWavImportPrefs;
 
+// While one lives, the calling thread loads a file; when the outermost one of the thread ends,
+// the heap's free memory goes back to the system: a load's large temporary buffers (the bytes
+// read, decoded and converted) would otherwise stay in the heap once they are freed
+// (ReturnFreeHeapMemory, base/core/Memory.h).
+class TLoadMemoryHandBack {
+public:
+  TLoadMemoryHandBack();
+  ~TLoadMemoryHandBack();
+  TLoadMemoryHandBack(const TLoadMemoryHandBack&) = delete;
+  TLoadMemoryHandBack& operator=(const TLoadMemoryHandBack&) = delete;
+};
+
 class TFileHandler : public TSingleton<TFileHandler>, public TFileHandlerHook {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotFileHandler;
@@ -147,6 +159,9 @@ public:
     void (*mRefreshSkin)() = nullptr;
   };
   static void SetSkinImport(const TSkinImport& skin);
+  // The instance's skin as the theme pane imports into it (the API start-up installs it, so
+  // that a theme dropped on the editor or opened imports; the finalisation removes it).
+  static void InstallSkinImport();
 
   // Loads the file into the current song by its kind (-1 detects it); true when it was loaded,
   // imported or a dialog opened. A missing file answers false without a message.

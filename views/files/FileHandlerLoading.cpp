@@ -28,7 +28,9 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "gui/skin/SkinColors.h"
 #include "model/song/KorvaneSong.h"
+#include "views/prefs/ThemeBrowserView.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <array>
@@ -136,6 +138,14 @@ void TFileHandler::SetImportDialogOpener(TImportDialogOpener opener) {
 }
 
 void TFileHandler::SetSkinImport(const TSkinImport& skin) { gSkinImport = skin; }
+
+void TFileHandler::InstallSkinImport() {
+  SetSkinImport({[] {
+                   const TSkinColors* colours = TSkinColors::Instance();
+                   return colours ? colours->DocumentTypeName() : TString();
+                 },
+                 &LoadThemeIntoSkin, &RefreshSkinInAllWindows});
+}
 
 void TFileHandler::ResetWorkingOptionsFromDefaults(bool samples, bool deviceChain, bool midi) {
   const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
@@ -293,7 +303,14 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
   if (!FileExists(path) && !IsPathInsideDocumentArchive(path)) {
     return false;
   }
+  // Refused before any detector opens it (whose failure every reader would call a broken file):
+  // the box says what the log says.
+  if (IsSpecialFile(path)) {
+    ShowStatusMessage(NoRegularFileText(path), 2);
+    return false;
+  }
   TKorvaneSong* song = TKorvaneSong::Instance();
+  const TLoadMemoryHandBack handBack;
   const TLoadManeuverEnd maneuverEnd(song);
   const auto isKind = [kind](int own, int detected) { return kind == own || (kind == -1 && detected != -1); };
 

@@ -49,19 +49,23 @@ void AddSwitchRow(TUniformedColumnRack& rack, const char16_t* label, TObservable
   AddOptionRow(rack, NewLabelledSwitch(value, ExpandProductPlaceholders(label)).Get(), tooltip);
 }
 
-void AddValueBoxRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<int>& value,
-                    const TRange<int>& range, const char16_t* tooltip) {
+// The rows of labelled controls return their pair, so that the view can give their labels one
+// column (FitLabelColumn) once all are made.
+TViewPair* AddValueBoxRow(TUniformedColumnRack& rack, const char16_t* label, TObservableBaseType<int>& value,
+                          const TRange<int>& range, const char16_t* tooltip) {
   TPtr<TValueBox<int>> box = new TValueBox<int>(&value, range);
   box->SetSize(kOptionValueBoxWidth, kOptionRowHeight);
   TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), box.Get(), kOptionLabelWidth);
   AddOptionRow(rack, pair.Get(), tooltip);
+  return pair.Get();
 }
 
-void AddPopUpRow(TUniformedColumnRack& rack, const char16_t* label, TPopUpMenu* menu,
-                 const char16_t* tooltip) {
+TViewPair* AddPopUpRow(TUniformedColumnRack& rack, const char16_t* label, TPopUpMenu* menu,
+                       const char16_t* tooltip) {
   menu->SetSize(kOptionPopUpWidth, kOptionRowHeight);
   TPtr<TViewPair> pair = new TViewPair(ExpandProductPlaceholders(label), menu, kOptionLabelWidth);
   AddOptionRow(rack, pair.Get(), tooltip);
+  return pair.Get();
 }
 
 }  // namespace
@@ -76,14 +80,16 @@ TPtr<TUniformedColumnRack> CreateWavImportOptionsView(bool compact, TWavImportPr
 
 TPtr<TUniformedColumnRack> CreateRawImportOptionsView(bool compact, TRawSampleImportPrefs& options) {
   TPtr<TUniformedColumnRack> rack = NewOptionsRack(compact, u"Raw Audio Import");
-  AddPopUpRow(*rack, u"Bits", TPtr<TPopUpMenu>(new TPopUpMenu(&options.mBits)).Get(),
-              u"Assumed bit depth of imported raw audio.");
-  AddPopUpRow(*rack, u"Sample rate", TPtr<TPopUpMenu>(new TPopUpMenu(&options.mSamplerate)).Get(),
-              u"Assumed sample rate of imported raw audio.");
-  AddValueBoxRow(*rack, u"Skip header bytes", options.mSkipHeaderBytes, {0, 1024},
-                 u"Treats the specified number of initial bytes as non-audio data.");
+  const std::vector<TViewPair*> labelled{
+      AddPopUpRow(*rack, u"Bits", TPtr<TPopUpMenu>(new TPopUpMenu(&options.mBits)).Get(),
+                  u"Assumed bit depth of imported raw audio."),
+      AddPopUpRow(*rack, u"Sample rate", TPtr<TPopUpMenu>(new TPopUpMenu(&options.mSamplerate)).Get(),
+                  u"Assumed sample rate of imported raw audio."),
+      AddValueBoxRow(*rack, u"Skip header bytes", options.mSkipHeaderBytes, {0, 1024},
+                     u"Treats the specified number of initial bytes as non-audio data.")};
   AddSwitchRow(*rack, u"Big-endian", options.mBigEndian,
                u"Assumed byte order for audio with a bit depth of 16 and higher.");
+  FitLabelColumn(labelled, kOptionLabelWidth);
   return rack;
 }
 
@@ -108,11 +114,12 @@ TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImport
       *rack, u"Create *Instr. MIDI Control devices", options.mCreateMidiCCDevices,
       u"Creates Instrument MIDI Control meta devices for importing and sending MIDI CC messages (e.g. "
       u"modulation wheel) used in the MIDI file.");
-  AddValueBoxRow(*rack, u"Lines per pattern", options.mLinesPerPattern, {1, 512},
-                 u"Created song will be split into patterns of this size.");
-  AddPopUpRow(*rack, u"MIDI device",
-              TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName, midiOutputs)).Get(),
-              u"MIDI device to use for created instruments and output.");
+  const std::vector<TViewPair*> labelled{
+      AddValueBoxRow(*rack, u"Lines per pattern", options.mLinesPerPattern, {1, 512},
+                     u"Created song will be split into patterns of this size."),
+      AddPopUpRow(*rack, u"MIDI device", TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName, midiOutputs)).Get(),
+                  u"MIDI device to use for created instruments and output.")};
+  FitLabelColumn(labelled, kOptionLabelWidth);
   return rack;
 }
 

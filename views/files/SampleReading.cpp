@@ -459,7 +459,8 @@ bool ReadRawSampleFile(TSampleLoadJob& job) {
     opened = false;
   }
   if (!opened) {
-    ShowStatusMessage(TString(u"The file is not accessible!"), 2);
+    // A pipe, a device or a socket is told as such, as the log tells it.
+    ShowStatusMessage(IsSpecialFile(path) ? NoRegularFileText(path) : TString(u"The file is not accessible!"), 2);
     return false;
   }
   static constexpr int kRates[] = {8000, 9600, 11025, 12000, 16000, 22050, 24000,

@@ -100,14 +100,35 @@ void TSampleNavigatorListView::SaveAllSamplesInto(const TDirectory& folder) {
   for (size_t index = 0; index < fileNames.size(); ++index) {
     anyExists = anyExists || (hasData[index] && NavigatorSaveAllFileExists(folder, fileNames[index]));
   }
-  if (anyExists && AskYesNo(ExpandProductPlaceholders(TString(u"Overwrite existing file(s)?")),
-                            ExpandProductPlaceholders(TString(u"Overwrite Existing File(s)"))) != 1) {
+  if (!anyExists) {
+    WriteAllSamples(folder, fileNames, hasData);
+    return;
+  }
+  // Inside a host the question's box is shown without a loop of its own, so that the host's
+  // call returns while the user reads it; the samples are written when the answer comes.
+  const TWeakPtr<TSampleNavigatorListView> self(this);
+  AskYesNoAsync(ExpandProductPlaceholders(TString(u"Overwrite existing file(s)?")),
+                ExpandProductPlaceholders(TString(u"Overwrite Existing File(s)")),
+                [self, folder, fileNames, hasData](int answer) {
+                  if (TSampleNavigatorListView* view = self.Get(); view && answer == 1) {
+                    view->WriteAllSamples(folder, fileNames, hasData);
+                  }
+                });
+}
+
+void TSampleNavigatorListView::WriteAllSamples(const TDirectory& folder,
+                                               const std::vector<TString>& fileNames,
+                                               const std::vector<bool>& hasData) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TInstrumentSampleGenerator* generator = Generator();
+  // Samples that came or went while the question was open: nothing is written over them.
+  if (!generator || !mpSong || generator->GetSampleCount() != static_cast<int>(fileNames.size())) {
     return;
   }
   const TPtr<TKorvaneSong> song = mpSong;
   const int remembered = generator->GetSelectedSampleIndex();
   for (size_t index = 0; index < fileNames.size(); ++index) {
-    if (hasData[index]) {
+    if (hasData[index] && generator->GetSample(int(index))->HasSampleData()) {
       generator->SelectSample(int(index));
       SaveSelectedSampleToFile(*song, folder, fileNames[index]);
     }

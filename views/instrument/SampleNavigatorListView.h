@@ -158,8 +158,11 @@ public:
   TTextField* RenameField() const { return mpRenameField.Get(); }
   // Every sample with data into a chosen folder, one WAV file each (SampleNavigatorListSaveAll.cpp).
   void SaveAllSamplesIntoFolder();
-  // The rest of it once the folder was chosen.
+  // The rest of it once the folder was chosen: asks before files are written over (without a
+  // loop of its own inside a host, AskYesNoAsync), then writes.
   void SaveAllSamplesInto(const TDirectory& folder);
+  void WriteAllSamples(const TDirectory& folder, const std::vector<TString>& fileNames,
+                       const std::vector<bool>& hasData);
   // The file names (without extension) that saving all into the folder gives the samples: empty
   // for a sample without data, "Untitled" for a nameless one; a name taken earlier in the pass
   // gets "-" and a number, counted up from the sample's index until neither an earlier name nor

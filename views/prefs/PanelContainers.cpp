@@ -4,9 +4,12 @@
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/widgets/racks/Racks.h"
+#include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -53,4 +56,29 @@ TPtr<TSwitchButtonViewPair<bool>> NewLabelledSwitch(TObservableBaseType<bool>& v
   TPtr<TSwitchButton<bool>> button = new TSwitchButton<bool>(&value, kLabelledSwitchStyle);
   button->SetSize(kLabelledSwitchSize, kLabelledSwitchSize);
   return TPtr<TSwitchButtonViewPair<bool>>(new TSwitchButtonViewPair<bool>(button.Get(), label, -1));
+}
+
+int LabelColumnWidth(const std::vector<TString>& labels, int fontRole, int minimum) {
+  int width = minimum;
+  for (const TString& label : labels) {
+    if (!label.IsEmpty()) {
+      width = std::max(width, StaticTextWidth(label, fontRole) + kLabelColumnGap);
+    }
+  }
+  return width;
+}
+
+void FitLabelColumn(const std::vector<TViewPair*>& pairs, int minimum) {
+  int width = minimum;
+  for (const TViewPair* pair : pairs) {
+    if (const TTextView* label = pair->Label()) {
+      width = std::max(width, LabelColumnWidth({label->Text()}, label->FontRole(), minimum));
+    }
+  }
+  for (TViewPair* pair : pairs) {
+    if (TTextView* label = pair->Label(); label && label == pair->First()) {
+      label->SetSize(width, label->Height());
+      pair->Arrange();
+    }
+  }
 }

@@ -12,10 +12,13 @@
 #include "base/core/Ptr.h"
 #include "document/ObservableValue.h"
 
+#include <vector>
+
 class TDynamicColumnLayoutView;
 class TString;
 class TTextView;
 class TUniformedColumnRack;
+class TViewPair;
 template <class T>
 class TSwitchButtonViewPair;
 
@@ -32,4 +35,13 @@ TPtr<TTextView> NewDescriptionTextView(const TString& text);
 // An 18 x 18 check box bound to the value, its label right of it (a click on the label toggles).
 TPtr<TSwitchButtonViewPair<bool>> NewLabelledSwitch(TObservableBaseType<bool>& value, const TString& label);
 
+// The width of a column of labels beside their controls: `minimum`, or more where the skin's
+// font draws a label wider, so that every text keeps a gap before its control. The widths the
+// panes are laid out with leave some labels no room in the fonts the program ships.
+int LabelColumnWidth(const std::vector<TString>& labels, int fontRole, int minimum);
+// Puts the labels of the pairs (label first) into one such column and arranges the pairs again.
+void FitLabelColumn(const std::vector<TViewPair*>& pairs, int minimum);
+
 inline constexpr int kDescriptionTextWidth = 330;
+// The room between a label's text and its control.
+inline constexpr int kLabelColumnGap = 4;

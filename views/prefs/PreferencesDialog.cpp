@@ -15,6 +15,8 @@
 #include "gui/widgets/statics/SwitchableView.h"
 #include "gui/windows/chrome/WindowChrome.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPrefsDialogMargin = 4;
@@ -23,6 +25,8 @@ constexpr int kPrefsSeparatorStyle = 23;
 // Around each sidebar icon: room for the selection box and the label below it.
 constexpr int kPrefsSidebarItemExtraWidth = 7;
 constexpr int kPrefsSidebarItemExtraHeight = 22;
+// The room a sidebar caption keeps from the edges of its item, on both sides together.
+constexpr int kPrefsSidebarCaptionMargin = 6;
 
 }  // namespace
 
@@ -83,7 +87,12 @@ TPreferencesDialog::TPreferencesDialog(const TPanes& panes, TDocumentRoot* docum
   }
   mpSidebar->Build(icons, labels);
   if (!icons.empty() && icons.front()) {
-    const int itemWidth = icons.front()->Size().mX + kPrefsSidebarItemExtraWidth;
+    // As wide as the first icon with a margin, or as the widest caption with its own where the
+    // skin's font draws that wider ("Theme" in the fonts the program ships).
+    int itemWidth = icons.front()->Size().mX + kPrefsSidebarItemExtraWidth;
+    for (const TSidebarChooserIconView* item : mpSidebar->IconViews()) {
+      itemWidth = std::max(itemWidth, StaticTextWidth(item->Caption(), item->mFontId) + kPrefsSidebarCaptionMargin);
+    }
     const int itemHeight = icons.front()->Size().mY + kPrefsSidebarItemExtraHeight;
     for (TSidebarChooserIconView* item : mpSidebar->IconViews()) {
       item->SetSize(itemWidth, itemHeight);

@@ -122,6 +122,7 @@ TThemeConfigsView::TThemeConfigsView()
   BuildColorSettings();
   BuildFilter();
   BuildGraphics();
+  FitLabels();
   InsertChild(mpColumn.Get(), ChildCount());
   mpColumn->SetSize(kDescriptionTextWidth + 8, kHeight);
   mRgbMode.AddNotifier(this, &TThemeConfigsView::OnModeChanged);
@@ -219,14 +220,16 @@ void TThemeConfigsView::BuildColorSettings() {
   mpPicker->SetSize(kThemeRowHeight, kThemeRowHeight);
   mpPicker->SetTooltip(ThemeText(u"Click to pick a new color."));
   choosers->InsertChild(mpPicker.Get(), choosers->ChildCount());
-  group->InsertChild(TPtr<TView>(new TViewPair(ThemeText(u"Category"), choosers.Get(), kThemeLabelWidth)).Get(),
-                     group->ChildCount());
+  const TPtr<TViewPair> categoryRow = new TViewPair(ThemeText(u"Category"), choosers.Get(), kThemeLabelWidth);
+  group->InsertChild(categoryRow.Get(), group->ChildCount());
+  mLabelledRows.push_back(categoryRow.Get());
 
   mpModeSwitch = new TSwitchButton<bool>(&mRgbMode, kThemeModeStyle);
   mpModeSwitch->SetTexts(ThemeText(u"RGB"), ThemeText(u"HSV"));
   mpModeSwitch->SetSize(kThemeModeWidth, kThemeRowHeight);
-  group->InsertChild(TPtr<TView>(new TViewPair(ThemeText(u"Mode"), mpModeSwitch.Get(), kThemeLabelWidth)).Get(),
-                     group->ChildCount());
+  const TPtr<TViewPair> modeRow = new TViewPair(ThemeText(u"Mode"), mpModeSwitch.Get(), kThemeLabelWidth);
+  group->InsertChild(modeRow.Get(), group->ChildCount());
+  mLabelledRows.push_back(modeRow.Get());
 
   const auto column = [](std::vector<TPtr<TDeviceSlider<float>>>& sliders) {
     TPtr<TDynamicColumnLayoutView> view = new TDynamicColumnLayoutView();
@@ -328,9 +331,32 @@ void TThemeConfigsView::BuildGraphics() {
   mpTextureMenu->mSeparatorAfterFirst = true;
   mpTextureMenu->SetShowIncDecButtons(true);
   mpTextureMenu->SetSize(kThemeTextureWidth, kThemeRowHeight);
-  group->InsertChild(TPtr<TView>(new TViewPair(ThemeText(u"Textures"), mpTextureMenu.Get(), kThemeLabelWidth)).Get(),
-                     group->ChildCount());
+  const TPtr<TViewPair> texturesRow = new TViewPair(ThemeText(u"Textures"), mpTextureMenu.Get(), kThemeLabelWidth);
+  group->InsertChild(texturesRow.Get(), group->ChildCount());
+  mLabelledRows.push_back(texturesRow.Get());
   mpColumn->InsertChild(group.Get(), mpColumn->ChildCount());
+}
+
+void TThemeConfigsView::FitLabels() {
+  std::vector<TDeviceSlider<float>*> sliders;
+  for (const std::vector<TPtr<TDeviceSlider<float>>>* group : {&mpRgbSliders, &mpHsvSliders, &mpFilterSliders,
+                                                               &mpGraphicsSliders}) {
+    for (const TPtr<TDeviceSlider<float>>& slider : *group) {
+      sliders.push_back(slider.Get());
+    }
+  }
+  int width = kThemeLabelWidth;
+  for (const TDeviceSlider<float>* slider : sliders) {
+    width = LabelColumnWidth({slider->Label()->Text()}, slider->Label()->mFontRole, width);
+  }
+  for (const TViewPair* row : mLabelledRows) {
+    width = LabelColumnWidth({row->Label()->Text()}, row->Label()->FontRole(), width);
+  }
+  for (TDeviceSlider<float>* slider : sliders) {
+    slider->SetSliderWidth(slider->SliderWidth() - (width - slider->LabelWidth()));
+    slider->SetLabelWidth(width);
+  }
+  FitLabelColumn(mLabelledRows, width);
 }
 
 // ---- skin changes

@@ -37,6 +37,7 @@ class TTextField;
 class TThemeBrowser;
 template <class T>
 class TDeviceSlider;
+class TViewPair;
 template <class T>
 class TSwitchButton;
 
@@ -126,6 +127,9 @@ private:
   void BuildColorSettings();
   void BuildFilter();
   void BuildGraphics();
+  // One column for the labels of the sliders and the labelled rows, as wide as the widest label
+  // needs (each slider's track gives up what its label gains, so the rows keep their width).
+  void FitLabels();
   void OnGraphicsChanged(TObservable* sender, int code);
   void OnModeChanged(TObservable* sender, int code);
   // The filter changed: every colour again from its base, the skin and every window.
@@ -183,4 +187,6 @@ private:
   std::vector<TPtr<TDeviceSlider<float>>> mpFilterSliders;
   std::vector<TPtr<TDeviceSlider<float>>> mpGraphicsSliders;
   TPtr<TPopUpMenu> mpTextureMenu;
+  // "Category", "Mode" and "Textures".
+  std::vector<TViewPair*> mLabelledRows;
 };

@@ -31,7 +31,7 @@ const char16_t kPresetDialogFactoryLibrary[] = u"Bundled Content";
 const char16_t kPresetDialogUserLibrary[] = u"User Library";
 const char16_t kPresetDialogInitName[] = u"Init";
 const char16_t kPresetDialogMenuName[] = u"Preset Browser";
-// xdg-open shows folders only: a file is shown by opening its folder.
+// The file manager shows a file selected where the session bus offers it, else its folder.
 const char16_t kPresetDialogFileManager[] = u"File Manager";
 constexpr int kPresetDialogCloseWidth = 56;
 constexpr int kPresetDialogTitleHeight = 18;

@@ -71,6 +71,40 @@ void TSamplePeakColumns::DrawnColumn(int channel, int column, int width, int& mi
   }
 }
 
+void TSamplePeakColumns::DrawnBands(int channel, int columns, int width, std::vector<int>& minima,
+                                    std::vector<int>& maxima) const {
+  columns = std::max(columns, 0);
+  // The columns' own peaks first, kept in `lows` and `highs` while the bands go out.
+  mLows.resize(size_t(columns));
+  mHighs.resize(size_t(columns));
+  for (int column = 0; column < columns; ++column) {
+    DrawnColumn(channel, column, width, mLows[size_t(column)], mHighs[size_t(column)]);
+  }
+  minima = mLows;
+  maxima = mHighs;
+  if (columns < 3) {
+    return;
+  }
+  // A column turns where its minimum lies below both neighbours' or its maximum above both (a
+  // peak that two columns share, through the frame between them, counts at the first); the
+  // row's end columns, with one neighbour, never count.
+  mTurns.assign(size_t(columns), 0);
+  for (size_t at = 1; at + 1 < size_t(columns); ++at) {
+    mTurns[at] = int(mLows[at] < mLows[at - 1] && mLows[at] <= mLows[at + 1]) +
+                 int(mHighs[at] > mHighs[at - 1] && mHighs[at] >= mHighs[at + 1]);
+  }
+  for (int column = 0; column < columns; ++column) {
+    const size_t first = size_t(std::clamp(column - 1, 0, columns - 3));
+    if (mTurns[first] + mTurns[first + 1] + mTurns[first + 2] < 2) {
+      continue;
+    }
+    for (size_t each = first; each < first + 3; ++each) {
+      minima[size_t(column)] = std::min(minima[size_t(column)], mLows[each]);
+      maxima[size_t(column)] = std::max(maxima[size_t(column)], mHighs[each]);
+    }
+  }
+}
+
 int DevicePixelColumns(int left, int width) {
   width = std::max(0, width);
   if (TGraphPort* port = TGraphPort::Instance()) {

@@ -2,8 +2,9 @@
 
 // TSamplePeakColumns: the cache the sample waveform views draw from, one int16 minimum and
 // maximum per pixel column and channel (channels 0 and 1), so that a paint never reads sample
-// frames. Short columns are measured on the frames, long ones on the sample's 256-frame
-// overview (TSample::GetMinMax). Also what the waveform views share besides: the number of
+// frames: the wave view draws each column as a band from a minimum to a maximum at every zoom.
+// Short columns are measured on the frames, long ones on the sample's 256-frame overview
+// (TSample::GetMinMax). Also what the waveform views share besides: the number of
 // device pixels under a stretch of the window, and the playing voices of a sample. GUI thread.
 
 #include "model/hooks/Door.h"
@@ -41,10 +42,21 @@ public:
   // The peaks of drawn column `column` of `width`: the cache's columns under it, combined (the
   // cache holds one column per device pixel, which differ from drawn ones at other UI scales).
   void DrawnColumn(int channel, int column, int width, int& minimum, int& maximum) const;
+  // The bands the wave view draws in the first `columns` drawn columns of `width`, into the
+  // caller's arrays (resized to `columns`): each column's own peaks while the wave is resolved,
+  // and the joined peaks of the three columns around it (moved inside the row at its ends)
+  // where the wave turns at least twice among them. There each column holds only part of a
+  // cycle, and its own peaks alone would leave columns that reach only one peak, or the
+  // centre, inside what is one solid band of up and down.
+  void DrawnBands(int channel, int columns, int width, std::vector<int>& minima, std::vector<int>& maxima) const;
 
 private:
   std::array<std::vector<int16_t>, 2> mMinimum;
   std::array<std::vector<int16_t>, 2> mMaximum;
+  // DrawnBands' scratch, kept between paints: the drawn columns' own peaks and their turns.
+  mutable std::vector<int> mLows;
+  mutable std::vector<int> mHighs;
+  mutable std::vector<int> mTurns;
 };
 
 // The device pixels of the window's columns [left, left + width) at the UI scale.

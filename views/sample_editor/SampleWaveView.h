@@ -329,6 +329,9 @@ private:
   // One channel's waveform columns as drawn, colour 0 normal and 1 highlighted; kept so that
   // drawing allocates nothing once it has grown.
   std::vector<TSurface::TColumnLine> mWaveColumns;
+  // The bands of the columns of one channel, kept between paints.
+  std::vector<int> mBandMinima;
+  std::vector<int> mBandMaxima;
   std::vector<TPlayPosition> mPlayPositions;
   TPlayPositionSource mPlayPositionSource;
   TPtr<TSampleSliceMarkerViewList> mSliceMarkerViews;

@@ -252,12 +252,10 @@ void TSampleWaveView::DrawWaveform(TSurface& surface) {
     const bool otherChannelSelected = (channel == 1 && selectedChannel == TAudioTypes::kChannelMixLeft) ||
                                       (channel == 0 && selectedChannel == TAudioTypes::kChannelMixRight);
     mWaveColumns.assign(size_t(std::max(columns, 0)), TSurface::TColumnLine{});
+    mPeaks.DrawnBands(channel, columns, width, mBandMinima, mBandMaxima);
     for (int column = 0; column < columns; ++column) {
-      int minimum = 0;
-      int maximum = 0;
-      mPeaks.DrawnColumn(channel, column, width, minimum, maximum);
-      int lo = static_cast<int>(float(minimum) / divisor);
-      int hi = static_cast<int>(float(maximum) / divisor);
+      int lo = static_cast<int>(float(mBandMinima[size_t(column)]) / divisor);
+      int hi = static_cast<int>(float(mBandMaxima[size_t(column)]) / divisor);
       // Columns wholly outside the row (zoomed in vertically) are not drawn.
       if ((lo < 0 && hi < 0 && lo < -halfHeight && hi < -halfHeight) ||
           (lo > 0 && hi > 0 && lo > halfHeight && hi > halfHeight)) {

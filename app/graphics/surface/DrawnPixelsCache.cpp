@@ -81,7 +81,7 @@ void TDrawnPixelsKey::Add(const TString& text) {
 
 // ---- TDrawnPixelsCache
 
-size_t TDrawnPixelsCache::TKeyHash::operator()(const std::vector<uint64_t>& words) const {
+size_t TDrawnPixelsCache::HashOf(const std::vector<uint64_t>& words) {
   uint64_t hash = 14695981039346656037ull;
   for (const uint64_t word : words) {
     hash = (hash ^ word) * 1099511628211ull;
@@ -95,7 +95,7 @@ void TDrawnPixelsCache::Clear() {
   mBytes = 0;
 }
 
-void TDrawnPixelsCache::Insert(std::vector<uint64_t>&& key, TEntry&& entry) {
+void TDrawnPixelsCache::Insert(TStoredKey&& key, TEntry&& entry) {
   const size_t bytes = entry.mBefore.size() + entry.mAfter.size();
   if (bytes > mByteLimit / 4) {
     return;
@@ -144,7 +144,8 @@ TDrawnPixelsCache::TScope::TScope(TDrawnPixelsCache& cache, TSurface& surface, c
   }
   mSurface = software;
   mRegion = region;
-  mKey = std::move(key.mWords);
+  mKey.mWords = std::move(key.mWords);
+  mKey.mHash = HashOf(mKey.mWords);
   if (auto found = cache.mEntries.find(mKey); found != cache.mEntries.end()) {
     TEntry& entry = found->second;
     if (entry.mRegion == region && Holds(*software, region, entry.mBefore)) {

@@ -57,6 +57,13 @@ private:
 };
 
 class TDrawnPixelsCache {
+  // A key's words with their hash, worked out once for the look-up and the insertion.
+  struct TStoredKey {
+    std::vector<uint64_t> mWords;
+    size_t mHash = 0;
+    bool operator==(const TStoredKey& other) const { return mHash == other.mHash && mWords == other.mWords; }
+  };
+
 public:
   // How far the clip may reach beyond the drawn rectangle, in pixels.
   static constexpr int kClipMargin = 4;
@@ -82,7 +89,7 @@ public:
     TDrawnPixelsCache& mCache;
     TPixelCopySurface* mSurface = nullptr;
     TRectT<int> mRegion;
-    std::vector<uint64_t> mKey;
+    TStoredKey mKey;
     std::vector<uint8_t> mBefore;
     bool mReplayed = false;
     bool mKeeps = false;
@@ -97,8 +104,9 @@ public:
 
 private:
   struct TKeyHash {
-    size_t operator()(const std::vector<uint64_t>& words) const;
+    size_t operator()(const TStoredKey& key) const { return key.mHash; }
   };
+  static size_t HashOf(const std::vector<uint64_t>& words);
   struct TEntry {
     TRectT<int> mRegion;
     std::vector<uint8_t> mBefore;
@@ -106,12 +114,12 @@ private:
     uint64_t mLastUse = 0;
   };
 
-  void Insert(std::vector<uint64_t>&& key, TEntry&& entry);
+  void Insert(TStoredKey&& key, TEntry&& entry);
 
   size_t mByteLimit;
   size_t mBytes = 0;
   uint64_t mClock = 0;
   uint64_t mReplays = 0;
   uint64_t mKeeps = 0;
-  std::unordered_map<std::vector<uint64_t>, TEntry, TKeyHash> mEntries;
+  std::unordered_map<TStoredKey, TEntry, TKeyHash> mEntries;
 };

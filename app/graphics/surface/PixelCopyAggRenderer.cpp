@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -260,6 +262,25 @@ struct TCoverageKey {
   auto operator<=>(const TCoverageKey&) const = default;
 };
 
+// Where a recording is stretched: the column that repeats `mExtraColumns` times more and the
+// row that repeats `mExtraRows` times more, relative to the position. A rounded rectangle
+// larger than its corners need is recorded at the smallest size that keeps its corners and
+// one straight column and row apart: each of its rows is swept from the cells of its own
+// pixel row, and a row or column that only straight edges cross has the same coverage at any
+// length of those edges, so the larger shape's scanlines are the small one's with that column
+// and row repeated.
+struct TStretch {
+  int mColumn = 0;
+  int mExtraColumns = 0;
+  int mRow = 0;
+  int mExtraRows = 0;
+};
+
+// The working memory of replays: the spans of a row and the coverages of a stretched span.
+struct TReplayScratch {
+  std::vector<TCoverageSpan> mSpans;
+  std::vector<agg::int8u> mCovers;
+};
 
 // The scanlines of one rasterised shape, relative to its integer position, and the bounds of
 // the vertices the rasterizer received in 1/256 pixel. Drawing the same shape elsewhere moves
@@ -308,62 +329,59 @@ public:
   // With `columns`, a row that the next kMinimumColumnRows or more repeat goes to it once with
   // the count of rows (cut to the box), for it to write each span's pixels column by column:
   // every pixel of the shape is written once, so the order does not change what it holds.
+  // A stretch widens the recording at one column and heightens it at one row (TStretch).
   template <class TRender, class TColumns = std::nullptr_t>
-  void Replay(const TPointT<int>& position, int xMin, int yMin, int xMax, int yMax, std::vector<TCoverageSpan>& scratch,
-              TRender&& render, TColumns&& columns = nullptr) const {
-    if (scratch.size() < mWidestRow) {
-      scratch.resize(mWidestRow);
+  void Replay(const TPointT<int>& position, int xMin, int yMin, int xMax, int yMax, TReplayScratch& scratch,
+              TRender&& render, TColumns&& columns = nullptr, const TStretch& stretch = {}) const {
+    if (scratch.mSpans.size() < mWidestRow) {
+      scratch.mSpans.resize(mWidestRow);
     }
-    const agg::int8u* covers = mCovers.data();
-    const bool hasCovers = !mCovers.empty();
-    // The rows are stored top to bottom: the first one at or below the box's top.
+    const int extraRows = stretch.mExtraRows;
+    // The rows are stored top to bottom: the first one at or below the box's top, found by its
+    // place in the recording.
     const int firstY = yMin - position.mY;
-    auto row = std::lower_bound(mRows.begin(), mRows.end(), firstY,
+    const int firstStoredY = firstY <= stretch.mRow               ? firstY
+                             : firstY <= stretch.mRow + extraRows ? stretch.mRow
+                                                                  : firstY - extraRows;
+    const int lastY = yMax - position.mY;
+    auto row = std::lower_bound(mRows.begin(), mRows.end(), firstStoredY,
                                 [](const TRow& stored, int y) { return stored.mY < y; });
-    const int left = xMin - position.mX;
-    const int right = xMax - position.mX;
-    for (; row != mRows.end() && row->mY + position.mY <= yMax; ++row) {
-      int repeated = 1;
+    while (row != mRows.end()) {
+      // The rows of the shape this recorded row stands for.
+      const int top = std::max(Stretched(row->mY, stretch), firstY);
+      if (top > lastY) {
+        break;
+      }
+      const int bottom =
+          std::min(row->mY == stretch.mRow ? row->mY + extraRows : Stretched(row->mY, stretch), lastY);
+      unsigned recordedRows = 1;
+      int rows = bottom - top + 1;
       if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<TColumns>>) {
         const std::size_t index = std::size_t(row - mRows.begin());
-        if (index < mRepeats.size() && mRepeats[index] >= kMinimumColumnRows) {
-          repeated = std::min(int(mRepeats[index]), yMax - (row->mY + position.mY) + 1);
-        }
-      }
-      const TStoredSpan* stored = mSpans.data() + row->mFirstSpan;
-      unsigned kept = 0;
-      for (unsigned i = 0; i < row->mSpanCount; ++i) {
-        const TStoredSpan& span = stored[i];
-        const bool solid = span.mLength < 0;
-        const int length = solid ? -span.mLength : span.mLength;
-        int x1 = span.mX;
-        int x2 = span.mX + length - 1;
-        if (x2 < left || x1 > right) {
-          continue;
-        }
-        const agg::int8u* cover = hasCovers ? covers + span.mCover : nullptr;
-        if (x1 < left) {
-          if (cover && !solid) {
-            cover += left - x1;
+        if (index < mRepeats.size()) {
+          // The repeating rows are consecutive: the last of them, stretched.
+          const int last = row->mY + int(mRepeats[index]) - 1;
+          const int through = std::min(last >= stretch.mRow ? last + extraRows : last, lastY);
+          if (through - top + 1 >= int(kMinimumColumnRows)) {
+            recordedRows = mRepeats[index];
+            rows = through - top + 1;
           }
-          x1 = left;
-        }
-        x2 = std::min(x2, right);
-        const int cut = x2 - x1 + 1;
-        scratch[kept++] = {x1 + position.mX, solid ? -cut : cut, cover};
-      }
-      if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<TColumns>>) {
-        if (repeated > 1) {
-          if (kept > 0) {
-            columns(TScanlineView{row->mY + position.mY, kept, scratch.data()}, repeated);
-          }
-          row += repeated - 1;
-          continue;
         }
       }
+      const unsigned kept = CutRow(*row, position, xMin, xMax, stretch, scratch);
       if (kept > 0) {
-        render(TScanlineView{row->mY + position.mY, kept, scratch.data()});
+        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<TColumns>>) {
+          if (rows >= int(kMinimumColumnRows)) {
+            columns(TScanlineView{top + position.mY, kept, scratch.mSpans.data()}, rows);
+            row += recordedRows;
+            continue;
+          }
+        }
+        for (int y = top; y <= bottom; ++y) {
+          render(TScanlineView{y + position.mY, kept, scratch.mSpans.data()});
+        }
       }
+      row += recordedRows;
     }
   }
 
@@ -392,6 +410,62 @@ private:
     const_iterator begin() const { return mSpans; }
   };
 
+  // The row of the stretched shape that a recorded row starts.
+  static int Stretched(int y, const TStretch& stretch) {
+    return y > stretch.mRow ? y + stretch.mExtraRows : y;
+  }
+
+  // The spans of the recorded row, stretched, moved to the position and cut to the columns of
+  // the box, into the scratch; their count.
+  unsigned CutRow(const TRow& row, const TPointT<int>& position, int xMin, int xMax, const TStretch& stretch,
+                  TReplayScratch& scratch) const {
+    const agg::int8u* covers = mCovers.data();
+    const bool hasCovers = !mCovers.empty();
+    const int left = xMin - position.mX;
+    const int right = xMax - position.mX;
+    const int column = stretch.mColumn;
+    const int extra = stretch.mExtraColumns;
+    const TStoredSpan* stored = mSpans.data() + row.mFirstSpan;
+    unsigned kept = 0;
+    for (unsigned i = 0; i < row.mSpanCount; ++i) {
+      const TStoredSpan& span = stored[i];
+      const bool solid = span.mLength < 0;
+      const int length = solid ? -span.mLength : span.mLength;
+      int x1 = span.mX;
+      int x2 = span.mX + length - 1;
+      const agg::int8u* cover = hasCovers ? covers + span.mCover : nullptr;
+      if (extra > 0 && x1 > column) {
+        x1 += extra;
+        x2 += extra;
+      } else if (extra > 0 && x2 >= column) {
+        // The stretched column repeats its coverage.
+        if (cover && !solid) {
+          std::vector<agg::int8u>& widened = scratch.mCovers;
+          widened.resize(std::size_t(length + extra));
+          const int at = column - x1;
+          std::memcpy(widened.data(), cover, std::size_t(at));
+          std::memset(widened.data() + at, cover[at], std::size_t(extra));
+          std::memcpy(widened.data() + at + extra, cover + at, std::size_t(length - at));
+          cover = widened.data();
+        }
+        x2 += extra;
+      }
+      if (x2 < left || x1 > right) {
+        continue;
+      }
+      if (x1 < left) {
+        if (cover && !solid) {
+          cover += left - x1;
+        }
+        x1 = left;
+      }
+      x2 = std::min(x2, right);
+      const int cut = x2 - x1 + 1;
+      scratch.mSpans[kept++] = {x1 + position.mX, solid ? -cut : cut, cover};
+    }
+    return kept;
+  }
+
   bool SameSpans(const TRow& a, const TRow& b) const {
     if (a.mSpanCount != b.mSpanCount) {
       return false;
@@ -419,6 +493,37 @@ private:
   std::vector<unsigned> mRepeats;
   unsigned mWidestRow = 0;
 };
+
+// The rounded rectangles drawn so far, by key. A coverage depends on the key alone, not on the
+// surface or its pixel format: every renderer shares them, so that a new surface (an editor's
+// first paint, the one after a resize) rasterises only the corners no surface drew before.
+// Renderers of several threads look them up under the lock and replay outside it.
+class TKeptCoverages {
+public:
+  std::shared_ptr<const TRecordedCoverage> Find(const TCoverageKey& key) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    const auto found = mCoverages.find(key);
+    return found == mCoverages.end() ? nullptr : found->second;
+  }
+  void Keep(const TCoverageKey& key, std::shared_ptr<const TRecordedCoverage> coverage) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mCoverages.size() >= kLimit) {
+      mCoverages.clear();
+    }
+    mCoverages.emplace(key, std::move(coverage));
+  }
+
+private:
+  // More shapes than an editor's controls have kinds; past it the recordings start afresh.
+  static constexpr std::size_t kLimit = 512;
+  std::mutex mLock;
+  std::map<TCoverageKey, std::shared_ptr<const TRecordedCoverage>> mCoverages;
+};
+
+TKeptCoverages& KeptCoverages() {
+  static TKeptCoverages coverages;
+  return coverages;
+}
 
 // Collects the scanlines a rasterizer sweeps into a recording.
 class TCoverageRecorder {
@@ -564,13 +669,20 @@ class TImageCopySpanGenerator {
 public:
   TImageCopySpanGenerator(const TAdaptor& adaptor, const agg::trans_affine& inverse)
       : mAdaptor(adaptor), mInverse(inverse) {}
+  static constexpr bool kTiled = false;
   void prepare() {}
+  // The source position of the pixel's centre.
+  void SourceStart(int x, int y, int& sx, int& sy) const {
+    double fx = x + 0.5;
+    double fy = y + 0.5;
+    mInverse.transform(&fx, &fy);
+    sx = int(std::trunc(fx));
+    sy = int(std::trunc(fy));
+  }
   void generate(agg::rgba8* span, int x, int y, unsigned len) {
-    double sx = x + 0.5;
-    double sy = y + 0.5;
-    mInverse.transform(&sx, &sy);
-    const int ix = int(std::trunc(sx));
-    const int iy = int(std::trunc(sy));
+    int ix = 0;
+    int iy = 0;
+    SourceStart(x, y, ix, iy);
     for (unsigned i = 0; i < len; ++i) {
       span[i] = mAdaptor(ix + int(i), iy);
     }
@@ -588,15 +700,22 @@ class TImageTileSpanGenerator {
 public:
   TImageTileSpanGenerator(const TAdaptor& adaptor, const agg::trans_affine& inverse, int width, int height)
       : mAdaptor(adaptor), mInverse(inverse), mWidth(width), mHeight(height) {}
+  static constexpr bool kTiled = true;
   void prepare() {}
-  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+  // The source position of the pixel's centre, wrapped into the source.
+  void SourceStart(int x, int y, int& sx, int& sy) const {
     double fx = x + 0.5;
     double fy = y + 0.5;
     mInverse.transform(&fx, &fy);
     // Rounded down, not towards zero: left of and above the origin the pattern goes on without
     // repeating the column or row that touches it.
-    int sx = Wrap(std::floor(fx), mWidth);
-    const int sy = Wrap(std::floor(fy), mHeight);
+    sx = Wrap(std::floor(fx), mWidth);
+    sy = Wrap(std::floor(fy), mHeight);
+  }
+  void generate(agg::rgba8* span, int x, int y, unsigned len) {
+    int sx = 0;
+    int sy = 0;
+    SourceStart(x, y, sx, sy);
     for (unsigned i = 0; i < len; ++i) {
       span[i] = mAdaptor(sx, sy);
       if (++sx == mWidth) {
@@ -866,30 +985,34 @@ public:
 
   void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
                      float topRight, float bottomLeft, float bottomRight) override {
+    const TRoundRectPlan plan = PlanRoundRect(rect, width, topLeft, topRight, bottomLeft, bottomRight);
+    const TRectT<int>& recorded = plan.mRecorded;
     const double half = width / 2.0;
-    mRoundRect.rect(rect.mX + half, rect.mY + half, rect.mX + rect.mWidth - half, rect.mY + rect.mHeight - half);
+    mRoundRect.rect(recorded.mX + half, recorded.mY + half, recorded.mX + recorded.mWidth - half,
+                    recorded.mY + recorded.mHeight - half);
     SetCornerRadii(mRoundRect, topLeft, topRight, bottomLeft, bottomRight);
     mRoundRectStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      const TCoverageKey key = RoundRectKey(kCoverageStroke, rect, width, topLeft, topRight, bottomLeft, bottomRight);
+      const TCoverageKey key =
+          RoundRectKey(kCoverageStroke, recorded, width, topLeft, topRight, bottomLeft, bottomRight);
       SweepCached(
           mRasterizer, mUnpackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, mRoundRectStroke,
           [this](const auto& scanline) { mSolid.render(scanline); },
-          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
+          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); }, plan.mStretch);
     }
   }
 
   void FillRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float topLeft, float topRight,
                      float bottomLeft, float bottomRight) override {
-    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0,
-                            0.0);
-    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
+    const TRoundRectPlan plan = PlanRoundRect(rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
+    agg::rounded_rect shape = FilledRoundRect(plan.mRecorded, topLeft, topRight, bottomLeft, bottomRight);
     if (PrepareSolid(colour, alpha)) {
-      const TCoverageKey key = RoundRectKey(kCoverageFill, rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
+      const TCoverageKey key =
+          RoundRectKey(kCoverageFill, plan.mRecorded, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
       SweepCached(
           mRasterizer, mPackedScanline, key, {rect.mX, rect.mY}, mSolidClipBox, shape,
           [this](const auto& scanline) { mSolid.render(scanline); },
-          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
+          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); }, plan.mStretch);
     }
   }
 
@@ -965,11 +1088,12 @@ public:
   void FillRoundRectWithSurface(const TRectT<int>& rect, const TPointT<float>& origin, const TSurface& source,
                                 float alpha, float topLeft, float topRight, float bottomLeft,
                                 float bottomRight) override {
-    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0, rect.mY + rect.mHeight - 1.0,
-                            0.0);
-    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
-    const TCoverageKey key = RoundRectKey(kCoverageTexture, rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
-    FillShapeWithSurface(shape, origin, source, alpha, &key, {rect.mX, rect.mY});
+    const TRoundRectPlan plan = PlanRoundRect(rect, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
+    agg::rounded_rect shape = FilledRoundRect(rect, topLeft, topRight, bottomLeft, bottomRight);
+    agg::rounded_rect recorded = FilledRoundRect(plan.mRecorded, topLeft, topRight, bottomLeft, bottomRight);
+    const TCoverageKey key =
+        RoundRectKey(kCoverageTexture, plan.mRecorded, 0.0f, topLeft, topRight, bottomLeft, bottomRight);
+    FillShapeWithSurface(shape, origin, source, alpha, &key, {rect.mX, rect.mY}, &recorded, plan.mStretch);
   }
 
   void FillPolygonWithSurface(const TFloatPointList& points, const TPointT<float>& origin, const TSurface& source,
@@ -1013,10 +1137,12 @@ private:
     return true;
   }
 
-  // A key and position let the shape's coverage be kept and replayed.
+  // A key and position let the shape's coverage be kept and replayed; a recorded shape, when
+  // given, is what the key records, stretched to the shape.
   template <class TShape>
   void FillShapeWithSurface(TShape& shape, const TPointT<float>& origin, const TSurface& source, float alpha,
-                            const TCoverageKey* key = nullptr, const TPointT<int>& position = {0, 0}) {
+                            const TCoverageKey* key = nullptr, const TPointT<int>& position = {0, 0},
+                            TShape* recorded = nullptr, const TStretch& stretch = {}) {
     const TSourceView<TPixfmt> view(source);
     if (view.mWidth <= 0 || view.mHeight <= 0 || !(alpha > 0.0f) || !PrepareImage()) {
       return;
@@ -1036,11 +1162,21 @@ private:
     const int lastX = int(std::ceil(x2 - origin.mX)) + 1;
     const int lastY = int(std::ceil(y2 - origin.mY)) + 1;
     const bool inside = firstX >= 0 && firstY >= 0 && lastX < view.mWidth && lastY < view.mHeight;
+    const bool opaque = !(alpha < 1.0f);
     const auto sweep = [&](auto& generator) {
       generator.prepare();
-      const auto render = [&](const auto& scanline) { agg::render_scanline_bin(scanline, mBase, mSpans, generator); };
+      const auto render = [&](const auto& scanline) {
+        if constexpr (kCopiesOpaqueRows) {
+          if (opaque) {
+            CopyOpaqueSpans(scanline, generator, view);
+            return;
+          }
+        }
+        agg::render_scanline_bin(scanline, mBase, mSpans, generator);
+      };
       if (key) {
-        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox, shape, render);
+        SweepCached(mImageRasterizer, mBinScanline, *key, position, mImageClipBox,
+                    recorded ? *recorded : shape, render, nullptr, stretch);
       } else {
         mImageRasterizer.add_path(shape);
         Sweep(mImageRasterizer, mBinScanline, render);
@@ -1051,6 +1187,88 @@ private:
     } else {
       RenderShapeSpans(TOpaqueImageSource<TPixfmt>{view}, inverse, view, inside, sweep);
     }
+  }
+
+  // Whether an opaque source's rows can be copied: the pixels of 32-bit BGRA are set to the
+  // source's bytes where their alpha is full, as the blend sets them.
+  static constexpr bool kCopiesOpaqueRows = std::is_same_v<TPixfmt, agg::pixfmt_bgra32>;
+
+  // The scanline's spans of an opaque source as render_scanline_bin would draw them: a span
+  // whose every pixel read has full alpha is copied from the source's rows (each such pixel the
+  // blend sets to the source's), tile by tile; any other goes through the generator and the
+  // blend.
+  template <class TScanline, class TGenerator>
+  void CopyOpaqueSpans(const TScanline& scanline, TGenerator& generator, const TSourceView<TPixfmt>& view) {
+    const int y = scanline.y();
+    unsigned spans = scanline.num_spans();
+    typename TScanline::const_iterator span = scanline.begin();
+    for (;;) {
+      const int x = span->x;
+      const int len = span->len < 0 ? -span->len : span->len;
+      if (!CopyOpaqueSpan(x, y, len, generator, view)) {
+        agg::rgba8* colours = mSpans.allocate(unsigned(len));
+        generator.generate(colours, x, y, unsigned(len));
+        mBase.blend_color_hspan(x, y, unsigned(len), colours, nullptr, agg::cover_full);
+      }
+      if (--spans == 0) {
+        break;
+      }
+      ++span;
+    }
+  }
+
+  // False, with nothing drawn, when a pixel the span would read is not opaque.
+  template <class TGenerator>
+  bool CopyOpaqueSpan(int x, int y, int len, const TGenerator& generator, const TSourceView<TPixfmt>& view) {
+    static_assert(TPixfmt::order_type::A == 3 && std::endian::native == std::endian::little,
+                  "the alpha is the top byte of a pixel word");
+    // Cut to the clip box as renderer_base cuts a span.
+    if (y > mBase.ymax() || y < mBase.ymin()) {
+      return true;
+    }
+    if (x < mBase.xmin()) {
+      len -= mBase.xmin() - x;
+      if (len <= 0) {
+        return true;
+      }
+      x = mBase.xmin();
+    }
+    if (x + len > mBase.xmax()) {
+      len = mBase.xmax() - x + 1;
+      if (len <= 0) {
+        return true;
+      }
+    }
+    int sx = 0;
+    int sy = 0;
+    generator.SourceStart(x, y, sx, sy);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(view.mRows.row_ptr(sy));
+    const auto eachPiece = [&](const auto& piece) {
+      for (int done = 0, at = sx; done < len; at = 0) {
+        const int count = TGenerator::kTiled ? std::min(len - done, view.mWidth - at) : len - done;
+        if (!piece(row + at, done, count)) {
+          return false;
+        }
+        done += count;
+      }
+      return true;
+    };
+    const bool opaque = eachPiece([](const std::uint32_t* source, int, int count) {
+      std::uint32_t all = ~std::uint32_t(0);
+      for (int i = 0; i < count; ++i) {
+        all &= source[i];
+      }
+      return (all >> 24) == 0xFF;
+    });
+    if (!opaque) {
+      return false;
+    }
+    auto* out = reinterpret_cast<std::uint32_t*>(mPixels.pix_value_ptr(x, y, unsigned(len)));
+    eachPiece([out](const std::uint32_t* source, int done, int count) {
+      std::memcpy(out + done, source, std::size_t(count) * sizeof(std::uint32_t));
+      return true;
+    });
+    return true;
   }
 
   template <class TAdaptor, class TSweep>
@@ -1073,8 +1291,6 @@ private:
 
   // The operations whose rounded rectangles keep their coverage.
   enum : int { kCoverageStroke = 1, kCoverageFill = 2, kCoverageTexture = 3 };
-  // More shapes than an editor's controls have sizes; past it the recordings start afresh.
-  static constexpr std::size_t kCoverageLimit = 512;
   static constexpr int kLargestRecordedShape = kLargestKeptRoundRect;
 
   TCoverageKey RoundRectKey(int operation, const TRectT<int>& rect, float stroke, float topLeft, float topRight,
@@ -1112,32 +1328,31 @@ private:
   // leaves exactly the pixels of an unclipped one inside the clip (the rasterizer's own clipping
   // moves the edges it cuts by rounding) and costs only the rows and spans the clip shows.
   // Shapes larger than kLargestRecordedShape on a side are swept within the clip box, unkept.
+  // A stretch replays a shape recorded smaller (PlanRoundRect).
   template <class TScanline, class TShape, class TRender, class TColumns = std::nullptr_t>
   void SweepCached(agg::rasterizer_scanline_aa<>& rasterizer, TScanline& scanline, const TCoverageKey& key,
-                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape, const TRender& render,
-                   const TColumns& columns = nullptr) {
+                   const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape,
+                   const TRender& render, const TColumns& columns = nullptr, const TStretch& stretch = {}) {
     if (key.mWidth > kLargestRecordedShape || key.mHeight > kLargestRecordedShape) {
       rasterizer.add_path(shape);
       Sweep(rasterizer, scanline, render);
       return;
     }
-    auto found = mCoverages.find(key);
-    if (found == mCoverages.end()) {
-      if (mCoverages.size() >= kCoverageLimit) {
-        mCoverages.clear();
-      }
-      TRecordedCoverage coverage;
+    std::shared_ptr<const TRecordedCoverage> kept = KeptCoverages().Find(key);
+    if (!kept) {
+      auto coverage = std::make_shared<TRecordedCoverage>();
       rasterizer.reset_clipping();
       rasterizer.reset();
       rasterizer.add_path(shape);
-      TCoverageRecorder recorder(coverage, position);
+      TCoverageRecorder recorder(*coverage, position);
       agg::render_scanlines(rasterizer, scanline, recorder);
-      coverage.Finish();
+      coverage->Finish();
       ApplyClipBox(rasterizer, clipBox);
-      found = mCoverages.emplace(key, std::move(coverage)).first;
+      kept = coverage;
+      KeptCoverages().Keep(key, kept);
     }
-    found->second.Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplaySpans, render,
-                         columns);
+    kept->Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplay, render, columns,
+                 stretch);
   }
 
   template <class TAdaptor>
@@ -1153,15 +1368,31 @@ private:
     inverse *= agg::trans_affine_scaling(fx, fy);
     inverse *= agg::trans_affine_translation(destination.mX, destination.mY);
     inverse.invert();
+    if (fx == 1.0 && fy == 1.0) {
+      // The rasterizer would sweep the whole-pixel rectangle as one span a row, each pixel fully
+      // inside: the rows of the rectangle within the clip go to the blend directly.
+      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
+      const int x1 = std::max(destination.mX, mBase.xmin());
+      const int x2 = std::min(destination.mX + destination.mWidth - 1, mBase.xmax());
+      const int y1 = std::max(destination.mY, mBase.ymin());
+      const int y2 = std::min(destination.mY + destination.mHeight - 1, mBase.ymax());
+      if (x1 > x2) {
+        return;
+      }
+      const auto length = unsigned(x2 - x1 + 1);
+      for (int y = y1; y <= y2; ++y) {
+        agg::rgba8* colours = mSpans.allocate(length);
+        generator.generate(colours, x1, y, length);
+        mBase.blend_color_hspan(x1, y, length, colours, nullptr, agg::cover_full);
+      }
+      return;
+    }
     mImageRasterizer.move_to_d(destination.mX, destination.mY);
     mImageRasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY);
     mImageRasterizer.line_to_d(destination.mX + destination.mWidth, destination.mY + destination.mHeight);
     mImageRasterizer.line_to_d(destination.mX, destination.mY + destination.mHeight);
     mImageRasterizer.close_polygon();
-    if (fx == 1.0 && fy == 1.0) {
-      TImageCopySpanGenerator<TAdaptor> generator(adaptor, inverse);
-      agg::render_scanlines_bin(mImageRasterizer, mBinScanline, mBase, mSpans, generator);
-    } else if (TScalingBilinearSpanGenerator<TAdaptor>::Handles(inverse)) {
+    if (TScalingBilinearSpanGenerator<TAdaptor>::Handles(inverse)) {
       // The columns the spans can ask for: the destination within the rasterizer's clip.
       const int firstColumn = std::max(destination.mX, mBase.xmin() - 2);
       const int endColumn = std::min(destination.mX + destination.mWidth, mBase.xmax() + 3);
@@ -1236,6 +1467,53 @@ private:
     shape.normalize_radius();
   }
 
+  // The filled shape of a rounded rectangle: a pixel inside its edges.
+  static agg::rounded_rect FilledRoundRect(const TRectT<int>& rect, float topLeft, float topRight,
+                                           float bottomLeft, float bottomRight) {
+    agg::rounded_rect shape(rect.mX + 1.0, rect.mY + 1.0, rect.mX + rect.mWidth - 1.0,
+                            rect.mY + rect.mHeight - 1.0, 0.0);
+    SetCornerRadii(shape, topLeft, topRight, bottomLeft, bottomRight);
+    return shape;
+  }
+
+  // What a rounded rectangle's coverage is recorded at: the rectangle itself, or, where it is
+  // wider or taller than its corners need, the smallest size that leaves a straight column
+  // and row between them (two pixels to spare on each side of the corners' reach), and the
+  // stretch from there (TStretch). Radii that are no plain lengths keep the whole size.
+  struct TRoundRectPlan {
+    TRectT<int> mRecorded;
+    TStretch mStretch;
+  };
+  static TRoundRectPlan PlanRoundRect(const TRectT<int>& rect, float stroke, float topLeft, float topRight,
+                                      float bottomLeft, float bottomRight) {
+    TRoundRectPlan plan{rect, {}};
+    constexpr float kLongestReach = 4096.0f;
+    const float width = std::max(stroke, 1.0f);
+    for (const float length : {topLeft, topRight, bottomLeft, bottomRight, stroke}) {
+      if (!(length >= 0.0f && length < kLongestReach)) {
+        return plan;
+      }
+    }
+    const auto reach = [width](float first, float second) {
+      return int(std::ceil(std::max(first, second) + width)) + 2;
+    };
+    const int left = reach(topLeft, bottomLeft);
+    const int top = reach(topLeft, topRight);
+    const int recordedWidth = left + 1 + reach(topRight, bottomRight);
+    const int recordedHeight = top + 1 + reach(bottomLeft, bottomRight);
+    if (rect.mWidth > recordedWidth) {
+      plan.mRecorded.mWidth = recordedWidth;
+      plan.mStretch.mColumn = left;
+      plan.mStretch.mExtraColumns = rect.mWidth - recordedWidth;
+    }
+    if (rect.mHeight > recordedHeight) {
+      plan.mRecorded.mHeight = recordedHeight;
+      plan.mStretch.mRow = top;
+      plan.mStretch.mExtraRows = rect.mHeight - recordedHeight;
+    }
+    return plan;
+  }
+
   agg::rendering_buffer mRows;
   TPixfmt mPixels;
   agg::renderer_base<TPixfmt> mBase;
@@ -1258,9 +1536,8 @@ private:
   // Stands in until the first integer path is attached.
   TIntegerPath mNoIntegerPath;
   agg::conv_curve<TIntegerPath> mIntegerCurves{mNoIntegerPath};
-  // The rounded rectangles drawn so far, by key, and the spans of a replayed scanline.
-  std::map<TCoverageKey, TRecordedCoverage> mCoverages;
-  std::vector<TCoverageSpan> mReplaySpans;
+  // The working memory of a replay.
+  TReplayScratch mReplay;
   // The rasterizers' clip boxes of the current operation, in whole pixels.
   TRectT<int> mSolidClipBox;
   TRectT<int> mImageClipBox;

@@ -343,7 +343,11 @@ void TWindowGlueImpl::OnFrameEvent(const XEvent& event) {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == mEditorWindow) {
+  // Only while the frame still holds the focus it got: an event read late (behind other
+  // instances' frames) whose focus went on meanwhile, to another host window's editor above
+  // all, is history. Taking the focus back for it would send that editor's glue a focus event
+  // of its own, and two glues would hand the focus to and fro for ever.
+  if (focus != mFrameWindow && focus != mHostParent) {
     return;
   }
   Window root = 0, child = 0;

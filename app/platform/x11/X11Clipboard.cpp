@@ -445,10 +445,22 @@ bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time tim
     const long announced = first.size() >= sizeof(long) ? *reinterpret_cast<long*>(first.data()) : 0;
     bytes.clear();
     bytes.reserve(static_cast<size_t>(std::clamp(announced, 0L, 64L * 1024 * 1024)));
+    // The whole transfer has a bound too: an owner that sends chunk after chunk without end (or
+    // other notices in between) would hold the GUI thread for ever, each step in time.
+    const auto transferDeadline =
+        TClipboardClock::now() + std::chrono::milliseconds(kClipboardTransferTimeoutMilliseconds);
     for (;;) {
       XEvent step;
       bool gotValue = false;
       while (!gotValue) {
+        if (TClipboardClock::now() > transferDeadline) {
+          Log(u"The system clipboard's owner did not end its transfer in time: its content is ignored");
+          if (isClipboard) {
+            mSilentSequence = mSequence;
+          }
+          bytes.clear();
+          return false;
+        }
         if (!WaitForClipboardEvent(step, PropertyNotify, kReadTimeoutMilliseconds)) {
           Log(u"The system clipboard's owner stopped answering during a transfer: its content is ignored");
           if (isClipboard) {

@@ -60,6 +60,9 @@ void TX11WindowSystem::Translate(XEvent& event) {
   if (DispatchClipboardEvent(event)) {
     return;
   }
+  if (event.type == DestroyNotify) {
+    mWindowFacts.erase(event.xdestroywindow.window);
+  }
   switch (event.type) {
     case KeyPress:
     case KeyRelease: mServerTime = static_cast<uint32_t>(event.xkey.time); break;
@@ -393,13 +396,14 @@ void TX11WindowSystem::TranslateFocus(TX11Window& window, XFocusChangeEvent& eve
     window.OnFocusIn();
     return;
   }
-  if (IsFocusInOwnedPluginWindow(static_cast<uint32_t>(window.XWindow()))) {
+  // One read of where the focus went serves every question below.
+  const uint32_t focus = FocusHandle();
+  if (IsFocusInOwnedPluginWindow(static_cast<uint32_t>(window.XWindow()), static_cast<Window>(focus))) {
     // The focus went to a plug-in editor this window owns: the window stays focused until the
     // focus leaves the editor.
-    WatchEditor(static_cast<Window>(FocusHandle()), window.XWindow());
+    WatchEditor(static_cast<Window>(focus), window.XWindow());
     return;
   }
-  const uint32_t focus = FocusHandle();
   TX11Window* next = focus ? Find(static_cast<Window>(focus)) : nullptr;
   window.OnFocusOut(next ? next->Owner() : nullptr);
   if (mApplicationActive && !next) {

@@ -254,7 +254,7 @@ bool TX11Window::HasFocus() const {
     return ancestor && ancestor->NativeWindow() && focus == static_cast<Window>(ancestor->NativeWindow()->Handle());
   }
   // A hosted plug-in editor this window owns keeps the window focused.
-  return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow));
+  return mSystem.IsFocusInOwnedPluginWindow(static_cast<uint32_t>(mWindow), focus);
 }
 
 TSurface* TX11Window::BackBufferSurface() const {
@@ -498,7 +498,9 @@ bool TX11Window::SetMouseCapture() {
 }
 
 void TX11Window::ReleaseMouseCapture() {
-  if (mSystem.CaptureWindow() != this) {
+  // Without a native window there is no capture (its end cleared the system's), and the system
+  // it came from may be gone.
+  if (!mWindow || mSystem.CaptureWindow() != this) {
     return;
   }
   mSystem.SetCaptureWindow(nullptr);
@@ -650,7 +652,8 @@ void TX11Window::UpdateImeState() {
 
 void TX11Window::SwitchCapsLockOff() {
   const TWindow* owner = Owner();
-  if (!owner || !owner->KeyBindings() || !owner->KeyBindings()->UsesNoteKeys() || !mSystem.ProgramHasFocus()) {
+  if (!mWindow || !owner || !owner->KeyBindings() || !owner->KeyBindings()->UsesNoteKeys() ||
+      !mSystem.ProgramHasFocus()) {
     return;
   }
   XkbStateRec state{};

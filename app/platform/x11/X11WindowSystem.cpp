@@ -103,6 +103,7 @@ TX11WindowSystem::TX11WindowSystem(Display* display) : mDisplay(display) {
 }
 
 TX11WindowSystem::~TX11WindowSystem() {
+  DestroyAllWindows();
   Uninstall();
   if (mInputMethod) {
     XCloseIM(mInputMethod);
@@ -124,6 +125,20 @@ void TX11WindowSystem::Uninstall() {
   if (InstalledWindowSystemMessages() == this) InstallWindowSystemMessages(nullptr);
   if (InstalledKeyboardDevice() == this) InstallKeyboardDevice(nullptr);
   mInstalled = false;
+}
+
+void TX11WindowSystem::DestroyAllWindows() {
+  // One at a time from the map as it is then: a window's end may end others (its pop-ups).
+  while (!mWindows.empty()) {
+    const TPtr<TWindowImpl> window(mWindows.begin()->second);
+    const TGlobalStorageScope instance(window->GlobalStorageIndex());
+    window->DestroyHandle();
+    // A window whose teardown left it registered would be met again: it goes from the map.
+    if (!mWindows.empty() && mWindows.begin()->second == window.Get()) {
+      mWindows.erase(mWindows.begin());
+    }
+  }
+  mCaptureWindow = nullptr;
 }
 
 XIM TX11WindowSystem::InputMethod() {
@@ -273,43 +288,62 @@ const char* TX11WindowSystem::PluginWindowClass() { return "Korvane Lumbo PlugWi
 
 const char* TX11WindowSystem::PluginServerWindowClass() { return "Korvane Lumbo Plugin Server PlugWindow"; }
 
-std::string TX11WindowSystem::ClassNameOf(Window window) const {
+const TX11WindowSystem::TWindowFacts* TX11WindowSystem::FactsOf(Window window) const {
   if (window == None || window == PointerRoot) {
-    return {};
+    return nullptr;
   }
-  std::string name;
+  if (const auto known = mWindowFacts.find(window); known != mWindowFacts.end()) {
+    return &known->second;
+  }
+  ++mWindowFactsReads;
+  TWindowFacts facts;
   TErrorTrap trap(mDisplay);
   XClassHint hint{};
   if (XGetClassHint(mDisplay, window, &hint)) {
     if (hint.res_class) {
-      name = hint.res_class;
+      facts.mClass = hint.res_class;
     }
     XFree(hint.res_name);
     XFree(hint.res_class);
   }
-  if (trap.Finish() != 0) {
-    return {};
+  Window owner = 0;
+  if (XGetTransientForHint(mDisplay, window, &owner) != 0) {
+    facts.mOwner = owner;
   }
-  return name;
+  if (trap.Finish() != 0) {
+    // Gone: nothing to keep.
+    return nullptr;
+  }
+  if (mWindowFacts.size() >= kMaxCachedWindowFacts) {
+    mWindowFacts.clear();
+  }
+  return &mWindowFacts.emplace(window, std::move(facts)).first->second;
+}
+
+std::string TX11WindowSystem::ClassNameOf(Window window) const {
+  const TWindowFacts* facts = FactsOf(window);
+  return facts ? facts->mClass : std::string();
 }
 
 bool TX11WindowSystem::IsFocusInOwnedPluginWindow(uint32_t handle) const {
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
+  if (handle == 0 || (prefs && prefs->mEnableExternEditorKeyboardAccess.Value())) {
+    return false;
+  }
+  return IsFocusInOwnedPluginWindow(handle, static_cast<Window>(FocusHandle()));
+}
+
+bool TX11WindowSystem::IsFocusInOwnedPluginWindow(uint32_t handle, Window focus) const {
+  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
   if (prefs && prefs->mEnableExternEditorKeyboardAccess.Value()) {
     return false;
   }
-  const uint32_t focus = FocusHandle();
-  if (focus == 0 || handle == 0) {
+  if (focus == None || focus == PointerRoot || handle == 0 || Find(focus)) {
     return false;
   }
-  const std::string name = ClassNameOf(static_cast<Window>(focus));
-  if (name != PluginWindowClass() && name != PluginServerWindowClass()) {
-    return false;
-  }
-  Window owner = 0;
-  TErrorTrap trap(mDisplay);
-  const bool hasOwner = XGetTransientForHint(mDisplay, static_cast<Window>(focus), &owner) != 0;
-  return trap.Finish() == 0 && hasOwner && owner == static_cast<Window>(handle);
+  const TWindowFacts* facts = FactsOf(focus);
+  return facts && (facts->mClass == PluginWindowClass() || facts->mClass == PluginServerWindowClass()) &&
+         facts->mOwner == static_cast<Window>(handle);
 }
 
 Window TX11WindowSystem::ForegroundWindow() const {
@@ -348,13 +382,12 @@ bool TX11WindowSystem::WindowExists(Window window) const {
 
 bool TX11WindowSystem::IsHandleEnabledAndVisible(uint32_t handle) const {
   const TX11Window* window = Find(static_cast<Window>(handle));
-  if (!window && handle != 0 && ClassNameOf(static_cast<Window>(handle)) == PluginWindowClass()) {
+  if (!window && handle != 0) {
     // A plug-in editor window of this process that reads its keys for its owner: as usable as
     // the owner.
-    Window owner = 0;
-    TErrorTrap trap(mDisplay);
-    const bool hasOwner = XGetTransientForHint(mDisplay, static_cast<Window>(handle), &owner) != 0;
-    window = trap.Finish() == 0 && hasOwner ? Find(owner) : nullptr;
+    const TWindowFacts* facts = FactsOf(static_cast<Window>(handle));
+    window =
+        facts && facts->mClass == PluginWindowClass() && facts->mOwner != 0 ? Find(facts->mOwner) : nullptr;
   }
   return window && window->IsShown() && !window->IsInputDisabled();
 }

@@ -13,6 +13,10 @@
 // system changes no process-wide X state and nothing of other clients' windows. Events for
 // windows that are not the program's are ignored.
 //
+// Its windows never outlive it with a native window: when it ends, every window still
+// registered is torn down (in its instance's storage), so that a window released later (a
+// deferred release, a dialog someone still holds) finds nothing of the system to reach.
+//
 //   TX11WindowSystem system(display);
 //   system.Install();          // windows made from now on are X11 windows
 //   ...
@@ -44,6 +48,10 @@ public:
   // Installs the system as the window system, the message pump and the keyboard device.
   void Install();
   void Uninstall();
+  // Tears down the native window of every window still registered, each in its instance's
+  // storage; the windows hear of it as of any destruction (TWindowImpl::HandleDestroyed).
+  // The destructor does the same.
+  void DestroyAllWindows();
 
   Display* XDisplay() const { return mDisplay; }
 
@@ -84,11 +92,17 @@ public:
   // (editors of the plug-in server process).
   static const char* PluginWindowClass();
   static const char* PluginServerWindowClass();
-  // The WM_CLASS class of any window; empty when it has none or is gone.
+  // The WM_CLASS class of any window; empty when it has none or is gone. Read from the server
+  // once per window (below).
   std::string ClassNameOf(Window window) const;
   // True when the focus is in a plug-in editor window whose owner (WM_TRANSIENT_FOR) is handle.
-  // Always false while the graph-port preference mEnableExternEditorKeyboardAccess is on.
+  // Always false while the graph-port preference mEnableExternEditorKeyboardAccess is on. The
+  // second form takes the focus the caller read (no round trip of its own for a window seen
+  // before).
   bool IsFocusInOwnedPluginWindow(uint32_t handle) const;
+  bool IsFocusInOwnedPluginWindow(uint32_t handle, Window focus) const;
+  // The round trips the class and owner reads have made so far (tests).
+  int WindowFactsReads() const { return mWindowFactsReads; }
   // A key typed into a plug-in editor window of this connection that keeps the keyboard for
   // its owner: the owner (a window of the program) gets it as if typed there, read under the
   // editor's focus handle (which the editor registered with the keyboard handler for the
@@ -168,7 +182,22 @@ private:
   void SendKeyboardLanguageChanged();
   void SendScreenChanged();
 
+  // What the focus handling asks of other clients' windows, read once per window: its WM_CLASS
+  // class and its owner (WM_TRANSIENT_FOR, 0 for none), which a client sets before it maps the
+  // window and keeps. With 16 editors in one process every focus event asked the server for
+  // both, several round trips each under the connection's lock. An entry goes when the
+  // connection sees its window destroyed; a full cache starts again (window ids are not
+  // reused before a client ran through its range).
+  struct TWindowFacts {
+    std::string mClass;
+    Window mOwner = 0;
+  };
+  const TWindowFacts* FactsOf(Window window) const;
+  static constexpr std::size_t kMaxCachedWindowFacts = 1024;
+
   Display* mDisplay;
+  mutable std::unordered_map<Window, TWindowFacts> mWindowFacts;
+  mutable int mWindowFactsReads = 0;
   // Events of other instances' windows, in the order read.
   std::vector<XEvent> mDeferred;
   TAtoms mAtoms{};

@@ -5,6 +5,7 @@
 
 #include "base/files/Path.h"
 #include "base/folders/TemporaryFolders.h"
+#include "bench/formats/documents/BenchWaveFile.h"
 #include "bench/formats/documents/DocumentBenchFramework.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "model/instrument/KorvaneInstrument.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr int kImportBenchRegions = 10000;
 constexpr int kImportBenchFrames = 2205;  // 50 ms at 44.1 kHz, 16-bit mono
 
-void PutLittleEndian(std::ofstream& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out.put(static_cast<char>((value >> (8 * i)) & 0xffu));
-  }
-}
-
 // The folder with "short.wav" (a plain PCM WAV file of a saw) and "Many.sfz", whose regions
 // all name it, one key and velocity band each.
 TDirectory ImportBenchFolder() {
@@ -35,23 +30,7 @@ TDirectory ImportBenchFolder() {
     const TDirectory made(TemporaryDirectory().Path() + TString(u"MultiSampleImportBench/"));
     made.Create(true);
     const std::string path = made.Path().ToStdString(TString::kEncodingUtf8);
-    std::ofstream wave(path + "short.wav", std::ios::binary);
-    const uint32_t dataBytes = kImportBenchFrames * 2;
-    wave.write("RIFF", 4);
-    PutLittleEndian(wave, 36 + dataBytes, 4);
-    wave.write("WAVEfmt ", 8);
-    PutLittleEndian(wave, 16, 4);
-    PutLittleEndian(wave, 1, 2);  // PCM
-    PutLittleEndian(wave, 1, 2);  // mono
-    PutLittleEndian(wave, 44100, 4);
-    PutLittleEndian(wave, 44100 * 2, 4);
-    PutLittleEndian(wave, 2, 2);
-    PutLittleEndian(wave, 16, 2);
-    wave.write("data", 4);
-    PutLittleEndian(wave, dataBytes, 4);
-    for (int i = 0; i < kImportBenchFrames; ++i) {
-      PutLittleEndian(wave, static_cast<uint32_t>(static_cast<int16_t>((i % 200) * 300 - 30000)) & 0xffffu, 2);
-    }
+    WriteBenchWaveFile(path + "short.wav", kImportBenchFrames);
     std::ofstream sfz(path + "Many.sfz");
     for (int i = 0; i < kImportBenchRegions; ++i) {
       sfz << "<region> sample=short.wav lokey=" << i % 120 << " hikey=" << i % 120 << " lovel=" << i % 128

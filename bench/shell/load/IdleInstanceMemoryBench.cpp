@@ -6,6 +6,8 @@
 // skin's other files mapped from the resources, other mapped files, the heap, and anonymous
 // mappings (large ones separately: the note column pool, the DSP tables, the library's static
 // data with the emergency reserve, the script engine's arena and thread stacks sit there).
+// Beside them the child's times, as a small host sees them: the library's load (dlopen) and the
+// first instance made (the entry, effOpen, the rate and block size, mains on).
 
 #include "hosting/vst2/Vst2Interface.h"
 
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,17 @@ bool EndsWith(const std::string& text, const char* end) {
 }
 constexpr long kLargeMappingBytes = 1L << 20;
 using TResident = std::array<long, kResidentKindCount>;
+
+// What a child measured: the resident kinds and its times in milliseconds.
+struct TChildMeasure {
+  TResident mResident{};
+  double mLoadMilliseconds = 0.0;
+  double mInstanceMilliseconds = 0.0;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 VstIntPtr MemoryBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
@@ -85,13 +99,16 @@ TResident ReadResident(const std::string& pluginPath, const std::string& resourc
 }
 
 // In the child: the library loaded and, with an entry, one idle instance; the mappings' sums.
-bool MeasureInChild(const char* path, bool instance, TResident& resident) {
+bool MeasureInChild(const char* path, bool instance, TChildMeasure& measure) {
+  const auto loadStart = std::chrono::steady_clock::now();
   void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  measure.mLoadMilliseconds = MillisecondsSince(loadStart);
   if (!library) {
     return false;
   }
   AEffect* effect = nullptr;
   if (instance) {
+    const auto instanceStart = std::chrono::steady_clock::now();
     auto* entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(::dlsym(library, "VSTPluginMain"));
     effect = entry ? entry(&MemoryBenchHost) : nullptr;
     if (!effect) {
@@ -101,11 +118,12 @@ bool MeasureInChild(const char* path, bool instance, TResident& resident) {
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     effect->dispatcher(effect, effSetBlockSize, 0, 256, nullptr, 0.0f);
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    measure.mInstanceMilliseconds = MillisecondsSince(instanceStart);
   }
   char real[4096];
   char resources[4096];
   const std::string plugin = ::realpath(path, real) ? real : path;
-  resident = ReadResident(plugin, ::realpath(LUMBO_LOAD_BENCH_RESOURCE_DIR, resources) ? resources
+  measure.mResident = ReadResident(plugin, ::realpath(LUMBO_LOAD_BENCH_RESOURCE_DIR, resources) ? resources
                                                                                         : LUMBO_LOAD_BENCH_RESOURCE_DIR);
   if (effect) {
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
@@ -121,7 +139,7 @@ void RunMemoryBench(benchmark::State& state, const char* path, bool instance) {
   ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
   ::setenv("LUMBO_RESOURCE_DIR", LUMBO_LOAD_BENCH_RESOURCE_DIR, 1);
-  TResident resident{};
+  TChildMeasure measure{};
   for (auto _ : state) {
     int channel[2];
     if (::pipe(channel) != 0) {
@@ -131,13 +149,13 @@ void RunMemoryBench(benchmark::State& state, const char* path, bool instance) {
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(channel[0]);
-      TResident measured{};
+      TChildMeasure measured{};
       const bool done = MeasureInChild(path, instance, measured);
-      const bool written = done && ::write(channel[1], measured.data(), sizeof(measured)) == ssize_t(sizeof(measured));
+      const bool written = done && ::write(channel[1], &measured, sizeof(measured)) == ssize_t(sizeof(measured));
       std::_Exit(written ? 0 : 1);
     }
     ::close(channel[1]);
-    const bool read = child > 0 && ::read(channel[0], resident.data(), sizeof(resident)) == ssize_t(sizeof(resident));
+    const bool read = child > 0 && ::read(channel[0], &measure, sizeof(measure)) == ssize_t(sizeof(measure));
     ::close(channel[0]);
     int status = 0;
     if (child <= 0 || ::waitpid(child, &status, 0) != child || !read) {
@@ -146,8 +164,10 @@ void RunMemoryBench(benchmark::State& state, const char* path, bool instance) {
     }
   }
   for (int kind = 0; kind < kResidentKindCount; ++kind) {
-    state.counters[kResidentKindNames[kind]] = double(resident[kind]);
+    state.counters[kResidentKindNames[kind]] = double(measure.mResident[kind]);
   }
+  state.counters["load_ms"] = measure.mLoadMilliseconds;
+  state.counters["first_instance_ms"] = measure.mInstanceMilliseconds;
 }
 
 void BM_IdleInstanceResident_TrivialLibrary(benchmark::State& state) {

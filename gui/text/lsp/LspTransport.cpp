@@ -6,6 +6,9 @@
 #include "base/text/String.h"
 #include "gui/text/lsp/LspMessageHandler.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -60,7 +63,40 @@ uint64_t ParseContentLength(std::string_view value) {
   return count;
 }
 
+std::atomic<int> gFrameTimeOutMilliseconds{TLspTransport::TTimeOuts().mFrameMilliseconds};
+std::atomic<int> gInputTimeOutMilliseconds{TLspTransport::TTimeOuts().mInputMilliseconds};
+
+// The end of a frame's time once its first byte came.
+class TFrameDeadline {
+public:
+  explicit TFrameDeadline(int milliseconds)
+      : mMilliseconds(milliseconds), mEnd(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) {}
+  int Remaining() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(mEnd - std::chrono::steady_clock::now()).count();
+    return int(std::max<int64_t>(left, 0));
+  }
+  [[noreturn]] void Expired() const {
+    throw TLspBrokenStreamError("no complete frame within " + std::to_string(mMilliseconds) + " ms");
+  }
+
+private:
+  int mMilliseconds;
+  std::chrono::steady_clock::time_point mEnd;
+};
+
 }  // namespace
+
+TLspTransport::TTimeOuts TLspTransport::TimeOuts() {
+  TTimeOuts timeOuts;
+  timeOuts.mFrameMilliseconds = gFrameTimeOutMilliseconds.load();
+  timeOuts.mInputMilliseconds = gInputTimeOutMilliseconds.load();
+  return timeOuts;
+}
+
+void TLspTransport::SetTimeOuts(const TTimeOuts& timeOuts) {
+  gFrameTimeOutMilliseconds = timeOuts.mFrameMilliseconds;
+  gInputTimeOutMilliseconds = timeOuts.mInputMilliseconds;
+}
 
 std::string TLspTransport::Frame(const json& message) {
   const std::string body = message.dump();
@@ -75,12 +111,16 @@ bool TLspTransport::WriteMessage(const json& message) {
   return Write(frame) > 0;
 }
 
-void TLspTransport::WriteNotification(std::string_view method, json params) {
+json TLspTransport::Notification(std::string_view method, json params) {
   json message = json::object();
   message["jsonrpc"] = "2.0";
   message["method"] = method;
   message["params"] = std::move(params);
-  WriteMessage(message);
+  return message;
+}
+
+void TLspTransport::WriteNotification(std::string_view method, json params) {
+  WriteMessage(Notification(method, std::move(params)));
 }
 
 void TLspTransport::WriteRequest(const json& id, std::string_view method, json params) {
@@ -94,14 +134,27 @@ void TLspTransport::WriteRequest(const json& id, std::string_view method, json p
 
 bool TLspTransport::ReadMessage(json& message) {
   message = json();
+  // A server is idle most of the time: the wait for a frame to begin has no bound, the rest of
+  // the frame has.
+  if (!WaitForInput()) {
+    return false;
+  }
+  const TFrameDeadline deadline(TimeOuts().mFrameMilliseconds);
   // The header: lines up to the empty one. Only the length counts; a server may add others
   // (a content type), and a frame without a usable length is dropped once its header ended.
   bool sawHeader = false;
   uint64_t count = 0;
   for (;;) {
-    const std::string line = ReadLine();
+    const std::string line = ReadLine(kMaximumHeaderLineLength, deadline.Remaining());
     if (!IsRunning()) {
       return false;
+    }
+    if (line.empty() || line.back() != '\n') {
+      if (line.size() >= kMaximumHeaderLineLength) {
+        throw TLspBrokenStreamError("a header line longer than " + std::to_string(kMaximumHeaderLineLength) +
+                                    " bytes");
+      }
+      deadline.Expired();
     }
     const std::string_view text = WithoutLineEnd(line);
     if (text.empty()) {
@@ -115,23 +168,24 @@ bool TLspTransport::ReadMessage(json& message) {
     sawHeader = true;
     if (StartsWithIgnoringCase(text, kContentLengthName)) {
       count = ParseContentLength(text.substr(kContentLengthName.size()));
+      // Refused at once: what follows is a body that will not be read.
+      if (count > kMaximumContentLength) {
+        throw TLspContentTooLongError("content length " + std::to_string(count) + " exceeds the limit of " +
+                                      std::to_string(kMaximumContentLength) + " bytes");
+      }
     }
   }
   if (count == 0) {
     LogTransport(u"Failed to read content length");
     return false;
   }
-  if (count > kMaximumContentLength) {
-    throw TLspContentTooLongError("content length " + std::to_string(count) + " exceeds the limit of " +
-                                  std::to_string(kMaximumContentLength) + " bytes");
-  }
-  const std::string body = Read(size_t(count));
+  const std::string body = Read(size_t(count), deadline.Remaining());
   if (!IsRunning()) {
     return false;
   }
   if (body.size() < count) {
     LogTransport(u"Failed to read content");
-    return false;
+    deadline.Expired();
   }
   try {
     message = json::parse(body);
@@ -180,6 +234,11 @@ uint32_t RunLspMessageLoop(TLspTransport& transport, TLspMessageHandler& handler
           handler.OnNotification(name, *params);
         }
       }
+    } catch (const TLspBrokenStreamError& error) {
+      // Nothing after this is a frame boundary one could trust: as though the server crashed.
+      LogTransport(u"Giving up the language server: %s", error.what());
+      transport.Stop(0);
+      break;
     } catch (const std::exception& exception) {
       LogTransport(u"Caught read exception: %s", exception.what());
     }

@@ -2,18 +2,20 @@
 
 // TLspTransport: the message channel to a language server. JSON-RPC 2.0 messages travel as
 // frames: a "Content-Length: " header line with the body's byte count, an empty line, and the
-// body as compact UTF-8 JSON. A derived class supplies the five byte operations (TLspClient
-// does so over a child process's pipes); the framing, parsing and the message loop are here.
+// body as compact UTF-8 JSON. A derived class supplies the byte operations (TLspClient does so
+// over a child process's pipes); the framing, parsing and the message loop are here.
 //
 //   RunLspMessageLoop(*client, *handler);   // on the "LSP Events" thread, until the peer stops
 //
 // Reading: header lines up to the empty line; the count comes from the "Content-Length" line
 // in any letter case, every other header line is skipped, so a frame with a content-type line
-// is read like any other. A count of 0 or none, a short body and a body that is no JSON are
-// logged under "LSP-Transport" and the frame is dropped; a count above kMaximumContentLength
-// raises TLspContentTooLongError before anything is allocated. Everything the server sends
-// is outside input: no frame it writes can end the loop other than an answer with the id
-// "shutdown".
+// is read like any other. A count of 0 or none and a body that is no JSON are logged under
+// "LSP-Transport" and the frame is dropped. Everything the server sends is outside input, and
+// some of it leaves no way back into step with the frames: a count above
+// kMaximumContentLength (refused before anything is allocated), a header line longer than
+// kMaximumHeaderLineLength, and a frame that is not complete within the frame time-out once its
+// first byte came. Each raises TLspBrokenStreamError; the loop then gives the server up
+// (stops it, as if it had crashed: the service starts a new one when next asked).
 //
 // Writing: requests are {"id", "jsonrpc", "method", "params"}, notifications {"jsonrpc",
 // "method", "params"} and answers to the server's requests {"id", "jsonrpc", "result"}, the
@@ -34,15 +36,32 @@
 
 class TLspMessageHandler;
 
-// A frame announced a body longer than the transport takes.
-class TLspContentTooLongError : public std::length_error {
+// The server's output can no longer be read as frames.
+class TLspBrokenStreamError : public std::runtime_error {
 public:
-  using std::length_error::length_error;
+  using std::runtime_error::runtime_error;
+};
+
+// A frame announced a body longer than the transport takes.
+class TLspContentTooLongError : public TLspBrokenStreamError {
+public:
+  using TLspBrokenStreamError::TLspBrokenStreamError;
 };
 
 class TLspTransport : public TReferenceCountable {
 public:
   static constexpr uint32_t kMaximumContentLength = 16 * 1024 * 1024;
+  static constexpr size_t kMaximumHeaderLineLength = 4096;
+
+  // How long a server may take: to complete a frame once its first byte came, and to take the
+  // next byte of what is written to it (TLspClient gives up a server that takes none for so long).
+  struct TTimeOuts {
+    int mFrameMilliseconds = 10000;
+    int mInputMilliseconds = 10000;
+  };
+  static TTimeOuts TimeOuts();
+  // For the whole process (tests shorten them).
+  static void SetTimeOuts(const TTimeOuts& timeOuts);
 
   ~TLspTransport() override = default;
 
@@ -52,16 +71,21 @@ public:
   // Waits up to the time-out for the peer to end by itself, then ends it and closes both
   // channels, so that blocked reads return.
   virtual void Stop(int timeoutMilliseconds) = 0;
-  // The next line with its "\n"; what arrived when the peer ended first.
-  virtual std::string ReadLine() = 0;
-  // count bytes; fewer only when the peer ended or reading failed.
-  virtual std::string Read(size_t count) = 0;
+  // Waits, as long as the peer runs, until it has bytes to read: false when it stopped first.
+  virtual bool WaitForInput() = 0;
+  // The next line with its "\n", of at most maximumLength bytes (of a longer one its first
+  // maximumLength bytes, without "\n"); when the time-out (-1: none) runs out, what arrived,
+  // without "\n"; what arrived when the peer ended first.
+  virtual std::string ReadLine(size_t maximumLength, int timeoutMilliseconds) = 0;
+  // count bytes; fewer only when the peer ended, reading failed or the time-out ran out.
+  virtual std::string Read(size_t count, int timeoutMilliseconds) = 0;
   // All bytes; the number written (fewer on failure).
   virtual size_t Write(const std::string& data) = 0;
 
   // ---- messages
   // One frame into message (reset first); false when none could be read (logged, except when
-  // the peer stopped). May throw TLspContentTooLongError and std::bad_alloc.
+  // the peer stopped). Waits without bound for a frame to begin, then at most the frame
+  // time-out for the rest of it. May throw TLspBrokenStreamError and std::bad_alloc.
   bool ReadMessage(nlohmann::json& message);
   // Frames and writes the message in one Write under the write lock; true when a byte went
   // out. Invalid UTF-8 in a string throws the library's type error.
@@ -71,6 +95,8 @@ public:
 
   // The frame of a message as it goes on the wire.
   static std::string Frame(const nlohmann::json& message);
+  // The message of a notification.
+  static nlohmann::json Notification(std::string_view method, nlohmann::json params);
 
 private:
   std::mutex mWriteLock;
@@ -78,6 +104,8 @@ private:
 
 // Reads and dispatches messages on the calling thread while the transport runs, until an
 // answer or request with the id "shutdown" was handled. Requests are answered with the
-// handler's result. A standard exception in a pass is logged as "Caught read exception: %s"
-// and the next pass goes on. Holds a reference to both while it runs; answers 0.
+// handler's result. A broken stream is logged as "Giving up the language server: %s", the
+// transport is stopped at once and the loop ends; any other standard exception in a pass is
+// logged as "Caught read exception: %s" and the next pass goes on. Holds a reference to both
+// while it runs; answers 0.
 uint32_t RunLspMessageLoop(TLspTransport& transport, TLspMessageHandler& handler);

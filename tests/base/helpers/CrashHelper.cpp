@@ -4,12 +4,14 @@
 // prints its load address first, so that the tests can look its code addresses up in its file.
 
 #include "base/crash/CrashHandling.h"
+#include "base/crash/StackTrace.h"
 #include "base/globals/GlobalStorage.h"
 #include "base/instance/SystemCallbacks.h"
 #include "base/process/ChildProcess.h"
 #include "base/startup/LoadInitialisers.h"
 #include "base/startup/ProcessStartUp.h"
 #include "base/text/String.h"
+#include "tests/support/FileAccessCounter.h"
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -109,6 +111,14 @@ int main(int argc, char** argv) {
     const bool first = RunCrashGuarded([] { DoGuardedWork(); });
     const bool second = RunCrashGuarded([] {});
     std::printf("first %d second %d\n", first ? 1 : 0, second ? 1 : 0);
+    std::fflush(stdout);
+    return EndAndUnload(storage);
+  } else if (mode == "symbols") {
+    // The files that reading the crash log's symbols opens, in a process that has not read
+    // them yet.
+    const int64_t before = FileAccessCounter::ThreadFileOpenCount();
+    LoadModuleSymbols();
+    std::printf("symbol files opened %lld\n", static_cast<long long>(FileAccessCounter::ThreadFileOpenCount() - before));
     std::fflush(stdout);
     return EndAndUnload(storage);
   } else if (mode == "unload") {

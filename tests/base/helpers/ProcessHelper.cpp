@@ -1,12 +1,14 @@
 // The other process of the child-process, pipe, shell and dialog tests. The first argument
 // names what it does; started under the name of a desktop program ("zenity", "kdialog",
-// "xdg-open", "fake-browser", through a link), it stands in for that program instead.
+// "xdg-open", "dbus-send", "fake-browser", through a link), it stands in for that program
+// instead.
 //
 //   sleep                       waits until it is killed
 //   print-arguments ARG...      writes "<byte count>:<bytes>\n" for each argument
 //   print-descriptors           writes the number of each open descriptor, one per line
 //   print-signal-state          writes its "SigBlk:" and "SigIgn:" lines of /proc/self/status
 //   write-and-exit TEXT         writes the text (no line feed) and ends
+//   flood                       writes "x" without end and without a line feed, reads nothing
 //   exit-with CODE [TEXT]       writes the text with a line feed and ends with the code
 //   launch-and-wait PROGRAM ARG...
 //                               starts the program with LaunchChildProcess, writes its process
@@ -169,7 +171,7 @@ int Run(int argc, char** argv) {
   const char* slash = std::strrchr(argv[0], '/');
   const std::string programName = slash ? slash + 1 : argv[0];
   if (programName == "zenity" || programName == "kdialog" || programName == "xdg-open" ||
-      programName == "fake-browser") {
+      programName == "dbus-send" || programName == "fake-browser") {
     return StandInForDesktopProgram(argc, argv);
   }
   const std::string mode = argc > 1 ? argv[1] : "";
@@ -177,6 +179,13 @@ int Run(int argc, char** argv) {
     for (;;) {
       ::pause();
     }
+  }
+  if (mode == "flood") {
+    // Ends with the pipe: once its reader is gone, the write fails (or raises SIGPIPE).
+    const std::string block(65536, 'x');
+    while (::write(1, block.data(), block.size()) > 0) {
+    }
+    return 0;
   }
   if (mode == "print-arguments") {
     std::string text;

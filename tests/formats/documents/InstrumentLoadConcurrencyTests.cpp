@@ -6,34 +6,12 @@
 #include "model/instrument/SampleBuffers.h"
 #include "model/GlobalSongData.h"
 #include "tests/formats/documents/DocumentFilesTestSupport.h"
+#include "tests/model/SampleImage.h"
 
 #include <cstring>
 #include <filesystem>
 
 namespace {
-
-// What a sample holds, for a comparison bit by bit.
-struct TSampleImage {
-  int64_t mFrames = 0;
-  int mChannels = 0;
-  int mBits = 0;
-  int mRate = 0;
-  std::vector<std::vector<uint32_t>> mBits32;
-  std::vector<std::vector<int16_t>> mOverview;
-  bool operator==(const TSampleImage&) const = default;
-};
-
-TSampleImage ImageOf(const TSample& sample) {
-  TSampleImage image{sample.FrameCount(), sample.ChannelCount(), sample.BitsPerSample(), sample.SampleRate(), {}};
-  for (int c = 0; c < image.mChannels; ++c) {
-    std::vector<uint32_t> bits(static_cast<std::size_t>(image.mFrames));
-    std::memcpy(bits.data(), sample.ChannelData(c), bits.size() * sizeof(float));
-    image.mBits32.push_back(std::move(bits));
-    image.mOverview.push_back(sample.OverviewMax(c));
-    image.mOverview.push_back(sample.OverviewMin(c));
-  }
-  return image;
-}
 
 class InstrumentLoadConcurrencyTest : public DocumentFilesTest {
 protected:

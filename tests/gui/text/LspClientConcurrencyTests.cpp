@@ -52,3 +52,32 @@ TEST_F(LspClientConcurrencyTest, RequestsFromTheGuiThreadAndAnswersFromTheEventT
   }
   EXPECT_EQ(configurationFrames, kRequests);
 }
+
+// A server that reads nothing, written to from two threads (the GUI thread's notifications, the
+// event thread's answers) while a third gives it up: every write returns, no frame is cut into
+// another, and once it is given up nothing more is taken and nothing waits.
+TEST_F(LspClientConcurrencyTest, WritersOnTwoThreadsAndAGiveUpOnAThirdLeaveNothingWaiting) {
+  using json = nlohmann::json;
+  WriteStandInRules(mFolder, {{"stopReadingAfter", "test/hold"}});
+  const TPtr<TLspClient> client = StartStandIn();
+  client->SendNotification("test/hold", json());
+  ASSERT_TRUE(WaitForMessage("test/hold"));
+  std::atomic<bool> stopped{false};
+  const auto write = [&](const char* method) {
+    const std::string filler(4096, 'w');
+    while (!stopped.load()) {
+      client->SendNotification(method, filler);
+    }
+  };
+  std::thread gui([&] { write("test/gui"); });
+  std::thread events([&] { write("test/events"); });
+  // Well past what the pipe holds, then given up from a third thread.
+  EXPECT_TRUE(WaitUntil([&] { return client->QueuedBytes() > 2 * 1048576; }, nullptr));
+  std::thread([&] { client->Stop(0); }).join();
+  EXPECT_FALSE(client->IsRunning());
+  EXPECT_EQ(client->Write("late"), 0u);
+  stopped = true;
+  gui.join();
+  events.join();
+  EXPECT_TRUE(WaitUntil([&] { return client->QueuedBytes() == 0; }, nullptr));
+}

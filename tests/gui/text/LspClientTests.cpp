@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,79 @@ TEST_F(LspClientTest, AServerThatCannotStartTakesIdsAndDeliversNothing) {
   const json first = client->SendRequest("a", json());
   EXPECT_EQ(client->SendRequest("b", json()).get<int>(), first.get<int>() + 1);
   EXPECT_EQ(client->Write("bytes"), 0u);
+}
+
+// A server that reads nothing: every frame handed over is queued and the call returns, though
+// far more waits than the pipe holds (no write of it could have finished); the frame that would
+// let more than the bound wait is refused and gives the server up at once, as a crashed one.
+TEST_F(LspClientTest, FramesForAServerThatReadsNothingWaitInABoundedQueueWhoseOverflowGivesTheServerUp) {
+  WriteStandInRules(mFolder, {{"stopReadingAfter", "test/hold"}});
+  const TPtr<TLspClient> client = StartStandIn();
+  const pid_t server = pid_t(client->ProcessId());
+  client->SendNotification("test/hold", json());
+  ASSERT_TRUE(WaitForMessage("test/hold"));
+  const std::string frame(size_t(1) << 20, 'f');
+  size_t accepted = 0;
+  size_t queuedBeforeRefusal = 0;
+  for (int index = 0; index < 64; ++index) {
+    queuedBeforeRefusal = client->QueuedBytes();
+    if (client->Write(frame) == 0) {
+      break;
+    }
+    accepted += frame.size();
+  }
+  const size_t pipe = size_t(TRedirectedProcessImpl::kPipeBufferSize);
+  EXPECT_GT(accepted, 8 * pipe) << "far more than the pipe holds was taken";
+  EXPECT_GT(queuedBeforeRefusal + frame.size(), TLspClient::kMaximumQueuedBytes) << "refused only past the bound";
+  EXPECT_FALSE(client->IsRunning()) << "given up at once";
+  ASSERT_TRUE(WaitUntil([&] { return ::kill(server, 0) != 0; }, nullptr)) << "the server was ended";
+  EXPECT_EQ(client->QueuedBytes(), 0u);
+  EXPECT_EQ(client->Write("late"), 0u);
+  EXPECT_EQ(mLog.Count("LSP-Transport", "Giving up the language server: more than 16777216 bytes wait to be written to it"),
+            1);
+}
+
+// Changes that replace a document's whole text make void such changes of that document that
+// end the queue: a burst of them waits as one, and nothing else is dropped or reordered.
+TEST_F(LspClientTest, AWholeTextChangeTakesThePlaceOfTheWholeTextChangesOfItsDocumentAtTheQueuesEnd) {
+  WriteStandInRules(mFolder, {{"pauseReading", true}});
+  const TPtr<TLspClient> client = StartStandIn();
+  client->SendNotification("test/pause", json());
+  ASSERT_TRUE(WaitForMessage("test/pause"));
+  // More than the pipe holds: the frames after it wait in the queue.
+  client->SendNotification("test/filler", std::string(size_t(TRedirectedProcessImpl::kPipeBufferSize) + 65536, 'f'));
+  const std::string uri = "untitled:KVN_7";
+  const auto whole = [&](const std::string& text) { client->DidChange(uri, {{std::nullopt, std::nullopt, text}}, std::nullopt); };
+  whole("v1");
+  whole("v2");
+  client->DidChange(uri, {{lsp::Range{{0, 0}, {0, 1}}, std::nullopt, "x"}}, std::nullopt);
+  whole("v3");
+  client->DidChange("untitled:KVN_8", {{std::nullopt, std::nullopt, "other"}}, std::nullopt);
+  whole("v4");
+  client->Hover(uri, {0, 1});
+  whole("v5");
+  whole("v6");
+  WriteStandInRules(mFolder, json::object());
+  // The last frame is read once the log ends in it.
+  ASSERT_TRUE(WaitUntilGui([&] {
+    std::ifstream log(mFolder + "frames.log", std::ios::binary | std::ios::ate);
+    const std::streamoff size = log.tellg();
+    if (size < 200) {
+      return false;
+    }
+    std::string tail(200, '\0');
+    log.seekg(size - 200);
+    log.read(tail.data(), 200);
+    return tail.find("\"v6\"") != std::string::npos;
+  }));
+  std::vector<std::string> arrived;
+  for (const TLspLoggedFrame& frame : ReadStandInFrames(mFolder)) {
+    const std::string method = frame.mMessage.value("method", std::string());
+    arrived.push_back(method == "textDocument/didChange" ? frame.mMessage["params"]["contentChanges"][0]["text"].get<std::string>()
+                                                          : method);
+  }
+  EXPECT_EQ(arrived, (std::vector<std::string>{"test/pause", "test/filler", "v2", "x", "v3", "other", "v4",
+                                               "textDocument/hover", "v6"}));
 }
 
 // A real server: clangd (Debian's) reads the same initialize, answers with capabilities the

@@ -31,20 +31,35 @@ public:
   explicit TTextTransport(std::string input) : mInput(std::move(input)) {}
 
   bool IsRunning() override { return mRunning; }
-  void Stop(int) override { mRunning = false; }
-  std::string ReadLine() override {
-    const size_t end = mInput.find('\n', mAt);
-    if (end == std::string::npos) {
-      std::string rest = mInput.substr(mAt);
-      mAt = mInput.size();
-      mRunning = false;
-      return rest;
-    }
-    std::string line = mInput.substr(mAt, end + 1 - mAt);
-    mAt = end + 1;
-    return line;
+  void Stop(int) override {
+    mRunning = false;
+    ++mStops;
   }
-  std::string Read(size_t count) override {
+  bool WaitForInput() override {
+    if (mAt >= mInput.size()) {
+      mRunning = false;
+    }
+    return mRunning;
+  }
+  std::string ReadLine(size_t maximumLength, int) override {
+    mLongestLine = std::max(mLongestLine, maximumLength);
+    const size_t end = mInput.find('\n', mAt);
+    if (end != std::string::npos && end - mAt < maximumLength) {
+      std::string line = mInput.substr(mAt, end + 1 - mAt);
+      mAt = end + 1;
+      return line;
+    }
+    if (mInput.size() - mAt >= maximumLength) {
+      std::string part = mInput.substr(mAt, maximumLength);
+      mAt += maximumLength;
+      return part;
+    }
+    std::string rest = mInput.substr(mAt);
+    mAt = mInput.size();
+    mRunning = false;
+    return rest;
+  }
+  std::string Read(size_t count, int) override {
     mLargestRead = std::max(mLargestRead, count);
     if (mShortReadNext) {
       mShortReadNext = false;
@@ -79,6 +94,8 @@ public:
   bool mRunning = true;
   bool mShortReadNext = false;
   size_t mLargestRead = 0;
+  size_t mLongestLine = 0;
+  int mStops = 0;
   std::string mWritten;
 };
 
@@ -124,29 +141,42 @@ TEST(LspTransportTest, MessagesGoOutAsCompactFramesWithTheirMembersInKeyOrder) {
   EXPECT_EQ(transport->mWritten.substr(0, 20), "Content-Length: 56\r\n") << "55 characters, 56 bytes";
 }
 
-TEST(LspTransportTest, TheReaderTakesGoodFramesAndDropsBrokenOnesWithoutLosingTheNextFrame) {
+TEST(LspTransportTest, TheReaderDropsBrokenFramesButGivesUpAStreamThatLeftTheFrames) {
   struct TRow {
     const char* mWhat;
     std::string mFrame;
-    const char* mLogged;  // the start of the one "LSP-Transport" entry, or null for none
+    std::vector<const char*> mLogged;  // the starts of the "LSP-Transport" entries
+    bool mEndsStream = false;          // the peer is stopped and the next good frame never read
     bool mShortRead = false;
     bool mDispatchesItself = false;
   };
   const TRow rows[] = {
       {"a lower-case header", "content-length: 42\r\n\r\n" + std::string(R"({"jsonrpc":"2.0","method":"a","params":[]})"),
-       nullptr, false, true},
+       {}, false, false, true},
       {"a content-type line after the length",
        "Content-Length: 42\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n" +
            std::string(R"({"jsonrpc":"2.0","method":"a","params":[]})"),
-       nullptr, false, true},
-      {"a count of 0", "Content-Length: 0\r\n\r\n", "Failed to read content length"},
-      {"letters instead of digits", "Content-Length: abc\r\n\r\n", "Failed to read content length"},
-      {"no length line", "Content-Type: text\r\n\r\n", "Failed to read content length"},
-      {"a lone line break", "\r\n", "Failed to read content length"},
-      {"a body that is no JSON", "Content-Length: 5\r\n\r\n{bad}", "Failed to unserialize content: "},
-      {"a short body", "Content-Length: 10\r\n\r\n123456789", "Failed to read content", true},
-      {"a 1 GiB count", "Content-Length: 1073741824\r\n\r\n", "Caught read exception: content length 1073741824"},
-      {"a count beyond 32 bits", "Content-Length: 99999999999999999999\r\n\r\n", "Caught read exception: content length"},
+       {}, false, false, true},
+      {"a count of 0", "Content-Length: 0\r\n\r\n", {"Failed to read content length"}},
+      {"letters instead of digits", "Content-Length: abc\r\n\r\n", {"Failed to read content length"}},
+      {"no length line", "Content-Type: text\r\n\r\n", {"Failed to read content length"}},
+      {"a lone line break", "\r\n", {"Failed to read content length"}},
+      {"a body that is no JSON", "Content-Length: 5\r\n\r\n{bad}", {"Failed to unserialize content: "}},
+      {"a short body",
+       "Content-Length: 10\r\n\r\n123456789",
+       {"Failed to read content", "Giving up the language server: no complete frame within"},
+       true,
+       true},
+      {"a 1 GiB count, refused before its body",
+       "Content-Length: 1073741824\r\n" + std::string(100000, 'x'),
+       {"Giving up the language server: content length 1073741824 exceeds the limit of 16777216 bytes"},
+       true},
+      {"a count beyond 32 bits", "Content-Length: 99999999999999999999\r\n\r\n",
+       {"Giving up the language server: content length"}, true},
+      {"bytes without a line break", std::string(1000000, 'x') + "\r\n\r\n",
+       {"Giving up the language server: a header line longer than 4096 bytes"}, true},
+      {"a second header line without end", "Content-Length: 5\r\nX-" + std::string(5000, 'y') + "\r\n\r\n",
+       {"Giving up the language server: a header line longer than 4096 bytes"}, true},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.mWhat);
@@ -160,16 +190,18 @@ TEST(LspTransportTest, TheReaderTakesGoodFramesAndDropsBrokenOnesWithoutLosingTh
     if (row.mDispatchesItself) {
       expected.push_back("notification a []");
     }
-    expected.push_back(kGoodCall);
-    EXPECT_EQ(handler->mCalls, expected) << "the next good frame is still dispatched";
+    if (!row.mEndsStream) {
+      expected.push_back(kGoodCall);
+    }
+    EXPECT_EQ(handler->mCalls, expected) << "the next good frame is dispatched unless the stream was given up";
+    EXPECT_EQ(transport->mStops, row.mEndsStream ? 1 : 0);
     const std::vector<std::string> logged = log.Texts("LSP-Transport");
-    if (row.mLogged) {
-      ASSERT_EQ(logged.size(), 1u);
-      EXPECT_EQ(logged[0].rfind(row.mLogged, 0), 0u) << logged[0];
-    } else {
-      EXPECT_TRUE(logged.empty());
+    ASSERT_EQ(logged.size(), row.mLogged.size());
+    for (size_t index = 0; index < logged.size(); ++index) {
+      EXPECT_EQ(logged[index].rfind(row.mLogged[index], 0), 0u) << logged[index];
     }
     EXPECT_LE(transport->mLargestRead, size_t(TLspTransport::kMaximumContentLength)) << "nothing oversized was read";
+    EXPECT_LE(transport->mLongestLine, TLspTransport::kMaximumHeaderLineLength);
   }
 }
 

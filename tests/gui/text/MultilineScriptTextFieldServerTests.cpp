@@ -9,6 +9,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/InputEvents.h"
+#include "base/process/ChildProcess.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/text/ScriptCompletionWindow.h"
 #include "gui/text/ScriptHoverWindow.h"
@@ -19,6 +20,8 @@
 #include "tests/gui/text/LspTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -343,4 +346,90 @@ TEST_F(ScriptFieldServerTest, AReadyServiceAddsTheHoverAndCompletionMenus) {
   EXPECT_EQ(manual->mName, TString(u"Manual (Control + Space)"));
   manual->Invoke();
   EXPECT_EQ(TBaseViewsPrefs::Instance()->mScriptingEditorCompletionMode.EnumValue(), TBaseViewsPrefs::kCompletionManual);
+}
+
+// Hostile servers, each turning hostile at the handshake's end: one that reads nothing more,
+// one that announces a body of 1 GiB and sends bytes without end, one that sends bytes without
+// a line break, one that begins a frame and never ends it. The field announces a script of 1.5 MB, more than the pipe holds; to the server
+// that reads nothing, no write of it could finish, and yet the call returns while most of it
+// still waits: nothing on the GUI thread waits on the pipe. Each server is given up as a
+// crashed one: the field's service is no longer ready, the server ended, what waited for it is
+// gone, and the next field on the root gets a new server.
+TEST_F(ScriptFieldServerTest, AHostileServerIsGivenUpAsACrashedOneWhileNoCallOfTheGuiThreadWaitsForIt) {
+  struct TRow {
+    const char* mWhat;
+    json mRules;
+    const char* mLogged;
+    bool mReadsNothing;
+    int mFrameMilliseconds = 0;  // the frame time-out while it runs; 0: as it is
+  };
+  const TRow rows[] = {
+      {"a server that stops reading", {{"stopReadingAfter", "initialized"}},
+       "Giving up the language server: it took no input for 300 ms", true},
+      {"a 1 GiB length, then bytes without end",
+       {{"floodAfter", "initialized"}, {"floodPrefix", "Content-Length: 1073741824\r\n\r\n"}},
+       "Giving up the language server: content length 1073741824 exceeds the limit of 16777216 bytes", false},
+      {"bytes without a line break", {{"floodAfter", "initialized"}},
+       "Giving up the language server: a header line longer than 4096 bytes", false},
+      {"a frame begun and never ended",
+       {{"stallAfter", "initialized"}, {"floodPrefix", "Content-Length: 50\r\n\r\n{\"jsonrpc\""}},
+       "Giving up the language server: no complete frame within 300 ms", false, 300},
+  };
+  TStringDeque script;
+  size_t scriptBytes = 0;
+  for (int line = 0; line < 6000; ++line) {
+    script.push_back(TString((u"local value = 1 -- " + std::u16string(230, u'-')).c_str()));
+    scriptBytes += size_t(script.back().Length()) + 1;
+  }
+  const TLspTransport::TTimeOuts defaults = TLspTransport::TimeOuts();
+  int rowNumber = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.mWhat);
+    const TLspLogRecorder log;
+    // A root of its own: the service of the one before is a good one.
+    mSettings.RootPath = TString(("/hostile/" + std::to_string(++rowNumber) + "/").c_str(), TString::kEncodingUtf8);
+    if (row.mFrameMilliseconds > 0) {
+      TLspTransport::SetTimeOuts({row.mFrameMilliseconds, defaults.mInputMilliseconds});
+    }
+    // The script is in place before the service is ready: it goes out whole, in the announcement.
+    json holding = row.mRules;
+    holding["holdInitialize"] = true;
+    WriteStandInRules(mFolder, holding);
+    // Outside any frame, the field lays out none of its lines.
+    mField = new TMultilineScriptTextField(mDocument->mLines, kScriptKindLuaScript, mSettings, TString(), nullptr);
+    mField->mReadOnly = false;
+    mField->SetLines(script);
+    WriteStandInRules(mFolder, row.mRules);
+    TLspService* service = mField->Service();
+    TLspClient* client = service->Client();
+    const pid_t server = pid_t(client->ProcessId());
+    ASSERT_TRUE(Pump([&] { return mField->IsDocumentOpen() || !client->IsRunning(); }));
+    if (row.mReadsNothing) {
+      ASSERT_TRUE(mField->IsDocumentOpen());
+      EXPECT_GT(client->QueuedBytes(), scriptBytes / 2) << "the call returned while most of the script waits";
+      mField->SetCursorPosition({0, 5});
+      mField->InsertText(TString(u"x."));
+      // The writer gives up once no byte went for this long.
+      TLspTransport::SetTimeOuts({defaults.mFrameMilliseconds, 300});
+    }
+
+    ASSERT_TRUE(Pump([&] { return !service->IsReady() && ::kill(server, 0) != 0; })) << "given up and ended";
+    TLspTransport::SetTimeOuts(defaults);
+    EXPECT_EQ(log.Count("LSP-Transport", row.mLogged), 1);
+    EXPECT_EQ(client->QueuedBytes(), 0u) << "what waited is gone";
+    mField->InsertText(TString(u"y"));
+    EXPECT_EQ(client->QueuedBytes(), 0u) << "nothing more is queued for it";
+
+    const TPtr<TLspService> old = service;
+    mField = nullptr;
+    mDocument = new TTextDocument();
+    WriteStandInRules(mFolder, json::object());
+    mField = MakeField(u"local b = 2");
+    EXPECT_NE(mField->Service(), old.Get()) << "a new server for the next field";
+    EXPECT_TRUE(mField->Service()->IsReady());
+    // Its server has read all it was sent before the next row's rules come.
+    SyncWithServer();
+    mParent->MainFrameView()->RemoveChild(mField.Get());
+    mField = nullptr;
+  }
 }

@@ -68,7 +68,9 @@ public:
       mModulationSets.push_back(TPtr<TPlayerSampleModulationSet>(
           new TPlayerSampleModulationSet(&context, nullptr, generator.ModulationSets().At(index))));
     }
-    mpSplitMap = TPtr<TPlayerSampleSplitMap>(new TPlayerSampleSplitMap(this, &generator));
+    mpSplitMap = TPtr<TPlayerSampleSplitMap>(new TPlayerSampleSplitMap(&generator));
+    TPtr<TPlayerSampleSplitTable> table = TPlayerSampleSplitMap::BuildTable(mSamples);
+    mpSplitMap->InstallTable(table);
     mVolume = instrument.GlobalProperties().mVolume.Value();
     mTranspose = instrument.GlobalProperties().mTranspose.Value();
   }
@@ -89,16 +91,17 @@ public:
   TPlayerSample* Sample(int index) const override {
     return index >= 0 && index < SampleCount() ? mSamples[static_cast<std::size_t>(index)].Get() : nullptr;
   }
+  void LayoutValuesChanged() override {
+    if (mpSplitMap) {
+      TPtr<TPlayerSampleSplitTable> table = TPlayerSampleSplitMap::BuildTable(mSamples);
+      mpSplitMap->InstallTable(table);
+    }
+  }
   TPlayerSampleSplitMap& SplitMap() const override {
     if (!mpSplitMap) {
       std::abort();
     }
     return *mpSplitMap;
-  }
-  void RebuildSplitMap() override {
-    if (mpSplitMap) {
-      mpSplitMap->Rebuild();
-    }
   }
   TPlayerSampleModulationSet* ModulationSet(int index) const override {
     return index >= 0 && index < static_cast<int>(mModulationSets.size())

@@ -165,6 +165,28 @@ TEST_F(SampleSplitMapContainerViewTest, ZoneBoxesRoundModelValuesToThePixelGrid)
             "Sample: Sample 00\nBase Note: C-4\nNote Range: (C-4 to B-4)\nVelocity Range: (00 to 7F)");
 }
 
+// A new empty sample, as the sample list's "+" makes it, is named by its index, whichever
+// place it takes; the samples after it follow their new indices.
+TEST_F(SampleSplitMapContainerViewTest, ANewSampleWithoutANameIsLabelledByItsIndex) {
+  const auto labels = [this] {
+    std::vector<std::string> texts;
+    for (int sample = 0; sample < Generator().GetSampleCount(); ++sample) {
+      texts.push_back(Utf8(Editor().ViewOf(&Mapping(sample))->Label()));
+    }
+    return texts;
+  };
+  Generator().InsertSample(0, true, true, 0);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Sample 00"}));
+  Generator().InsertSample(1, true, true, 0);
+  Generator().GetSample(1)->mName = TString(u"Kick");
+  Generator().InsertSample(1, true, true, 0);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Sample 00", "Sample 01", "Kick"}));
+  Generator().InsertSample(0, true, true, 0);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Sample 00", "Sample 01", "Sample 02", "Kick"}));
+  Generator().DeleteSample(1, true, true);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Sample 00", "Sample 01", "Kick"}));
+}
+
 TEST_F(SampleSplitMapContainerViewTest, DragsStartFromTheirSnapshotAndAreOneUndoStepEach) {
   MakeZones({{0, 11, 0, 127}, {40, 51, 0, 126}, {100, 115, 20, 40}});
   const std::vector<TZoneSnapshot> original = Zones();

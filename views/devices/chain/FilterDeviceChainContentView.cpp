@@ -23,9 +23,7 @@
 #include <algorithm>
 
 TFilterDeviceChainContentView::TFilterDeviceChainContentView() : mTitle(u"Device Chain") {
-  mDropIndicator = new TView();
-  mDropIndicator->SetSize(kDropIndicatorWidth, kDropIndicatorHeight);
-  mDropIndicator->SetVisible(false);
+  mDropIndicator = new TFilterDeviceDragDestView(kDropIndicatorWidth, kDropIndicatorHeight);
   InsertChild(mDropIndicator.Get(), ChildCount());
 }
 

@@ -24,6 +24,7 @@
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/devices/DeviceDescription.h"
+#include "views/devices/FilterDeviceDragDestView.h"
 #include "views/devices/FilterDeviceViewHost.h"
 #include "views/devices/chain/FilterDeviceChainContentOwner.h"
 
@@ -115,7 +116,7 @@ public:
 
   const std::deque<TPtr<TFilterDeviceView>>& DeviceViews() const { return mDeviceViews; }
   TView* PostView() const { return mPostView.Get(); }
-  TView* DropIndicator() const { return mDropIndicator.Get(); }
+  TFilterDeviceDragDestView* DropIndicator() const { return mDropIndicator.Get(); }
   TFilterDeviceContainer* Chain() const { return mChain.Get(); }
   TFilterDeviceChainContentOwner* Owner() const { return mOwner; }
 
@@ -159,7 +160,7 @@ private:
 
   std::deque<TPtr<TFilterDeviceView>> mDeviceViews;
   TPtr<TView> mPostView;
-  TPtr<TView> mDropIndicator;
+  TPtr<TFilterDeviceDragDestView> mDropIndicator;
   int mDropIndex = -1;
   bool mDropInNestedChain = false;
   int mSlideLimit = -1;

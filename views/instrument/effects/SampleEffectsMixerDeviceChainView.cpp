@@ -36,6 +36,7 @@
 #include "views/common/MixerMeters.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/FilterDeviceDragContents.h"
+#include "views/devices/FilterDeviceDragDestView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceView.h"
 #include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
@@ -47,14 +48,6 @@
 namespace {
 
 constexpr float kSampleEffectsRowEmptyTextBlend = 0.65f;
-
-// The bar that shows where a dragged device lands between two slots.
-class TSampleEffectsRowDropMarker : public TView {
-public:
-  void Draw(TSurface& port) override {
-    port.FillRect(AbsoluteRect(), SampleDeviceChainSkinColour(&TSkinColors::mSelection_Back), 1.0f);
-  }
-};
 
 TBitmap* SampleEffectsRowArrowBitmap(const char16_t* file) {
   TBitmapCache* cache = TBitmapCache::Instance();
@@ -184,9 +177,7 @@ void TSampleEffectsMixerDeviceChainView::BuildChainControls() {
   mLeftArrow = arrow(u"Icons/ArrowLeft.bmp", 3, -kScrollStep);
   mLayout->InsertChild(mLeftArrow.Get(), mLayout->ChildCount());
 
-  mMarker = new TSampleEffectsRowDropMarker();
-  mMarker->SetSize(kMarkerWidth, kMarkerWidth);
-  mMarker->SetVisible(false);
+  mMarker = new TFilterDeviceDragDestView(kMarkerWidth, kMarkerWidth);
 
   mStrip = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kNoBar, TScrollerView::kPlainBar,
                              TScrollerView::kNoBar);

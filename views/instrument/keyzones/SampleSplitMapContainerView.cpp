@@ -1284,6 +1284,22 @@ void TSampleSplitMapContainerView::OnDrop(int x, int y, TDragContent* content, i
   int note = mDropHoverNote;
   const int width = mDropZoneWidth;
   const int layer = ShownLayer();
+  TPtr<TSampleSplitMapping> last;
+  {
+    // One batch: the keyzones, the zones shown and the player's map follow once, at its end.
+    const TSampleSplitMap::TBatch batch(generator.SplitMap());
+    DropFilesAsSamples(generator, paths, index, note, width, layer, last);
+  }
+  // The grid shows the new zones now: the last one dropped is the one selected.
+  if (last) {
+    SelectMapping(last.Get(), true);
+  }
+  ResetDropHover();
+}
+
+void TSampleSplitMapContainerView::DropFilesAsSamples(TInstrumentSampleGenerator& generator,
+                                                      const std::vector<TString>& paths, int index, int note,
+                                                      int width, int layer, TPtr<TSampleSplitMapping>& last) {
   for (const TString& path : paths) {
     if (gEscapeHeldQuery()) {
       ShowStatusMessage(ExpandProductPlaceholders(TString(u"Import was canceled.")), 0);
@@ -1301,12 +1317,11 @@ void TSampleSplitMapContainerView::OnDrop(int x, int y, TDragContent* content, i
     }
     if (note <= kTopNote) {
       SetZone(sample->Mapping(), note, std::clamp(note + width - 1, 0, kTopNote), note);
-      SelectMapping(&sample->Mapping(), true);
+      last = &sample->Mapping();
       note = std::clamp(note + width - 1, 0, kTopNote) + 1;
     }
     ++index;
   }
-  ResetDropHover();
 }
 
 // ---- playing notes

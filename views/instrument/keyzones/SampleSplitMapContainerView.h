@@ -37,6 +37,7 @@
 #include <vector>
 
 class TEnginePlayPositions;
+class TInstrumentSampleGenerator;
 class TKorvaneSong;
 class TMenuEntry;
 class TSample;
@@ -205,6 +206,10 @@ private:
   void BeginGesture();
   void EndGesture();
   void ResetDropHover();
+  // The dropped files, each into a new sample from the index on with zones from the note on;
+  // `last` names the keyzone of the last one placed.
+  void DropFilesAsSamples(TInstrumentSampleGenerator& generator, const std::vector<TString>& paths, int index,
+                          int note, int width, int layer, TPtr<TSampleSplitMapping>& last);
   void OpenContextMenu(int x, int y);
   TRectT<int> PlayingMarkerRect(int note, int velocity) const;
   void DrawDropPreview(TSurface& port) const;

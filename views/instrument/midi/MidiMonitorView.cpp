@@ -3,6 +3,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/text/TextFitting.h"
 #include "audio_io/midi/MidiPorts.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -205,6 +206,19 @@ void TMidiMonitorConsole::UpdateTitleFont() {
   }
 }
 
+TString TMidiMonitorConsole::ShownText(const TMidiMonitorLine& line) const {
+  if (!mLineFont) {
+    return line.mText;
+  }
+  const int viewportWidth = Scroller() ? GetViewportRect().mWidth : Width();
+  const int room = (Scroller() ? GetScrollPosition().mX : 0) + viewportWidth;
+  if (mLineFont->TextWidth(line.mText) <= room) {
+    return line.mText;
+  }
+  const TString dots(u"...");
+  return FitTextToWidth(line.mText, 0, room - mLineFont->TextWidth(dots), *mLineFont) + dots;
+}
+
 void TMidiMonitorConsole::Draw(TSurface& port) {
   const TRectT<int> bounds = AbsoluteRect();
   const TColor back = MainBack();
@@ -232,7 +246,7 @@ void TMidiMonitorConsole::Draw(TSurface& port) {
   for (int i = first; i <= last; ++i) {
     const TMidiMonitorLine& line = mLines[static_cast<size_t>(i)];
     const int y = bounds.mY + i * pitch;
-    mLineFont->DrawText(port, {bounds.mX, y}, line.mText, TypeColour(line.mType));
+    mLineFont->DrawText(port, {bounds.mX, y}, ShownText(line), TypeColour(line.mType));
     if (!owner) {
       continue;
     }

@@ -62,6 +62,10 @@ public:
   void OnSkinChanged() override;
   void OnFontsChanged() override;
   TPointT<int> PreferredContentSize() const;
+  // The line as it is drawn at the scroll position: whole while it ends inside the viewport,
+  // else cut at the viewport's right edge and ended with "...", so that the line reads as
+  // going on (the horizontal scroll bar leads to the rest).
+  TString ShownText(const TMidiMonitorLine& line) const;
   void OnScrolledHorizontally() override;
   void OnViewportChanged() override;
   void SizeToContent();

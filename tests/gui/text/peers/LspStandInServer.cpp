@@ -11,11 +11,18 @@
 //     "afterInitialized": [{...}, ...],     // messages sent once "initialized" came
 //     "ignoreExit": true,                   // "exit" is not obeyed (the client has to kill it)
 //     "crashOn": "textDocument/didChange",  // ends at once, unasked, when that message comes
-//     "holdInitialize": true                // "initialize" is answered once the rules no longer say so
+//     "holdInitialize": true,               // "initialize" is answered once the rules no longer say so
+//     "stopReadingAfter": "test/hold",      // reads nothing more once that message came
+//     "pauseReading": true,                 // after each message, reads on once the rules no longer say so
+//     "floodAfter": "test/hold",            // once that message came: writes "floodPrefix", then
+//     "floodPrefix": "Content-Length: 1073741824\r\n\r\n",  // "x" without end and no line break
+//     "stallAfter": "test/hold"             // once that message came: writes "floodPrefix", then
+//                                           // nothing more, and reads nothing more
 //   }
 //
 // A request without a rule is answered with null. The server ends on "exit" and when its input
-// ends; one that ignores "exit" ends by itself after 30 s at the latest.
+// ends; one that ignores "exit" or stops reading ends by itself after 30 s at the latest, one
+// that floods when its output is closed.
 
 #include <nlohmann/json.hpp>
 
@@ -100,6 +107,19 @@ void LingerIgnoringExit() {
   std::exit(0);
 }
 
+// Reads nothing more: the client's writes fill the pipe and wait.
+[[noreturn]] void LingerWithoutReading() { LingerIgnoringExit(); }
+
+// Without end, until the reader is gone (the write then fails or SIGPIPE ends the server).
+[[noreturn]] void Flood(const std::string& prefix) {
+  const std::string block(65536, 'x');
+  if (std::fwrite(prefix.data(), 1, prefix.size(), stdout) == prefix.size()) {
+    while (std::fwrite(block.data(), 1, block.size(), stdout) == block.size()) {
+    }
+  }
+  std::exit(0);
+}
+
 json DefaultInitializeResult() {
   return {{"capabilities",
            {{"completionProvider", {{"resolveProvider", false}, {"triggerCharacters", json::array({".", ":"})}}},
@@ -138,6 +158,24 @@ int main(int argc, char** argv) {
     const std::string method = message.value("method", std::string());
     if (rules.contains("crashOn") && rules["crashOn"] == method) {
       std::_Exit(3);
+    }
+    if (rules.value("stopReadingAfter", std::string()) == method && !method.empty()) {
+      LingerWithoutReading();
+    }
+    if (rules.value("floodAfter", std::string()) == method && !method.empty()) {
+      Flood(rules.value("floodPrefix", std::string()));
+    }
+    if (rules.value("stallAfter", std::string()) == method && !method.empty()) {
+      const std::string prefix = rules.value("floodPrefix", std::string());
+      std::fwrite(prefix.data(), 1, prefix.size(), stdout);
+      std::fflush(stdout);
+      LingerWithoutReading();
+    }
+    if (rules.value("pauseReading", false)) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (ReadRules().value("pauseReading", false) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     }
     if (message.contains("id") && !method.empty()) {
       json answer = {{"id", message["id"]}, {"jsonrpc", "2.0"}};

@@ -5,16 +5,19 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "base/desktop/FileDialogs.h"
+#include "app/windows/InputEvents.h"
 #include "base/files/Path.h"
 #include "document/DocumentRoot.h"
 #include "formats/documents/DocumentFiles.h"
 #include "formats/documents/DocumentTranslators.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "tests/app/FakeWindowImpl.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
 #include "tests/views/RecordingChainFileHandlerTestSupport.h"
 #include "views/browser/FileListView.h"
@@ -61,6 +64,27 @@ public:
     BuildFrame(TPanelTestView::kContentWidth);
   }
   TPtr<TCapturingChainView> mInner;
+};
+
+// A view window over the fake native window: its mouse events take the window's own routing,
+// the drag loop included, as a user's do.
+class TChainTestViewWindow : public TViewWindow {
+public:
+  TChainTestViewWindow(TMainFrameView* frame, TDocumentRoot* root)
+      : TViewWindow(nullptr, TWindow::kDialog, &TWindowWithFakeNative::MakeNative) {
+    static_cast<TFakeWindowImpl&>(*NativeWindow()).StartShown();
+    static_cast<TFakeWindowImpl&>(*NativeWindow()).mHasFocus = true;
+    SetDocumentRoot(root);
+    SetMainFrameView(frame);
+  }
+  void Mouse(int code, const TPointT<int>& at) {
+    const TPtr<TMouseEvent> event(new TMouseEvent(code, at, false, this));
+    OnMouseEvent(event.Get());
+  }
+  void Close() {
+    SetMainFrameView(nullptr);
+    DestroyNativeWindow();
+  }
 };
 
 // "-" marks an entry that begins a group, "(off)" a disabled one, "[...]" its sub-entries.
@@ -291,6 +315,71 @@ TEST_F(FilterDeviceChainCommandsTest, DraggingAHeaderMovesTheDeviceBeforeTheOneI
   EXPECT_EQ(ChainState(), (TNames{"Mixer", "D", "A", "B", "C"}));
   mSong->Undo();
   EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "B", "C", "D"}));
+}
+
+TEST_F(FilterDeviceChainCommandsTest, ADraggedHeaderShowsTheInsertionBarWhereItWillLandAndTheDropThereLandsIt) {
+  // The chain in a view window of its own, whose mouse routing runs the drag loop.
+  const TPtr<TMainFrameView> frame(new TMainFrameView());
+  const TPtr<TChainTestViewWindow> window(new TChainTestViewWindow(frame.Get(), mSong.Get()));
+  frame->SetSize(1600, 150);
+  const TPtr<TCapturingChainView> chainView(new TCapturingChainView(&Chain()));
+  chainView->SetSize(1600, 146);
+  frame->InsertChild(chainView.Get(), 0);
+  TFilterDeviceChainContentView& content = *chainView->Content();
+  const auto viewOf = [&content](int index) -> TFilterDeviceView& {
+    return *content.FindDeviceView(content.Chain()->GetDevice(index));
+  };
+  mSong->ClearUndoHistory();
+
+  // D's header pressed and moved over the left half of B.
+  const TRectT<int> a = viewOf(1).AbsoluteRect();
+  const TRectT<int> header = viewOf(4).Header()->AbsoluteRect();
+  const TPointT<int> from{header.mX + 4, header.mY + header.mHeight / 2};
+  const TPointT<int> over = LeftHalfOf(viewOf(2));
+  LetTimePass();
+  window->Mouse(kMouseLeftDown, from);
+  window->Mouse(kMouseMove, {from.mX + 20, from.mY + 2});
+  ASSERT_NE(CurrentDragContent(), nullptr);
+  window->Mouse(kMouseMove, over);
+  window->Mouse(kMouseMove, {over.mX + 1, over.mY});
+  ASSERT_EQ(content.DropIndex(), 2);
+  const TPtr<TSurface> surface = Canvas(1600, 150);
+  frame->DrawTree(*surface);
+  ExpectSurfaceMatchesGoldenImage(*surface, "views/DeviceChainDragInsertionBar");
+
+  // The bar, in the selection colour (the colour that frames the dragged device too): 4 x 124
+  // in the gap after A, with B moved on to make room for it; the other gaps stay empty.
+  const TColor bar = mColours->mSelection_Back.Value();
+  const int gap = a.mX + a.mWidth + 8;
+  EXPECT_EQ(viewOf(2).AbsoluteRect().mX, gap + 4 + 8);
+  std::vector<int> barColumns;
+  for (int index = 0; index + 1 < 5; ++index) {
+    const TRectT<int> left = viewOf(index).AbsoluteRect();
+    for (int x = left.mX + left.mWidth; x < viewOf(index + 1).AbsoluteRect().mX; ++x) {
+      if (PixelAt(*surface, x, 60) == bar) {
+        barColumns.push_back(x);
+      }
+    }
+  }
+  ASSERT_EQ(barColumns, (std::vector<int>{gap, gap + 1, gap + 2, gap + 3}));
+  std::pair<int, int> barRows{-1, -1};
+  for (int y = 0; y < 150; ++y) {
+    if (PixelAt(*surface, gap + 1, y) == bar) {
+      barRows = {barRows.first == -1 ? y : barRows.first, y};
+    }
+  }
+  EXPECT_EQ(barRows, std::make_pair(2, 125));
+
+  // Released on the bar: D lands there, between A and B, in one step.
+  window->Mouse(kMouseLeftUp, {gap + 1, over.mY});
+  EXPECT_EQ(CurrentDragContent(), nullptr);
+  EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "D", "B", "C"}));
+  EXPECT_FALSE(content.DropIndicator()->IsVisible());
+  mSong->Undo();
+  EXPECT_EQ(ChainState(), (TNames{"Mixer", "A", "B", "C", "D"}));
+  EXPECT_FALSE(mSong->CanUndo());
+  frame->RemoveChild(chainView.Get());
+  window->Close();
 }
 
 TEST_F(FilterDeviceChainCommandsTest, ACopyDropKeepsTheSourceAndAMoveIntoAnotherChainIsOneStepForBoth) {
