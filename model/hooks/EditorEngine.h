@@ -249,3 +249,13 @@ public:
     return false;
   }
 };
+
+// All seven at once: what an engine derives from that serves every editor (the player's, a test's
+// stand-in for it). The doors still open one interface each.
+class TEditorEngine : public TEngineTiming,
+                      public TEnginePlayPositions,
+                      public TEnginePreviewNotes,
+                      public TEnginePhrasePreview,
+                      public TEngineModulationCurves,
+                      public TEngineLoad,
+                      public TEngineTuning {};

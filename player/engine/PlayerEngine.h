@@ -66,14 +66,7 @@ class TThreadCommunicator;
 class TThreadManager;
 class TTickTimeCounter;
 
-class TPlayerEngine : public TPlayerSongEngine,
-                      public TEngineTiming,
-                      public TEnginePlayPositions,
-                      public TEnginePreviewNotes,
-                      public TEnginePhrasePreview,
-                      public TEngineModulationCurves,
-                      public TEngineLoad,
-                      public TEngineTuning {
+class TPlayerEngine : public TPlayerSongEngine, public TEditorEngine {
 public:
   // The line counter starts here, so that the first clock after a reset flushes the output.
   static constexpr int kMidiClockCountAfterReset = 23;

@@ -28,14 +28,7 @@
 // A player engine behind the hook, and behind the editors' interfaces as the real engine is: its
 // state is set by the test, its requests are recorded, and a relocation posts a command to the
 // Audio role as the real engine does.
-class TFakePlayerEngine : public TPlayerEngineHook,
-                          public TEngineTiming,
-                          public TEnginePlayPositions,
-                          public TEnginePreviewNotes,
-                          public TEnginePhrasePreview,
-                          public TEngineModulationCurves,
-                          public TEngineLoad,
-                          public TEngineTuning {
+class TFakePlayerEngine : public TPlayerEngineHook, public TEditorEngine {
 public:
   TFakePlayerEngine() { Register(this); }
   ~TFakePlayerEngine() override { Unregister(this); }
