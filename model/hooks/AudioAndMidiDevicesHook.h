@@ -17,8 +17,8 @@
 
 #include "base/text/String.h"
 #include "document/Observable.h"
-#include "model/hooks/AudioDeviceSettings.h"
 #include "document/ObservableValue.h"
+#include "model/hooks/AudioDeviceSettings.h"
 
 class TAudioPlayer;
 

@@ -670,4 +670,3 @@ private:
   TPtr<TKorvaneSong> mpSongDocument;
   bool mSettingUp = false;
 };
-

@@ -2,10 +2,10 @@
 // editor's preview reach the playing song's note columns, what they ask of the playing song,
 // and nothing they name outside the song plays or crashes.
 
+#include "model/AudioTypes.h"
 #include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/AudioTypes.h"
 #include "model/instrument/Sample.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"

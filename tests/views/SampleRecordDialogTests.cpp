@@ -5,10 +5,10 @@
 
 #include "views/sample_editor/SampleRecordDialog.h"
 
+#include "base/folders/KnownFolders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/UndoChain.h"
 #include "formats/audio/AudioFile.h"
-#include "base/folders/KnownFolders.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/ProgressBar.h"
 #include "gui/widgets/buttons/Button.h"

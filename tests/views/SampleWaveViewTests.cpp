@@ -5,12 +5,12 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "model/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/GlobalSongData.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/views/EditorDoorsTestSupport.h"

@@ -12,8 +12,8 @@
 // The first registration of a class name wins; the lookup is by the exact class name of the
 // device, so derived device classes do not inherit their base's view. Every view it makes is
 // handed the editor's doors the factory was given (TFilterDeviceView::HandDoors; the API
-// start-up gives it the instance's), so that the chains that ask it for views need none. The native device
-// registry reaches the current instance's factory through the hook that
+// start-up gives it the instance's), so that the chains that ask it for views need none. The
+// native device registry reaches the current instance's factory through the hook that
 // InstallFilterDeviceViewFactoryHook sets. GUI thread only.
 
 #include "base/core/Ptr.h"

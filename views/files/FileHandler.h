@@ -23,9 +23,10 @@
 // stopwatch clock and the sleep function given here.
 //
 // The engine and the MIDI ports are reached only through the editor's doors the handler is
-// given (SetDoors; the creator the API start-up makes every instance's handler with does): the reads take the timing, the
-// prehear note's door and the file handler's own door with them, the notes' commands the door
-// to the engine's preview notes, the MIDI import options the MIDI output ports'.
+// given (SetDoors; the creator the API start-up makes every instance's handler with does):
+// the reads take the timing, the prehear note's door and the file handler's own door with
+// them, the notes' commands the door to the engine's preview notes, the MIDI import options
+// the MIDI output ports'.
 //
 // Everything runs on the GUI thread, except the reads and the commands posted to the Audio
 // role.

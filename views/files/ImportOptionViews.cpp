@@ -117,7 +117,8 @@ TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImport
   const std::vector<TViewPair*> labelled{
       AddValueBoxRow(*rack, u"Lines per pattern", options.mLinesPerPattern, {1, 512},
                      u"Created song will be split into patterns of this size."),
-      AddPopUpRow(*rack, u"MIDI device", TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName, midiOutputs)).Get(),
+      AddPopUpRow(*rack, u"MIDI device",
+                  TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName, midiOutputs)).Get(),
                   u"MIDI device to use for created instruments and output.")};
   FitLabelColumn(labelled, kOptionLabelWidth);
   return rack;

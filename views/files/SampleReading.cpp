@@ -17,8 +17,8 @@
 #include "formats/documents/RawSampleImportPrefs.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "formats/zip/ZipArchive.h"
-#include "model/hooks/FileHandlerHook.h"
 #include "model/hooks/EditorEngine.h"
+#include "model/hooks/FileHandlerHook.h"
 #include "views/files/FileHandlerCommands.h"
 
 #include <algorithm>

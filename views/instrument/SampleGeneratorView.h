@@ -100,7 +100,6 @@ private:
 // which holds the page numbers), which it implements.
 class TSampleGeneratorView : public TView, public TSampleGeneratorPages {
 public:
-
   // The doors go on to the pages.
   explicit TSampleGeneratorView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TSampleGeneratorView() override;

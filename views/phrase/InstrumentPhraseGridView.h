@@ -18,12 +18,12 @@
 #include "base/core/WeakPtr.h"
 #include "base/values/Point.h"
 #include "document/Observable.h"
-#include "model/hooks/Door.h"
-#include "views/phrase/InstrumentPhraseDragContents.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "model/hooks/Door.h"
+#include "views/phrase/InstrumentPhraseDragContents.h"
 
 #include <cstdint>
 #include <deque>

@@ -14,7 +14,8 @@
 //
 //   TPtr<TInstrumentPhraseMapAndPianoContentView> content =
 //       new TInstrumentPhraseMapAndPianoContentView(song, doors);
-//   TPtr<TInstrumentPhraseMapAndPianoScrollerView> scroller = new TInstrumentPhraseMapAndPianoScrollerView(content);
+//   TPtr<TInstrumentPhraseMapAndPianoScrollerView> scroller =
+//       new TInstrumentPhraseMapAndPianoScrollerView(content);
 //
 // GUI thread only.
 

@@ -22,8 +22,8 @@
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
-#include "model/hooks/Door.h"
 #include "gui/windows/Dialog.h"
+#include "model/hooks/Door.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TAudioDeviceSettings;

@@ -6,13 +6,13 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "model/GlobalSongData.h"
 #include "model/hooks/EditorEngine.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>

@@ -19,9 +19,9 @@
 //
 // GUI thread only.
 
+#include "app/application/MenuEntry.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "app/application/MenuEntry.h"
 #include "gui/core/View.h"
 #include "model/hooks/Door.h"
 #include "views/envelope_editor/PixelTimeConverter.h"

@@ -98,7 +98,6 @@ public:
   // The routing names follow the outputs of the audio device behind the door.
   void HandDoors(const TEditorDoors& doors) override;
 
-
 private:
   // The shown routing entry counts the groups the track is nested in.
   int ShownRouting();
@@ -163,7 +162,6 @@ public:
   void UpdateRoutingItems();
   // Without the song's tracks to route to, the routing follows the audio device's outputs.
   void HandDoors(const TEditorDoors& doors) override;
-
 
 private:
   int ShownRouting();

@@ -20,10 +20,10 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/DragContent.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/hooks/Door.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/instrument/effects/SampleFilterDeviceChainDragContent.h"
-#include "gui/widgets/scrolling/ScrollerView.h"
 
 class TGuiEventTarget;
 class TInstrumentSampleGenerator;

@@ -18,8 +18,9 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "model/hooks/FileHandlerHook.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/hooks/EditorEngine.h"
+#include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -31,7 +32,6 @@
 #include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
-#include "gui/widgets/scrolling/ScrollableContentView.h"
 
 #include <algorithm>
 #include <cmath>
