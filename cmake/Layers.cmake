@@ -86,7 +86,10 @@ set(LUMBO_FOLDER_ORDER_PENDING "")
 # The model's folders, bottom-up: the model's own folder (the shared types and the song context,
 # TSongContext, through which every part below the song reads and steers it); hooks (the
 # interfaces the layers above fill: engine, audio and MIDI devices, document files, file
-# handlers); prefs; devices (the device base, chains, parameters, envelopes, hosted plug-ins,
+# handlers; and what the editors reach them through: the door, Door.h, the engine's seven narrow
+# interfaces for the editors, EditorEngine.h, which the player engine implements beside the
+# model's engine hook, and the device layer's settings, AudioDeviceSettings.h); prefs;
+# devices (the device base, chains, parameters, envelopes, hosted plug-ins,
 # routing, sends and presets, with the native kinds in its sub-folders); modulation (the sample
 # modulation devices and sets); tracks (the sequencer, group, send and master tracks with their
 # effect chains and mixers; they reach the song, its patterns and instruments through
@@ -151,6 +154,9 @@ set(LUMBO_LAYER_DEPS_player_routing player_song)
 set(LUMBO_LAYER_DEPS_player player_live player_routing documents model dsp)
 set(LUMBO_LAYER_DEPS_devices player)
 set(LUMBO_LAYER_DEPS_hosting player)
+# The audio and MIDI device managers show the editors narrow interfaces of their own, which they
+# implement: the current audio device (audio/CurrentAudioDevice.h) and the MIDI output ports,
+# monitor taps and input router (midi/MidiPorts.h).
 set(LUMBO_LAYER_DEPS_audio_io player)
 set(LUMBO_LAYER_DEPS_scripting model app)
 set(LUMBO_LAYER_DEPS_app_events document)
@@ -165,8 +171,11 @@ set(LUMBO_LAYER_DEPS_gui_skin app document dsp)
 set(LUMBO_LAYER_DEPS_gui_core gui_skin)
 set(LUMBO_LAYER_DEPS_gui_widgets gui_core)
 set(LUMBO_LAYER_DEPS_gui gui_widgets)
-# The shell wires the player to the editor: it makes the engine and fills the hooks through
-# which the views reach it.
+# The shell wires the player to the editor: it makes the engine, fills the model's hooks and opens
+# the editor's doors (shell/editor/EditorDoors.h: to the instance's engine, device layer, audio
+# and MIDI device managers, live note input and file handler), which it hands to the editor frame
+# and the disk browser, and to every instance's file handler and device view factory, which the
+# API start-up's creators make.
 set(LUMBO_LAYER_DEPS_shell views player app_x11)
 
 # The editor's sub-layers, bottom-up. Each area of views/ is a layer of its own and uses only
@@ -174,7 +183,9 @@ set(LUMBO_LAYER_DEPS_shell views player app_x11)
 # declared below and filled above (the page switcher of views/common that the editor frame
 # implements, the device-view host beside the device panel base that the chain views
 # implement). First the areas that need nothing of the others: the preferences (with the
-# views' slot table), the envelope editor, the preset chooser, the file handler. Then what
+# views' slot table and the editor's doors, prefs/EditorDoors.h, which the shell fills and every
+# area below the frame takes from its container), the envelope editor, the preset chooser, the
+# file handler. Then what
 # several editors share (views/common: the piano and computer keyboard, identicons, mixer
 # meters, comments and sample file dialogs, track pop-up, key-binding hints, the sample device
 # chain rows, the parameter-edit hook, the page switcher and the application's audio clipboard
@@ -200,11 +211,14 @@ set(LUMBO_LAYER_DIR_views_modulation views/modulation)
 set(LUMBO_LAYER_DIR_views_application views/application)
 set(LUMBO_LAYER_DIR_views_sample_editor views/sample_editor)
 set(LUMBO_LAYER_DIR_views_instrument views/instrument)
-# The editor reaches the player's services only through interfaces of the layers below it (the
-# hooks of model/hooks that the player implements and the shell fills at start-up: the engine,
-# the live note input, the sample chain render); the player is sealed (LUMBO_SEALED_LAYERS), so
-# that no views layer reaches it through the native devices, the plug-in host or the audio and
-# MIDI layer, which are built on it.
+# The editor reaches the player's and the devices' services only through narrow interfaces of the
+# layers below it, by the doors it is handed (views/prefs/EditorDoors.h: the engine's timing, play
+# positions, preview notes, phrase audition, modulation curves, load and tuning of
+# model/hooks/EditorEngine.h, the live note input, the device layer's settings, the current audio
+# device, the MIDI ports, the file handler), never through their globals; the sample chain render
+# is a hook of model/hooks that the shell fills and the model calls; the player is sealed
+# (LUMBO_SEALED_LAYERS), so that no views layer reaches it through the native devices, the plug-in
+# host or the audio and MIDI layer, which are built on it.
 set(LUMBO_LAYER_DEPS_views_prefs gui documents devices hosting audio_io scripting)
 set(LUMBO_LAYER_DEPS_views_envelope_editor views_prefs)
 set(LUMBO_LAYER_DEPS_views_presets views_envelope_editor)

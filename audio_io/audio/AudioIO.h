@@ -12,6 +12,9 @@
 //   BufferLengthNotifier  a buffer-length change
 //   DeviceListNotifier    a device enumeration
 //
+// The editors see only the current driver and the first two bangs (TCurrentAudioDevice,
+// audio/CurrentAudioDevice.h), through a door the shell opens to the instance's manager.
+//
 // Drivers: inside a host only the host-driven driver (TPluginHostSlaveDriver), which is never
 // in the driver list, is used; the list holds one dummy driver. With the hardware bit of the
 // audio run mode the list holds the system's hardware drivers (TDirectSound, TWasapi, TAsio), or the
@@ -31,6 +34,7 @@
 
 #include "audio_io/audio/AudioDriverHost.h"
 #include "audio_io/audio/AudioIODeviceLayer.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "base/core/Ptr.h"
 #include "base/core/RelaxedAccess.h"
@@ -49,7 +53,10 @@ class TAudioIOArchitecture;
 class TAudioPlayer;
 class TPluginHostSlaveDriver;
 
-class TAudioIO : public TSingleton<TAudioIO>, public TDocumentNode, public TAudioDriverHost {
+class TAudioIO : public TSingleton<TAudioIO>,
+                 public TDocumentNode,
+                 public TAudioDriverHost,
+                 public TCurrentAudioDevice {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotAudioIO;
   // Entries of every per-driver list of a new manager.

@@ -22,10 +22,15 @@
 // thread during playback), which never waits on a blocking lock. The activity counters are
 // atomic and the monitor handlers are swapped under a spin lock, so the GUI, port threads and
 // the audio thread share them safely.
+//
+// The editors see it only through the narrow interfaces of midi/MidiPorts.h (the output port
+// list, the monitor taps and clock, the input router), which hold those parts of its interface,
+// through doors the shell opens to the instance's manager.
 
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiOutDevice.h"
+#include "audio_io/midi/MidiPorts.h"
 #include "audio_io/midi/MidiSysexMessage.h"
 #include "base/globals/Singleton.h"
 #include "document/DocumentNode.h"
@@ -39,21 +44,13 @@ class TMidiInDevice;
 class TMidiInputRouter;
 class TString;
 
-class TMidiIO : public TSingleton<TMidiIO>, public TDocumentNode {
+class TMidiIO : public TSingleton<TMidiIO>,
+                public TDocumentNode,
+                public TMidiOutputPorts,
+                public TMidiMonitorTaps,
+                public TMidiInputFeed {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotMidiIO;
-
-  // A monitor handler: called with the port's name and the event (on the port's thread for
-  // received events, on the sending thread for sent ones). Its owner and context identify it
-  // when it is cleared.
-  template <class TEvent>
-  struct TMonitorHandler {
-    void (*mFunction)(void* context, const TString& portName, const TEvent& event) = nullptr;
-    void* mContext = nullptr;
-    const void* mOwner = nullptr;
-  };
-  using TMessageHandler = TMonitorHandler<TMidiMessage>;
-  using TSysexHandler = TMonitorHandler<TMidiSysexMessage>;
 
   // An input listener sees the events of the port it names first; a handler that answers true
   // consumes the event (no later listener, router or monitor sees it). Either handler may be
@@ -79,9 +76,6 @@ public:
 
   virtual void Start(TMidiInputRouter* router) = 0;
   virtual void Shutdown() = 0;
-  // Milliseconds since the manager was made: the time base of every message stamp.
-  virtual float Time() const = 0;
-  virtual bool IsProcessingEnabled() const = 0;
   virtual void EnableProcessing() = 0;
   virtual void DisableProcessing() = 0;
   virtual bool IsSyncInDeviceAvailable() const = 0;
@@ -96,31 +90,13 @@ public:
   virtual void SignalActivityC() = 0;
   virtual bool PollActivityD() = 0;
   virtual void SignalActivityD() = 0;
-  // The monitor handlers; clearing resets one to none only when context and owner match.
-  virtual TMessageHandler MessageReceivedHandler() const = 0;
-  virtual void SetMessageReceivedHandler(const TMessageHandler& handler) = 0;
-  virtual void ClearMessageReceivedHandler(void* context, const void* owner) = 0;
-  virtual TSysexHandler SysexReceivedHandler() const = 0;
-  virtual void SetSysexReceivedHandler(const TSysexHandler& handler) = 0;
-  virtual void ClearSysexReceivedHandler(void* context, const void* owner) = 0;
-  virtual TMessageHandler MessageSentHandler() const = 0;
-  virtual void SetMessageSentHandler(const TMessageHandler& handler) = 0;
-  virtual void ClearMessageSentHandler(void* context, const void* owner) = 0;
-  virtual TSysexHandler SysexSentHandler() const = 0;
-  virtual void SetSysexSentHandler(const TSysexHandler& handler) = 0;
-  virtual void ClearSysexSentHandler(void* context, const void* owner) = 0;
   // The application's idle step (GUI).
   virtual void OnIdle() = 0;
-  // Notified with 2 before and 3 after the port lists change.
-  virtual TObservableBang& DevicesChangedObservable() = 0;
+  // The input ports, as the output ports of TMidiOutputPorts: the empty string outside the
+  // list, -1 for none or an empty name.
   virtual int NumInputDevices() const = 0;
-  virtual int NumOutputDevices() const = 0;
-  // The empty string outside the list.
   virtual TString InputDeviceName(int index) const = 0;
-  virtual TString OutputDeviceName(int index) const = 0;
-  // The port with exactly that name (case-sensitive); -1 for none or an empty name.
   virtual int FindInputDevice(const TString& name) const = 0;
-  virtual int FindOutputDevice(const TString& name) const = 0;
   virtual void Rescan(bool internalOnly) = 0;
   virtual void AcquireInputDevice(const TString& name) = 0;
   virtual void ReleaseInputDevice(const TString& name) = 0;
@@ -130,7 +106,6 @@ public:
   // ports in the same order already.
   virtual void SetInternalInputDevices(int listIndex, const std::vector<TPtr<TMidiInDevice>>& ports) = 0;
   virtual void SetInternalOutputDevices(int listIndex, const std::vector<TPtr<TMidiOutDevice>>& ports) = 0;
-  virtual TMidiInputRouter* InputRouter() const = 0;
   virtual void SetInputRouter(TMidiInputRouter* router) = 0;
   virtual void AddInputListener(const TInputListener& listener) = 0;
   // Removes the listeners of the port with that context.

@@ -18,6 +18,7 @@
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
+#include "model/hooks/AudioDeviceSettings.h"
 
 class TAudioPlayer;
 
@@ -27,9 +28,11 @@ class TAudioPlayer;
 #include <cstdint>
 #include <vector>
 
-class TAudioAndMidiDevicesHook {
+// The running device's state, settings, recording side, driver kind and change bang are the
+// editors' part (TAudioDeviceSettings, which this derives from).
+class TAudioAndMidiDevicesHook : public TAudioDeviceSettings {
 public:
-  virtual ~TAudioAndMidiDevicesHook() = default;
+  ~TAudioAndMidiDevicesHook() override = default;
 
   // The device layer of the calling thread's instance, or null.
   static TAudioAndMidiDevicesHook* Instance();
@@ -38,27 +41,13 @@ public:
   static void Register(TAudioAndMidiDevicesHook* devices);
   static void Unregister(TAudioAndMidiDevicesHook* devices);
 
-  // The current audio device is open; then it names its output pairs, one entry per pair.
-  virtual bool IsAudioDeviceOpen() const { return false; }
+  // The open audio device names its output pairs, one entry per pair.
   virtual std::vector<TString> OutputPairNames() const { return {}; }
 
   // ---- the audio device
-  // An active device is open and running.
-  virtual bool IsAudioDeviceRunning() const { return false; }
-  // The running device's settings.
-  virtual int AudioDeviceSampleRate() const { return 44100; }
-  virtual int AudioDeviceBlockSize() const { return 256; }
-  // The current device's recording side: whether an input device is chosen on it, its number
-  // of input pairs (0 while closed or without input), and the sample format of its input
-  // stream (0 8 bit, 1 16 bit, 2 24 bit, 3 32 bit, 4 64 bit; the host that drives a plug-in
-  // delivers 32-bit floats).
-  virtual bool HasRecordingInputDevice() const { return false; }
-  virtual int InputPairCount() const { return 0; }
+  // The sample format of the current device's input stream (0 8 bit, 1 16 bit, 2 24 bit, 3 32
+  // bit, 4 64 bit; the host that drives a plug-in delivers 32-bit floats).
   virtual int AudioDeviceInputSampleFormat() const { return 3; }
-  // The kind of the current audio driver: 0 DirectSound, 1 WASAPI, 2 ASIO, 3 dummy, -1 the
-  // host that drives a plug-in (no output stage of its own); the layer without devices is
-  // the plug-in's.
-  virtual int AudioDriverType() const { return -1; }
   // The player the device renders with; null for none (the device then plays silence).
   virtual TAudioPlayer* AudioPlayer() const { return nullptr; }
   // While no device runs the player is installed at once; else the switch is handed to the
@@ -158,8 +147,6 @@ public:
   // at the frame offset. Audio thread; the base has no router and drops it.
   virtual void ReceiveExternalMidi(const TString& portName, const uint8_t (&bytes)[3], int frameOffset) {}
 
-  // Code 2 before and code 3 after the current audio device changes (rate, format, channels).
-  TObservableBang& AudioDeviceChangedObservable() { return mAudioDeviceChanged; }
   // Code 2 before and code 3 after the list of MIDI devices changes.
   TObservableBang& MidiDeviceListObservable() { return mMidiDeviceListChanged; }
   // The MIDI manager's own devices-changed bang (code 3 after its devices were rescanned), for
@@ -168,7 +155,6 @@ public:
   virtual TObservableBang* MidiIoDevicesChangedObservable() { return nullptr; }
 
 private:
-  TObservableBang mAudioDeviceChanged;
   TObservableBang mMidiDeviceListChanged;
   // One bit per controller number.
   std::atomic<uint64_t> mIgnoredControllerBits[2] = {0, 0};

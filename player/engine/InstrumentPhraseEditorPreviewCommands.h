@@ -3,8 +3,8 @@
 // The phrase editor's audition of the edited phrase: commands posted from the GUI thread to
 // the Audio role that play or stop the phrase on the playing song's selected track, exactly as
 // if a note had triggered it there (on the track's preview column). The editor asks for them
-// through the engine hook (TPlayerEngineHook::PlayStopPhrasePreview and its kin), which posts
-// them:
+// through the engine's audition interface (TEnginePhrasePreview::PlayStopPhrasePreview and its
+// kin), which posts them:
 //
 //   communicator->PostCommand(kThreadRoleAudio,
 //       new TInstrumentPhraseEditorPlayStopPreviewCommand(instrument, phrase, note, 0, 2));

@@ -12,8 +12,10 @@
 // There is one engine per instance, in its slot of the instance's global storage: Instance()
 // finds it, CreateInstance builds and installs it, DestroyInstance removes it. The installed
 // engine also fills the song model's engine hook, so the model asks it questions without
-// knowing it. The song side below it (player/song, player/instrument, player/chains and the rest)
-// sees it only as TPlayerSongEngine (player/PlayerSongEngine.h), the interface it fills.
+// knowing it, and it implements the editors' narrow interfaces (model/hooks/EditorEngine.h),
+// through which the views reach it by the doors the shell opens. The song side below it
+// (player/song, player/instrument, player/chains and the rest) sees it only as
+// TPlayerSongEngine (player/PlayerSongEngine.h), the interface it fills.
 //
 // Threads: construction, destruction, the installation and the output-pair and sample-rate
 // settings run on the GUI thread of the instance; Process, the intake's consumers, the tick
@@ -37,6 +39,7 @@
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/AudioValue.h"
 #include "dsp/audio/DspLoadMeter.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "player/PlayerSongEngine.h"
 #include "player/common/RelaxedAtomic.h"
@@ -63,7 +66,7 @@ class TThreadCommunicator;
 class TThreadManager;
 class TTickTimeCounter;
 
-class TPlayerEngine : public TPlayerSongEngine {
+class TPlayerEngine : public TPlayerSongEngine, public TEditorEngine {
 public:
   // The line counter starts here, so that the first clock after a reset flushes the output.
   static constexpr int kMidiClockCountAfterReset = 23;
@@ -253,7 +256,8 @@ public:
   }
   void SetCurrentPosInSequencer(int position) override;
   bool GetSequenceLoopRange(int& first, int& last) const override;
-  // ---- the browser's prehear and the sample editor's preview notes (PlayerEngineNoteHooks.cpp;
+  // ---- the editors' interfaces (model/hooks/EditorEngine.h)
+  // The browser's prehear and the sample editor's preview notes (PlayerEngineNoteHooks.cpp;
   // Audio role, from the commands these editors post, except the track counts, the selected
   // track and IsNotePlaying: any thread). Without a player song they answer as an engine
   // without tracks and play nothing.
@@ -666,4 +670,3 @@ private:
   TPtr<TKorvaneSong> mpSongDocument;
   bool mSettingUp = false;
 };
-

@@ -1,7 +1,7 @@
-// What the editors' views read of the playing song and ask of the engine, through the song
-// model's engine hook: they never hold the player's objects. The reads take the playing song's
-// own locks (PlayerSongQueries.cpp), except the envelope positions, which come from the song's
-// lock-free board; the requests are posted to the Audio role.
+// What the editors' views read of the playing song and ask of the engine, through the editors'
+// interfaces (model/hooks/EditorEngine.h): they never hold the player's objects. The reads take
+// the playing song's own locks (PlayerSongQueries.cpp), except the envelope positions, which
+// come from the song's lock-free board; the requests are posted to the Audio role.
 
 #include "player/engine/PlayerEngine.h"
 
@@ -82,7 +82,7 @@ void TPlayerEngine::SamplePlayPositions(int instrument, int sample,
   }
 }
 
-TPlayerEngineHook::TModulationGraphPositions TPlayerEngine::ModulationGraphPlayPositions(
+TPlayerEngine::TModulationGraphPositions TPlayerEngine::ModulationGraphPlayPositions(
     int track, int instrument, const std::vector<int>& samples) const {
   if (!HasPlayerSong()) {
     return {};
@@ -113,7 +113,7 @@ bool TPlayerEngine::TuningMasterMappedKeys(int first, int last, std::vector<int>
   return true;
 }
 
-TPlayerEngineHook::TEditorTiming TPlayerEngine::EditorTiming() const {
+TPlayerEngine::TEditorTiming TPlayerEngine::EditorTiming() const {
   TEditorTiming timing;
   timing.mLinesPerBeat = LinesPerBeat();
   timing.mBeatsPerMinute = EffectiveBpm();

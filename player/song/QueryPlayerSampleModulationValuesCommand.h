@@ -10,7 +10,7 @@
 // another song than the one it was made for) completes as dropped, so that whoever waits for it
 // stops waiting; a cancelled query completes never.
 //
-// The modulation page asks for it through the engine hook (TPlayerEngineHook::
+// The modulation page asks for it through the engine's curve interface (TEngineModulationCurves::
 // PostModulationCurveQuery), which makes and posts it.
 //
 // Made on the GUI role, which also gets everything that allocates back: the values, the graph
@@ -24,7 +24,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,7 +38,7 @@ class TPlayerSong;
 class TQueryPlayerSampleModulationValuesCommand : public TPlayerQuery {
 public:
   // The values, the long axis and whether the start failed or the query was dropped.
-  using TResult = TPlayerEngineHook::TModulationCurve;
+  using TResult = TEngineModulationCurves::TModulationCurve;
   using TCompletion = std::function<void(const TResult& result)>;
 
   TQueryPlayerSampleModulationValuesCommand(TPlayerSong* song, int instrument, int set, int target, int points,

@@ -9,24 +9,26 @@
 #include "audio_io/midi/MidiIO.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
-#include "base/text/ReadableException.h"
 #include "base/files/Directory.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "devices/native/KorvaneTrackDspsFactory.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "gui/windows/MessageDialog.h"
 #include "model/song/KorvaneSong.h"
+#include "shell/editor/EditorDoors.h"
 #include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/update/UpdateCheck.h"
 #include "views/browser/DiskBrowserKeyBindings.h"
 #include "views/devices/chain/FilterDeviceChainKeyBindings.h"
 #include "views/envelope_editor/AutomationKeyBindings.h"
+#include "views/files/FileConfigsView.h"
 #include "views/instrument/effects/SampleEffectsMixerKeyBindings.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
 #include "views/modulation/SampleModulationDeviceFactory.h"
@@ -34,7 +36,6 @@
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseMapKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
-#include "views/files/FileConfigsView.h"
 #include "views/prefs/GuiConfigsView.h"
 #include "views/prefs/KeyboardConfigsView.h"
 #include "views/prefs/PreferencesDialog.h"
@@ -139,7 +140,7 @@ void TLumboApp::ShowPreferences() {
   }
   auto* prefs = dynamic_cast<TLumboPrefs*>(TApplicationPreferences::Instance());
   const TPreferencesDialog::TPanes panes{
-      new TKeyboardConfigsView(), new TLumboFileConfigsView(),
+      new TKeyboardConfigsView(), new TLumboFileConfigsView(InstanceEditorDoors().mMidiOutputs),
       new TLumboGuiConfigsView(prefs ? &prefs->mAlwaysStartInCompactMode : nullptr), new TThemeConfigsView()};
   // The parent window keeps the dialog while it is open.
   new TPreferencesDialog(panes, prefs, ConfigFilePath());

@@ -10,9 +10,10 @@
 #include "views/instrument/SampleGeneratorView.h"
 
 TLumboEditorFrameContent::TLumboEditorFrameContent(TKorvaneSong* song,
-                                                   const TLumboEditorFramePreferences& preferences)
+                                                   const TLumboEditorFramePreferences& preferences,
+                                                   const TEditorDoors& doors)
     : mpStatusView(new TLumboStatusView()),
-      mpFrame(new TLumboEditorFrameView(song, preferences, mpStatusView.Get())) {
+      mpFrame(new TLumboEditorFrameView(song, preferences, mpStatusView.Get(), doors)) {
   mpFrame->mRefitWindowHook = [this]() {
     if (mRefitWindowHook) {
       mRefitWindowHook();

@@ -44,8 +44,10 @@ public:
 
 class TLumboEditorFrameContent : public TLumboEditorContent {
 public:
-  // The song may be null (an editor without a document shows an empty instrument editor).
-  TLumboEditorFrameContent(TKorvaneSong* song, const TLumboEditorFramePreferences& preferences);
+  // The song may be null (an editor without a document shows an empty instrument editor). The
+  // frame reaches the instance through the doors.
+  TLumboEditorFrameContent(TKorvaneSong* song, const TLumboEditorFramePreferences& preferences,
+                           const TEditorDoors& doors = {});
   ~TLumboEditorFrameContent() override;
 
   int CompactWidth() const override;

@@ -28,6 +28,7 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/song/LumboSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
+#include "shell/editor/EditorDoors.h"
 #include "shell/editor/LumboEditorContent.h"
 #include "shell/editor/LumboGlobalKeyBindings.h"
 #include "shell/editor/LumboKeyboardHandler.h"
@@ -104,8 +105,10 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   mpRootLayout->InsertChild(row.Get(), mpRootLayout->ChildCount());
 
   auto* lumboDocument = dynamic_cast<TLumboPluginDocument*>(document);
-  TPtr<TLumboEditorFrameContent> content(
-      new TLumboEditorFrameContent(lumboDocument ? &lumboDocument->Song() : nullptr, PluginGuiFramePreferences(mpPrefs)));
+  // The editor reaches the instance's engine, devices and live input through these doors only.
+  const TEditorDoors doors = InstanceEditorDoors();
+  TPtr<TLumboEditorFrameContent> content(new TLumboEditorFrameContent(
+      lumboDocument ? &lumboDocument->Song() : nullptr, PluginGuiFramePreferences(mpPrefs), doors));
   content->mSetEditorVisibleHook = [this](bool visible) { SetEditorVisible(visible); };
   content->mRefitWindowHook = [this]() { ApplyEditorMode(); };
   TLumboGlobalPropertiesHooks& barHooks = content->Frame().GlobalPropertiesView().mHooks;
@@ -118,7 +121,8 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   mpKeyboardHandler = new TLumboKeyboardHandler(this);
   // The disk browser in its row beside the editor, the splitter between them, then the
   // separator and the browser's tab bar.
-  mpDiskBrowser = new TLumboDiskBrowserView(lumboDocument ? &lumboDocument->Song() : nullptr);
+  mpDiskBrowser = new TLumboDiskBrowserView(lumboDocument ? &lumboDocument->Song() : nullptr,
+                                            doors.mPreviewNotes, doors.mFiles);
   mpBrowserRow = new TDynamicRowLayoutView();
   mpBrowserRow->SetMargins(kPluginGuiBrowserMargin, kPluginGuiBrowserMargin, kPluginGuiBrowserMargin,
                            kPluginGuiBrowserMargin);

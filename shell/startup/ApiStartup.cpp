@@ -60,6 +60,7 @@
 #include "player/song/PlayerOscServer.h"
 #include "scripting/ScriptingEngineFactory.h"
 #include "shell/app/LumboSkin.h"
+#include "shell/editor/EditorDoors.h"
 #include "shell/editor/PluginFrameWindows.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "shell/startup/ApplicationClipboardsHook.h"
@@ -183,6 +184,20 @@ void ApiStartSockets() {
   SetSocketsReady(true);
 }
 
+// The instance's file handler and device view factory, both handed the editor's doors, which open
+// the services of whichever instance they are opened in: the creators of every instance's copy.
+TFileHandler* NewFileHandlerWithDoors() {
+  auto* files = new TFileHandler();
+  files->SetDoors(InstanceEditorDoors());
+  return files;
+}
+
+TFilterDeviceViewFactory* NewFilterDeviceViewFactoryWithDoors() {
+  auto* factory = new TFilterDeviceViewFactory();
+  factory->SetDoors(InstanceEditorDoors());
+  return factory;
+}
+
 void ApiCreateAudioIO() {
   SetAudioRunMode(2);
   CreateAudioDeviceManager()->OnCreated();
@@ -241,7 +256,8 @@ const TApiStep kApiStartSteps[] = {
     {"text-field switch", [] { SetRunsAsPlugin(true); }},
     {"clipboard format switch", [] { SetClipboardUsesPrivateFormat(false); }},
     {"theme file pattern", [] { SetThemeFilePattern(TString(u"*.xkvc")); }},
-    {"default effect chain and modulation set counts", [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},
+    {"default effect chain and modulation set counts",
+     [] { TInstrumentSampleGenerator::SetDefaultCounts(1, 1); }},
     // No document may exist before these are off: a song reads them when it is made.
     {"MIDI action script and OSC switches",
      [] {
@@ -283,7 +299,9 @@ const TApiStep kApiStartSteps[] = {
     // The toolkit's start-up: the node-list preset classes, then the toolkit preferences, the
     // theme and the skin of this instance (later instances build theirs through the creators).
     {"node-list preset types", &InitializeGuiToolkit},
-    {"device view factory", &RegisterFilterDeviceViewFactory},
+    // Its views reach the instance's engine and audio device through the doors it hands them;
+    // the creator makes the factory of every instance.
+    {"device view factory", [] { RegisterFilterDeviceViewFactory(&NewFilterDeviceViewFactoryWithDoors); }},
     {"external envelope view", &RegisterExternalEnvelopeView},
     {"MIDI mapping frame statics", &RegisterMidiMappingFrameStatics},
     {"plug-in host preferences", &ApiCreate<TAudioPluginHostPrefs>},
@@ -323,7 +341,9 @@ const TApiStep kApiStartSteps[] = {
     // With the readers of the foreign formats that the document files provide.
     {"file handler",
      [] {
-       ApiCreate<TFileHandler>();
+       // Its reads, notes and import dialogs reach the instance's engine and MIDI ports; the
+       // creator makes the file handler of every instance.
+       TFileHandler::CreateInstanceFrom(&NewFileHandlerWithDoors)->OnCreated();
        TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample,
                                      [](const TDirectory& folder, const TString& fileName, int, bool) {
                                        return ImportMultiSampleFile(folder, fileName, &RunMultiSampleReading);

@@ -3,10 +3,12 @@
 
 #pragma once
 
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/PlayerEngineHook.h"
 
-// An engine that answers only its timing, for the default delays of the delay devices.
-class TEngineTimingHook : public TPlayerEngineHook {
+// An engine that answers only its timing, for the default delays of the delay devices (and, as
+// the editors' timing, for the delay views' "Set").
+class TEngineTimingHook : public TPlayerEngineHook, public TEngineTiming {
 public:
   TEngineTimingHook(double rate, float tempo, int linesPerBeat)
       : mRate(rate), mTempo(tempo), mLinesPerBeat(linesPerBeat) {}

@@ -12,6 +12,7 @@
 #include "document/NamingRules.h"
 #include "document/UndoChain.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/PlayerEngineHook.h"
 #include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "model/prefs/PlayerPrefs.h"
@@ -24,9 +25,10 @@
 #include <string>
 #include <vector>
 
-// A player engine behind the hook: its state is set by the test, its requests are recorded,
-// and a relocation posts a command to the Audio role as the real engine does.
-class TFakePlayerEngine : public TPlayerEngineHook {
+// A player engine behind the hook, and behind the editors' interfaces as the real engine is: its
+// state is set by the test, its requests are recorded, and a relocation posts a command to the
+// Audio role as the real engine does.
+class TFakePlayerEngine : public TPlayerEngineHook, public TEditorEngine {
 public:
   TFakePlayerEngine() { Register(this); }
   ~TFakePlayerEngine() override { Unregister(this); }

@@ -2,10 +2,10 @@
 // editor's preview reach the playing song's note columns, what they ask of the playing song,
 // and nothing they name outside the song plays or crashes.
 
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/AudioTypes.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/AudioTypes.h"
 #include "model/instrument/Sample.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerSong.h"
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(PlayerEngineNoteHooksTest, ThePlayingSongsTracksAndSamplesAnswerWhatTheEditorsAsk) {
   TPlayerEngine& engine = BuildSong();
-  TPlayerEngineHook& hook = engine;
+  TEnginePreviewNotes& hook = engine;
   const TScopedThreadRole audio(kThreadRoleAudio);
   // Tracks 0 and 1 stand before the master (2); a send track follows it.
   EXPECT_EQ(hook.PlayingSequencerTrackCount(), 2);
@@ -48,13 +48,13 @@ TEST_F(PlayerEngineNoteHooksTest, ThePlayingSongsTracksAndSamplesAnswerWhatTheEd
   EXPECT_EQ(hook.PlayingSelectedTrackIndex(), engine.PlayerSong().SelectedTrackIndex());
   EXPECT_EQ(hook.PlayingSamplesPerLine(), engine.TickTimeCounter().mSamplesPerLine);
 
-  TPlayerEngineHook::TPlayingSampleInfo info;
+  TEnginePreviewNotes::TPlayingSampleInfo info;
   ASSERT_TRUE(hook.PlayingSampleInfo(0, 0, info));
   EXPECT_EQ(info.mFrames, 100);
   EXPECT_FALSE(info.mLooped);
   EXPECT_FALSE(info.mBeatSynced);
   EXPECT_EQ(info.mSampleRate, 44100.0);
-  TPlayerEngineHook::TPlayingSampleInfo loopedInfo;
+  TEnginePreviewNotes::TPlayingSampleInfo loopedInfo;
   ASSERT_TRUE(hook.PlayingSampleInfo(1, 0, loopedInfo));
   EXPECT_EQ(loopedInfo.mFrames, 300);
   EXPECT_TRUE(loopedInfo.mLooped);
@@ -71,7 +71,7 @@ TEST_F(PlayerEngineNoteHooksTest, ThePlayingSongsTracksAndSamplesAnswerWhatTheEd
 
 TEST_F(PlayerEngineNoteHooksTest, APreviewPlaysOneSampleOnTheColumnAndACutOrAKillEndsIt) {
   TPlayerEngine& engine = BuildSong();
-  TPlayerEngineHook& hook = engine;
+  TEnginePreviewNotes& hook = engine;
   const TScopedThreadRole audio(kThreadRoleAudio);
   TPlayerNoteColumn& column = VoiceSet(engine, 1, 7);
   hook.TriggerSamplePreview(0, 0, 1, 7, 48, 1.0f, 0.5f, 10, true, true);
@@ -96,7 +96,7 @@ TEST_F(PlayerEngineNoteHooksTest, APreviewPlaysOneSampleOnTheColumnAndACutOrAKil
 
 TEST_F(PlayerEngineNoteHooksTest, APrehearNoteSoundsUntilItsStopAndOnlySamplesOfTheSongPlay) {
   TPlayerEngine& engine = BuildSong();
-  TPlayerEngineHook& hook = engine;
+  TEnginePreviewNotes& hook = engine;
   const TScopedThreadRole audio(kThreadRoleAudio);
   // One sample of the instrument, then the whole instrument through its keyzones.
   hook.TriggerSampleNote(0, 0, 0, 2, 48, 1.0f, 0.5f);
@@ -118,10 +118,10 @@ TEST_F(PlayerEngineNoteHooksTest, APrehearNoteSoundsUntilItsStopAndOnlySamplesOf
 
 TEST_F(PlayerEngineNoteHooksTest, TheNoteHooksAllocateNothingOnTheAudioRole) {
   TPlayerEngine& engine = BuildSong();
-  TPlayerEngineHook& hook = engine;
+  TEnginePreviewNotes& hook = engine;
   const int64_t allocations = AudioRoleAllocations([&] {
     for (int round = 0; round < 4; ++round) {
-      TPlayerEngineHook::TPlayingSampleInfo info;
+      TEnginePreviewNotes::TPlayingSampleInfo info;
       hook.PlayingSampleInfo(1, 0, info);
       const int column = hook.LiveInputNoteColumn(hook.PlayingSelectedTrackIndex());
       hook.TriggerSampleNote(0, round % 2 ? 0 : -1, 0, column, 48, 1.0f, 0.5f);
@@ -145,7 +145,7 @@ TEST_F(PlayerEngineNoteHooksTest, ACommandSubmittedAtAnOffsetRunsOnceTheEngineRe
   const TPtr<TCountingEngineCommand> command(new TCountingEngineCommand(&runs));
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    TPlayerEngineHook& hook = engine;
+    TEnginePreviewNotes& hook = engine;
     // Beats and bars only; any other kind has no point to wait for.
     EXPECT_EQ(hook.QuantisedStartOffset(1), 0);
     EXPECT_EQ(hook.QuantisedStartOffset(2), engine.SamplesUntilNext(TPlayerEngine::kUntilNextBeat));

@@ -15,6 +15,7 @@
 #include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
+#include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/hooks/SampleChainRenderHook.h"
 #include "model/hooks/ScriptingEngineHook.h"
 #include "model/prefs/RenderToDiskOptions.h"
@@ -317,6 +318,36 @@ TEST_F(ApiStartupTest, EveryInstanceGetsTheProductsSkin) {
   EXPECT_EQ(TSkin::Current(), first);
   Finalize();
   EXPECT_EQ(TSkin::Current(), nullptr);
+}
+
+// The file handler and the device view factory of every instance, also of one made after the
+// start-up, are handed the editor's doors, which open that instance's services.
+TEST_F(ApiStartupTest, EveryInstancesFileHandlerAndDeviceViewFactoryReachItsOwnServices) {
+  Start();
+  const auto opened = [] {
+    const TEditorDoors& files = TFileHandler::Instance()->Doors();
+    const TEditorDoors& views = TFilterDeviceViewFactory::Instance()->Doors();
+    return std::vector<const void*>{files.mAudioDevice.Open(), files.mMidiOutputs.Open(),
+                                    views.mAudioDevice.Open(), views.mAudioSettings.Open()};
+  };
+  // What the instance of the moment has registered, as the doors see it.
+  const auto registered = [] {
+    TCurrentAudioDevice* audio = TAudioIO::Instance();
+    TMidiOutputPorts* midi = TMidiIO::Instance();
+    TAudioDeviceSettings* devices = TAudioAndMidiDevicesHook::Instance();
+    return std::vector<const void*>{audio, midi, audio, devices};
+  };
+  const std::vector<const void*> first = registered();
+  EXPECT_EQ(opened(), first);
+  const int32_t second = CreateGlobalStorage();
+  {
+    const TGlobalStorageScope secondInstance(second);
+    ASSERT_NE(TAudioIO::Instance(), nullptr);
+    EXPECT_EQ(opened(), registered());
+    EXPECT_NE(opened(), first);
+  }
+  DestroyGlobalStorage(second);
+  Finalize();
 }
 
 TEST_F(ApiStartupTest, AFailingSocketStartUpThrowsItsTextAndFinalisesCleanly) {

@@ -49,6 +49,7 @@ protected:
     Prefs().mPrehearSampleVolume = 0.25f;
   }
   const TPtr<TSampleLoadCounters>& Counters() const { return Handler().Counters(); }
+  static TDoor<TEnginePreviewNotes> Notes() { return Handler().Doors().mPreviewNotes; }
 };
 
 TEST_F(FileHandlerCommandsTest, PrehearNotesPlayOnTheSelectedSequencerTrackOrOnTheMaster) {
@@ -69,7 +70,7 @@ TEST_F(FileHandlerCommandsTest, PrehearNotesPlayOnTheSelectedSequencerTrackOrOnT
     engine.mSelectedTrack = test.mSelected;
     engine.mNotes.clear();
     const TPtr<TFileHandlerTriggerPrehearSampleCommand> command(
-        new TFileHandlerTriggerPrehearSampleCommand(Counters(), -1, 0, 0));
+        new TFileHandlerTriggerPrehearSampleCommand(Counters(), Notes(), -1, 0, 0));
     command->Execute();
     EXPECT_EQ(engine.mNotes, (std::vector<TNoteTestEngine::TNote>{{-1, 0, test.mTrack, test.mColumn, 48, 1.0f}}));
     EXPECT_EQ(Counters()->mPrehearTrack.load(), test.mTrack);
@@ -80,7 +81,7 @@ TEST_F(FileHandlerCommandsTest, PrehearNotesPlayOnTheSelectedSequencerTrackOrOnT
 TEST_F(FileHandlerCommandsTest, QuantisedStartsWaitForTheirBeatOrBarWhilePlaying) {
   TNoteTestEngine engine;
   const TPtr<TFileHandlerTriggerPrehearSampleCommand> stopped(
-      new TFileHandlerTriggerPrehearSampleCommand(Counters(), -1, 0, 3));
+      new TFileHandlerTriggerPrehearSampleCommand(Counters(), Notes(), -1, 0, 3));
   stopped->Execute();
   EXPECT_EQ(engine.mNotes.size(), 1u);
   EXPECT_TRUE(engine.mScheduled.empty());
@@ -88,7 +89,7 @@ TEST_F(FileHandlerCommandsTest, QuantisedStartsWaitForTheirBeatOrBarWhilePlaying
   engine.mPlaying = true;
   engine.mNotes.clear();
   const TPtr<TFileHandlerTriggerPrehearSampleCommand> bar(
-      new TFileHandlerTriggerPrehearSampleCommand(Counters(), -1, 0, 3));
+      new TFileHandlerTriggerPrehearSampleCommand(Counters(), Notes(), -1, 0, 3));
   bar->Execute();
   EXPECT_TRUE(engine.mNotes.empty());
   ASSERT_EQ(engine.mScheduled.size(), 1u);
@@ -139,17 +140,18 @@ TEST_F(FileHandlerCommandsTest, APreviewThatKeepsSoundingStopsAfterItsTimeUnless
 TEST_F(FileHandlerCommandsTest, WithoutAnEngineOrWhileItIsSetUpNothingPlays) {
   {
     const TPtr<TFileHandlerTriggerPrehearSampleCommand> command(
-        new TFileHandlerTriggerPrehearSampleCommand(Counters(), -1, 0, 0));
+        new TFileHandlerTriggerPrehearSampleCommand(Counters(), Notes(), -1, 0, 0));
     command->Execute();
     const TPtr<TFileHandlerStopInstrumentPreviewCommand> stop(
-        new TFileHandlerStopInstrumentPreviewCommand(Counters(), 0, 0));
+        new TFileHandlerStopInstrumentPreviewCommand(Counters(), Notes(), 0, 0));
     stop->Execute();
   }
   TNoteTestEngine engine;
   engine.mSettingUp = true;
   Handler().TriggerInstrumentPreview(1, true, 0);
   PumpRole(kThreadRoleAudio);
-  const TPtr<TFileHandlerStopInstrumentPreviewCommand> stop(new TFileHandlerStopInstrumentPreviewCommand(Counters(), 0, 0));
+  const TPtr<TFileHandlerStopInstrumentPreviewCommand> stop(
+      new TFileHandlerStopInstrumentPreviewCommand(Counters(), Notes(), 0, 0));
   stop->Execute();
   EXPECT_TRUE(engine.mNotes.empty());
   EXPECT_TRUE(engine.mStops.empty());

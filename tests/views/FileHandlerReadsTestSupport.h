@@ -95,6 +95,7 @@ protected:
     TFileHandler::SetSleep(&FileHandlerTestSleep);
     TFileHandler::DestroyInstance();
     TFileHandler::CreateInstance()->OnCreated();
+    Handler().SetDoors(RegisteredEditorDoors());
   }
   // Lets the reads go and waits until none runs.
   void LetReadsEnd() {

@@ -1,12 +1,13 @@
 #pragma once
 
 // What the file handler tests share: the song model's fixture with the instance's file
-// handler, a folder for fixture files, byte files written there, and zip archives made with
-// the archive writer.
+// handler (its doors opening what the test registers), a folder for fixture files, byte files
+// written there, and zip archives made with the archive writer.
 
 #include "base/files/Directory.h"
 #include "formats/zip/ZipArchive.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "views/files/FileHandler.h"
 
 #include <cstdlib>
@@ -23,6 +24,7 @@ protected:
     char pattern[] = "/tmp/lumbo-file-handler-XXXXXX";
     mFolder = std::string(::mkdtemp(pattern)) + "/";
     TFileHandler::CreateInstance()->OnCreated();
+    Handler().SetDoors(RegisteredEditorDoors());
     TFileHandler::SetPluginMode(true);
   }
   void TearDown() override {

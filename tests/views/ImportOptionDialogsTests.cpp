@@ -25,6 +25,7 @@
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/FileHandlerReadsTestSupport.h"
 #include "views/files/FileHandler.h"
 #include "views/files/ImportOptionDialogs.h"
@@ -297,7 +298,8 @@ TEST_F(ImportOptionDialogsTest, TheMidiDevicePopupFollowsTheDeviceListAndKeepsAV
   ASSERT_EQ(midi.NumOutputDevices(), 2);
   TMidiImportPrefs options;
   options.mMidiDeviceName = TString(u"Drums");
-  TPtr<TMidiDevicePopup> popup = new TMidiDevicePopup(&options.mMidiDeviceName);
+  TPtr<TMidiDevicePopup> popup =
+      new TMidiDevicePopup(&options.mMidiDeviceName, RegisteredEditorDoors().mMidiOutputs);
   EXPECT_EQ(popup->Entries(), (std::vector<TString>{TString(u"None"), TString(u"Synth"), TString(u"Drums")}));
   EXPECT_EQ(popup->SelectedEntry().Value(), 2);
 

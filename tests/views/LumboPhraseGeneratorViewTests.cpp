@@ -21,6 +21,7 @@
 #include "model/pattern/PatternLineContainer.h"
 #include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/common/PianoView.h"
 #include "views/instrument/macros/InstrumentMacroKnobView.h"
@@ -63,7 +64,9 @@ protected:
   }
   TKorvaneInstrument& Instrument() const { return *mSong->SelectedInstrument(); }
   void Build() {
-    mPage = PlaceView(new TLumboPhraseGeneratorView(mSong.Get(), {}, &mEditorIsVisible), {0, 0, 1100, 700});
+    mPage = PlaceView(
+        new TLumboPhraseGeneratorView(mSong.Get(), {}, &mEditorIsVisible, {}, RegisteredEditorDoors()),
+        {0, 0, 1100, 700});
     mPage->CompactHeightChanged().AddNotifier(&mCompactHeight, &TPhrasePageCodeRecorder::OnNotified);
     mSong->ClearUndoHistory();
   }

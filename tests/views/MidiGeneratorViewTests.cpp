@@ -9,10 +9,10 @@
 #include "document/DocumentRoot.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/layout/DynamicLayoutView.h"
-#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/menus/PopupListView.h"
+#include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
@@ -25,6 +25,7 @@
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "views/instrument/midi/MidiGeneratorOutputPopupView.h"
 #include "views/instrument/midi/MidiMonitorView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
@@ -123,11 +124,12 @@ protected:
     TAudioIO::Instance()->SetCurrentArchitecture(mDriver.Get());
     SetOutputs({u"Plugin: Host Out", u"Synth"});
     mFrame->SetSize(900, 420);
-    mView = new TMidiGeneratorView(mSong.Get());
+    mView = new TMidiGeneratorView(mSong.Get(), RegisteredEditorDoors().mMidiMonitor);
     mView->SetPosition(200, 0);
     mView->SetSize(700, 420);
     mFrame->InsertChild(mView.Get(), mFrame->ChildCount());
-    mPane = new TMidiGeneratorSidepaneView(mView.Get(), mSong.Get());
+    mPane = new TMidiGeneratorSidepaneView(mView.Get(), mSong.Get(), RegisteredEditorDoors().mAudioDevice,
+                                           RegisteredEditorDoors().mMidiOutputs);
     mPane->SetSize(196, 420);
     mFrame->InsertChild(mPane.Get(), mFrame->ChildCount());
     Update();

@@ -8,12 +8,13 @@
 #include "base/files/FileProperties.h"
 #include "base/log/Log.h"
 #include "formats/zip/ZipArchive.h"
-#include "model/hooks/FileHandlerHook.h"
 #include "gui/core/MainFrameView.h"
+#include "model/hooks/FileHandlerHook.h"
 #include "tests/base/EnvironmentSupport.h"
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/FileListView.h"
 
@@ -122,8 +123,9 @@ protected:
   }
 
   TPtr<TFileListViewNode> Row(const std::string& name) {
-    return CreateOwnKindFileNode(
-        Folder(), new TFileProperties(TString(name.c_str()), TDate::Unset(), TDayTime(), 0, 0));
+    return CreateOwnKindFileNode(Folder(),
+                                 new TFileProperties(TString(name.c_str()), TDate::Unset(), TDayTime(), 0, 0),
+                                 RegisteredEditorDoors().mFiles);
   }
 
   std::vector<std::string> ChildNames(const TNodeListViewNode& row) {
@@ -260,7 +262,7 @@ public:
   TFileListView* FileListView() const override { return nullptr; }
   TDirectoryListView* DirectoryListView() const override { return nullptr; }
   TPtr<TFileListViewNode> CreateFileNode(const TDirectory& folder, TFileProperties* properties) override {
-    return CreateOwnKindFileNode(folder, properties);
+    return CreateOwnKindFileNode(folder, properties, RegisteredEditorDoors().mFiles);
   }
 };
 

@@ -7,9 +7,9 @@
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 
 #include "app/application/Application.h"
+#include "app/clipboard/Clipboards.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/clipboard/Clipboards.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/TemporaryFolders.h"
@@ -19,10 +19,10 @@
 #include "model/devices/FilterDeviceFactory.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
@@ -32,6 +32,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/common/ApplicationAudioClipboard.h"
 #include "views/prefs/SampleEditorPrefs.h"
@@ -114,7 +115,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kMainWindow, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mApplication->SetMainWindow(mWindow.Get());
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(1000, 240);
     mFrame->InsertChild(mPage.Get(), 0);
     MakeSample(Sample(), 10000);

@@ -17,24 +17,25 @@
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
+#include "model/GlobalSongData.h"
 #include "model/hooks/SampleChainRenderHook.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "model/prefs/PlayerPrefs.h"
+#include "model/sample_editing/SampleProcessor.h"
 #include "model/sample_editing/SampleStates.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
-#include "model/sample_editing/SampleProcessor.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
-#include "views/devices/MidiMappingFrame.h"
 #include "views/common/ApplicationAudioClipboard.h"
+#include "views/devices/MidiMappingFrame.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorKeyBindings.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -66,7 +67,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mMouse = std::make_unique<TMouseDriver>(*mFrame);
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(1400, 240);
     mFrame->InsertChild(mPage.Get(), 0);
   }

@@ -36,6 +36,7 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/browser/FileListView.h"
 #include "views/common/ApplicationBusyCursor.h"
@@ -155,7 +156,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mMouse = std::make_unique<TMouseDriver>(*mFrame);
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(kPageWidth, kPageHeight);
     mFrame->InsertChild(mPage.Get(), 0);
   }
@@ -252,7 +253,7 @@ protected:
 TEST_F(SampleEditorViewTest, PageIsTheInstancesEditorUntilItGoesAndLaysOutItsRows) {
   EXPECT_EQ(TSampleEditorView::Instance(), mPage.Get());
   {
-    const TPtr<TSampleEditorView> second(new TSampleEditorView(mSong.Get()));
+    const TPtr<TSampleEditorView> second(new TSampleEditorView(mSong.Get(), RegisteredEditorDoors()));
     EXPECT_EQ(TSampleEditorView::Instance(), second.Get()) << "the newest page answers the commands";
   }
   EXPECT_EQ(TSampleEditorView::Instance(), mPage.Get()) << "the older page is current again";

@@ -21,6 +21,7 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleTimeRuler.h"
@@ -56,7 +57,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mMouse = std::make_unique<TMouseDriver>(*mFrame);
-    mView = new TSampleWaveView(mSong.Get());
+    mView = new TSampleWaveView(mSong.Get(), RegisteredEditorDoors());
     mView->SetPosition(0, kWaveTop);
     mView->SetSize(kWaveWidth, kWaveHeight);
     mFrame->InsertChild(mView.Get(), 0);

@@ -26,6 +26,7 @@
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SampleProcessorTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/common/ApplicationAudioClipboard.h"
 #include "views/prefs/SampleEditorPrefs.h"
@@ -60,7 +61,7 @@ protected:
     mFrame->SetSize(1000, 240);
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(1000, 240);
     mFrame->InsertChild(mPage.Get(), 0);
   }

@@ -5,10 +5,10 @@
 
 #include "views/sample_editor/SampleRecordDialog.h"
 
+#include "base/folders/KnownFolders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/UndoChain.h"
 #include "formats/audio/AudioFile.h"
-#include "base/folders/KnownFolders.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/ProgressBar.h"
 #include "gui/widgets/buttons/Button.h"
@@ -33,6 +33,7 @@
 #include "tests/model/SongTestSupport.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/OwnFileDialogTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/common/TrackPopUpMenu.h"
@@ -102,7 +103,7 @@ protected:
   }
   TSampleRecordDialog& Open() {
     CloseDialog();
-    mDialog = new TSampleRecordDialog(&Manager(), nullptr);
+    mDialog = new TSampleRecordDialog(&Manager(), nullptr, RegisteredEditorDoors().mAudioSettings);
     return *mDialog;
   }
   void CloseDialog() {
@@ -362,11 +363,11 @@ TEST_F(SampleRecordDialogTest, TheFxChainRowAndTheOptionsFollowTheSongsFeatures)
 
 TEST_F(SampleRecordDialogTest, AnOwnDeviceAddsTheLatencyOptionsWhoseBoxKeepsTypedKeys) {
   Open();
-  EXPECT_FALSE(IsOwnAudioDeviceActive());
+  EXPECT_FALSE(IsOwnAudioDeviceActive(RegisteredEditorDoors().mAudioSettings));
   EXPECT_EQ(Content().ExtraLatencyBox(), nullptr);
   EXPECT_TRUE(mDialog->ForwardsKeysToParent());
   mDevices.mDriverType = 3;
-  EXPECT_TRUE(IsOwnAudioDeviceActive());
+  EXPECT_TRUE(IsOwnAudioDeviceActive(RegisteredEditorDoors().mAudioSettings));
   Open();
   TValueBox<int>* box = Content().ExtraLatencyBox();
   ASSERT_NE(box, nullptr);

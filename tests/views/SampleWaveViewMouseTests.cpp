@@ -18,6 +18,7 @@
 #include "tests/gui/support/DialogTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -63,7 +64,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mMouse = std::make_unique<TMouseDriver>(*mFrame);
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(kWaveMousePageWidth, kWaveMousePageHeight);
     mFrame->InsertChild(mPage.Get(), 0);
     mFrame->RefreshLinkedValues();

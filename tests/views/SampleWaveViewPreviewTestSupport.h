@@ -11,6 +11,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleWaveView.h"
 #include "views/sample_editor/SampleWaveViewPreview.h"
@@ -80,7 +81,7 @@ protected:
     mSong->SelectSample(0);
     ASSERT_TRUE(Sample().CreateSampleBuffer(44100, 2, 16, 44100));
     Sample().SetDisplayRange(0, 44100);
-    mView = new TSampleWaveView(mSong.Get());
+    mView = new TSampleWaveView(mSong.Get(), RegisteredEditorDoors());
     mView->SetSize(1012, 200);
   }
   void TearDown() override {

@@ -5,14 +5,15 @@
 
 #include "views/sample_editor/SampleWaveView.h"
 
+#include "model/GlobalSongData.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/GlobalSongData.h"
 #include "tests/gui/support/ViewTestSupport.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
 #include <gtest/gtest.h>
@@ -225,7 +226,7 @@ TEST_F(SampleWaveViewTest, FollowsTheSongsSelectedSampleAndItsNewData) {
   ASSERT_TRUE(second.CreateSampleBuffer(5000, 2, 16, 44100));
   second.SetSelectionRange(700, 900);
 
-  mView = new TSampleWaveView(mSong.Get());
+  mView = new TSampleWaveView(mSong.Get(), RegisteredEditorDoors());
   mView->SetSize(kWidth, 200);
   EXPECT_EQ(mView->ShownSample(), &first);
   generator.SelectSample(1);

@@ -20,6 +20,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/gui/support/ViewTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/SampleEditorTestSupport.h"
 #include "views/prefs/SampleEditorPrefs.h"
 #include "views/sample_editor/SampleEditorView.h"
@@ -53,7 +54,7 @@ protected:
     mWindow = new TViewTestWindow(nullptr, TWindow::kDialog, mFrame.Get());
     mWindow->mDocumentRoot = mSong.Get();
     mMouse = std::make_unique<TMouseDriver>(*mFrame);
-    mPage = new TSampleEditorView(mSong.Get());
+    mPage = new TSampleEditorView(mSong.Get(), RegisteredEditorDoors());
     mPage->SetSize(1040, 240);
     mFrame->InsertChild(mPage.Get(), 0);
   }

@@ -25,7 +25,7 @@
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -149,7 +149,10 @@ private:
 
 }  // namespace
 
-TLumboDiskBrowserView::TLumboDiskBrowserView(TKorvaneSong* song) : mpSong(song) {
+TLumboDiskBrowserView::TLumboDiskBrowserView(TKorvaneSong* song,
+                                             const TDoor<TEnginePreviewNotes>& previewNotes,
+                                             const TDoor<TFileHandlerHook>& fileKinds)
+    : mpSong(song), mPreviewNotes(previewNotes), mFiles(fileKinds) {
   for (int category = 0; category < kCategoryCount; ++category) {
     const TDirectory folder = LibraryFolder(GetFactoryLibraryPath(), category, ModuleDirectory());
     mOwnRecords[size_t(category)] = new TNodeListPreset(nullptr, folder.Path());
@@ -313,7 +316,7 @@ TDirectory TLumboDiskBrowserView::UserLibraryDirectory() const {
 
 TPtr<TFileListViewNode> TLumboDiskBrowserView::CreateFileNode(const TDirectory& folder, TFileProperties* properties) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return CreateOwnKindFileNode(folder, properties);
+  return CreateOwnKindFileNode(folder, properties, mFiles);
 }
 
 TStringDeque TLumboDiskBrowserView::FilePatterns() const {
@@ -754,10 +757,10 @@ void TLumboDiskBrowserView::AbortPrehearing() {
 
 void TLumboDiskBrowserView::ReleasePrehearSample() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePreviewNotes* engine = mPreviewNotes.Open();
   const TFileHandler* handler = TFileHandler::Instance();
   TKorvaneSong* song = mpSong.Get();
-  if (!engine || engine->IsSettingUp() || !song || (handler && handler->IsPrehearingSample())) {
+  if (!engine || !song || (handler && handler->IsPrehearingSample())) {
     return;
   }
   if (engine->IsNotePlaying(song->GetSequencerTrackCount(), kPrehearNoteColumn)) {

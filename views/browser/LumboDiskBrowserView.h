@@ -8,17 +8,20 @@
 // the selected instrument or sample into the shown folder. Its type selects the "Disk Browser"
 // key bindings while the focus lies inside it; its rows are those of the own file kinds.
 //
-//   TPtr<TLumboDiskBrowserView> browser = new TLumboDiskBrowserView(&song);
+//   TPtr<TLumboDiskBrowserView> browser =
+//       new TLumboDiskBrowserView(&song, doors.mPreviewNotes, doors.mFiles);
 //   browser->SwitchCategory(TLumboDiskBrowserView::kCategorySample);
 //
 // Without installed browser preferences (InstalledDiskBrowserPreferences) the options live in
-// the browser alone. GUI thread only.
+// the browser alone. It asks the engine whether the prehear note still sounds, and the file
+// handler for the kinds' patterns of its rows, through the doors it is made with. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "document/DocumentList.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
+#include "model/hooks/Door.h"
 #include "views/browser/DiskBrowserView.h"
 
 #include <array>
@@ -28,6 +31,8 @@ class TButton;
 class TDirectoryListAddressBarView;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
+class TEnginePreviewNotes;
+class TFileHandlerHook;
 class TFileListToolbarView;
 class TKorvaneSong;
 class TTextField;
@@ -43,7 +48,8 @@ public:
   static constexpr int kRowHeight = 14;
 
   // The song is the one whose instrument the browser loads into and saves (may be null).
-  explicit TLumboDiskBrowserView(TKorvaneSong* song);
+  explicit TLumboDiskBrowserView(TKorvaneSong* song, const TDoor<TEnginePreviewNotes>& previewNotes = {},
+                                 const TDoor<TFileHandlerHook>& fileKinds = {});
   ~TLumboDiskBrowserView() override;
 
   void OnResized() override;
@@ -148,6 +154,8 @@ private:
   void SetSaveNameText(TString name);
 
   TWeakPtr<TKorvaneSong> mpSong;
+  TDoor<TEnginePreviewNotes> mPreviewNotes;
+  TDoor<TFileHandlerHook> mFiles;
   TPtr<TDynamicColumnLayoutView> mpMainColumn;
   TPtr<TDynamicRowLayoutView> mpCategoryRow;
   TPtr<TDynamicColumnLayoutView> mpSaveArea;

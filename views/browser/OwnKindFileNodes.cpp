@@ -18,13 +18,13 @@
 
 namespace {
 
-TStringDeque KindPatterns(int kind) {
-  TFileHandlerHook* handler = TFileHandlerHook::Instance();
+TStringDeque KindPatterns(const TDoor<TFileHandlerHook>& files, int kind) {
+  TFileHandlerHook* handler = files.Open();
   return handler ? handler->FileExtensions(kind) : TStringDeque();
 }
 
-bool IsOfKind(const TString& name, int kind) {
-  const TStringDeque patterns = KindPatterns(kind);
+bool IsOfKind(const TDoor<TFileHandlerHook>& files, const TString& name, int kind) {
+  const TStringDeque patterns = KindPatterns(files, kind);
   return !patterns.empty() && MatchesFilePatterns(name, patterns);
 }
 
@@ -72,7 +72,8 @@ TBitmap* TXKviAudioFileListNode::Icon() const {
   return GetCachedNodeIcon(typeid(TXKviAudioFileListNode), TString(kInstrumentFileIconPath));
 }
 
-TPtr<TFileListViewNode> CreateOwnKindFileNode(const TDirectory& folder, TFileProperties* properties) {
+TPtr<TFileListViewNode> CreateOwnKindFileNode(const TDirectory& folder, TFileProperties* properties,
+                                              const TDoor<TFileHandlerHook>& files) {
   const TString name = properties ? properties->Name() : TString();
   if (MatchesFilePatterns(name, {TString(u"*.xkvs")})) {
     return new TXKvsAudioFileListNode(folder, properties);
@@ -80,25 +81,26 @@ TPtr<TFileListViewNode> CreateOwnKindFileNode(const TDirectory& folder, TFilePro
   if (MatchesFilePatterns(name, {TString(u"*.xkvi")})) {
     return new TXKviAudioFileListNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindInstrument)) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindInstrument)) {
     return new TKorvaneInstrumentFileNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindSample)) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindSample)) {
     return new TAudioFileNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindEffectChain)) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindEffectChain)) {
     return new TKorvaneDeviceChainFileNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindEffectPreset)) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindEffectPreset)) {
     return new TKorvaneDevicePresetFileNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindModulationSet)) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindModulationSet)) {
     return new TKorvaneModulationSetFileNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindPhrase)) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindPhrase)) {
     return new TKorvanePhraseFileNode(folder, properties);
   }
-  if (IsOfKind(name, TFileHandlerHook::kFileKindSkin) && !MatchesFilePatterns(name, {TString(u"*.xml")})) {
+  if (IsOfKind(files, name, TFileHandlerHook::kFileKindSkin) &&
+      !MatchesFilePatterns(name, {TString(u"*.xml")})) {
     return new TKorvaneThemeFileNode(folder, properties);
   }
   return new TFileListViewNode(folder, properties);

@@ -4,21 +4,25 @@
 // song and instrument archives as expandable rows that list the audio files stored inside
 // them, so that a sample can be preheard or loaded straight out of a song or instrument.
 //
-//   TPtr<TFileListViewNode> row = CreateOwnKindFileNode(folder, properties);   // by file name
+//   TPtr<TFileListViewNode> row = CreateOwnKindFileNode(folder, properties, files);   // by file name
 //
 // An archive entry's row name is the archive's file name, "/" and the entry's path inside the
 // archive, so that the list's folder plus the name is the path the file handler reads out of
 // the archive. Unfolding an unchanged archive again reuses its entry rows. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "model/hooks/Door.h"
 #include "views/browser/FileListView.h"
 
 class TDirectory;
+class TFileHandlerHook;
 class TFileProperties;
 
 // The row of one listed file, by the first kind whose patterns the name matches (song and
-// instrument archives first); a plain row for names of no own kind.
-TPtr<TFileListViewNode> CreateOwnKindFileNode(const TDirectory& folder, TFileProperties* properties);
+// instrument archives first; the kinds' patterns are the file handler's behind the door); a
+// plain row for names of no own kind.
+TPtr<TFileListViewNode> CreateOwnKindFileNode(const TDirectory& folder, TFileProperties* properties,
+                                              const TDoor<TFileHandlerHook>& files);
 
 // The name shown for an archive entry row ("Song.xkvs/SampleData/Instrument01 (Piano)/
 // Sample02 (C4).flac" shows as "01 (Piano)\02 (C4).flac").

@@ -3,17 +3,17 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/Surface.h"
-#include "audio_io/midi/MidiIO.h"
 #include "audio_io/midi/MidiInputRouter.h"
 #include "audio_io/midi/MidiMessageFactories.h"
+#include "audio_io/midi/MidiPorts.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/NoteNames.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/LiveNoteInputHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>
@@ -43,15 +43,16 @@ const char16_t* const kPianoBlackUnpressedBitmap = u"Icons/Keyboard_Halfnote_Unp
 // Halves away from zero.
 int PianoRound(double value) { return int(std::lround(value)); }
 
-void ReadPlayerSoundingNotes(std::vector<int>& notes, int instrument) {
+void ReadPlayerSoundingNotes(const TDoor<TEnginePlayPositions>& playPositions, std::vector<int>& notes,
+                             int instrument) {
   notes.clear();
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = playPositions.Open();
   if (!engine) {
     return;
   }
-  std::vector<TPlayerEngineHook::TPlayingNote> playing;
+  std::vector<TEnginePlayPositions::TPlayingNote> playing;
   engine->PlayingNotesOfInstrument(instrument, playing);
-  for (const TPlayerEngineHook::TPlayingNote& entry : playing) {
+  for (const TEnginePlayPositions::TPlayingNote& entry : playing) {
     notes.push_back(entry.mNote);
   }
 }
@@ -62,18 +63,24 @@ int PianoSelectedInstrument(const TKorvaneSong* song) { return song ? song->mSel
 
 // ---- TPianoView
 
-TPianoView::TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<int>& octaves)
+TPianoView::TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<int>& octaves,
+                       const TDoor<TEnginePlayPositions>& playPositions,
+                       const TDoor<TLiveNoteInputHook>& liveInput, const TDoor<TMidiInputFeed>& midiInput)
     : mFirstOctave(octaves.Min()),
       mLastOctave(std::max(octaves.Min(), octaves.Max())),
       mBoundNote(boundNote),
       mpSong(song),
-      mSoundingNotesSource(&ReadPlayerSoundingNotes) {
+      mLiveInput(liveInput),
+      mMidiInput(midiInput),
+      mSoundingNotesSource([playPositions](std::vector<int>& notes, int instrument) {
+        ReadPlayerSoundingNotes(playPositions, notes, instrument);
+      }) {
   for (int octave = mFirstOctave; octave <= mLastOctave; ++octave) {
     TPtr<TOctaveView> view(new TOctaveView(this, octave));
     mOctaveViews.push_back(view);
     InsertChild(view.Get(), ChildCount());
   }
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->AddNoteTriggerNotifier(&TPianoView::OnNoteTrigger, this);
     mListening = true;
   }
@@ -87,7 +94,7 @@ TPianoView::TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<
 
 TPianoView::~TPianoView() {
   if (mListening) {
-    if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+    if (TLiveNoteInputHook* input = mLiveInput.Open()) {
       input->RemoveNoteTriggerNotifier(&TPianoView::OnNoteTrigger, this);
     }
   }
@@ -319,7 +326,10 @@ void TPianoView::TOctaveView::OnResized() {
 // ---- TPianoView::TNoteView
 
 TPianoView::TNoteView::TNoteView(TOctaveView* octave, int note)
-    : mNote(note), mOctave(octave), mpSong(octave->Piano() ? octave->Piano()->Song() : nullptr) {
+    : mNote(note),
+      mOctave(octave),
+      mpSong(octave->Piano() ? octave->Piano()->Song() : nullptr),
+      mLiveInput(octave->Piano() ? octave->Piano()->mLiveInput : TDoor<TLiveNoteInputHook>()) {
   const bool white = IsWhite();
   mPressedBitmapPath = TString(white ? kPianoWhitePressedBitmap : kPianoBlackPressedBitmap);
   mUnpressedBitmapPath = TString(white ? kPianoWhiteUnpressedBitmap : kPianoBlackUnpressedBitmap);
@@ -481,7 +491,7 @@ void TPianoView::TNoteView::SendNote(bool on) const {
   const TOctaveView* octave = mOctave.Get();
   const TPianoView* piano = octave ? octave->Piano() : nullptr;
   if (piano && piano->mSendsMidi) {
-    TMidiIO* midi = TMidiIO::Instance();
+    const TMidiInputFeed* midi = piano->mMidiInput.Open();
     if (!midi) {
       return;
     }
@@ -489,7 +499,7 @@ void TPianoView::TNoteView::SendNote(bool on) const {
     PostRouterMessage(midi->InputRouter(), TString(kMidiSourceName), message, midi->IsProcessingEnabled());
     return;
   }
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     if (on) {
       input->PostViewNoteOn(mNote);
     } else {

@@ -15,13 +15,16 @@
 // Octave i of n spans R(i · w / n) .. R((i + 1) · w / n), so octaves tile any width without
 // gaps; R rounds halves away from zero. Note-trigger notifications of the live input arrive on
 // the GUI role; those for notes outside the shown octaves (120..127 among them) or for another
-// instrument than the selected one are ignored. GUI thread only.
+// instrument than the selected one are ignored. The live input, the MIDI input router and the
+// playing song are reached through the doors the piano is made with; without them it plays and
+// shows nothing of theirs. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Range.h"
 #include "document/Serializable.h"
 #include "gui/core/FocusRootView.h"
+#include "model/hooks/Door.h"
 #include "views/common/ScreenKeyView.h"
 
 #include <array>
@@ -32,7 +35,10 @@
 #include <unordered_map>
 #include <vector>
 
+class TEnginePlayPositions;
 class TKorvaneSong;
+class TLiveNoteInputHook;
+class TMidiInputFeed;
 class TStretchableBitmap;
 
 class TPianoView : public TFocusRootView {
@@ -49,11 +55,13 @@ public:
   static const char16_t* const kMidiSourceName;
 
   // Fills the list with the notes sounding on the instrument (song instrument index). The
-  // default asks the player engine's playing song.
+  // default asks the player engine's playing song through the play positions' door.
   using TSoundingNotesSource = std::function<void(std::vector<int>& notes, int instrument)>;
 
   // octaves: the first and last octave shown, both included. boundNote may be null.
-  TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<int>& octaves);
+  TPianoView(TKorvaneSong* song, TValue<int>* boundNote, const TRange<int>& octaves,
+             const TDoor<TEnginePlayPositions>& playPositions = {},
+             const TDoor<TLiveNoteInputHook>& liveInput = {}, const TDoor<TMidiInputFeed>& midiInput = {});
   ~TPianoView() override;
 
   int FirstOctave() const { return mFirstOctave; }
@@ -116,6 +124,8 @@ private:
   uint32_t mHighlightModes = kShowTriggeredNotes;
   std::unordered_map<std::string, std::deque<TPtr<TStretchableBitmap>>> mBitmapCache;
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TLiveNoteInputHook> mLiveInput;
+  TDoor<TMidiInputFeed> mMidiInput;
   TSoundingNotesSource mSoundingNotesSource;
   std::vector<int> mSoundingScratch;
   bool mListening = false;
@@ -203,4 +213,6 @@ private:
   TPtr<TStretchableBitmap> mUnpressedBitmap;
   TWeakPtr<TOctaveView> mOctave;
   TPtr<TKorvaneSong> mpSong;
+  // The piano's, taken when the key is made.
+  TDoor<TLiveNoteInputHook> mLiveInput;
 };

@@ -28,6 +28,7 @@
 
 class TBackgroundView;
 class TButton;
+struct TEditorDoors;
 class TFilterDevice;
 class TFilterDeviceContainer;
 class TFilterDeviceHeaderView;
@@ -70,6 +71,11 @@ public:
   virtual bool IsSelectable() const { return true; }
   // Once, at the end of BuildFrame.
   virtual void OnFrameBuilt() {}
+  // The editor's doors (views/prefs/EditorDoors.h), handed on by the view factory as soon as it
+  // made the panel, before anyone else sees it (a panel made directly, as in a test, gets them
+  // from its maker or never): a panel that reaches the engine's timing or the audio device keeps
+  // the door it uses and starts following what is behind it.
+  virtual void HandDoors(const TEditorDoors& doors) {}
   virtual bool HandlesDoubleClick() const { return true; }
   // The display name, or its part after the last colon (a plug-in's name behind a format
   // prefix), trimmed; never empty.

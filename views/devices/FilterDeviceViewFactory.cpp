@@ -55,6 +55,14 @@ void TFilterDeviceViewFactory::RegisterFallbackViewCreator(TViewCreator creator)
 
 TPtr<TFilterDeviceView> TFilterDeviceViewFactory::CreateView(TFilterDevice* device) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TPtr<TFilterDeviceView> view = MakeView(device);
+  if (view) {
+    view->HandDoors(mDoors);
+  }
+  return view;
+}
+
+TPtr<TFilterDeviceView> TFilterDeviceViewFactory::MakeView(TFilterDevice* device) const {
   const TString className = ClassNameOf(device);
   for (const TEntry& entry : mNamedCreators) {
     if (entry.mClassName == className) {
@@ -69,8 +77,9 @@ TPtr<TFilterDeviceView> TFilterDeviceViewFactory::CreateView(TFilterDevice* devi
   return TPtr<TFilterDeviceView>(new TDefaultFilterDeviceView(device));
 }
 
-void RegisterFilterDeviceViewFactory() {
-  TFilterDeviceViewFactory::CreateInstance()->OnCreated();
+void RegisterFilterDeviceViewFactory(TFilterDeviceViewFactory* (*creator)()) {
+  using TFactory = TFilterDeviceViewFactory;
+  (creator ? TFactory::CreateInstanceFrom(creator) : TFactory::CreateInstance())->OnCreated();
   SetNativeDeviceViewCreatorsHook(&HandNativeViewCreators);
 }
 

@@ -19,7 +19,7 @@ constexpr int kFilesRowHeight = 18;
 
 }  // namespace
 
-TKorvaneFileConfigsView::TKorvaneFileConfigsView()
+TKorvaneFileConfigsView::TKorvaneFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs)
     : TTitledPreferencePaneView(u"Im/Export Preferences", u"Files", u"Icons/PrefsImport.bmp") {
   SetSize(kWidth, kHeight);
   TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
@@ -29,7 +29,7 @@ TKorvaneFileConfigsView::TKorvaneFileConfigsView()
   mpWavImport = CreateWavImportOptionsView(false, prefs->WavImportPrefs());
   mpRawImport = CreateRawImportOptionsView(false, prefs->RawImportPrefs());
   mpDeviceChainImport = CreateDeviceChainImportOptionsView(false, prefs->DeviceChainImportPrefs());
-  mpMidiImport = CreateMidiImportOptionsView(false, prefs->MidiImportPrefs());
+  mpMidiImport = CreateMidiImportOptionsView(false, prefs->MidiImportPrefs(), midiOutputs);
 
   mpExport = NewSectionRack();
   mpExport->InsertChild(
@@ -56,7 +56,8 @@ TKorvaneFileConfigsView::TKorvaneFileConfigsView()
 
 TKorvaneFileConfigsView::~TKorvaneFileConfigsView() = default;
 
-TLumboFileConfigsView::TLumboFileConfigsView() {
+TLumboFileConfigsView::TLumboFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs)
+    : TKorvaneFileConfigsView(midiOutputs) {
   TDynamicColumnLayoutView* column = Column();
   if (!column) {
     return;

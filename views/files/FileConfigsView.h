@@ -6,19 +6,22 @@
 // audio, device chain and MIDI import options and the export section; the product's pane hides
 // the MIDI options and the "Sample format" chooser (mSampleExportMode keeps its saved value)
 // and ends the column with a filler. Without the song views' preferences the pane is empty.
-// It sits beside the import option views it shows. GUI thread only.
+// It sits beside the import option views it shows; the MIDI options' device chooser lists the
+// output ports behind the door it is given. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "model/hooks/Door.h"
 #include "views/prefs/PreferencesDialog.h"
 
 class TDynamicColumnLayoutView;
+class TMidiOutputPorts;
 class TPopUpMenu;
 class TUniformedColumnRack;
 
 class TKorvaneFileConfigsView : public TTitledPreferencePaneView {
 public:
   // "Im/Export Preferences", "Files", "Icons/PrefsImport.bmp".
-  TKorvaneFileConfigsView();
+  explicit TKorvaneFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs = {});
   ~TKorvaneFileConfigsView() override;
 
   // Null without the song views' preferences.
@@ -42,6 +45,6 @@ private:
 
 class TLumboFileConfigsView : public TKorvaneFileConfigsView {
 public:
-  TLumboFileConfigsView();
+  explicit TLumboFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs = {});
   ~TLumboFileConfigsView() override;
 };

@@ -167,6 +167,9 @@ bool TFileHandler::LoadSample(const TDirectory& folder, const TString& fileName,
   job->mSample = TPtr<TSample>(&sample);
   job->mBuffer = sample.BufferReference();
   job->mCounters = mpCounters;
+  job->mTiming = mDoors.mTiming;
+  job->mPreviewNotes = mDoors.mPreviewNotes;
+  job->mFiles = mDoors.mFiles;
   job->mSampleFileType = DetectSampleFileType(fileName);
   job->mImportHook = ImportHookFor(kFileKindSample, fileName);
   job->mWavImportPrefs = mpWavImportPrefs;
@@ -264,8 +267,9 @@ TStringDeque TFileHandler::FileExtensions(int kind) const { return FileExtension
 
 void TFileHandler::TriggerInstrumentPreview(int instrumentIndex, bool stopNeeded, int phraseMode) {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleAudio, new TFileHandlerTriggerInstrumentPreviewCommand(
-                                                    mpCounters, instrumentIndex, stopNeeded, phraseMode));
+    communicator->PostCommand(kThreadRoleAudio,
+                              new TFileHandlerTriggerInstrumentPreviewCommand(
+                                  mpCounters, mDoors.mPreviewNotes, instrumentIndex, stopNeeded, phraseMode));
   }
 }
 

@@ -22,6 +22,12 @@
 // data installs itself there; tests install reads that block or throw. Waits run on the
 // stopwatch clock and the sleep function given here.
 //
+// The engine and the MIDI ports are reached only through the editor's doors the handler is
+// given (SetDoors; the creator the API start-up makes every instance's handler with does):
+// the reads take the timing, the prehear note's door and the file handler's own door with
+// them, the notes' commands the door to the engine's preview notes, the MIDI import options
+// the MIDI output ports'.
+//
 // Everything runs on the GUI thread, except the reads and the commands posted to the Audio
 // role.
 
@@ -34,6 +40,7 @@
 #include "formats/zip/ZipEntryTimes.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "views/files/SampleLoadJob.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <cstdint>
@@ -140,8 +147,10 @@ public:
     kWavImportDialog,
     kRawImportDialog,
   };
-  using TImportDialogOpener = bool (*)(TImportDialog dialog, const TDirectory& folder, const TString& fileName,
-                                       bool intoTrackChain);
+  // The opener gets the handler's doors for what the dialog lists (the MIDI output ports).
+  using TImportDialogOpener = bool (*)(TImportDialog dialog, const TDirectory& folder,
+                                       const TString& fileName, bool intoTrackChain,
+                                       const TEditorDoors& doors);
   static void SetImportDialogOpener(TImportDialogOpener opener);
   // The skin of the GUI that themes import into: the document type name of its colours, their
   // load from a file (throws TReadableException) and the refresh of the skin.
@@ -184,6 +193,11 @@ public:
   // did not start; a synchronous read answers the read's result.
   bool LoadSample(const TDirectory& folder, const TString& fileName, TSample& sample, bool asynchronous);
   const TPtr<TSampleLoadCounters>& Counters() const { return mpCounters; }
+  // The doors the reads, the notes and the import dialogs reach the instance through; closed
+  // until set (every instance has a file handler of its own: the creator the API start-up makes
+  // it with sets them). A read takes its doors when it starts.
+  void SetDoors(const TEditorDoors& doors) { mDoors = doors; }
+  const TEditorDoors& Doors() const { return mDoors; }
   // Reads the file into the prehear sample (named after the file's base name) on a thread of
   // its own.
   bool PrehearSampleFile(const TDirectory& folder, const TString& fileName);
@@ -256,6 +270,7 @@ private:
   TPtr<TDeviceChainImportPrefs> mpDeviceChainImportPrefs;
   TPtr<TMidiImportPrefs> mpMidiImportPrefs;
   TPtr<TSampleLoadCounters> mpCounters;
+  TEditorDoors mDoors;
   std::vector<TImportHook> mImportHooks;
   TPtr<TApplicationEventListener> mpEventListener;
   TObservableBang mSampleLoadSucceeded;

@@ -3,7 +3,7 @@
 #include "app/application/Application.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/prefs/PlayerPrefs.h"
 
 #include <algorithm>
@@ -20,12 +20,8 @@ constexpr char16_t kFileThreadSeriousErrorText[] =
     u"not be replicated/analyzed. Please include a description of what you were doing and which components were "
     u"being used...";
 
-// The engine that may take a note now: null without one or while it is being set up (the
-// hook answers null then).
-TPlayerEngineHook* FileHandlerNoteEngine() { return TPlayerEngineHook::Instance(); }
-
 // Re-submits the command at the next beat or bar while the engine plays; true when it did.
-bool FileHandlerDeferToQuantisedStart(TPlayerEngineHook& engine, TCommand& command, int32_t& quantisation) {
+bool FileHandlerDeferToQuantisedStart(TEnginePreviewNotes& engine, TCommand& command, int32_t& quantisation) {
   if (quantisation == 0 || !engine.IsPlaying()) {
     return false;
   }
@@ -47,9 +43,9 @@ void TFileHandlerShowSeriousErrorCommand::Execute() {
   }
 }
 
-TFileHandlerNotePlace ChooseFileHandlerNotePlace() {
+TFileHandlerNotePlace ChooseFileHandlerNotePlace(const TDoor<TEnginePreviewNotes>& notes) {
   TFileHandlerNotePlace place;
-  TPlayerEngineHook* engine = FileHandlerNoteEngine();
+  TEnginePreviewNotes* engine = notes.Open();
   if (!engine) {
     return place;
   }
@@ -67,20 +63,21 @@ TFileHandlerNotePlace ChooseFileHandlerNotePlace() {
   return place;
 }
 
-TFileHandlerTriggerPrehearSampleCommand::TFileHandlerTriggerPrehearSampleCommand(TPtr<TSampleLoadCounters> counters,
-                                                                                 int instrumentIndex, int sampleIndex,
-                                                                                 int quantisation)
+TFileHandlerTriggerPrehearSampleCommand::TFileHandlerTriggerPrehearSampleCommand(
+    TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
+    int sampleIndex, int quantisation)
     : mCounters(std::move(counters)),
+      mNotes(notes),
       mInstrumentIndex(instrumentIndex),
       mSampleIndex(sampleIndex),
       mQuantisation(quantisation) {}
 
 void TFileHandlerTriggerPrehearSampleCommand::Execute() {
-  TPlayerEngineHook* engine = FileHandlerNoteEngine();
+  TEnginePreviewNotes* engine = mNotes.Open();
   if (!engine || FileHandlerDeferToQuantisedStart(*engine, *this, mQuantisation)) {
     return;
   }
-  const TFileHandlerNotePlace place = ChooseFileHandlerNotePlace();
+  const TFileHandlerNotePlace place = ChooseFileHandlerNotePlace(mNotes);
   mCounters->mPrehearTrack.store(place.mTrack, std::memory_order_release);
   mCounters->mPrehearColumn.store(place.mColumn, std::memory_order_release);
   engine->TriggerSampleNote(mInstrumentIndex, mSampleIndex, place.mTrack, place.mColumn, kFileHandlerPrehearNote, 1.0f,
@@ -88,18 +85,20 @@ void TFileHandlerTriggerPrehearSampleCommand::Execute() {
 }
 
 TFileHandlerTriggerInstrumentPreviewCommand::TFileHandlerTriggerInstrumentPreviewCommand(
-    TPtr<TSampleLoadCounters> counters, int instrumentIndex, bool stopAutomatically, int quantisation)
+    TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
+    bool stopAutomatically, int quantisation)
     : mCounters(std::move(counters)),
+      mNotes(notes),
       mInstrumentIndex(instrumentIndex),
       mStopAutomatically(stopAutomatically),
       mQuantisation(quantisation) {}
 
 void TFileHandlerTriggerInstrumentPreviewCommand::Execute() {
-  TPlayerEngineHook* engine = FileHandlerNoteEngine();
+  TEnginePreviewNotes* engine = mNotes.Open();
   if (!engine || FileHandlerDeferToQuantisedStart(*engine, *this, mQuantisation)) {
     return;
   }
-  const TFileHandlerNotePlace place = ChooseFileHandlerNotePlace();
+  const TFileHandlerNotePlace place = ChooseFileHandlerNotePlace(mNotes);
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   const float volume = prefs ? prefs->mPrehearSampleVolume.Value() : 1.0f;
   engine->TriggerSampleNote(mInstrumentIndex, -1, place.mTrack, place.mColumn, kFileHandlerPrehearNote, volume, 0.5f);
@@ -109,7 +108,7 @@ void TFileHandlerTriggerInstrumentPreviewCommand::Execute() {
   }
   if (mStopAutomatically) {
     const TPtr<TFileHandlerStopInstrumentPreviewCommand> stop(
-        new TFileHandlerStopInstrumentPreviewCommand(mCounters, place.mTrack, place.mColumn));
+        new TFileHandlerStopInstrumentPreviewCommand(mCounters, mNotes, place.mTrack, place.mColumn));
     if (!stop) {
       return;
     }
@@ -120,9 +119,9 @@ void TFileHandlerTriggerInstrumentPreviewCommand::Execute() {
   }
 }
 
-TFileHandlerStopInstrumentPreviewCommand::TFileHandlerStopInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters,
-                                                                                   int trackIndex, int noteColumn)
-    : mCounters(std::move(counters)), mTrackIndex(trackIndex), mNoteColumn(noteColumn) {}
+TFileHandlerStopInstrumentPreviewCommand::TFileHandlerStopInstrumentPreviewCommand(
+    TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes, int trackIndex, int noteColumn)
+    : mCounters(std::move(counters)), mNotes(notes), mTrackIndex(trackIndex), mNoteColumn(noteColumn) {}
 
 TFileHandlerStopInstrumentPreviewCommand::~TFileHandlerStopInstrumentPreviewCommand() { ClearPending(); }
 
@@ -132,7 +131,7 @@ void TFileHandlerStopInstrumentPreviewCommand::ClearPending() {
 }
 
 void TFileHandlerStopInstrumentPreviewCommand::Execute() {
-  TPlayerEngineHook* engine = FileHandlerNoteEngine();
+  TEnginePreviewNotes* engine = mNotes.Open();
   if (engine && !IsCancelled() && mTrackIndex < engine->PlayingTrackCount()) {
     engine->StopNote(mTrackIndex, mNoteColumn);
   }

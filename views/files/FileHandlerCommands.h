@@ -22,14 +22,19 @@
 // unless it was cancelled; it clears the pending stop of the counters record when it runs or
 // dies, only while it is still the pending one.
 //
-// Without an engine, or while it is being set up, the Audio-role commands do nothing.
+// The Audio-role commands reach the engine through the door they are made with (the file
+// handler's, TFileHandler::Doors): without an engine, or while it is being set up, they do
+// nothing.
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
+#include "model/hooks/Door.h"
 #include "views/files/SampleLoadJob.h"
 
 #include <atomic>
 #include <cstdint>
+
+class TEnginePreviewNotes;
 
 class TFileHandlerShowSeriousErrorCommand : public TCommand {
 public:
@@ -52,12 +57,14 @@ inline constexpr int kFileHandlerPreviewStopMilliseconds = 1500;
 
 class TFileHandlerTriggerPrehearSampleCommand : public TCommand {
 public:
-  TFileHandlerTriggerPrehearSampleCommand(TPtr<TSampleLoadCounters> counters, int instrumentIndex, int sampleIndex,
-                                          int quantisation);
+  TFileHandlerTriggerPrehearSampleCommand(TPtr<TSampleLoadCounters> counters,
+                                          TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
+                                          int sampleIndex, int quantisation);
   void Execute() override;
 
 private:
   TPtr<TSampleLoadCounters> mCounters;
+  TDoor<TEnginePreviewNotes> mNotes;
   int32_t mInstrumentIndex;
   int32_t mSampleIndex;
   int32_t mQuantisation;
@@ -65,12 +72,14 @@ private:
 
 class TFileHandlerTriggerInstrumentPreviewCommand : public TCommand {
 public:
-  TFileHandlerTriggerInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters, int instrumentIndex,
+  TFileHandlerTriggerInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters,
+                                              TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
                                               bool stopAutomatically, int quantisation);
   void Execute() override;
 
 private:
   TPtr<TSampleLoadCounters> mCounters;
+  TDoor<TEnginePreviewNotes> mNotes;
   int32_t mInstrumentIndex;
   bool mStopAutomatically;
   int32_t mQuantisation;
@@ -78,7 +87,8 @@ private:
 
 class TFileHandlerStopInstrumentPreviewCommand : public TCommand {
 public:
-  TFileHandlerStopInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters, int trackIndex, int noteColumn);
+  TFileHandlerStopInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters,
+                                           TDoor<TEnginePreviewNotes> notes, int trackIndex, int noteColumn);
   ~TFileHandlerStopInstrumentPreviewCommand() override;
   void Execute() override;
   // A newer preview took over the note.
@@ -89,6 +99,7 @@ private:
   void ClearPending();
 
   TPtr<TSampleLoadCounters> mCounters;
+  TDoor<TEnginePreviewNotes> mNotes;
   std::atomic<int32_t> mCancelled{0};
   int32_t mTrackIndex;
   int32_t mNoteColumn;
@@ -99,4 +110,4 @@ struct TFileHandlerNotePlace {
   int mTrack = 0;
   int mColumn = 0;
 };
-TFileHandlerNotePlace ChooseFileHandlerNotePlace();
+TFileHandlerNotePlace ChooseFileHandlerNotePlace(const TDoor<TEnginePreviewNotes>& notes);

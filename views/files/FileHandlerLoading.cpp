@@ -85,9 +85,9 @@ bool RunFormatReader(TFileHandler::TFormatReader reader, const TDirectory& folde
 }
 
 bool OpenImportDialog(TFileHandler::TImportDialog dialog, const TDirectory& folder, const TString& fileName,
-                      bool intoTrackChain) {
+                      bool intoTrackChain, const TEditorDoors& doors) {
   const TFileHandler::TImportDialogOpener opener = gImportDialogOpener.load(std::memory_order_acquire);
-  return opener && opener(dialog, folder, fileName, intoTrackChain);
+  return opener && opener(dialog, folder, fileName, intoTrackChain, doors);
 }
 
 void ShowUnsupportedFileType(const TString& fileName) {
@@ -320,7 +320,8 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
   }
   const int midiType = kind == kFileKindMidi || kind == -1 ? DetectMidiFileType(folder, fileName) : -1;
   if (isKind(kFileKindMidi, midiType)) {
-    if (optionsMode == kAskForOptions && midiType == 0 && OpenImportDialog(kMidiImportDialog, folder, fileName, false)) {
+    if (optionsMode == kAskForOptions && midiType == 0 &&
+        OpenImportDialog(kMidiImportDialog, folder, fileName, false, mDoors)) {
       return true;
     }
     if (optionsMode != kChosenOptions) {
@@ -357,7 +358,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
   const int chainType = kind == kFileKindEffectChain || kind == -1 ? DetectDeviceChainFileType(folder, fileName) : -1;
   if (isKind(kFileKindEffectChain, chainType)) {
     if (optionsMode == kAskForOptions &&
-        OpenImportDialog(kDeviceChainImportDialog, folder, fileName, intoTrackChain)) {
+        OpenImportDialog(kDeviceChainImportDialog, folder, fileName, intoTrackChain, mDoors)) {
       return true;
     }
     if (optionsMode != kChosenOptions) {
@@ -453,7 +454,8 @@ bool TFileHandler::LoadSampleFileByKind(const TDirectory& folder, const TString&
   NameLoadStep(*song, u"Load Sample '%s'", fileName);
   if (optionsMode == kAskForOptions) {
     if (sampleType == 0 || sampleType == 1) {
-      if (OpenImportDialog(sampleType == 0 ? kWavImportDialog : kRawImportDialog, folder, fileName, false)) {
+      if (OpenImportDialog(sampleType == 0 ? kWavImportDialog : kRawImportDialog, folder, fileName, false,
+                           mDoors)) {
         return true;
       }
     } else {

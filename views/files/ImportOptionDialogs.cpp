@@ -41,7 +41,7 @@ struct TImportDialogKind<TWavImportPrefs> {
   static constexpr bool kWidensButtonRow = false;
   static TWavImportPrefs& SavedDefaults(TKorvaneSongViewsPrefs& prefs) { return prefs.WavImportPrefs(); }
   static TWavImportPrefs& WorkingOptions(TFileHandler& files) { return files.WavImportPrefs(); }
-  static TPtr<TUniformedColumnRack> View(TWavImportPrefs& options) {
+  static TPtr<TUniformedColumnRack> View(TWavImportPrefs& options, const TDoor<TMidiOutputPorts>&) {
     return CreateWavImportOptionsView(true, options);
   }
 };
@@ -56,7 +56,7 @@ struct TImportDialogKind<TRawSampleImportPrefs> {
     return prefs.RawImportPrefs();
   }
   static TRawSampleImportPrefs& WorkingOptions(TFileHandler& files) { return files.RawImportPrefs(); }
-  static TPtr<TUniformedColumnRack> View(TRawSampleImportPrefs& options) {
+  static TPtr<TUniformedColumnRack> View(TRawSampleImportPrefs& options, const TDoor<TMidiOutputPorts>&) {
     return CreateRawImportOptionsView(true, options);
   }
 };
@@ -73,7 +73,7 @@ struct TImportDialogKind<TDeviceChainImportPrefs> {
   static TDeviceChainImportPrefs& WorkingOptions(TFileHandler& files) {
     return files.DeviceChainImportPrefs();
   }
-  static TPtr<TUniformedColumnRack> View(TDeviceChainImportPrefs& options) {
+  static TPtr<TUniformedColumnRack> View(TDeviceChainImportPrefs& options, const TDoor<TMidiOutputPorts>&) {
     return CreateDeviceChainImportOptionsView(true, options);
   }
 };
@@ -86,13 +86,14 @@ struct TImportDialogKind<TMidiImportPrefs> {
   static constexpr bool kWidensButtonRow = true;
   static TMidiImportPrefs& SavedDefaults(TKorvaneSongViewsPrefs& prefs) { return prefs.MidiImportPrefs(); }
   static TMidiImportPrefs& WorkingOptions(TFileHandler& files) { return files.MidiImportPrefs(); }
-  static TPtr<TUniformedColumnRack> View(TMidiImportPrefs& options) {
-    return CreateMidiImportOptionsView(true, options);
+  static TPtr<TUniformedColumnRack> View(TMidiImportPrefs& options,
+                                         const TDoor<TMidiOutputPorts>& midiOutputs) {
+    return CreateMidiImportOptionsView(true, options, midiOutputs);
   }
 };
 
 bool OpenImportOptionDialog(TFileHandler::TImportDialog dialog, const TDirectory& folder,
-                            const TString& fileName, bool intoTrackChain) {
+                            const TString& fileName, bool intoTrackChain, const TEditorDoors& doors) {
   if (!DefaultParentWindow()) {
     return false;
   }
@@ -109,7 +110,7 @@ bool OpenImportOptionDialog(TFileHandler::TImportDialog dialog, const TDirectory
       opened = new TDeviceChainImportDialog(folder, fileName, intoTrackChain);
       break;
     case TFileHandler::kMidiImportDialog:
-      opened = new TMidiImportDialog(folder, fileName);
+      opened = new TMidiImportDialog(folder, fileName, doors.mMidiOutputs);
       break;
   }
   return opened != nullptr;
@@ -119,7 +120,8 @@ bool OpenImportOptionDialog(TFileHandler::TImportDialog dialog, const TDirectory
 
 template <class TOptions>
 TImportOptionsDialog<TOptions>::TImportOptionsDialog(const TDirectory& folder, const TString& fileName,
-                                                     bool intoTrackChain)
+                                                     bool intoTrackChain,
+                                                     const TDoor<TMidiOutputPorts>& midiOutputs)
     : TDialog(DefaultParentWindow(), kDialog, TWindowCaption::kCloseButton, true),
       mpOptions(new TOptions()),
       mFolder(folder),
@@ -148,7 +150,7 @@ TImportOptionsDialog<TOptions>::TImportOptionsDialog(const TDirectory& folder, c
   TPtr<TUniformedColumnRack> content = new TUniformedColumnRack();
   content->SetMargins(kContentMargin, kContentMargin, kContentMargin, 0);
   content->SetSpacing(0, 0);
-  content->InsertChild(TKind::View(*mpOptions).Get(), content->ChildCount());
+  content->InsertChild(TKind::View(*mpOptions, midiOutputs).Get(), content->ChildCount());
   content->AddEmptyView({kUseAsDefaultGap, kUseAsDefaultGap});
   TPtr<TSwitchButton<bool>> useAsDefault = new TSwitchButton<bool>(&mUseAsDefault, kUseAsDefaultSwitchStyle);
   useAsDefault->SetSize(kUseAsDefaultSwitchSize, kUseAsDefaultSwitchSize);
@@ -201,17 +203,18 @@ template class TImportOptionsDialog<TDeviceChainImportPrefs>;
 template class TImportOptionsDialog<TMidiImportPrefs>;
 
 TWavImportDialog::TWavImportDialog(const TDirectory& folder, const TString& fileName)
-    : TImportOptionsDialog(folder, fileName, true) {}
+    : TImportOptionsDialog(folder, fileName, true, {}) {}
 
 TRawImportDialog::TRawImportDialog(const TDirectory& folder, const TString& fileName)
-    : TImportOptionsDialog(folder, fileName, true) {}
+    : TImportOptionsDialog(folder, fileName, true, {}) {}
 
 TDeviceChainImportDialog::TDeviceChainImportDialog(const TDirectory& folder, const TString& fileName,
                                                    bool intoTrackChain)
-    : TImportOptionsDialog(folder, fileName, intoTrackChain) {}
+    : TImportOptionsDialog(folder, fileName, intoTrackChain, {}) {}
 
-TMidiImportDialog::TMidiImportDialog(const TDirectory& folder, const TString& fileName)
-    : TImportOptionsDialog(folder, fileName, true) {}
+TMidiImportDialog::TMidiImportDialog(const TDirectory& folder, const TString& fileName,
+                                     const TDoor<TMidiOutputPorts>& midiOutputs)
+    : TImportOptionsDialog(folder, fileName, true, midiOutputs) {}
 
 void InstallImportOptionDialogs() { TFileHandler::SetImportDialogOpener(&OpenImportOptionDialog); }
 

@@ -6,7 +6,9 @@
 // Each edits a copy of the saved defaults of its kind; "Load" (Return, or l) stores that copy as
 // the new defaults while "Use as default" is on, hands it to the file handler's working options
 // and loads the file with them; "Cancel" (Escape, or c) closes without loading. The dialogs are
-// no modal loops: the load that opened one has returned long before "Load" is pressed.
+// no modal loops: the load that opened one has returned long before "Load" is pressed. The MIDI
+// dialog's device chooser lists the output ports behind the door it is made with (the file
+// handler's).
 //
 //   InstallImportOptionDialogs();      // the GUI start-up: loads that ask for options open them
 //   RemoveImportOptionDialogs();       // its shut-down: such loads take the defaults again
@@ -18,10 +20,12 @@
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
 #include "gui/windows/Dialog.h"
+#include "model/hooks/Door.h"
 
 class TButton;
 class TDeviceChainImportPrefs;
 class TMidiImportPrefs;
+class TMidiOutputPorts;
 class TRawSampleImportPrefs;
 class TWavImportPrefs;
 
@@ -44,7 +48,8 @@ public:
   void Cancel();
 
 protected:
-  TImportOptionsDialog(const TDirectory& folder, const TString& fileName, bool intoTrackChain);
+  TImportOptionsDialog(const TDirectory& folder, const TString& fileName, bool intoTrackChain,
+                       const TDoor<TMidiOutputPorts>& midiOutputs);
 
 private:
   TPtr<TOptions> mpOptions;
@@ -79,7 +84,8 @@ public:
 
 class TMidiImportDialog : public TImportOptionsDialog<TMidiImportPrefs> {
 public:
-  TMidiImportDialog(const TDirectory& folder, const TString& fileName);
+  TMidiImportDialog(const TDirectory& folder, const TString& fileName,
+                    const TDoor<TMidiOutputPorts>& midiOutputs = {});
 };
 
 // The file handler's import dialog opener: the dialog of the kind for the file, under the

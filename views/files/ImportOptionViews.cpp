@@ -1,6 +1,6 @@
 #include "views/files/ImportOptionViews.h"
 
-#include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiPorts.h"
 #include "base/text/Placeholders.h"
 #include "formats/documents/DeviceChainImportPrefs.h"
 #include "formats/documents/MidiImportPrefs.h"
@@ -103,7 +103,8 @@ TPtr<TUniformedColumnRack> CreateDeviceChainImportOptionsView(bool compact,
   return rack;
 }
 
-TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImportPrefs& options) {
+TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImportPrefs& options,
+                                                       const TDoor<TMidiOutputPorts>& midiOutputs) {
   TPtr<TUniformedColumnRack> rack = NewOptionsRack(compact, u"MIDI Import");
   AddSwitchRow(
       *rack, u"Create instruments", options.mCreateInstruments,
@@ -116,7 +117,8 @@ TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImport
   const std::vector<TViewPair*> labelled{
       AddValueBoxRow(*rack, u"Lines per pattern", options.mLinesPerPattern, {1, 512},
                      u"Created song will be split into patterns of this size."),
-      AddPopUpRow(*rack, u"MIDI device", TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName)).Get(),
+      AddPopUpRow(*rack, u"MIDI device",
+                  TPtr<TPopUpMenu>(new TMidiDevicePopup(&options.mMidiDeviceName, midiOutputs)).Get(),
                   u"MIDI device to use for created instruments and output.")};
   FitLabelColumn(labelled, kOptionLabelWidth);
   return rack;
@@ -124,15 +126,17 @@ TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImport
 
 // ---- TMidiDevicePopup
 
-TMidiDevicePopup::TMidiDevicePopup(TObservableBaseType<TString>* deviceName)
-    : mDeviceName(deviceName), mMidiIO(TMidiIO::Instance()) {
-  const int index = deviceName && mMidiIO ? mMidiIO->FindOutputDevice(deviceName->Value()) : -1;
+TMidiDevicePopup::TMidiDevicePopup(TObservableBaseType<TString>* deviceName,
+                                   const TDoor<TMidiOutputPorts>& ports)
+    : mDeviceName(deviceName), mPorts(ports) {
+  const TMidiOutputPorts* opened = mPorts.Open();
+  const int index = deviceName && opened ? opened->FindOutputDevice(deviceName->Value()) : -1;
   mSelectedEntry.SetValue(index + 1);
   if (deviceName) {
     deviceName->AddNotifier(this, &TMidiDevicePopup::OnDeviceNameChanged);
   }
   mSelectedEntry.AddNotifier(this, &TMidiDevicePopup::OnSelectedEntryChanged);
-  if (TMidiIO* midi = mMidiIO.Get()) {
+  if (TMidiOutputPorts* midi = mPorts.Open()) {
     midi->DevicesChangedObservable().AddNotifier(this, &TMidiDevicePopup::OnDevicesChanged);
   }
   SetValue(&mSelectedEntry);
@@ -144,7 +148,7 @@ TMidiDevicePopup::TMidiDevicePopup(TObservableBaseType<TString>* deviceName)
 
 TMidiDevicePopup::~TMidiDevicePopup() {
   SetValue(nullptr);
-  if (TMidiIO* midi = mMidiIO.Get()) {
+  if (TMidiOutputPorts* midi = mPorts.Open()) {
     midi->DevicesChangedObservable().RemoveNotifier(this, &TMidiDevicePopup::OnDevicesChanged);
   }
   mSelectedEntry.RemoveNotifier(this, &TMidiDevicePopup::OnSelectedEntryChanged);
@@ -155,7 +159,7 @@ TMidiDevicePopup::~TMidiDevicePopup() {
 
 void TMidiDevicePopup::FillEntries() {
   std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
-  if (const TMidiIO* midi = mMidiIO.Get()) {
+  if (const TMidiOutputPorts* midi = mPorts.Open()) {
     for (int i = 0; i < midi->NumOutputDevices(); ++i) {
       entries.push_back(midi->OutputDeviceName(i));
     }
@@ -168,7 +172,7 @@ void TMidiDevicePopup::FillEntries() {
 // stays stored.
 void TMidiDevicePopup::SelectEntryOfName() {
   const TObservableBaseType<TString>* name = mDeviceName.Get();
-  const TMidiIO* midi = mMidiIO.Get();
+  const TMidiOutputPorts* midi = mPorts.Open();
   const int index = name && midi && !name->Value().IsEmpty() ? midi->FindOutputDevice(name->Value()) : -1;
   const bool wasFollowing = std::exchange(mFollowingName, true);
   mSelectedEntry.SetValue(index + 1);
@@ -180,7 +184,7 @@ void TMidiDevicePopup::StoreNameOfEntry() {
   if (!name) {
     return;
   }
-  const TMidiIO* midi = mMidiIO.Get();
+  const TMidiOutputPorts* midi = mPorts.Open();
   const int device = mSelectedEntry.Value() - 1;
   const bool inRange = midi && device >= 0 && device < midi->NumOutputDevices();
   name->SetValue(inRange ? midi->OutputDeviceName(device) : TString());

@@ -8,7 +8,8 @@
 //   TPtr<TUniformedColumnRack> view = CreateWavImportOptionsView(true, dialogOptions);
 //
 // TMidiDevicePopup chooses a MIDI output device by name: its entries are "None" and the output
-// devices of the instance's MIDI device layer, rebuilt when that list changes. A stored name
+// ports behind the door it is given (the instance's MIDI device manager), rebuilt when that list
+// changes. A stored name
 // that names no device shows as "None" and stays stored until another entry is chosen; choosing
 // "None" stores the empty name.
 //
@@ -18,10 +19,11 @@
 #include "base/core/WeakPtr.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
+#include "model/hooks/Door.h"
 
 class TDeviceChainImportPrefs;
-class TMidiIO;
 class TMidiImportPrefs;
+class TMidiOutputPorts;
 class TObservable;
 class TRawSampleImportPrefs;
 class TUniformedColumnRack;
@@ -30,11 +32,12 @@ class TWavImportPrefs;
 TPtr<TUniformedColumnRack> CreateWavImportOptionsView(bool compact, TWavImportPrefs& options);
 TPtr<TUniformedColumnRack> CreateRawImportOptionsView(bool compact, TRawSampleImportPrefs& options);
 TPtr<TUniformedColumnRack> CreateDeviceChainImportOptionsView(bool compact, TDeviceChainImportPrefs& options);
-TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImportPrefs& options);
+TPtr<TUniformedColumnRack> CreateMidiImportOptionsView(bool compact, TMidiImportPrefs& options,
+                                                       const TDoor<TMidiOutputPorts>& midiOutputs);
 
 class TMidiDevicePopup : public TPopUpMenu {
 public:
-  explicit TMidiDevicePopup(TObservableBaseType<TString>* deviceName);
+  TMidiDevicePopup(TObservableBaseType<TString>* deviceName, const TDoor<TMidiOutputPorts>& ports);
   ~TMidiDevicePopup() override;
 
   // 0 "None", n the output device n - 1.
@@ -50,6 +53,6 @@ private:
 
   TWeakPtr<TObservableBaseType<TString>> mDeviceName;
   TObservableBaseType<int> mSelectedEntry{0};
-  TWeakPtr<TMidiIO> mMidiIO;
+  TDoor<TMidiOutputPorts> mPorts;
   bool mFollowingName = false;
 };

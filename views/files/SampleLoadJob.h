@@ -10,7 +10,9 @@
 //
 // A job is what one read gets: where the file is, which role reads it (FILE for ordinary
 // samples, FILE Preload for the prehear sample), counted references to the sample and its
-// buffer, and the counters. The read asks the job whether an abort waits for it.
+// buffer, the counters, and the handler's doors to the engine's timing and preview notes and to
+// the file handler (which opens to nothing for a read that outlives its handler). The read asks
+// the job whether an abort waits for it.
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
@@ -18,6 +20,7 @@
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadRole.h"
+#include "model/hooks/Door.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
 
@@ -26,6 +29,9 @@
 #include <functional>
 #include <stdexcept>
 
+class TEnginePreviewNotes;
+class TEngineTiming;
+class TFileHandlerHook;
 class TFileHandlerStopInstrumentPreviewCommand;
 class TRawSampleImportPrefs;
 class TWavImportPrefs;
@@ -72,6 +78,9 @@ struct TSampleLoadJob {
   TPtr<TSample> mSample;
   TPtr<TSample::TBuffer> mBuffer;
   TPtr<TSampleLoadCounters> mCounters;
+  TDoor<TEngineTiming> mTiming;
+  TDoor<TEnginePreviewNotes> mPreviewNotes;
+  TDoor<TFileHandlerHook> mFiles;
   // What the handler knew when it started the read: the sample detector's answer for the
   // name, the import hook that takes it (answer 2), and its working import options.
   int mSampleFileType = -1;

@@ -18,8 +18,8 @@
 #include "formats/documents/RawSampleImportPrefs.h"
 #include "formats/documents/WavImportPrefs.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "views/files/FileHandlerCommands.h"
 
 #include <algorithm>
@@ -90,14 +90,15 @@ void ShowLoadingPercent(TSampleLoadJob& job, int percent, bool untitledName) {
 
 void PostPrehearTrigger(TSampleLoadJob& job) {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleAudio, new TFileHandlerTriggerPrehearSampleCommand(
-                                                    job.mCounters, -1, job.mSample->SampleIndex(), 0));
+    communicator->PostCommand(
+        kThreadRoleAudio, new TFileHandlerTriggerPrehearSampleCommand(job.mCounters, job.mPreviewNotes, -1,
+                                                                      job.mSample->SampleIndex(), 0));
   }
   job.mPrehearClock.Restart();
 }
 
-double EngineSampleRate() {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+double EngineSampleRate(const TSampleLoadJob& job) {
+  const TEngineTiming* engine = job.mTiming.Open();
   return engine ? engine->SampleRate() : 44100.0;
 }
 
@@ -118,7 +119,7 @@ public:
     }
   }
   void Extract(TSampleLoadJob& job, const TString& path) {
-    const TFileHandlerHook* files = TFileHandlerHook::Instance();
+    const TFileHandlerHook* files = job.mFiles.Open();
     const TString archivePath = files ? files->DocumentArchiveOfPath(path) : path;
     TString entryName = files ? files->ArchiveEntryOfPath(path) : path;
     entryName.ReplaceAll(TString(u"\\"), TString(u"/"));
@@ -215,7 +216,7 @@ void BeginSampleReading(TSampleLoadJob& job) {
     job.mCounters->mReadingStarted.store(1, std::memory_order_release);
   }
   if (job.mWavImportPrefs && job.mWavImportPrefs->mAutoGuessBeatSync.Value()) {
-    const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+    const TEngineTiming* engine = job.mTiming.Open();
     const int lines = sample.SuggestedBeatSyncLines(engine ? engine->CurrentLinesPerBeat() : 4);
     if (lines > 0) {
       sample.mBeatSyncLines = static_cast<short>(lines);
@@ -246,7 +247,7 @@ void ReportSampleProgress(TSampleLoadJob& job, int64_t framesRead, int64_t block
     int64_t playbackMs = 0;
     bool ended = false;
     if (loadedMs < kPrehearLeadMilliseconds) {
-      const double engineFramesPerMs = EngineSampleRate() / 1000.0;
+      const double engineFramesPerMs = EngineSampleRate(job) / 1000.0;
       const double rateFactor = rate / 44100.0;
       SampleLoadSleep(static_cast<int>(blockSize / engineFramesPerMs / rateFactor / 2.0));
     } else {
@@ -257,7 +258,7 @@ void ReportSampleProgress(TSampleLoadJob& job, int64_t framesRead, int64_t block
       if (loadedMs - playbackMs - kPrehearLeadMilliseconds > 0) {
         SampleLoadSleep(static_cast<int>(loadedMs - playbackMs - kPrehearLeadMilliseconds));
       }
-      const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+      const TEnginePreviewNotes* engine = job.mPreviewNotes.Open();
       ended = playbackMs >= 1 && !(engine && engine->IsNotePlaying(job.mCounters->mPrehearTrack.load(),
                                                                       job.mCounters->mPrehearColumn.load()));
     }
@@ -342,7 +343,7 @@ bool ReadSampleFile(TSampleLoadJob& job) {
   TExtractedSampleFile extracted;
   TPtr<TAudioFile> file;
   try {
-    const TFileHandlerHook* files = TFileHandlerHook::Instance();
+    const TFileHandlerHook* files = job.mFiles.Open();
     if (files && files->IsPathInsideDocumentArchive(path)) {
       extracted.Extract(job, path);
       path = extracted.Path();

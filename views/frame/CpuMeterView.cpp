@@ -4,7 +4,7 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 
 namespace {
 
-bool ReadEngineLoadRing(TLumboMiniCpuView::TLoadRing& ring) {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+bool ReadEngineLoadRing(const TDoor<TEngineLoad>& load, TLumboMiniCpuView::TLoadRing& ring) {
+  const TEngineLoad* engine = load.Open();
   const TDspLoadMeter* meter = engine ? engine->LoadMeter() : nullptr;
   if (!meter) {
     return false;
@@ -26,7 +26,8 @@ bool ReadEngineLoadRing(TLumboMiniCpuView::TLoadRing& ring) {
 
 }  // namespace
 
-TLumboMiniCpuView::TLumboMiniCpuView() : TLumboMiniCpuView(&ReadEngineLoadRing) {}
+TLumboMiniCpuView::TLumboMiniCpuView(const TDoor<TEngineLoad>& load)
+    : TLumboMiniCpuView([load](TLoadRing& ring) { return ReadEngineLoadRing(load, ring); }) {}
 
 TLumboMiniCpuView::TLumboMiniCpuView(TLoadSource source) : mLoadSource(std::move(source)) {
   SetSize(kWidth, kInitialHeight);

@@ -4,7 +4,7 @@
 // of the last blocks fills the bar from the bottom, the highest one is a line, and the tooltip
 // gives both numbers. The global properties bar shows it only in a development tree.
 //
-//   TPtr<TLumboMiniCpuView> cpu = new TLumboMiniCpuView();   // reads the instance's engine
+//   TPtr<TLumboMiniCpuView> cpu = new TLumboMiniCpuView(doors.mLoad);   // reads the engine behind the door
 //
 // The load ring is read on the GUI thread on every update pass without a lock while the audio
 // thread writes it (its entries are relaxed atomics); the view invalidates itself only when one
@@ -12,9 +12,12 @@
 
 #include "dsp/audio/DspLoadMeter.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 
 #include <array>
 #include <functional>
+
+class TEngineLoad;
 
 class TLumboMiniCpuView : public TView {
 public:
@@ -26,8 +29,8 @@ public:
   static constexpr int kWidth = 6;
   static constexpr int kInitialHeight = 32;
 
-  // The instance's player engine is the load source.
-  TLumboMiniCpuView();
+  // The load meter of the engine behind the door is the load source.
+  explicit TLumboMiniCpuView(const TDoor<TEngineLoad>& load);
   explicit TLumboMiniCpuView(TLoadSource source);
   ~TLumboMiniCpuView() override;
 

@@ -135,8 +135,9 @@ void TLumboEmbeddedEnvelopeEditorView::OnEditorClosed() {
 
 // ---- construction
 
-TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEditorFramePreferences& preferences,
-                                             TView* statusView)
+TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song,
+                                             const TLumboEditorFramePreferences& preferences,
+                                             TView* statusView, const TEditorDoors& doors)
     : mpSong(song),
       mpEditorIsVisible(preferences.mEditorIsVisible),
       mpSampleNavigatorWidth(preferences.mSampleNavigatorWidth) {
@@ -146,19 +147,22 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song, const TLumboEdi
 
   const TLumboPhraseGeneratorView::TRevealParameter reveal(this, &TLumboEditorFrameView::RevealParameter);
   const TLumboPhraseGeneratorView::TShowPhraseEditor showPhrases(this, &TLumboEditorFrameView::ShowPhraseEditor);
-  mpPhraseGeneratorView = new TLumboPhraseGeneratorView(song, reveal, preferences.mEditorIsVisible, showPhrases);
-  mpMidiGeneratorView = new TMidiGeneratorView(song);
+  mpPhraseGeneratorView =
+      new TLumboPhraseGeneratorView(song, reveal, preferences.mEditorIsVisible, showPhrases, doors);
+  mpMidiGeneratorView = new TMidiGeneratorView(song, doors.mMidiMonitor);
   mpMidiGeneratorView->SetVisible(false);
-  mpMidiSidePane = new TMidiGeneratorSidepaneView(mpMidiGeneratorView.Get(), song);
+  mpMidiSidePane =
+      new TMidiGeneratorSidepaneView(mpMidiGeneratorView.Get(), song, doors.mAudioDevice, doors.mMidiOutputs);
   mpMidiSidePane->SetVisible(false);
-  mpSampleGeneratorView = new TSampleGeneratorView(song);
-  mpSampleNavigator = new TSampleNavigatorView(mpSampleGeneratorView.Get(), song);
+  mpSampleGeneratorView = new TSampleGeneratorView(song, doors);
+  mpSampleNavigator = new TSampleNavigatorView(mpSampleGeneratorView.Get(), song, doors);
   mpSampleGeneratorView->ModulationView().SetNavigator(mpSampleNavigator.Get());
   mpSampleGeneratorView->EffectsView().SetNavigator(mpSampleNavigator.Get());
 
   mpMainColumn = new TDynamicColumnLayoutView();
   mpGlobalPropertiesView = new TLumboGlobalPropertiesView(
-      song, reveal, [this]() { return IsEditorVisible(); }, [this](bool visible) { RequestEditorVisible(visible); });
+      song, reveal, [this]() { return IsEditorVisible(); },
+      [this](bool visible) { RequestEditorVisible(visible); }, doors.mLoad);
   mpGlobalPropertiesView->SetLengthPolicies(Flexible(), new TFixedLength(mpGlobalPropertiesView->ContentHeight()));
   AppendChildView(*mpMainColumn, mpGlobalPropertiesView.Get());
   mpTopDivider = NewDivider(false);

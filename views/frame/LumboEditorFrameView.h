@@ -10,10 +10,14 @@
 // The frame reads two product preferences (whether the editor is shown, the navigator's width)
 // through the observables it is given, and reaches the window around it only through the hooks
 // its owner sets: the window refit after a compact-mode layout change and the request of the
-// "Editor" toggle. Without a request hook the toggle writes the preference itself.
+// "Editor" toggle. Without a request hook the toggle writes the preference itself. The engine,
+// the audio and MIDI devices and the live input it reaches only through the editor's doors
+// (views/prefs/EditorDoors.h) its owner hands in, which it hands on to the pages and panes it
+// builds, each part the doors it uses; without them (a frame on its own, as in a test) the
+// editors act as without an engine.
 //
-//   TPtr<TLumboEditorFrameView> frame =
-//       new TLumboEditorFrameView(song, {&prefs.mEditorIsVisible, &prefs.mSampleNavigatorWidth}, status);
+//   TPtr<TLumboEditorFrameView> frame = new TLumboEditorFrameView(
+//       song, {&prefs.mEditorIsVisible, &prefs.mSampleNavigatorWidth}, status, InstanceEditorDoors());
 //   frame->mRefitWindowHook = [this]() { RefitWindow(); };
 //
 // The newest frame of an instance is Instance(), and the instance's page switcher; closing it
@@ -27,6 +31,7 @@
 #include "gui/core/View.h"
 #include "views/common/EditorPageSwitcher.h"
 #include "views/envelope_editor/EmbeddedEnvelopeEditorView.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
@@ -90,7 +95,8 @@ public:
   static constexpr int kTabFieldHeight = 22;
 
   // The status bar is the owner's (null: an empty strip in its place).
-  TLumboEditorFrameView(TKorvaneSong* song, const TLumboEditorFramePreferences& preferences, TView* statusView);
+  TLumboEditorFrameView(TKorvaneSong* song, const TLumboEditorFramePreferences& preferences,
+                        TView* statusView, const TEditorDoors& doors = {});
   ~TLumboEditorFrameView() override;
 
   TKorvaneSong* Song() const { return mpSong.Get(); }

@@ -141,8 +141,10 @@ void OpenAddress(const char* address) {
 
 TLumboGlobalPropertiesView::TLumboGlobalPropertiesView(TKorvaneSong* song, TRevealParameter revealParameter,
                                                        std::function<bool()> editorShown,
-                                                       std::function<void(bool)> requestEditorShown)
+                                                       std::function<void(bool)> requestEditorShown,
+                                                       const TDoor<TEngineLoad>& load)
     : mpSong(song),
+      mLoad(load),
       mRevealParameter(revealParameter),
       mEditorShown(std::move(editorShown)),
       mRequestEditorShown(std::move(requestEditorShown)) {
@@ -464,7 +466,7 @@ TPtr<TView> TLumboGlobalPropertiesView::BuildMeterRow() {
   };
   wrap(mpOutputMeter.Get());
   if (IsDevelopmentEnvironment()) {
-    mpCpuMeter = new TLumboMiniCpuView();
+    mpCpuMeter = new TLumboMiniCpuView(mLoad);
     mpCpuMeter->SetSize(TLumboMiniCpuView::kWidth, 2 * kControlHeight + 1);
     mpCpuMeter->SetLengthPolicies(new TFixedLength(TLumboMiniCpuView::kWidth), Flexible());
     wrap(mpCpuMeter.Get());

@@ -11,9 +11,11 @@
 // the frame hands over and writes through the frame's request, which lets the window negotiate
 // its new size first. layoutChangedBang tells the frame (code 3) that the bar's content height
 // changed. What belongs to the shell (the update check and its preference, the preferences
-// dialog) is reached through the hooks the owner sets.
+// dialog) is reached through the hooks the owner sets; the engine's load, which the development
+// tree's CPU meter shows, through the load door.
 //
-//   TPtr<TLumboGlobalPropertiesView> bar = new TLumboGlobalPropertiesView(song, reveal, shown, request);
+//   TPtr<TLumboGlobalPropertiesView> bar =
+//       new TLumboGlobalPropertiesView(song, reveal, shown, request, doors.mLoad);
 //   bar->mHooks.mCheckForUpdates = [] { StartUpdateCheck(true); };
 //
 // GUI thread only.
@@ -24,6 +26,7 @@
 #include "document/Observable.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/statics/SlideableView.h"
+#include "model/hooks/Door.h"
 
 #include <functional>
 #include <vector>
@@ -32,6 +35,7 @@ class TAudioMeterView;
 class TBitmapView;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
+class TEngineLoad;
 class TFilterDeviceParameter;
 class TInstrumentGlobalProperties;
 class TInstrumentMacroKnobView;
@@ -69,7 +73,8 @@ public:
 
   // editorShown answers whether the editor is shown; requestEditorShown asks for a change.
   TLumboGlobalPropertiesView(TKorvaneSong* song, TRevealParameter revealParameter,
-                             std::function<bool()> editorShown, std::function<void(bool)> requestEditorShown);
+                             std::function<bool()> editorShown, std::function<void(bool)> requestEditorShown,
+                             const TDoor<TEngineLoad>& load = {});
   ~TLumboGlobalPropertiesView() override;
 
   void OnResized() override;
@@ -166,6 +171,7 @@ private:
   void OnMonophonicChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TEngineLoad> mLoad;
   TRevealParameter mRevealParameter;
   std::function<bool()> mEditorShown;
   std::function<void(bool)> mRequestEditorShown;

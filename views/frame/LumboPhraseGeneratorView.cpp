@@ -18,7 +18,8 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "gui/widgets/values/ValueBox.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/pattern/CharacterPair.h"
@@ -28,7 +29,6 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/KeyBindingHints.h"
 #include "views/common/PianoView.h"
@@ -159,8 +159,10 @@ ECommandClass PhrasePageEffectClass(char c) { return EffectCommandClass(MakeChar
 
 TLumboPhraseGeneratorView::TLumboPhraseGeneratorView(TKorvaneSong* song, TRevealParameter revealParameter,
                                                      TObservableBaseType<bool>* editorIsVisible,
-                                                     TShowPhraseEditor showPhraseEditor)
+                                                     TShowPhraseEditor showPhraseEditor,
+                                                     const TEditorDoors& doors)
     : mpSong(song),
+      mDoors(doors),
       mRevealParameter(revealParameter),
       mShowPhraseEditor(showPhraseEditor),
       mpEditorIsVisible(editorIsVisible) {
@@ -213,13 +215,14 @@ void TLumboPhraseGeneratorView::BuildEditorColumn() {
   mpPhraseEditorColumn->SetBackgroundStyle(6);
   mpPhraseEditorColumn->SetMargins(6, 6, 6, 6);
   mpPhraseEditorColumn->SetLengthPolicies(PhrasePageFlexible(), PhrasePageFlexible());
-  mpPhraseEditor = new TInstrumentPhraseEditorView(mpSong.Get());
+  mpPhraseEditor = new TInstrumentPhraseEditorView(mpSong.Get(), mDoors);
   mpPhraseEditor->SetLengthPolicies(PhrasePageFlexible(), PhrasePageFlexible());
   AppendChildView(*mpPhraseEditorColumn, mpPhraseEditor.Get());
   AppendChildView(*mpPhraseEditorColumn, PhrasePageSpacer(2, 2).Get());
   // The bar follows the map of the strip below, so the map exists first.
-  mpMapContent = new TInstrumentPhraseMapAndPianoContentView(mpSong.Get());
-  mpPropertiesBar = new TInstrumentPhraseMapPropertiesView(mpSong.Get(), &mpMapContent->MapView(), 0, 0);
+  mpMapContent = new TInstrumentPhraseMapAndPianoContentView(mpSong.Get(), mDoors);
+  mpPropertiesBar =
+      new TInstrumentPhraseMapPropertiesView(mpSong.Get(), &mpMapContent->MapView(), 0, 0, mDoors.mTiming);
   mpPropertiesBar->SetLengthPolicies(PhrasePageFlexible(), new TFixedLength(mpPropertiesBar->Height()));
   AppendChildView(*mpPhraseEditorColumn, mpPropertiesBar.Get());
 }
@@ -335,7 +338,7 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
   mpGridColumnRow = new TDynamicRowLayoutView();
   mpGridColumnRow->SetSpacing(4);
   mpGridColumnRow->SetVerticalAlignment(1);
-  mpGrid = new TInstrumentPhraseGridView(mpSong.Get(), 0);
+  mpGrid = new TInstrumentPhraseGridView(mpSong.Get(), 0, mDoors.mPlayPositions);
   // Opening the editor from the grid or its identicon brings this page to the front first.
   mpGrid->Identicon().SetOpenEditorHandler([page = TWeakPtr<TLumboPhraseGeneratorView>(this),
                                              song = TWeakPtr<TKorvaneSong>(mpSong.Get())] {
@@ -526,7 +529,7 @@ bool TLumboPhraseGeneratorView::IsPreviewPlaying() const {
   if (starts && starts->Pending() > 0) {
     return true;
   }
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePhrasePreview* engine = mDoors.mPhrasePreview.Open();
   return engine && engine->IsPhrasePreviewPlaying();
 }
 

@@ -6,15 +6,17 @@
 // while a pattern phrase is open, the computer keyboard in the piano's place), and the phrase
 // grid with the preview transport and the playback-mode switch.
 //
-//   TPtr<TLumboPhraseGeneratorView> page = new TLumboPhraseGeneratorView(song, reveal, &prefs.mEditorIsVisible,
-//                                                                        {frame, &TFrame::ShowPhraseEditor});
+//   TPtr<TLumboPhraseGeneratorView> page = new TLumboPhraseGeneratorView(
+//       song, reveal, &prefs.mEditorIsVisible, {frame, &TFrame::ShowPhraseEditor}, doors);
 //   frame->SetLengthPolicies(..., new TFixedLength(page->CompactHeight()));   // compact mode
 //
 // Collapsed (compact mode) it is CompactHeight high; CompactHeightChanged tells the frame
 // (code 3) that the collapsed height changed. Everything shown is read from the song's selected
 // instrument and phrase on each update pass, through the page's linked values; nothing is
 // cached. In edit mode the computer keyboard's keys carry what typing them would enter at the
-// phrase editor's cursor, and a click on such a key enters it. GUI thread only.
+// phrase editor's cursor, and a click on such a key enters it. The editor's doors the page is
+// made with go on to the phrase editor, the map and piano, the properties bar and the grid; the
+// preview transport reads the engine's audition through its own. GUI thread only.
 
 #include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
@@ -23,6 +25,7 @@
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
 #include "views/common/ComputerKeyboardView.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <array>
 #include <vector>
@@ -61,7 +64,7 @@ public:
   // empty, the page only marks the editor visible.
   TLumboPhraseGeneratorView(TKorvaneSong* song, TRevealParameter revealParameter,
                             TObservableBaseType<bool>* editorIsVisible = nullptr,
-                            TShowPhraseEditor showPhraseEditor = {});
+                            TShowPhraseEditor showPhraseEditor = {}, const TEditorDoors& doors = {});
   ~TLumboPhraseGeneratorView() override;
 
   // The bottom strip's content height with the page's top and bottom margins.
@@ -155,6 +158,7 @@ private:
   void OnSelectedPhraseChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
+  TEditorDoors mDoors;
   TRevealParameter mRevealParameter;
   TShowPhraseEditor mShowPhraseEditor;
   TWeakPtr<TObservableBaseType<bool>> mpEditorIsVisible;

@@ -1,7 +1,7 @@
 #include "views/instrument/MidiGeneratorView.h"
 
-#include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "base/text/Placeholders.h"
 #include "dsp/converters/SentinelValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
@@ -74,18 +74,19 @@ TMidiMonitorPrefs* MonitorFilters(bool incoming) {
 
 // ---- generator view
 
-TMidiGeneratorView::TMidiGeneratorView(TKorvaneSong* song) : mpSong(song) {
+TMidiGeneratorView::TMidiGeneratorView(TKorvaneSong* song, const TDoor<TMidiMonitorTaps>& monitorTaps)
+    : mpSong(song) {
   mpColumn = new TDynamicColumnLayoutView();
   mpColumn->SetMargins(kGeneratorMargin, kGeneratorMargin, kGeneratorMargin, kGeneratorMargin);
   mpColumn->SetSpacing(0);
   mpColumn->SetBackgroundStyle(0);
   InsertChild(mpColumn.Get(), 0);
   if (TMidiMonitorPrefs* in = MonitorFilters(true)) {
-    mpIncoming = new TMidiMonitorView(in);
+    mpIncoming = new TMidiMonitorView(in, monitorTaps);
     mpIncoming->Console()->SetTitle(TString(u"MIDI IN"));
   }
   if (TMidiMonitorPrefs* out = MonitorFilters(false)) {
-    mpOutgoing = new TMidiMonitorView(out);
+    mpOutgoing = new TMidiMonitorView(out, monitorTaps);
     mpOutgoing->Console()->SetTitle(TString(u"MIDI OUT"));
   }
   if (mpIncoming && mpOutgoing) {
@@ -99,7 +100,7 @@ TMidiGeneratorView::TMidiGeneratorView(TKorvaneSong* song) : mpSong(song) {
                         lowerSpace.Get(), static_cast<TView*>(mpOutputRow.Get())}) {
       mpColumn->InsertChild(part, mpColumn->ChildCount());
     }
-    mpFeed = new TMidiMonitorFeed(mpIncoming.Get(), mpOutgoing.Get());
+    mpFeed = new TMidiMonitorFeed(mpIncoming.Get(), mpOutgoing.Get(), monitorTaps);
   }
   const TPointT<int> size = mpColumn->ContentSize();
   SetSize(size.mX, size.mY);
@@ -122,8 +123,10 @@ void TMidiGeneratorView::OnResized() {
 
 // ---- side pane
 
-TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* generatorView, TKorvaneSong* song)
-    : mpGeneratorView(generatorView), mpSong(song) {
+TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* generatorView, TKorvaneSong* song,
+                                                       const TDoor<TCurrentAudioDevice>& audioDevice,
+                                                       const TDoor<TMidiOutputPorts>& midiOutputs)
+    : mpGeneratorView(generatorView), mpSong(song), mAudioDevice(audioDevice) {
   using TSelf = TMidiGeneratorSidepaneView;
   mpOuterColumn = new TDynamicColumnLayoutView();
   InsertChild(mpOuterColumn.Get(), 0);
@@ -175,7 +178,7 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
   outputLabel->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kSidePaneRowHeight));
   output->InsertChild(outputLabel.Get(), 0);
   output->InsertChild(Spacer(4, 4).Get(), 1);
-  mpOutput = new TMidiGeneratorOutputPopupView(song);
+  mpOutput = new TMidiGeneratorOutputPopupView(song, midiOutputs);
   mpOutput->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kSidePaneRowHeight));
   output->InsertChild(mpOutput.Get(), 2);
 
@@ -227,7 +230,7 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
   mpModeRow = row(*mode, u"Mode", mpMode.Get());
   mpModeRow->SetVisible(IsHardwareDevice());
   UpdateLatencyRange();
-  if (TAudioIO* audio = TAudioIO::Instance()) {
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
     audio->DeviceStateNotifier().AddNotifier(this, &TSelf::OnAudioDeviceChanged);
     audio->BufferLengthNotifier().AddNotifier(this, &TSelf::OnAudioDeviceChanged);
   }
@@ -242,7 +245,7 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
 }
 
 TMidiGeneratorSidepaneView::~TMidiGeneratorSidepaneView() {
-  if (TAudioIO* audio = TAudioIO::Instance()) {
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
     audio->DeviceStateNotifier().RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnAudioDeviceChanged);
     audio->BufferLengthNotifier().RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnAudioDeviceChanged);
   }
@@ -266,7 +269,7 @@ int TMidiGeneratorSidepaneView::LatencyLowerBound() {
   if (Mode() != TInstrumentTypes::kMidiInstrumentExternal) {
     return 0;
   }
-  const TAudioIO* audio = TAudioIO::Instance();
+  const TCurrentAudioDevice* audio = mAudioDevice.Open();
   const TAudioIOArchitecture* driver = audio ? audio->CurrentArchitecture() : nullptr;
   if (!driver || !driver->IsRunning()) {
     return 0;

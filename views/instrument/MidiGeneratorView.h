@@ -9,20 +9,25 @@
 // the song's selected instrument anew on each access; each edit is one undo step of the song.
 // Without a selected instrument or output device the controls are disabled. An external
 // hardware device may be sent to ahead of time: the latency box then reaches down to the
-// negated latency of the running audio device, and follows the device's changes.
-// GUI thread only.
+// negated latency of the running audio device, and follows the device's changes. The monitors'
+// taps, the audio device and the MIDI outputs are reached through the doors the views are made
+// with. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 
+class TCurrentAudioDevice;
 class TDynamicLayoutView;
 class TInstrumentMidiGenerator;
 class TKorvaneSong;
 class TMidiGeneratorOutputPopupView;
 class TMidiMonitorFeed;
+class TMidiMonitorTaps;
 class TMidiMonitorView;
+class TMidiOutputPorts;
 class TObservable;
 class TPopUpMenu;
 template <class T>
@@ -30,7 +35,7 @@ class TValueBox;
 
 class TMidiGeneratorView : public TView {
 public:
-  explicit TMidiGeneratorView(TKorvaneSong* song);
+  explicit TMidiGeneratorView(TKorvaneSong* song, const TDoor<TMidiMonitorTaps>& monitorTaps = {});
   ~TMidiGeneratorView() override;
 
   void OnResized() override;
@@ -55,7 +60,9 @@ private:
 
 class TMidiGeneratorSidepaneView : public TView {
 public:
-  TMidiGeneratorSidepaneView(TMidiGeneratorView* generatorView, TKorvaneSong* song);
+  TMidiGeneratorSidepaneView(TMidiGeneratorView* generatorView, TKorvaneSong* song,
+                             const TDoor<TCurrentAudioDevice>& audioDevice = {},
+                             const TDoor<TMidiOutputPorts>& midiOutputs = {});
   ~TMidiGeneratorSidepaneView() override;
 
   void OnResized() override;
@@ -113,4 +120,5 @@ private:
   TPtr<TView> mpModeRow;
   TWeakPtr<TMidiGeneratorView> mpGeneratorView;
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };

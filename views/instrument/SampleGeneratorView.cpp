@@ -46,10 +46,11 @@ void PlaceAboveLowerView(TView& parent, TView& upper, TView& lower, int lowerHei
 
 // ---- pages
 
-TSampleModulationPageView::TSampleModulationPageView(TKorvaneSong* song)
+TSampleModulationPageView::TSampleModulationPageView(TKorvaneSong* song, const TEditorDoors& doors)
     : mpModulationView(new TSampleModulationView(song)),
       mpMatrix(new TSampleModulationMatrixView(song, mpModulationView.Get())),
-      mpPreview(new TSampleModulationPreviewView(song, mpModulationView.Get())),
+      mpPreview(new TSampleModulationPreviewView(song, mpModulationView.Get(), doors.mModulationCurves,
+                                                 doors.mPlayPositions)),
       mModulationViewHeight(mpModulationView->Height()) {
   InsertChild(mpModulationView.Get(), 0);
   InsertChild(mpMatrix.Get(), 1);
@@ -103,9 +104,9 @@ void TSampleModulationPageView::SetShownTargetIndex(int target) {
   mpModulationView->CurrentTarget().SetValue(target);
 }
 
-TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song)
+TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song, const TEditorDoors& doors)
     : mpEffectsView(new TSampleEffectsView(song)),
-      mpMixer(new TSampleEffectsMixerView(mpEffectsView.Get(), song)),
+      mpMixer(new TSampleEffectsMixerView(mpEffectsView.Get(), song, doors.mAudioDevice)),
       mEffectsViewHeight(mpEffectsView->Height()) {
   InsertChild(mpEffectsView.Get(), 0);
   InsertChild(mpMixer.Get(), 1);
@@ -134,7 +135,8 @@ void TSampleEffectsPageView::SetNavigator(TSampleNavigatorView* navigator) {
   mpNavigator = navigator;
 }
 
-TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song) : mpEditor(new TSampleEditorView(song)) {
+TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song, const TEditorDoors& doors)
+    : mpEditor(new TSampleEditorView(song, doors)) {
   InsertChild(mpEditor.Get(), 0);
 }
 
@@ -152,14 +154,14 @@ TSampleWaveView& TSampleWaveformPageView::WaveView() const {
 
 // ---- TSampleGeneratorView
 
-TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song)
+TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song, const TEditorDoors& doors)
     : mpSong(song),
       mpPages(new TSwitchableView()),
       mpKeyzonePage(new TView()),
-      mpKeyzoneMap(new TSampleSplitMapView(song)),
-      mpWaveformPage(new TSampleWaveformPageView(song)),
-      mpModulationPage(new TSampleModulationPageView(song)),
-      mpEffectsPage(new TSampleEffectsPageView(song)) {
+      mpKeyzoneMap(new TSampleSplitMapView(song, doors.mPlayPositions)),
+      mpWaveformPage(new TSampleWaveformPageView(song, doors)),
+      mpModulationPage(new TSampleModulationPageView(song, doors)),
+      mpEffectsPage(new TSampleEffectsPageView(song, doors)) {
   InsertChild(mpPages.Get(), 0);
   mpKeyzonePage->InsertChild(mpKeyzoneMap.Get(), 0);
   for (TView* page :

@@ -11,6 +11,7 @@
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "views/instrument/SampleGeneratorPages.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ class TSwitchableView;
 // modulation set below both, at the height it asks for.
 class TSampleModulationPageView : public TView {
 public:
-  explicit TSampleModulationPageView(TKorvaneSong* song);
+  explicit TSampleModulationPageView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TSampleModulationPageView() override;
   void OnResized() override;
 
@@ -61,7 +62,7 @@ private:
 // height it asks for.
 class TSampleEffectsPageView : public TView {
 public:
-  explicit TSampleEffectsPageView(TKorvaneSong* song);
+  explicit TSampleEffectsPageView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TSampleEffectsPageView() override;
   void OnResized() override;
 
@@ -84,7 +85,7 @@ private:
 // selected sample itself.
 class TSampleWaveformPageView : public TView {
 public:
-  explicit TSampleWaveformPageView(TKorvaneSong* song);
+  explicit TSampleWaveformPageView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TSampleWaveformPageView() override;
   void OnResized() override;
 
@@ -99,8 +100,8 @@ private:
 // which holds the page numbers), which it implements.
 class TSampleGeneratorView : public TView, public TSampleGeneratorPages {
 public:
-
-  explicit TSampleGeneratorView(TKorvaneSong* song);
+  // The doors go on to the pages.
+  explicit TSampleGeneratorView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TSampleGeneratorView() override;
 
   void OnResized() override;

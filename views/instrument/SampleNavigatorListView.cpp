@@ -19,8 +19,8 @@
 #include "gui/widgets/text/TextField.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/InstrumentTypes.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/LiveNoteInputHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -53,12 +53,14 @@ constexpr int kNavigatorListFullVelocityHigh = 127;
 constexpr int kNavigatorListSmallFont = 4;
 constexpr int kNavigatorListNameFont = 0;
 
-bool NavigatorListDefaultPlayingSamples(int instrument, std::vector<bool>& sounding) {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+bool NavigatorListDefaultPlayingSamples(const TDoor<TEnginePlayPositions>& playPositions, int instrument,
+                                        std::vector<bool>& sounding) {
+  const TEnginePlayPositions* engine = playPositions.Open();
   return engine && engine->PlayingSamplesOfInstrument(instrument, sounding);
 }
 
-TSampleNavigatorListView::TPlayingSamplesQuery gNavigatorListPlayingQuery = &NavigatorListDefaultPlayingSamples;
+// Null: the list's own door.
+TSampleNavigatorListView::TPlayingSamplesQuery gNavigatorListPlayingQuery = nullptr;
 TSampleNavigatorListView::TFocusQuery gNavigatorListWaveFocusQuery = nullptr;
 TSampleNavigatorListView::TFocusQuery gNavigatorListPhraseFocusQuery = nullptr;
 
@@ -100,7 +102,7 @@ private:
 };
 
 void TSampleNavigatorListView::SetPlayingSamplesQuery(TPlayingSamplesQuery query) {
-  gNavigatorListPlayingQuery = query ? query : &NavigatorListDefaultPlayingSamples;
+  gNavigatorListPlayingQuery = query;
 }
 
 void TSampleNavigatorListView::SetWaveViewFocusQuery(TFocusQuery query) {
@@ -114,8 +116,14 @@ void TSampleNavigatorListView::SetPhraseEditorFocusQuery(TFocusQuery query) {
 // ---- construction
 
 TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorPages* pages,
-                                                   std::function<void()> autoSelected, TKorvaneSong* song)
-    : mpSong(song), mpGeneratorView(pages), mAutoSelected(std::move(autoSelected)) {
+                                                   std::function<void()> autoSelected, TKorvaneSong* song,
+                                                   const TDoor<TEnginePlayPositions>& playPositions,
+                                                   const TDoor<TLiveNoteInputHook>& liveInput)
+    : mpSong(song),
+      mpGeneratorView(pages),
+      mAutoSelected(std::move(autoSelected)),
+      mPlayPositions(playPositions),
+      mLiveInput(liveInput) {
   using TSelf = TSampleNavigatorListView;
   SetRowHeight(kRowHeight);
   SetMultiSelect(true);
@@ -135,7 +143,7 @@ TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorPages* pages,
   phrase->AddNotifier(this, &TSelf::OnRowsAndSwitchChanged, TObservable::kDeliverDirect);
   auto* page = new TConstLinkedViewValue<int>(this, {this, &TSelf::GeneratorPage});
   page->AddNotifier(this, &TSelf::OnRowsChanged, TObservable::kDeliverDirect);
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->AddNoteTriggerNotifier(&TSelf::NoteTriggered, this);
   }
 
@@ -151,7 +159,7 @@ TSampleNavigatorListView::~TSampleNavigatorListView() {
   }
   mpRenameField = nullptr;
   mpRetiredRenameField = nullptr;
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->RemoveNoteTriggerNotifier(&TSampleNavigatorListView::NoteTriggered, this);
   }
   WatchInstrument(mpInstrument.Get(), false);
@@ -654,7 +662,10 @@ void TSampleNavigatorListView::OnUpdate() {
   }
   mSoundingScratch.assign(size_t(generator->GetSampleCount()), false);
   // One snapshot of the player for the whole pass: the rows only look it up.
-  if (!gNavigatorListPlayingQuery(mpSong->mSelectedInstrumentIndex.Value(), mSoundingScratch)) {
+  const int instrument = mpSong->mSelectedInstrumentIndex.Value();
+  if (!(gNavigatorListPlayingQuery
+            ? gNavigatorListPlayingQuery(instrument, mSoundingScratch)
+            : NavigatorListDefaultPlayingSamples(mPlayPositions, instrument, mSoundingScratch))) {
     return;
   }
   mMarksScratch.assign(mRowSamples.size(), false);

@@ -7,11 +7,12 @@
 // shows, by the sample generator view's page: note and velocity ranges (only once some zone is
 // narrowed, then for every row), the modulation set ("Mod 01") or the effect chain ("FX 01").
 // A small square lights while the row's sample sounds: one snapshot of the playing samples per
-// update pass.
+// update pass, through the door to the engine's play positions.
 //
 // The selection is exchanged with the keyzone editor and the song's selected sample: every
 // change passes on once and never comes back (two guard pairs). Notes played on the keyboards
-// select the sample that sounds (auto-select), and the navigator's auto-select button flashes.
+// select the sample that sounds (auto-select: the live input behind its door tells the list),
+// and the navigator's auto-select button flashes.
 //
 // The list's keys (Insert, Delete, Back, Control with D, X, C, V, A, R) are consumed even
 // when their action is not allowed, so they never reach the pattern editor's bindings.
@@ -23,16 +24,19 @@
 #include "base/files/Directory.h"
 #include "base/text/String.h"
 #include "gui/widgets/lists/ListView.h"
+#include "model/hooks/Door.h"
 #include "views/instrument/SampleGeneratorPages.h"
 
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
+class TEnginePlayPositions;
 class TInstrumentSampleGenerator;
 class TKeyboardKey;
 class TKorvaneInstrument;
 class TKorvaneSong;
+class TLiveNoteInputHook;
 class TMenuEntry;
 class TObservable;
 class TSample;
@@ -51,7 +55,8 @@ public:
   static constexpr int kNameOffset = 18;
 
   // The flags say which of the instrument's samples sound now (the list is sized by the
-  // caller); false when there is no player to ask. Tests and benchmarks install their own.
+  // caller); false when there is no player to ask. Null asks the engine behind the list's door;
+  // tests and benchmarks install their own.
   using TPlayingSamplesQuery = bool (*)(int instrument, std::vector<bool>& sounding);
   static void SetPlayingSamplesQuery(TPlayingSamplesQuery query);
   // Whether the sample editor's wave view / the phrase editor has the keyboard focus (auto-select
@@ -64,7 +69,9 @@ public:
 
   // pages: the generator view whose pages the list follows and steers; autoSelected: runs
   // whenever the list chose (or kept) a played sample (the navigator lights its indicator).
-  TSampleNavigatorListView(TSampleGeneratorPages* pages, std::function<void()> autoSelected, TKorvaneSong* song);
+  TSampleNavigatorListView(TSampleGeneratorPages* pages, std::function<void()> autoSelected,
+                           TKorvaneSong* song, const TDoor<TEnginePlayPositions>& playPositions = {},
+                           const TDoor<TLiveNoteInputHook>& liveInput = {});
   ~TSampleNavigatorListView() override;
 
   // ---- event target and view
@@ -214,6 +221,8 @@ private:
   TPtr<TKorvaneSong> mpSong;
   TSampleGeneratorPagesRef mpGeneratorView;
   std::function<void()> mAutoSelected;
+  TDoor<TEnginePlayPositions> mPlayPositions;
+  TDoor<TLiveNoteInputHook> mLiveInput;
   TWeakPtr<TKorvaneInstrument> mpInstrument;
   TWeakPtr<TSampleSplitMapContainerView> mpWatchedZoneEditor;
 

@@ -67,7 +67,8 @@ void NavigatorViewFitHeight(TView& view, const TPointT<int>& content) {
 
 }  // namespace
 
-TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView, TKorvaneSong* song)
+TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView, TKorvaneSong* song,
+                                           const TEditorDoors& doors)
     : mpGeneratorView(generatorView), mpSong(song) {
   using TSelf = TSampleNavigatorView;
   mpList = new TSampleNavigatorListView(
@@ -77,7 +78,7 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView,
           held->ShowAutoSelectActive();
         }
       },
-      song);
+      song, doors.mPlayPositions, doors.mLiveInput);
   const TWeakPtr<TSelf> self(this);
   const auto onList = [self](void (TSampleNavigatorListView::*operation)()) {
     return [self, operation] {
@@ -176,7 +177,7 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView,
   auto* previewRow = new TDynamicRowLayoutView();
   previewRow->SetMargins(4, 4, 4, 4);
   previewRow->SetBackgroundStyle(2);
-  mpPreview = new TSamplePreviewView();
+  mpPreview = new TSamplePreviewView(doors.mPlayPositions);
   mpPreview->mShowEditorRanges = true;
   mpPreview->mClickCallback = [self] {
     if (TSelf* view = self.Get()) {
@@ -194,7 +195,7 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView,
   separator->SetLengthPolicies(new TDynamicLength(1, kNavigatorViewUnlimited), new TFixedLength(2));
   AppendChildView(*mpLowerColumn, separator);
   mpLowerColumn->AddEmptyView({1, 6});
-  mpProperties = new TSamplePropertiesView(mpList.Get(), generatorView, song);
+  mpProperties = new TSamplePropertiesView(mpList.Get(), generatorView, song, doors.mTiming);
   FitPropertiesView();
   AppendChildView(*mpLowerColumn, mpProperties.Get());
   NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());

@@ -14,6 +14,7 @@
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "views/instrument/SampleGeneratorPages.h"
+#include "views/prefs/EditorDoors.h"
 
 class TButton;
 class TDynamicColumnLayoutView;
@@ -30,7 +31,9 @@ public:
   static constexpr int kTimerMs = 20;
   static constexpr float kAutoSelectLitMs = 100.0f;
 
-  TSampleNavigatorView(TSampleGeneratorPages* generatorView, TKorvaneSong* song);
+  // The doors go on to the list, the preview and the properties panel.
+  TSampleNavigatorView(TSampleGeneratorPages* generatorView, TKorvaneSong* song,
+                       const TEditorDoors& doors = {});
   ~TSampleNavigatorView() override;
 
   void OnResized() override;

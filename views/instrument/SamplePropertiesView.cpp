@@ -23,14 +23,14 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "model/AudioTypes.h"
+#include "model/GlobalSongData.h"
 #include "model/InstrumentTypes.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/modulation/SampleModulationSet.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/instrument/SampleNavigatorListView.h"
 #include "views/prefs/InstrumentEditorPrefs.h"
@@ -53,12 +53,13 @@ constexpr int kSamplePropertiesPitchTarget = 2;
 constexpr int kSamplePropertiesMuteGroups = 15;
 constexpr int kSamplePropertiesUnlimited = std::numeric_limits<int>::max() / 4;
 
-bool SamplePropertiesDefaultTiming(double& samplesPerLine, int& sampleRate, float& tempo) {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+bool SamplePropertiesDefaultTiming(const TDoor<TEngineTiming>& engineTiming, double& samplesPerLine,
+                                   int& sampleRate, float& tempo) {
+  const TEngineTiming* engine = engineTiming.Open();
   if (!engine) {
     return false;
   }
-  const TPlayerEngineHook::TEditorTiming timing = engine->EditorTiming();
+  const TEngineTiming::TEditorTiming timing = engine->EditorTiming();
   if (!timing.mHasPlayingSong) {
     return false;
   }
@@ -68,7 +69,8 @@ bool SamplePropertiesDefaultTiming(double& samplesPerLine, int& sampleRate, floa
   return true;
 }
 
-TSamplePropertiesView::TEngineTimingQuery gSamplePropertiesTimingQuery = &SamplePropertiesDefaultTiming;
+// Null: the panel's own door.
+TSamplePropertiesView::TEngineTimingQuery gSamplePropertiesTimingQuery = nullptr;
 
 TString SamplePropertiesNumber(const char* format, int value) {
   char text[32];
@@ -139,7 +141,7 @@ TDelegate<TSignature> TSamplePropertiesView::Hold(TFunction function) {
 }
 
 void TSamplePropertiesView::SetEngineTimingQuery(TEngineTimingQuery query) {
-  gSamplePropertiesTimingQuery = query ? query : &SamplePropertiesDefaultTiming;
+  gSamplePropertiesTimingQuery = query;
 }
 
 bool IsValueBoxTextEditing(const TValueBox<float>& box) { return box.Dragger() && box.Dragger()->IsEditing(); }
@@ -169,8 +171,8 @@ TDynamicRowLayoutView* TSamplePropertiesView::MakeLabelledRow(const TString& lab
 }
 
 TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorListView* list, TSampleGeneratorPages* pages,
-                                             TKorvaneSong* song)
-    : mpSong(song), mpList(list), mpPages(pages) {
+                                             TKorvaneSong* song, const TDoor<TEngineTiming>& timing)
+    : mpSong(song), mpList(list), mpPages(pages), mTiming(timing) {
   using TSelf = TSamplePropertiesView;
   const auto current = [this] { return HasCurrentSample(); };
   const auto sampleFloat = [this](auto member, float fallback) {
@@ -684,12 +686,18 @@ void TSamplePropertiesView::ApplyBeatSyncAsPitch() {
   float tempo = 0.0f;
   int transpose = 0;
   int finetune = 0;
-  if (!sample || !sample->HasSampleData() || !gSamplePropertiesTimingQuery(samplesPerLine, rate, tempo) ||
+  if (!sample || !sample->HasSampleData() || !EngineTiming(samplesPerLine, rate, tempo) ||
       !sample->BeatSyncToTranspose(int(samplesPerLine), rate, transpose, finetune)) {
     return;
   }
   WriteToSelection(&TSample::mTranspose, transpose);
   WriteToSelection(&TSample::mFinetune, finetune);
+}
+
+bool TSamplePropertiesView::EngineTiming(double& samplesPerLine, int& sampleRate, float& tempo) const {
+  return gSamplePropertiesTimingQuery
+             ? gSamplePropertiesTimingQuery(samplesPerLine, sampleRate, tempo)
+             : SamplePropertiesDefaultTiming(mTiming, samplesPerLine, sampleRate, tempo);
 }
 
 TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
@@ -699,7 +707,7 @@ TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
   double samplesPerLine = 0.0;
   int rate = 0;
   float tempo = 0.0f;
-  if (!sample || !sample->HasSampleData() || !gSamplePropertiesTimingQuery(samplesPerLine, rate, tempo)) {
+  if (!sample || !sample->HasSampleData() || !EngineTiming(samplesPerLine, rate, tempo)) {
     return text;
   }
   const TString lines = SamplePropertiesNumber("%d", sample->mBeatSyncLines.Value());

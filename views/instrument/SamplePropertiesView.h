@@ -8,7 +8,8 @@
 // Every control shows the value of the list's current sample and writes into every selected
 // sample; after each user action the shown value is written again, so that re-choosing what is
 // shown makes all selected samples equal. Edits are grouped into one undo step by the event
-// that makes them. GUI thread only.
+// that makes them. Beat sync reads the engine's timing through the door the panel is made with.
+// GUI thread only.
 
 #include "base/core/Delegate.h"
 #include "base/core/Ptr.h"
@@ -16,6 +17,7 @@
 #include "base/text/String.h"
 #include "document/Observable.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 #include "views/instrument/SampleGeneratorPages.h"
 
 #include <memory>
@@ -24,6 +26,7 @@
 class TButton;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
+class TEngineTiming;
 class TInstrumentSampleGenerator;
 class TKorvaneInstrument;
 class TKorvaneSong;
@@ -40,13 +43,15 @@ public:
   static constexpr int kControlHeight = 18;
 
   // What beat sync and its tooltip read of the player: samples per pattern line, the sample
-  // rate and the tempo; false without a player. Tests install their own; null restores it.
+  // rate and the tempo; false without a player. Null asks the engine behind the panel's timing
+  // door; tests install their own.
   using TEngineTimingQuery = bool (*)(double& samplesPerLine, int& sampleRate, float& tempo);
   static void SetEngineTimingQuery(TEngineTimingQuery query);
 
   // list: the navigator's sample list, whose current and selected samples the panel edits;
   // pages: the generator view whose modulation and effects pages its choosers open.
-  TSamplePropertiesView(TSampleNavigatorListView* list, TSampleGeneratorPages* pages, TKorvaneSong* song);
+  TSamplePropertiesView(TSampleNavigatorListView* list, TSampleGeneratorPages* pages, TKorvaneSong* song,
+                        const TDoor<TEngineTiming>& timing = {});
   ~TSamplePropertiesView() override;
 
   void OnResized() override;
@@ -102,6 +107,8 @@ public:
   TView* PropertyPanel() const;
 
 private:
+  // The engine's timing through the installed query, else through the panel's door.
+  bool EngineTiming(double& samplesPerLine, int& sampleRate, float& tempo) const;
   // A delegate that calls the function, which the view keeps alive.
   template <class TSignature, class TFunction>
   TDelegate<TSignature> Hold(TFunction function);
@@ -128,6 +135,7 @@ private:
   TPtr<TKorvaneSong> mpSong;
   TWeakPtr<TSampleNavigatorListView> mpList;
   TSampleGeneratorPagesRef mpPages;
+  TDoor<TEngineTiming> mTiming;
   TObservableBang mPanelToggled;
   TWeakPtr<TKorvaneInstrument> mpInstrument;
 

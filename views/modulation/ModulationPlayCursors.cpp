@@ -2,7 +2,7 @@
 
 #include "base/threads/ThreadManager.h"
 #include "model/devices/FilterDeviceIsActiveParameter.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleModulationDevice.h"
@@ -18,11 +18,12 @@ constexpr float kPlayCursorActiveThreshold = 0.5f;
 
 }  // namespace
 
-std::vector<TEnvelopePlayMarker> ModulationDevicePlayCursors(const TSampleModulationDevice& device,
+std::vector<TEnvelopePlayMarker> ModulationDevicePlayCursors(const TDoor<TEnginePlayPositions>& playPositions,
+                                                             const TSampleModulationDevice& device,
                                                              int envelopeLength) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   std::vector<TEnvelopePlayMarker> markers;
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = playPositions.Open();
   const TSampleModulationSet* set = device.OwningModulationSet();
   const TKorvaneInstrument* instrument = set ? set->OwningInstrument() : nullptr;
   const auto* song = dynamic_cast<const TKorvaneSong*>(device.GetDocumentRoot());

@@ -195,7 +195,7 @@ TSampleCompatibilityModulationDeviceView::TSampleCompatibilityModulationDeviceVi
     markers.clear();
     // A target that shows no envelope shows no cursors along it either.
     if (ShowsEnvelope()) {
-      markers = ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
+      markers = ModulationDevicePlayCursors(PlayPositions(), *mDevice, mDevice->Envelope().mLength.Value());
     }
   });
 

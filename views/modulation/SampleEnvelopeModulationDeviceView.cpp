@@ -277,7 +277,7 @@ void TSampleEnvelopeModulationDeviceView::QuantizePoint(TEnvelope& envelope, TEn
 }
 
 std::vector<TEnvelopePlayMarker> TSampleEnvelopeModulationDeviceView::PlayPositionMarkers() const {
-  return ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
+  return ModulationDevicePlayCursors(PlayPositions(), *mDevice, mDevice->Envelope().mLength.Value());
 }
 
 bool TSampleEnvelopeModulationDeviceView::IsDeviceActive() const {

@@ -9,6 +9,7 @@
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "model/modulation/SampleModulationDevice.h"
+#include "views/prefs/EditorDoors.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ void TSampleModulationDeviceView::BuildModulationFrame(int contentWidth) {
   sidePanel->InsertChild(mOperatorField.Get(), 0);
   SetLeftColumn(sidePanel.Get());
   BuildFrame(contentWidth, headerWidth);
+}
+
+void TSampleModulationDeviceView::HandDoors(const TEditorDoors& doors) {
+  mPlayPositions = doors.mPlayPositions;
 }
 
 void TSampleModulationDeviceView::OnFrameBuilt() {

@@ -19,8 +19,10 @@
 // view of the device follows. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "model/hooks/Door.h"
 #include "views/devices/FilterDeviceView.h"
 
+class TEnginePlayPositions;
 class TSampleModulationDevice;
 template <class T>
 class TLinkedViewValue;
@@ -49,6 +51,8 @@ public:
   bool HasPresetControls() const override { return false; }
   // Adds the bipolar switch and, for a kind with a time base, the sync switch.
   void OnFrameBuilt() override;
+  // Keeps the door to the engine's play positions, which the envelope kinds' play cursors read.
+  void HandDoors(const TEditorDoors& doors) override;
 
   TSampleModulationDevice* ModulationDevice() const;
   // Null until the frame is built (the operator field also for kinds without one).
@@ -60,6 +64,7 @@ public:
 protected:
   // The frame with the side panel and its operator column around a content of the width.
   void BuildModulationFrame(int contentWidth);
+  const TDoor<TEnginePlayPositions>& PlayPositions() const { return mPlayPositions; }
 
 private:
   bool SyncSwitchState();
@@ -68,4 +73,5 @@ private:
   TPtr<TSwitchButtonField<int>> mOperatorField;
   TPtr<TSwitchButton<bool>> mBipolarSwitch;
   TPtr<TSwitchButton<bool>> mSyncSwitch;
+  TDoor<TEnginePlayPositions> mPlayPositions;
 };

@@ -20,7 +20,7 @@
 #include "model/InstrumentTypes.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -97,8 +97,14 @@ uint64_t PreviewFloatBits(float value) {
 
 // ---- construction
 
-TSampleModulationPreviewView::TSampleModulationPreviewView(TKorvaneSong* song, TSampleModulationView* page)
-    : mNewCurve(static_cast<std::size_t>(kCurvePoints), 0.0f), mSong(song), mPage(page) {
+TSampleModulationPreviewView::TSampleModulationPreviewView(TKorvaneSong* song, TSampleModulationView* page,
+                                                           const TDoor<TEngineModulationCurves>& curves,
+                                                           const TDoor<TEnginePlayPositions>& playPositions)
+    : mNewCurve(static_cast<std::size_t>(kCurvePoints), 0.0f),
+      mSong(song),
+      mPage(page),
+      mCurves(curves),
+      mPlayPositions(playPositions) {
   if (page) {
     page->CurrentTarget().AddNotifier(this, &TSelf::OnTargetChanged, TObservable::kDeliverDirect);
   }
@@ -292,7 +298,7 @@ void TSampleModulationPreviewView::RequestValues() {
     ShowNewCurve();
     return;
   }
-  TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  TEngineModulationCurves* engine = mCurves.Open();
   if (set->CountDevicesOfTarget(target) > 0 && engine) {
     const int instrument = mSong->mSelectedInstrumentIndex.Value();
     const int setIndex = set->SetIndex();
@@ -300,7 +306,8 @@ void TSampleModulationPreviewView::RequestValues() {
     const TWeakPtr<TSampleModulationPreviewView> self(this);
     mPendingQuery = engine->PostModulationCurveQuery(
         instrument, setIndex, target, kCurvePoints,
-        [self, generation, instrument, setIndex, target](const TPlayerEngineHook::TModulationCurve& result) {
+        [self, generation, instrument, setIndex,
+         target](const TEngineModulationCurves::TModulationCurve& result) {
           if (TSampleModulationPreviewView* view = self.Get()) {
             view->ApplyValues(generation, result.mValues, result.mLongAxis, result.mDropped, instrument, setIndex,
                               target);
@@ -373,7 +380,7 @@ void TSampleModulationPreviewView::OnRemovedFromParent() {
 
 void TSampleModulationPreviewView::CollectPositions() {
   std::vector<double> markers;
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = mPlayPositions.Open();
   const TSampleModulationSet* set = mSet.Get();
   const TKorvaneInstrument* instrument = mInstrument.Get();
   if (engine && set && instrument) {
@@ -389,7 +396,7 @@ void TSampleModulationPreviewView::CollectPositions() {
     const double points = ShownPoints();
     const int instrumentIndex = mSong->mSelectedInstrumentIndex.Value();
     for (int track = 0; !samples.empty() && track <= mSong->GetSequencerTrackCount(); ++track) {
-      const TPlayerEngineHook::TModulationGraphPositions positions =
+      const TEnginePlayPositions::TModulationGraphPositions positions =
           engine->ModulationGraphPlayPositions(track, instrumentIndex, samples);
       for (const double held : positions.mHeld) {
         markers.push_back(std::min(held, release));

@@ -6,17 +6,20 @@
 // devices. While voices of the set's samples play, their current places stand as markers in it.
 // It stands right of the modulation matrix, above the page's device chain.
 //
-//   TPtr<TSampleModulationPreviewView> preview = new TSampleModulationPreviewView(song, page);
+//   TPtr<TSampleModulationPreviewView> preview =
+//       new TSampleModulationPreviewView(song, page, doors.mModulationCurves, doors.mPlayPositions);
 //
 // Asking: a view timer looks at most every 100 ms, and only while the view and its ancestors are
 // visible and it has a size. It asks for a new curve only after the set, the target or the
 // set's devices changed, or while voices of the set play (the note the curve follows may have
 // changed), and never while a query is in flight. A target without a device shows the flat
-// initial value of the set's Mixer without asking. The query (TPlayerEngineHook::PostModulationCurveQuery)
-// computes one portion per pass of the Audio role's queue into its own buffer and hands it to
-// the GUI role; a result for another instrument, set or target than the shown one is dropped and
-// asked again, and a query that the Audio role could not run (no engine, another song) comes
-// back as dropped, so the next tick asks again. Removing the view cancels the query.
+// initial value of the set's Mixer without asking. The query (TEngineModulationCurves::
+// PostModulationCurveQuery, behind the view's curve door) computes one portion per pass of the
+// Audio role's queue into its own buffer and hands it to the GUI role; a result for another
+// instrument, set or target than the shown one is dropped and asked again, and a query that
+// the Audio role could not run (no engine, another song) comes back as dropped, so the next
+// tick asks again. Removing the view cancels the query. The markers come through the door to
+// the engine's play positions.
 //
 // The queries hold the view only weakly: a view that went while its query ran is not touched.
 // What is drawn is worked out by Plan (geometry, grid, texts, markers) and painted by Draw, so
@@ -28,11 +31,14 @@
 #include "base/values/Color.h"
 #include "base/values/Rect.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 
 #include <cstdint>
 #include <vector>
 
 class TDynamicRowLayoutView;
+class TEngineModulationCurves;
+class TEnginePlayPositions;
 class TKorvaneInstrument;
 class TKorvaneSong;
 class TObservable;
@@ -78,7 +84,9 @@ public:
     std::vector<TPlanText> mTexts;
   };
 
-  TSampleModulationPreviewView(TKorvaneSong* song, TSampleModulationView* page);
+  TSampleModulationPreviewView(TKorvaneSong* song, TSampleModulationView* page,
+                               const TDoor<TEngineModulationCurves>& curves = {},
+                               const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TSampleModulationPreviewView() override;
 
   bool IsCoveredOpaque(const TRectT<int>& rect) const override;
@@ -149,6 +157,8 @@ private:
   TWeakPtr<TKorvaneInstrument> mInstrument;
   TPtr<TKorvaneSong> mSong;
   TWeakPtr<TSampleModulationView> mPage;
+  TDoor<TEngineModulationCurves> mCurves;
+  TDoor<TEnginePlayPositions> mPlayPositions;
   // A change since the last curve asks for a new one.
   bool mNeedsValues = true;
   uint64_t mSignature = 0;

@@ -56,7 +56,7 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   mEnvelopeView->mLengthAsCount = true;
   // A cursor on the step each voice that runs the device plays.
   mEnvelopeView->SetPlayMarkerProvider([this](std::vector<TEnvelopePlayMarker>& markers) {
-    markers = ModulationDevicePlayCursors(*mDevice, mDevice->Envelope().mLength.Value());
+    markers = ModulationDevicePlayCursors(PlayPositions(), *mDevice, mDevice->Envelope().mLength.Value());
   });
   editorColumn->InsertChild(mEnvelopeView.Get(), 0);
 

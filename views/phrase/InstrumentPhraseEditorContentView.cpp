@@ -5,7 +5,7 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -31,9 +31,10 @@ bool Contains(const std::vector<int>& lines, int line) {
 
 }  // namespace
 
-TInstrumentPhraseEditorContentView::TInstrumentPhraseEditorContentView(TKorvaneSong* song,
-                                                                       const TPtr<TPatternMasterFont>& masterFont)
-    : mSong(song) {
+TInstrumentPhraseEditorContentView::TInstrumentPhraseEditorContentView(
+    TKorvaneSong* song, const TPtr<TPatternMasterFont>& masterFont,
+    const TDoor<TEnginePlayPositions>& playPositions)
+    : mSong(song), mPlayPositions(playPositions) {
   mFont = new TPatternFont(masterFont);
   mRenderer = new TInstrumentPhraseRenderer(mFont, this);
   ObservePreferences(true);
@@ -320,7 +321,7 @@ void TInstrumentPhraseEditorContentView::OnUpdate() {
     Invalidate();
   }
   const TInstrumentPhrase* phrase = ShownPhrase();
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = mPlayPositions.Open();
   if (!phrase || !engine) {
     return;
   }

@@ -5,7 +5,8 @@
 // the rows above and below are copies of the renderer's line cache, only the cursor row and
 // the lines the player plays now are drawn line by line every frame. It tells the renderer how
 // wide every column and part is, keeps one selection per clipboard slot, and keeps the
-// horizontal scroll position and the column cursor in step.
+// horizontal scroll position and the column cursor in step. The lines the player plays come
+// through the door to the engine's play positions it is made with.
 //
 // Widths with A the font's cell advance, in font pixels (the Px forms in view units):
 //   note part 3A + 2 with the instrument part, else 3A + 6; value part 2A + 6;
@@ -17,6 +18,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/values/Color.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 #include "model/pattern/PatternSelection.h"
 #include "views/phrase/InstrumentPhraseRenderer.h"
 
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+class TEnginePlayPositions;
 class TInstrumentPhrase;
 class TKorvaneSong;
 class TObservable;
@@ -37,7 +40,8 @@ class TInstrumentPhraseEditorContentView : public TView, public TInstrumentPhras
 public:
   static constexpr int kSelectionSlots = 4;
 
-  TInstrumentPhraseEditorContentView(TKorvaneSong* song, const TPtr<TPatternMasterFont>& masterFont);
+  TInstrumentPhraseEditorContentView(TKorvaneSong* song, const TPtr<TPatternMasterFont>& masterFont,
+                                     const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TInstrumentPhraseEditorContentView() override;
 
   void Draw(TSurface& port) override;
@@ -142,4 +146,5 @@ private:
   TWeakPtr<TInstrumentPhrase> mBoundPhrase;
   TWeakPtr<TScrollerView> mScroller;
   TWeakPtr<TKorvaneSong> mSong;
+  TDoor<TEnginePlayPositions> mPlayPositions;
 };

@@ -88,11 +88,16 @@ int RoundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : mSong(song) {
+TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song, const TEditorDoors& doors)
+    : mSong(song),
+      mLiveInput(doors.mLiveInput),
+      mPhrasePreview(doors.mPhrasePreview),
+      mTiming(doors.mTiming),
+      mPlayPositions(doors.mPlayPositions) {
   mPhraseEditor = std::make_unique<TInstrumentPhraseEditor>(*song);
   mPreviewStarts = new TInstrumentPhrasePreviewStartCounter();
   mMasterFont = new TPatternMasterFont();
-  mContentView = new TInstrumentPhraseEditorContentView(song, mMasterFont);
+  mContentView = new TInstrumentPhraseEditorContentView(song, mMasterFont, doors.mPlayPositions);
   mHeader = new TInstrumentPhraseEditorHeaderView(this, song);
 
   mCreateButton = new TModifierTrackingButton();
@@ -108,7 +113,7 @@ TInstrumentPhraseEditorView::TInstrumentPhraseEditorView(TKorvaneSong* song) : m
   };
   InsertChild(mCreateButton.Get(), ChildCount());
 
-  mScriptEditor = new TPhraseScriptEditorView(song);
+  mScriptEditor = new TPhraseScriptEditorView(song, doors);
   InsertChild(mScriptEditor.Get(), ChildCount());
 
   auto* length = new TLinkedViewValue<int>(this, {this, &TInstrumentPhraseEditorView::NumberOfLines},
@@ -415,7 +420,7 @@ bool TInstrumentPhraseEditorView::ContainsFocusPoint(int x, int y, int modifiers
 void TInstrumentPhraseEditorView::OnVisibilityChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnVisibilityChanged();
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
   }
 }
@@ -423,7 +428,7 @@ void TInstrumentPhraseEditorView::OnVisibilityChanged() {
 void TInstrumentPhraseEditorView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* next, bool inFocusChain) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFocusRootView::OnFocusChanged(previous, next, inFocusChain);
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->mPhraseEditorFocused = IsVisibleInTree() && HasFocus();
   }
 }

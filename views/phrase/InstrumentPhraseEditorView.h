@@ -10,9 +10,11 @@
 // the editing, navigation, selection and playback operations that the "Phrase Editor" key
 // bindings and the menus run (PhraseEditorOperations.cpp, each document change one named undo
 // step) and the computer-keyboard entry of notes, values and Shift selections
-// (PhraseEditorKeyboard.cpp).
+// (PhraseEditorKeyboard.cpp). It reaches the live input, the engine's audition, timing and play
+// positions through the editor's doors it is made with, and hands the doors on to its grid and
+// its script editor.
 //
-//   TPtr<TInstrumentPhraseEditorView> editor = new TInstrumentPhraseEditorView(song);
+//   TPtr<TInstrumentPhraseEditorView> editor = new TInstrumentPhraseEditorView(song, doors);
 //   editor->SetCurrentLine(-3, 0);        // wraps: 61 in a phrase of 64 lines
 //
 // GUI thread only.
@@ -24,6 +26,7 @@
 #include "model/pattern/PatternSelection.h"
 #include "views/phrase/InstrumentPhraseEditorLineNumbers.h"
 #include "views/phrase/InstrumentPhraseEditorPartsHost.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <array>
@@ -65,7 +68,7 @@ public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotInstrumentPhraseEditorView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotInstrumentPhraseEditorViewPrevious;
 
-  explicit TInstrumentPhraseEditorView(TKorvaneSong* song);
+  explicit TInstrumentPhraseEditorView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TInstrumentPhraseEditorView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -337,6 +340,10 @@ private:
   TWeakPtr<TKorvaneInstrument> mBoundInstrument;
   TWeakPtr<TInstrumentPhrase> mBoundPhrase;
   TWeakPtr<TKorvaneSong> mSong;
+  TDoor<TLiveNoteInputHook> mLiveInput;
+  TDoor<TEnginePhrasePreview> mPhrasePreview;
+  TDoor<TEngineTiming> mTiming;
+  TDoor<TEnginePlayPositions> mPlayPositions;
 
   // The flexible marks: the stage (0 part, 1 column, 2 phrase) and kind of the last one.
   int mMarkStage = 0;

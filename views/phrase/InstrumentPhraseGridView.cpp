@@ -24,7 +24,7 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/InstrumentTypes.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -105,16 +105,17 @@ TPtr<TMenuEntry> PhraseGridMenuEntry(const char16_t* name, int keyCode, int modi
 
 // ---- the grid
 
-TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kind)
+TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kind,
+                                                     const TDoor<TEnginePlayPositions>& playPositions)
     : mSong(song), mKind(kind), mFrameBackground(new TBackgroundView(2)) {
-  mIdenticon = new TInstrumentPhraseIdenticonView(song);
+  mIdenticon = new TInstrumentPhraseIdenticonView(song, playPositions);
   InsertChild(mIdenticon.Get(), ChildCount());
 
   mScroller = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kNoBar, TScrollerView::kPlainBar,
                                 TScrollerView::kNoBar);
   mScroller->SetBackgroundStyle(0);
   mScroller->SetScrollQuantum(1, kScrollStep);
-  mContent = new TInstrumentPhraseGridContentView(this);
+  mContent = new TInstrumentPhraseGridContentView(this, playPositions);
   mScroller->SetContentView(mContent.Get());
   InsertChild(mScroller.Get(), ChildCount());
 
@@ -391,8 +392,9 @@ void TInstrumentPhraseGridView::Preview() {
 
 // ---- the content
 
-TInstrumentPhraseGridContentView::TInstrumentPhraseGridContentView(TInstrumentPhraseGridView* grid)
-    : mSong(grid->Song()), mGrid(grid) {
+TInstrumentPhraseGridContentView::TInstrumentPhraseGridContentView(
+    TInstrumentPhraseGridView* grid, const TDoor<TEnginePlayPositions>& playPositions)
+    : mSong(grid->Song()), mGrid(grid), mPlayPositions(playPositions) {
   if (TKorvaneSong* song = mSong.Get()) {
     song->SelectedInstrumentChangedObservable().AddNotifier(
         this, &TInstrumentPhraseGridContentView::OnSelectedInstrumentChanged, TObservable::kDeliverDirect);
@@ -583,7 +585,7 @@ void TInstrumentPhraseGridContentView::OnTimerTick() {
 void TInstrumentPhraseGridContentView::RefreshPlayPositions() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSnapshot.clear();
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = mPlayPositions.Open();
   TKorvaneSong* song = mSong.Get();
   TKorvaneInstrument* instrument = mInstrument.Get();
   if (IsVisibleInTree() && engine && song && instrument && !mTiles.empty()) {

@@ -7,22 +7,23 @@
 // Control copies) the phrase to another place of the grid. Each tile shows where its phrase is
 // playing now as thin bars.
 //
-//   TPtr<TInstrumentPhraseGridView> grid = new TInstrumentPhraseGridView(song, 0);
+//   TPtr<TInstrumentPhraseGridView> grid = new TInstrumentPhraseGridView(song, 0, doors.mPlayPositions);
 //   grid->SetCompact(true);     // narrower; the owner notifies ResizeObservable (code 3)
 //   grid->Insert(false);        // what the plus button and the Insert key do
 //
-// The play bars of all tiles come from one query of the playing song per frame. GUI thread
-// only.
+// The play bars of all tiles come from one query of the playing song per frame, through the
+// door to the engine's play positions (the identicon's too). GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Point.h"
 #include "document/Observable.h"
-#include "views/phrase/InstrumentPhraseDragContents.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/Control.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "model/hooks/Door.h"
+#include "views/phrase/InstrumentPhraseDragContents.h"
 
 #include <cstdint>
 #include <deque>
@@ -31,6 +32,7 @@
 
 class TBackgroundView;
 class TButton;
+class TEnginePlayPositions;
 class TInstrumentPhrase;
 class TInstrumentPhraseGenerator;
 class TInstrumentPhraseGridContentView;
@@ -53,7 +55,8 @@ public:
   static constexpr int kScrollStep = 22;
   static constexpr int kColumns = 3;
 
-  TInstrumentPhraseGridView(TKorvaneSong* song, int kind);
+  TInstrumentPhraseGridView(TKorvaneSong* song, int kind,
+                            const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TInstrumentPhraseGridView() override;
 
   int Kind() const { return mKind; }
@@ -124,7 +127,8 @@ class TInstrumentPhraseGridTileView;
 
 class TInstrumentPhraseGridContentView : public TScrollableContentView {
 public:
-  explicit TInstrumentPhraseGridContentView(TInstrumentPhraseGridView* grid);
+  TInstrumentPhraseGridContentView(TInstrumentPhraseGridView* grid,
+                                   const TDoor<TEnginePlayPositions>& playPositions);
   ~TInstrumentPhraseGridContentView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
@@ -182,6 +186,7 @@ private:
   // (phrase index, line) of every note column that plays the instrument's phrases now.
   std::vector<std::pair<int, int32_t>> mSnapshot;
   int mPositionQueries = 0;
+  TDoor<TEnginePlayPositions> mPlayPositions;
 };
 
 class TInstrumentPhraseGridTileView : public TControl {

@@ -8,7 +8,7 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "gui/widgets/statics/StaticViews.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/song/KorvaneSong.h"
@@ -26,8 +26,9 @@ constexpr int kPhraseIdenticonRepeatedRelease = 0x10;
 
 }  // namespace
 
-TInstrumentPhraseIdenticonView::TInstrumentPhraseIdenticonView(TKorvaneSong* song)
-    : mSong(song), mBackground(new TBackgroundView(2)) {
+TInstrumentPhraseIdenticonView::TInstrumentPhraseIdenticonView(
+    TKorvaneSong* song, const TDoor<TEnginePlayPositions>& playPositions)
+    : mSong(song), mPlayPositions(playPositions), mBackground(new TBackgroundView(2)) {
   song->SelectedPhraseChangedObservable().AddNotifier(this, &TInstrumentPhraseIdenticonView::OnSelectedPhraseChanged,
                                                       TObservable::kDeliverDirect);
   Attach();
@@ -176,7 +177,7 @@ void TInstrumentPhraseIdenticonView::OnUpdate() {
   const int index = phrase->GetIndex();
   const TKorvaneInstrument* instrument = FindOwningInstrument(phrase);
   const int instrumentIndex = instrument ? song->Instruments().IndexOf(instrument) : -1;
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = mPlayPositions.Open();
   if (index != -1 && instrumentIndex != -1 && engine) {
     std::vector<int32_t> lines;
     engine->PhrasePlayPositions(instrumentIndex, index, lines);

@@ -2,11 +2,13 @@
 
 // TInstrumentPhraseIdenticonView: the narrow strip beside the phrase grid that pictures the
 // song's selected phrase as an identicon (TTrackIdenticonView), marks where that phrase plays
-// now and writes its name across it. A double click, or "Open Editor" of its context menu,
+// now (as the engine's play positions behind its door tell) and writes its name across it. A
+// double click, or "Open Editor" of its context menu,
 // opens the phrase editor: through the handler the phrase page installs, else by showing the
 // instrument's phrase editor.
 //
-//   TPtr<TInstrumentPhraseIdenticonView> strip = new TInstrumentPhraseIdenticonView(song);
+//   TPtr<TInstrumentPhraseIdenticonView> strip =
+//       new TInstrumentPhraseIdenticonView(song, doors.mPlayPositions);
 //   strip->SetOpenEditorHandler([page] { page->ShowPhraseEditor(); });
 //
 // GUI thread only.
@@ -15,10 +17,12 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 
 #include <functional>
 
 class TBackgroundView;
+class TEnginePlayPositions;
 class TInstrumentPhrase;
 class TKorvaneSong;
 class TObservable;
@@ -26,7 +30,8 @@ class TTrackIdenticonView;
 
 class TInstrumentPhraseIdenticonView : public TView {
 public:
-  explicit TInstrumentPhraseIdenticonView(TKorvaneSong* song);
+  explicit TInstrumentPhraseIdenticonView(TKorvaneSong* song,
+                                          const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TInstrumentPhraseIdenticonView() override;
 
   bool OnRightButtonUp(int x, int y, int modifiers) override;
@@ -59,6 +64,7 @@ private:
   void PlaceIdenticon();
 
   TWeakPtr<TKorvaneSong> mSong;
+  TDoor<TEnginePlayPositions> mPlayPositions;
   // The column's background (style 2); the identicon fills it less a margin of 2.
   TPtr<TBackgroundView> mBackground;
   TPtr<TTrackIdenticonView> mIdenticon;

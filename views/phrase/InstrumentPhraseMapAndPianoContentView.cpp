@@ -8,7 +8,7 @@
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
 #include "model/InstrumentTypes.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
@@ -34,11 +34,12 @@ int MapContentRound(double value) { return int(value < 0 ? std::ceil(value - 0.5
 
 }  // namespace
 
-TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song)
-    : mpSong(song) {
+TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song,
+                                                                                 const TEditorDoors& doors)
+    : mpSong(song), mTuning(doors.mTuning) {
   mSpeed = kSlideSpeed;
   mpColumn = new TDynamicColumnLayoutView();
-  mpMapView = new TInstrumentPhraseMapView(song, this);
+  mpMapView = new TInstrumentPhraseMapView(song, this, doors.mPlayPositions, doors.mLiveInput);
   mpMapView->SetDoubleClickHandler([this](int, int, TInstrumentPhraseMapView*) {
     if (TKorvaneInstrument* instrument = Instrument(); instrument && !instrument->mPhraseEditorVisible.Value()) {
       instrument->mPhraseEditorVisible = true;
@@ -48,7 +49,8 @@ TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView
   mpColumn->InsertChild(mpMapView.Get(), mpColumn->ChildCount());
 
   mpBaseNote = new TLinkedViewValue<int>(this, {this, &TMapContent::BaseNote}, {this, &TMapContent::SetBaseNote});
-  mpPiano = new TPianoView(song, mpBaseNote, TRange<int>(0, kOctaves - 1));
+  mpPiano = new TPianoView(song, mpBaseNote, TRange<int>(0, kOctaves - 1), doors.mPlayPositions,
+                           doors.mLiveInput, doors.mMidiInput);
   mpPiano->mSendsMidi = true;
   mpPiano->SetHighlightModes(TPianoView::kShowTriggeredNotes | TPianoView::kShowPlayingNotes);
   mpPiano->SetSize(kInitialWidth - 2, kPianoHeight);
@@ -191,7 +193,7 @@ std::vector<int> TInstrumentPhraseMapAndPianoContentView::ScaleKeys() const {
   const int scale = int(properties.mScale.Value());
   const bool mts = properties.mMtsEspTuning.Value();
   if (mts || properties.mTuning.Count() > 0 || scale == 0) {
-    const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+    const TEngineTuning* engine = mTuning.Open();
     if (!mts || !engine || !engine->TuningMasterMappedKeys(first, last, keys)) {
       keys.clear();
       return keys;

@@ -9,10 +9,13 @@
 // nothing. The content always spans all ten octaves; the viewport shows about one octave per
 // 100 px of its width, so narrow windows scroll. TInstrumentPhraseMapAndPianoScrollerView is
 // its arrow scroller: the arrows step by an octave and every resize snaps to an octave
-// boundary.
+// boundary. The map and the piano get the doors they use of the editor's doors the content is
+// made with; the content asks the tuning master's keys through the tuning door.
 //
-//   TPtr<TInstrumentPhraseMapAndPianoContentView> content = new TInstrumentPhraseMapAndPianoContentView(song);
-//   TPtr<TInstrumentPhraseMapAndPianoScrollerView> scroller = new TInstrumentPhraseMapAndPianoScrollerView(content);
+//   TPtr<TInstrumentPhraseMapAndPianoContentView> content =
+//       new TInstrumentPhraseMapAndPianoContentView(song, doors);
+//   TPtr<TInstrumentPhraseMapAndPianoScrollerView> scroller =
+//       new TInstrumentPhraseMapAndPianoScrollerView(content);
 //
 // GUI thread only.
 
@@ -21,6 +24,7 @@
 #include "base/values/Point.h"
 #include "gui/widgets/scrolling/ArrowScrollerView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <vector>
 
@@ -42,7 +46,7 @@ public:
   static constexpr int kPixelsPerVisibleOctave = 100;
   static constexpr float kSlideSpeed = 6.0f;
 
-  explicit TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song);
+  explicit TInstrumentPhraseMapAndPianoContentView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TInstrumentPhraseMapAndPianoContentView() override;
 
   TInstrumentPhraseMapView& MapView() const { return *mpMapView; }
@@ -80,6 +84,7 @@ private:
   void SetBaseNote(int note);
 
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TEngineTuning> mTuning;
   TPtr<TDynamicColumnLayoutView> mpColumn;
   TPtr<TInstrumentPhraseMapView> mpMapView;
   TPtr<TDynamicRowLayoutView> mpPianoFrame;

@@ -14,8 +14,8 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/InstrumentTypes.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/LiveNoteInputHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -49,14 +49,16 @@ TColor PhraseMapStripBlend(TColor colour, const TColor& other, float amount) {
   return colour;
 }
 
-void PhraseMapStripDefaultPlayPositions(int instrument, std::vector<std::pair<int, int32_t>>& positions) {
+void PhraseMapStripDefaultPlayPositions(const TDoor<TEnginePlayPositions>& playPositions, int instrument,
+                                        std::vector<std::pair<int, int32_t>>& positions) {
   positions.clear();
-  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+  if (const TEnginePlayPositions* engine = playPositions.Open()) {
     engine->InstrumentPhrasePlayPositions(instrument, positions);
   }
 }
 
-TStrip::TPlayPositionsQuery gPhraseMapStripPlayPositionsQuery = &PhraseMapStripDefaultPlayPositions;
+// Null: the strip's own door.
+TStrip::TPlayPositionsQuery gPhraseMapStripPlayPositionsQuery = nullptr;
 
 void PhraseMapStripNoteTriggered(void* context, int, int note, int velocity, bool on) {
   static_cast<TStrip*>(context)->OnNotePlayed(note, on ? std::max(1, velocity) : 0);
@@ -74,19 +76,23 @@ TString PhraseMapStripCloneName(const TString& source) {
 }  // namespace
 
 void TInstrumentPhraseMapContainerView::SetPlayPositionsQuery(TPlayPositionsQuery query) {
-  gPhraseMapStripPlayPositionsQuery = query ? query : &PhraseMapStripDefaultPlayPositions;
+  gPhraseMapStripPlayPositionsQuery = query;
 }
 
-TInstrumentPhraseMapContainerView::TInstrumentPhraseMapContainerView(TKorvaneSong* song, TView* content)
+TInstrumentPhraseMapContainerView::TInstrumentPhraseMapContainerView(
+    TKorvaneSong* song, TView* content, const TDoor<TEnginePlayPositions>& playPositions,
+    const TDoor<TLiveNoteInputHook>& liveInput)
     : mpInsertMarker(new TInstrumentPhraseMapInsertMarker()),
       mpKeyScale(new TNotePixelTimeConverter()),
       mpSong(song),
-      mpContent(content) {
+      mpContent(content),
+      mPlayPositions(playPositions),
+      mLiveInput(liveInput) {
   InsertChild(mpInsertMarker.Get(), ChildCount());
   if (mpSong) {
     mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TStrip::OnSelectedInstrumentChanged);
   }
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->AddNoteTriggerNotifier(&PhraseMapStripNoteTriggered, this);
   }
   AttachToGenerator();
@@ -94,7 +100,7 @@ TInstrumentPhraseMapContainerView::TInstrumentPhraseMapContainerView(TKorvaneSon
 }
 
 TInstrumentPhraseMapContainerView::~TInstrumentPhraseMapContainerView() {
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->RemoveNoteTriggerNotifier(&PhraseMapStripNoteTriggered, this);
   }
   if (mpSong) {
@@ -742,7 +748,12 @@ void TInstrumentPhraseMapContainerView::RefreshPlayPositions() {
   if (!instrument) {
     return;
   }
-  gPhraseMapStripPlayPositionsQuery(mpSong->Instruments().IndexOf(instrument), mPlaySnapshot);
+  const int index = mpSong->Instruments().IndexOf(instrument);
+  if (gPhraseMapStripPlayPositionsQuery) {
+    gPhraseMapStripPlayPositionsQuery(index, mPlaySnapshot);
+  } else {
+    PhraseMapStripDefaultPlayPositions(mPlayPositions, index, mPlaySnapshot);
+  }
   ApplyPlayPositions(mPlaySnapshot);
 }
 

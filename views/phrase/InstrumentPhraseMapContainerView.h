@@ -22,7 +22,8 @@
 // Geometry: keys per pixel = 120 / width; key k spans round(k / kpp) .. round((k + 1) / kpp)
 // from the left edge, a pixel offset dx is the key round(dx * kpp), halves away from zero.
 //
-//   TPtr<TInstrumentPhraseMapContainerView> strip = new TInstrumentPhraseMapContainerView(song, content);
+//   TPtr<TInstrumentPhraseMapContainerView> strip =
+//       new TInstrumentPhraseMapContainerView(song, content, doors.mPlayPositions, doors.mLiveInput);
 //   strip->InsertMappingAt(x, y);          // undo step "Create Initial Phrase" or "Insert New Phrase"
 //
 // GUI thread only.
@@ -33,6 +34,7 @@
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
 #include "gui/widgets/dragbox/DragBoxParentContainerView.h"
+#include "model/hooks/Door.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
 #include "views/phrase/InstrumentPhraseMappingView.h"
 
@@ -43,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+class TEnginePlayPositions;
 class TInstrumentPhrase;
 class TDragBoxView;
 class TDragContent;
@@ -53,6 +56,7 @@ class TInstrumentPhraseMapping;
 class TInstrumentPhraseMappingView;
 class TInstrumentPhraseTriggerOptions;
 class TKorvaneSong;
+class TLiveNoteInputHook;
 class TMenuEntry;
 class TObservable;
 
@@ -77,12 +81,16 @@ public:
   static constexpr float kRefusedPictureOpacity = 0.4f;
 
   // The (phrase index, line) pairs of every voice that plays one of the instrument's phrases;
-  // the default asks the player engine. Tests install their own.
+  // the default (null) asks the engine's play positions behind the strip's door. Tests install
+  // their own.
   using TPlayPositionsQuery = void (*)(int instrument, std::vector<std::pair<int, int32_t>>& positions);
   static void SetPlayPositionsQuery(TPlayPositionsQuery query);
 
-  // The content view is the scrolled view that holds the strip (may be null).
-  TInstrumentPhraseMapContainerView(TKorvaneSong* song, TView* content);
+  // The content view is the scrolled view that holds the strip (may be null). The keys light
+  // with the notes the live input behind its door triggers.
+  TInstrumentPhraseMapContainerView(TKorvaneSong* song, TView* content,
+                                    const TDoor<TEnginePlayPositions>& playPositions = {},
+                                    const TDoor<TLiveNoteInputHook>& liveInput = {});
   ~TInstrumentPhraseMapContainerView() override;
 
   // ---- queries
@@ -254,6 +262,8 @@ private:
   TWeakPtr<TInstrumentPhraseTriggerOptions> mpWatchedOptions;
   TPtr<TKorvaneSong> mpSong;
   TWeakPtr<TView> mpContent;
+  TDoor<TEnginePlayPositions> mPlayPositions;
+  TDoor<TLiveNoteInputHook> mLiveInput;
   std::vector<std::pair<int, int32_t>> mPlaySnapshot;
   // The drag in progress.
   TWeakPtr<TInstrumentPhraseMappingView> mpGrabbedBox;

@@ -20,11 +20,11 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/GlobalSongData.h"
 #include "model/InstrumentTypes.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/LumboSong.h"
 #include "views/common/KeyBindingHints.h"
@@ -83,8 +83,10 @@ TPtr<TValueConverter<int>> MapBarLoopConverter(const TRange<int>& range, bool he
 }  // namespace
 
 TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneSong* song,
-                                                                       TInstrumentPhraseMapView* mapView, int, int)
-    : mpRow(new TDynamicRowLayoutView()), mpMapView(mapView), mpSong(song) {
+                                                                       TInstrumentPhraseMapView* mapView, int,
+                                                                       int,
+                                                                       const TDoor<TEngineTiming>& timing)
+    : mpRow(new TDynamicRowLayoutView()), mpMapView(mapView), mpSong(song), mTiming(timing) {
   const auto intBox = [this](int (TMapBar::*getter)(), void (TMapBar::*setter)(int), const TRange<int>& range,
                              int width, const char16_t* tooltip) {
     TPtr<TValueBox<int>> box(
@@ -330,7 +332,7 @@ void TInstrumentPhraseMapPropertiesView::EditTargets(
 
 float TInstrumentPhraseMapPropertiesView::Tempo() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEngineTiming* engine = mTiming.Open();
   return engine ? engine->CurrentTempo() : 0.0f;
 }
 
@@ -344,7 +346,7 @@ void TInstrumentPhraseMapPropertiesView::SetTempo(float tempo) {
     const TManeuverScope step(mpSong.Get());
     mpSong->GlobalSongData().mBeatsPerMin = clamped;
   }
-  if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+  if (TEngineTiming* engine = mTiming.Open()) {
     engine->RequestTempo(clamped, clamped);
   }
 }

@@ -9,15 +9,18 @@
 //
 // Script phrases show only the tempo, the autoseek switch and the key tracking. Without a
 // current phrase or mapping every control but the tempo box and the edit switch is disabled
-// and shows its default. The loop lines follow the pattern editor's hexadecimal preference.
+// and shows its default. The loop lines follow the pattern editor's hexadecimal preference. The
+// tempo box shows and asks for the engine's tempo through the timing door.
 //
-//   TPtr<TInstrumentPhraseMapPropertiesView> bar = new TInstrumentPhraseMapPropertiesView(song, &content->MapView(), 0, 0);
+//   TPtr<TInstrumentPhraseMapPropertiesView> bar =
+//       new TInstrumentPhraseMapPropertiesView(song, &content->MapView(), 0, 0, doors.mTiming);
 //
 // GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 
 #include <functional>
 
@@ -28,6 +31,7 @@ class TSwitchButton;
 template <class T>
 class TValueBox;
 class TDynamicRowLayoutView;
+class TEngineTiming;
 class TInstrumentPhrase;
 class TInstrumentPhraseMapView;
 class TInstrumentPhraseTriggerOptions;
@@ -43,7 +47,8 @@ public:
   static constexpr int kDefaultLoopEnd = 32;
   static constexpr int kDefaultBaseNote = 48;
 
-  TInstrumentPhraseMapPropertiesView(TKorvaneSong* song, TInstrumentPhraseMapView* mapView, int kind, int option);
+  TInstrumentPhraseMapPropertiesView(TKorvaneSong* song, TInstrumentPhraseMapView* mapView, int kind,
+                                     int option, const TDoor<TEngineTiming>& timing = {});
   ~TInstrumentPhraseMapPropertiesView() override;
 
   void OnSkinChanged() override;
@@ -129,4 +134,5 @@ private:
   TConstLinkedViewValue<int>* mpPlaybackMode = nullptr;
   TWeakPtr<TInstrumentPhraseMapView> mpMapView;
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TEngineTiming> mTiming;
 };

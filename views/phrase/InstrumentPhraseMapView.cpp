@@ -37,10 +37,13 @@ std::vector<TInstrumentPhraseMapView*>& PhraseMapFrameLiveViews() {
 
 }  // namespace
 
-TInstrumentPhraseMapView::TInstrumentPhraseMapView(TKorvaneSong* song, TView* content) : mpSong(song) {
+TInstrumentPhraseMapView::TInstrumentPhraseMapView(TKorvaneSong* song, TView* content,
+                                                   const TDoor<TEnginePlayPositions>& playPositions,
+                                                   const TDoor<TLiveNoteInputHook>& liveInput)
+    : mpSong(song) {
   mpColumn = new TDynamicColumnLayoutView();
   mpColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
-  mpStrip = new TInstrumentPhraseMapContainerView(song, content);
+  mpStrip = new TInstrumentPhraseMapContainerView(song, content, playPositions, liveInput);
   const TWeakPtr<TInstrumentPhraseMapView> self(this);
   mpStrip->mDeleteSelection = [self] {
     if (TInstrumentPhraseMapView* view = self.Get()) {

@@ -9,7 +9,8 @@
 // scope of the "Phrase Map" binding table. The compact look (lower) is used while the editor is
 // hidden.
 //
-//   TPtr<TInstrumentPhraseMapView> map = new TInstrumentPhraseMapView(song);
+//   TPtr<TInstrumentPhraseMapView> map =
+//       new TInstrumentPhraseMapView(song, content, doors.mPlayPositions, doors.mLiveInput);
 //   map->SetDoubleClickHandler([](int x, int y, TInstrumentPhraseMapView* view) { ... });
 //   map->DeleteSelection();                 // one undo step "Remove Phrase"
 //
@@ -18,16 +19,19 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/FocusRootView.h"
+#include "model/hooks/Door.h"
 
 #include <functional>
 #include <utility>
 #include <vector>
 
 class TDynamicColumnLayoutView;
+class TEnginePlayPositions;
 class TInstrumentPhrase;
 class TInstrumentPhraseMapContainerView;
 class TInstrumentPhraseTriggerOptions;
 class TKorvaneSong;
+class TLiveNoteInputHook;
 
 class TInstrumentPhraseMapView : public TFocusRootView {
 public:
@@ -39,7 +43,9 @@ public:
   using TDoubleClickHandler = std::function<void(int x, int y, TInstrumentPhraseMapView* view)>;
 
   // The content view is the scrolled view that holds the frame (may be null).
-  explicit TInstrumentPhraseMapView(TKorvaneSong* song, TView* content = nullptr);
+  explicit TInstrumentPhraseMapView(TKorvaneSong* song, TView* content = nullptr,
+                                    const TDoor<TEnginePlayPositions>& playPositions = {},
+                                    const TDoor<TLiveNoteInputHook>& liveInput = {});
   ~TInstrumentPhraseMapView() override;
 
   // Every live map view, oldest first (the key bindings look for theirs among them).

@@ -11,12 +11,12 @@
 #include "app/windows/Window.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/prefs/PlayerPrefs.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/pattern/PatternEditorFxMenu.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
@@ -223,7 +223,7 @@ void TInstrumentPhraseEditorView::StepRecordValue(bool isRelease, int value) {
 
 bool TInstrumentPhraseEditorView::IsShownPhrasePlaying() const {
   const TInstrumentPhrase* phrase = GetPhrase();
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = mPlayPositions.Open();
   const TKorvaneSong* song = mSong.Get();
   if (!phrase || !engine || !song) {
     return false;

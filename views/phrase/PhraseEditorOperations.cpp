@@ -10,8 +10,8 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "model/GlobalSongData.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/LiveNoteInputHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -113,7 +113,7 @@ int TInstrumentPhraseEditorView::CursorSubColumn() const {
 
 void TInstrumentPhraseEditorView::PlayStopPhrase() {
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    if (TEnginePhrasePreview* engine = mPhrasePreview.Open()) {
       engine->PlayStopPhrasePreview(mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(),
                                     phrase->TriggerOptions().mBaseNote.Value(), 0, kQuantiseToBeat);
     }
@@ -123,7 +123,7 @@ void TInstrumentPhraseEditorView::PlayStopPhrase() {
 void TInstrumentPhraseEditorView::PlayStopPhraseFromCursor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    if (TEnginePhrasePreview* engine = mPhrasePreview.Open()) {
       engine->PlayStopPhrasePreview(mSong.Get()->mSelectedInstrumentIndex.Value(), phrase->GetIndex(),
                                     phrase->TriggerOptions().mBaseNote.Value(), phrase->mCurrentLine.Value(),
                                     kQuantiseToLine);
@@ -134,7 +134,7 @@ void TInstrumentPhraseEditorView::PlayStopPhraseFromCursor() {
 void TInstrumentPhraseEditorView::PlayPhrase() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TInstrumentPhrase* phrase = GetPhrase()) {
-    if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+    if (TEnginePhrasePreview* engine = mPhrasePreview.Open()) {
       engine->StartPhrasePreview(mPreviewStarts, mSong.Get()->mSelectedInstrumentIndex.Value(),
                                  phrase->GetIndex(), phrase->TriggerOptions().mBaseNote.Value(), 0,
                                  kQuantiseToBeat);
@@ -144,7 +144,7 @@ void TInstrumentPhraseEditorView::PlayPhrase() {
 
 void TInstrumentPhraseEditorView::StopPhrase() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+  if (TEnginePhrasePreview* engine = mPhrasePreview.Open()) {
     engine->StopPhrasePreview();
   }
 }
@@ -307,7 +307,7 @@ void TInstrumentPhraseEditorView::RemoveRedundantNoteOffs(int column) {
 
 void TInstrumentPhraseEditorView::WriteNoteOffs(bool wholeRow) {
   TInstrumentPhrase* phrase = GetPhrase();
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     if (wholeRow) {
       input->PostColumnNoteOffRow();
     } else {
@@ -611,7 +611,7 @@ std::array<int, 2> TInstrumentPhraseEditorView::BlockLoopRange() const {
   const int lines = NumberOfLines();
   const int current = CurrentLine();
   int coefficient = 4;
-  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+  if (const TEngineTiming* engine = mTiming.Open()) {
     coefficient = engine->BlockLoopCoefficient();
   } else if (const TKorvaneSong* song = mSong.Get()) {
     coefficient = song->GlobalSongData().mLoopCoeff.Value();

@@ -87,7 +87,8 @@ void EditorObserve(TObservable& observable, TSelf* self, void (TSelf::*function)
 
 // ---- construction
 
-TPhraseScriptEditorView::TPhraseScriptEditorView(TKorvaneSong* song) : mSong(song) {
+TPhraseScriptEditorView::TPhraseScriptEditorView(TKorvaneSong* song, const TEditorDoors& doors)
+    : mSong(song), mDoors(doors) {
   mEditStopwatch.Restart();
 
   mSplitter = new TSplitterView();
@@ -403,7 +404,7 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
   tools->SetLengthPolicies(EditorFlexible(content.mX), new TFixedLength(content.mY));
   AppendChildView(*mPreviewColumn, tools.Get());
 
-  mPreview = new TPhraseScriptPreviewView(mSong.Get(), mPhrase.Get());
+  mPreview = new TPhraseScriptPreviewView(mSong.Get(), mPhrase.Get(), mDoors);
   mPreview->SetLengthPolicies(EditorFlexible(), EditorFlexible());
   const TPtr<TDynamicRowLayoutView> frame = new TDynamicRowLayoutView();
   frame->SetMargins(4, 4, 4, 4);

@@ -29,6 +29,7 @@
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "gui/text/lsp/LspService.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 class TButton;
@@ -66,7 +67,8 @@ public:
   static constexpr int kPreviewMinimumWidth = 120;
   static constexpr int kCursorShape = 10;
 
-  explicit TPhraseScriptEditorView(TKorvaneSong* song);
+  // The doors go on to the preview of each shown phrase.
+  explicit TPhraseScriptEditorView(TKorvaneSong* song, const TEditorDoors& doors = {});
   // Neither commits nor touches the device.
   ~TPhraseScriptEditorView() override;
 
@@ -179,6 +181,7 @@ private:
   TPtr<TPhraseScriptInputParameterViews> mPanelParameters;
   TPtr<TSplitterView> mSplitter;
   TPtr<TKorvaneSong> mSong;
+  TEditorDoors mDoors;
   // Parts of the rows above that tests and hints reach.
   TPtr<TSwitchButton<bool>> mEditSwitch;
   TPtr<TButton> mRenderButton;

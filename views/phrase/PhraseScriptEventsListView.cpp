@@ -9,7 +9,7 @@
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/GlobalSongData.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/song/KorvaneSong.h"
 #include "views/prefs/PatternEditorPrefs.h"
@@ -40,15 +40,17 @@ bool EventsListHexLineNumbers() {
   return prefs && prefs->mPatternNrFormatIsHex.Value();
 }
 
-double EventsListSampleRate() {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+double EventsListSampleRate(const TDoor<TEngineTiming>& timing) {
+  const TEngineTiming* engine = timing.Open();
   return engine ? engine->SampleRate() : 44100.0;
 }
 
 }  // namespace
 
-TPhraseScriptEventsListView::TPhraseScriptEventsListView(TKorvaneSong* song, TInstrumentPhrase* phrase)
-    : mSong(song), mPhrase(phrase) {
+TPhraseScriptEventsListView::TPhraseScriptEventsListView(TKorvaneSong* song, TInstrumentPhrase* phrase,
+                                                         const TDoor<TEngineTiming>& timing,
+                                                         const TDoor<TEnginePlayPositions>& playPositions)
+    : mSong(song), mPhrase(phrase), mTiming(timing), mEnginePlayPositions(playPositions) {
   SetTiming(song ? song->GlobalSongData().mBeatsPerMin.Value() : 120.0f,
             phrase ? phrase->mLinesPerBeat.Value() : 4);
 }
@@ -60,7 +62,7 @@ TPhraseScriptEventsListView::~TPhraseScriptEventsListView() = default;
 void TPhraseScriptEventsListView::SetTiming(float tempo, int linesPerBeat) {
   const double beats = tempo > 0.0f ? static_cast<double>(tempo) : 120.0;
   const double lines = linesPerBeat > 0 ? static_cast<double>(linesPerBeat) : 4.0;
-  mSamplesPerLine = EventsListSampleRate() * 60.0 / beats / lines;
+  mSamplesPerLine = EventsListSampleRate(mTiming) * 60.0 / beats / lines;
 }
 
 TString TPhraseScriptEventsListView::TimeText(int64_t time, double samplesPerLine, bool hexLineNumbers) {
@@ -301,7 +303,7 @@ void TPhraseScriptEventsListView::OnSkinChanged() { Invalidate(); }
 // ---- play positions
 
 void TPhraseScriptEventsListView::OnUpdate() {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = mEnginePlayPositions.Open();
   const int visibleWidth = Scroller() ? GetViewportRect().mWidth : Width();
   if (!engine || !IsVisibleInTree() || visibleWidth < 1 || !mSong || !mPhrase) {
     return;

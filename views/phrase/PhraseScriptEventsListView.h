@@ -14,18 +14,22 @@
 //
 // The column flags only grow while rows are added, so the content width of rows added before
 // a flag was set was measured without that column (the row texts drawn always show every
-// column whose flag is set). The play positions are read once per update pass through the
-// engine hook. GUI thread only.
+// column whose flag is set). The play positions are read once per update pass through the door
+// to the engine's play positions, the sample rate of the line timing through the timing door.
+// GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "model/hooks/Door.h"
 #include "model/phrase/MotivixTypes.h"
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+class TEnginePlayPositions;
+class TEngineTiming;
 class TInstrumentPhrase;
 class TKorvaneSong;
 class TSurface;
@@ -47,7 +51,9 @@ public:
 
   static constexpr int kFontRole = 5;
 
-  TPhraseScriptEventsListView(TKorvaneSong* song, TInstrumentPhrase* phrase);
+  TPhraseScriptEventsListView(TKorvaneSong* song, TInstrumentPhrase* phrase,
+                              const TDoor<TEngineTiming>& timing = {},
+                              const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TPhraseScriptEventsListView() override;
 
   void Draw(TSurface& port) override;
@@ -106,4 +112,6 @@ private:
   std::vector<int64_t> mPlayScratch;
   TPtr<TKorvaneSong> mSong;
   TPtr<TInstrumentPhrase> mPhrase;
+  TDoor<TEngineTiming> mTiming;
+  TDoor<TEnginePlayPositions> mEnginePlayPositions;
 };

@@ -17,16 +17,16 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/text/TextField.h"
 #include "gui/windows/NotificationWindow.h"
-#include "model/hooks/AudioAndMidiDevicesHook.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/AudioDeviceSettings.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/pattern/PatternClipboard.h"
 #include "model/pattern/PatternSelection.h"
 #include "model/phrase/InstrumentPhrase.h"
-#include "model/song/InstrumentPhraseEditor.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/InstrumentPhraseScriptDevice.h"
 #include "model/phrase/PhraseScriptRenderContent.h"
-#include "model/GlobalSongData.h"
+#include "model/song/InstrumentPhraseEditor.h"
 #include "model/song/KorvaneSong.h"
 #include "scripting/engine/ScriptTexts.h"
 #include "views/phrase/PhraseScriptEventsListView.h"
@@ -50,8 +50,8 @@ constexpr int kPreviewKeyV = 32;
 // Any non-null value marks the instance's first clipboard render as announced.
 void* const kClipboardRenderAnnounced = reinterpret_cast<void*>(1);
 
-double PreviewSampleRate() {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+double PreviewSampleRate(const TDoor<TEngineTiming>& timing) {
+  const TEngineTiming* engine = timing.Open();
   return engine && engine->SampleRate() > 0.0 ? engine->SampleRate() : 44100.0;
 }
 
@@ -110,8 +110,9 @@ private:
   const std::string mInputs;
 };
 
-TPhraseScriptPreviewView::TPhraseScriptPreviewView(TKorvaneSong* song, TInstrumentPhrase* phrase)
-    : mSong(song), mPhrase(phrase) {
+TPhraseScriptPreviewView::TPhraseScriptPreviewView(TKorvaneSong* song, TInstrumentPhrase* phrase,
+                                                   const TEditorDoors& doors)
+    : mSong(song), mPhrase(phrase), mTiming(doors.mTiming), mAudioSettings(doors.mAudioSettings) {
   mColumn = new TDynamicColumnLayoutView();
   mColumn->SetSpacing(kPreviewColumnSpacing);
 
@@ -126,7 +127,7 @@ TPhraseScriptPreviewView::TPhraseScriptPreviewView(TKorvaneSong* song, TInstrume
   mScroller = new TScrollerView(TScrollerView::kPlainBar, TScrollerView::kAutoHideBar, TScrollerView::kPlainBar,
                                 TScrollerView::kAutoHideBar);
   mScroller->SetBackgroundStyle(kPreviewScrollerStyle);
-  mEventsList = new TPhraseScriptEventsListView(song, phrase);
+  mEventsList = new TPhraseScriptEventsListView(song, phrase, doors.mTiming, doors.mPlayPositions);
   mScroller->SetContentView(mEventsList.Get());
   mScroller->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
   mScroller->SetVisible(false);
@@ -227,8 +228,8 @@ int TPhraseScriptPreviewView::PreviewLinesPerBeat() const {
   return mSong ? std::max(mSong->GlobalSongData().mLinesPerBeat.Value(), 1) : 4;
 }
 
-float TPhraseScriptPreviewView::TimeBudgetMilliseconds() {
-  const TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance();
+float TPhraseScriptPreviewView::TimeBudgetMilliseconds() const {
+  const TAudioDeviceSettings* devices = mAudioSettings.Open();
   if (devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning() &&
       devices->AudioDeviceSampleRate() > 0) {
     return static_cast<float>(devices->AudioDeviceBlockSize() / (devices->AudioDeviceSampleRate() / 1000.0) * 3.0 /
@@ -285,7 +286,7 @@ bool TPhraseScriptPreviewView::PostComputation(bool forRender, bool toClipboard)
       new TPhraseScriptRenderContent(device.CommittedScriptText().ToStdString(TString::kEncodingUtf8),
                                      device.InputParameterValues(), tempo, PreviewLinesPerBeat(), PreviewEventCount()));
   const TMotivixTimeBase timeBase{tempo, PreviewBeatsPerBar(mSong->GlobalSongData()),
-                                  static_cast<int32_t>(std::lround(PreviewSampleRate()))};
+                                  static_cast<int32_t>(std::lround(PreviewSampleRate(mTiming)))};
   const TPtr<TDelivery> delivery(new TDelivery(this, content, forRender, toClipboard, InputsSignature()));
   if (!delivery) {
     return false;
@@ -436,8 +437,8 @@ void TPhraseScriptPreviewView::ApplyRenderResults(TPhraseScriptRenderContent& co
   if (!target) {
     return;
   }
-  const double samplesPerLine =
-      PreviewSampleRate() * 60.0 / std::max(content.Tempo(), 1.0f) / std::max(content.LinesPerBeat(), 1);
+  const double samplesPerLine = PreviewSampleRate(mTiming) * 60.0 / std::max(content.Tempo(), 1.0f) /
+                                std::max(content.LinesPerBeat(), 1);
   int lost = 0;
   {
     const TManeuverScope step(toClipboard ? nullptr : mSong.Get());

@@ -8,7 +8,7 @@
 // or copied to the pattern clipboard. The script editor view places one per shown phrase in its
 // right-hand column and reads the error markers:
 //
-//   TPtr<TPhraseScriptPreviewView> preview = new TPhraseScriptPreviewView(song, phrase);
+//   TPtr<TPhraseScriptPreviewView> preview = new TPhraseScriptPreviewView(song, phrase, doors);
 //   preview->ErrorObservable().AddNotifier(editor, &TEditor::OnScriptErrors);
 //   editor->SetErrorMarkers(preview->RuntimeErrorMarkers());     // or CompileErrorMarkers()
 //   preview->Render(false);                                       // "Render To Pattern"
@@ -25,7 +25,9 @@
 // result comes back through a delivery command made beside it on the GUI role, so the Audio
 // role allocates nothing to hand it over. A result for inputs that changed meanwhile is dropped
 // and computed again; a result for a view that is no longer shown is dropped. The delivery
-// holds the view, so the editor may release it while a computation runs.
+// holds the view, so the editor may release it while a computation runs. The engine's sample
+// rate and the running device's block come through the timing and audio settings doors of the
+// editor's doors it is made with; its events list gets the timing and play positions doors.
 //
 // Markers: line number (as Lua writes it, 1 for the first line) to message, -1 for an error
 // without a line; the first message of a line wins. GUI thread only.
@@ -37,13 +39,16 @@
 #include "document/ObservableList.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+class TAudioDeviceSettings;
 class TDynamicColumnLayoutView;
+class TEngineTiming;
 class TInstrumentPhrase;
 class TKorvaneSong;
 class TMultilineScriptConsoleTextField;
@@ -62,7 +67,7 @@ public:
   static constexpr float kTimeLimitSeconds = 100.0f;
   static constexpr int kNotificationMs = 3000;
 
-  TPhraseScriptPreviewView(TKorvaneSong* song, TInstrumentPhrase* phrase);
+  TPhraseScriptPreviewView(TKorvaneSong* song, TInstrumentPhrase* phrase, const TEditorDoors& doors = {});
   ~TPhraseScriptPreviewView() override;
 
   void OnResized() override;
@@ -104,7 +109,7 @@ public:
   int ComputationsStarted() const { return mComputationsStarted; }
   // The lines per beat and time budget a computation uses now.
   int PreviewLinesPerBeat() const;
-  static float TimeBudgetMilliseconds();
+  float TimeBudgetMilliseconds() const;
 
   // The GUI role's part of a finished computation (the delivery's).
   void ApplyResults(TPhraseScriptRenderContent& content, const std::string& inputs);
@@ -128,6 +133,8 @@ private:
 
   TPtr<TKorvaneSong> mSong;
   TPtr<TInstrumentPhrase> mPhrase;
+  TDoor<TEngineTiming> mTiming;
+  TDoor<TAudioDeviceSettings> mAudioSettings;
   TPtr<TDynamicColumnLayoutView> mColumn;
   TPtr<TTextField> mNameField;
   TPtr<TMultilineScriptConsoleTextField> mConsole;

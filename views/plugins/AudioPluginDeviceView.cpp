@@ -5,7 +5,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -28,6 +28,7 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/SideChainIndicatorView.h"
 #include "views/plugins/AudioPluginOptionsDialog.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,8 +182,11 @@ TAudioPluginDeviceView::TAudioPluginDeviceView(TAudioPluginDevice* device)
   device->ParameterSetChangedObservable().AddNotifier(this, &TAudioPluginDeviceView::OnParameterSetChanged);
   device->PluginInstanceChangedObservable().AddNotifier(this, &TAudioPluginDeviceView::OnInstanceChanged);
   device->mIsMaximized.AddNotifier(this, &TAudioPluginDeviceView::OnMaximizedStateChanged);
+}
+
+void TAudioPluginDeviceView::HandDoors(const TEditorDoors& doors) {
   // The observer base lets go of the audio device layer with the view.
-  if (TAudioIO* audio = TAudioIO::Instance()) {
+  if (TCurrentAudioDevice* audio = doors.mAudioDevice.Open()) {
     audio->DeviceStateNotifier().AddNotifier(this, &TAudioPluginDeviceView::OnAudioSettingsChanged);
   }
 }

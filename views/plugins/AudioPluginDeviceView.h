@@ -13,7 +13,8 @@
 //
 // The frame's width follows the grid; loading another plug-in into the device rebuilds the
 // whole view. The editor's window position is kept in the device's editor position value
-// between openings. Every parameter edit is one undo step of the device's document.
+// between openings. Every parameter edit is one undo step of the device's document. The view
+// follows the settings of the audio device behind the door it is handed.
 // GUI thread only.
 
 #include "base/core/Ptr.h"
@@ -97,6 +98,8 @@ public:
   ~TAudioPluginDeviceView() override;
 
   // ---- TFilterDeviceView
+  // Follows the audio device's state changes from then on.
+  void HandDoors(const TEditorDoors& doors) override;
   bool HasPresetControls() const override;
   TString HeaderTitle() const override;
   TString DeviceName() const override;

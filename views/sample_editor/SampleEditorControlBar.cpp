@@ -98,8 +98,11 @@ TString ShortenSampleNameFromLeft(const TString& name, int width, TFont& font) {
 
 using namespace sample_editor_control_bar;
 
-TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorStripHost* editor)
-    : mEditor(editor), mEditorObject(editor ? editor->StripHostObject() : nullptr) {
+TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorStripHost* editor,
+                                                         const TDoor<TAudioDeviceSettings>& audioSettings)
+    : mEditor(editor),
+      mEditorObject(editor ? editor->StripHostObject() : nullptr),
+      mAudioSettings(audioSettings) {
   TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
   const TWeakPtr<TSampleEditorControlBarView> self(this);
   const auto notAlias = [self] {
@@ -283,7 +286,7 @@ void TSampleEditorControlBarView::SetRecorderOpen(bool open) {
   TKorvaneSong* song = editor ? editor->GetSong() : nullptr;
   if (song && Window()) {
     // The parent window holds the recorder until it closes.
-    new TSampleRecordDialog(&song->RecordManager(), Window());
+    new TSampleRecordDialog(&song->RecordManager(), Window(), mAudioSettings);
   }
 }
 

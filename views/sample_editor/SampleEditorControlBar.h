@@ -4,9 +4,10 @@
 // the selected sample's name and format, the draw and slice tools (at most one of them on),
 // the create/adjust type button, beat detection with its sensitivity, single-slice triggering
 // and snapping. Controls with a "Sample Editor" key binding of the same meaning carry that
-// binding's action, so their tooltips name the key and their clicks run what the key runs.
+// binding's action, so their tooltips name the key and their clicks run what the key runs. The
+// recorder it opens reads the device layer's settings through the door it is given.
 //
-//   TPtr<TSampleEditorControlBarView> bar = new TSampleEditorControlBarView(page);
+//   TPtr<TSampleEditorControlBarView> bar = new TSampleEditorControlBarView(page, doors.mAudioSettings);
 //   page->ControlBarRow().InsertChild(bar.Get(), 0);
 //
 // GUI thread only.
@@ -15,9 +16,11 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 
 #include <vector>
 
+class TAudioDeviceSettings;
 class TButton;
 class TControl;
 class TDynamicRowLayoutView;
@@ -36,7 +39,8 @@ class TSampleEditorControlBarView : public TView {
 public:
   static constexpr int kHeight = 18;
 
-  explicit TSampleEditorControlBarView(TSampleEditorStripHost* editor);
+  explicit TSampleEditorControlBarView(TSampleEditorStripHost* editor,
+                                       const TDoor<TAudioDeviceSettings>& audioSettings = {});
   ~TSampleEditorControlBarView() override;
 
   void OnResized() override;
@@ -77,6 +81,7 @@ private:
   TSampleEditorStripHost* Editor() const { return mEditorObject ? mEditor : nullptr; }
   TSampleEditorStripHost* mEditor = nullptr;
   TWeakPtr<TWeakReferenceable> mEditorObject;
+  TDoor<TAudioDeviceSettings> mAudioSettings;
   TPtr<TDynamicRowLayoutView> mLayout;
   TPtr<TTextView> mFormatText;
   TPtr<TButton> mAdjustButton;

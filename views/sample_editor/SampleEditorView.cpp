@@ -249,9 +249,10 @@ bool SampleClipboardHasData() { return TSampleProcessor::SampleClipboardHasConte
 
 // ---- construction ---------------------------------------------------------------------------------
 
-TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
+TSampleEditorView::TSampleEditorView(TKorvaneSong* song, const TEditorDoors& doors)
+    : mSong(song), mAudioSettings(doors.mAudioSettings) {
   TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance();
-  mWaveView = new TSampleWaveView(song);
+  mWaveView = new TSampleWaveView(song, doors);
   mWaveView->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
   const TWeakPtr<TSampleEditorView> self(this);
   mWaveView->mContextMenuRequest = [self](const TPointT<int>& point) {
@@ -286,9 +287,11 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
       view->GetSampleProcessor().DrawInSample(channel, first, last, firstValue, lastValue);
     }
   };
-  mUpperRuler = new TSampleEditorTimeView(song, prefs ? &prefs->mUpperRulerFormat : nullptr, true);
+  mUpperRuler =
+      new TSampleEditorTimeView(song, prefs ? &prefs->mUpperRulerFormat : nullptr, true, doors.mTiming);
   FixHeight(*mUpperRuler, kRulerHeight);
-  mLowerRuler = new TSampleEditorTimeView(song, prefs ? &prefs->mLowerRulerFormat : nullptr, false);
+  mLowerRuler =
+      new TSampleEditorTimeView(song, prefs ? &prefs->mLowerRulerFormat : nullptr, false, doors.mTiming);
   FixHeight(*mLowerRuler, kRulerHeight);
 
   mWaveColumn = new TDynamicColumnLayoutView();
@@ -374,7 +377,7 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song) : mSong(song) {
   mVisibleLength->AddNotifier(this, &TSampleEditorView::OnVisibleLengthChanged, TObservable::kDeliverDirect);
 
   // The strips run the page's commands, so they come when the page has its parts.
-  mControlBarView = new TSampleEditorControlBarView(this);
+  mControlBarView = new TSampleEditorControlBarView(this, doors.mAudioSettings);
   mControlBarView->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kControlBarHeight));
   mControlBar->InsertChild(mControlBarView.Get(), 0);
   mToolsView = new TSampleEditorToolsView(this);
@@ -1212,13 +1215,16 @@ void ToggleSingleSliceTriggerAction(uint32_t kind, bool) {
 
 // ---- the recorder
 
-// Under the host-driven driver the recorder has no device to record from.
+// Under the host-driven driver the recorder has no device to record from; the device is the
+// page's door's.
 void OpenSampleRecordDialogAction(uint32_t kind, bool) {
-  if (kind != kPressed || !IsOwnAudioDeviceActive()) {
+  const TPage* page = TPage::Instance();
+  const TDoor<TAudioDeviceSettings> devices = page ? page->AudioSettings() : TDoor<TAudioDeviceSettings>();
+  if (kind != kPressed || !IsOwnAudioDeviceActive(devices)) {
     return;
   }
   if (TKorvaneSong* song = ActingSong()) {
-    TSampleRecordDialog::ToggleFor(&song->RecordManager());
+    TSampleRecordDialog::ToggleFor(&song->RecordManager(), devices);
   }
 }
 

@@ -12,11 +12,12 @@
 // (SampleEditorCommands) look it up at the moment they run, so a key binding, a menu entry and
 // a button of the same name run the same code:
 //
-//   TPtr<TSampleEditorView> page = new TSampleEditorView(song);
+//   TPtr<TSampleEditorView> page = new TSampleEditorView(song, doors);
 //   FindSampleEditorCommand(TString(u"Zoom In"))(0, false);   // page->ZoomInHalf()
 //
 // Every command does nothing when the wave view has no sample data, unless its comment says
-// otherwise. GUI thread only.
+// otherwise. The editor's doors the page is made with go on to the wave view, the rulers (the
+// timing) and the recorder (the device settings). GUI thread only.
 
 #include "app/application/MenuEntry.h"
 #include "base/core/Ptr.h"
@@ -25,6 +26,7 @@
 #include "base/text/String.h"
 #include "document/ObservableValue.h"
 #include "gui/core/View.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 #include "views/sample_editor/SampleEditorStripHost.h"
 
@@ -70,7 +72,7 @@ public:
   static constexpr int kScrollBarHeight = 16;
   static constexpr int kToolsRowHeight = 18;
 
-  explicit TSampleEditorView(TKorvaneSong* song);
+  explicit TSampleEditorView(TKorvaneSong* song, const TEditorDoors& doors = {});
   ~TSampleEditorView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
@@ -84,6 +86,8 @@ public:
 
   // ---- parts
   TKorvaneSong* GetSong() const final { return mSong.Get(); }
+  // The device layer's settings, which the recorder reads.
+  const TDoor<TAudioDeviceSettings>& AudioSettings() const { return mAudioSettings; }
   TWeakReferenceable* StripHostObject() final { return this; }
   TSampleProcessor& GetSampleProcessor() const { return *mSampleProcessor; }
   TSampleWaveView& WaveView() const final { return *mWaveView; }
@@ -218,6 +222,7 @@ private:
   TPtr<TButton> mZoomInVerticalButton;
   TPtr<TButton> mZoomOutVerticalButton;
   TWeakPtr<TKorvaneSong> mSong;
+  TDoor<TAudioDeviceSettings> mAudioSettings;
   TWeakPtr<TSample> mShownSample;
   TObservableBaseType<bool> mSliceTool{false};
   // Owned by the view (linked view values die with it).

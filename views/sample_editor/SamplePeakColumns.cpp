@@ -1,7 +1,7 @@
 #include "views/sample_editor/SamplePeakColumns.h"
 
 #include "app/graphics/port/GraphPort.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 
@@ -117,15 +117,16 @@ int DevicePixelColumns(int left, int width) {
   return width;
 }
 
-void PlayingSongVoicePositions(const TSample& sample, std::vector<TSampleVoicePosition>& positions) {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+void PlayingSongVoicePositions(const TDoor<TEnginePlayPositions>& playPositions, const TSample& sample,
+                               std::vector<TSampleVoicePosition>& positions) {
+  const TEnginePlayPositions* engine = playPositions.Open();
   const TKorvaneInstrument* instrument = sample.GetInstrument();
   if (!engine || !instrument) {
     return;
   }
-  std::vector<TPlayerEngineHook::TSamplePlayPosition> playing;
+  std::vector<TEnginePlayPositions::TSamplePlayPosition> playing;
   engine->SamplePlayPositions(instrument->InstrumentIndex(), sample.SampleIndex(), playing);
-  for (const TPlayerEngineHook::TSamplePlayPosition& position : playing) {
+  for (const TEnginePlayPositions::TSamplePlayPosition& position : playing) {
     positions.push_back({position.mFrame, position.mChannel});
   }
 }

@@ -7,11 +7,14 @@
 // (TSample::GetMinMax). Also what the waveform views share besides: the number of
 // device pixels under a stretch of the window, and the playing voices of a sample. GUI thread.
 
+#include "model/hooks/Door.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class TEnginePlayPositions;
 class TSample;
 
 // A playing voice of a sample: its frame and channel (0 left only, 1 right only, anything
@@ -58,5 +61,6 @@ private:
 
 // The device pixels of the window's columns [left, left + width) at the UI scale.
 int DevicePixelColumns(int left, int width);
-// The voices of the sample in the instance's playing song, appended.
-void PlayingSongVoicePositions(const TSample& sample, std::vector<TSampleVoicePosition>& positions);
+// The voices of the sample in the playing song of the engine behind the door, appended.
+void PlayingSongVoicePositions(const TDoor<TEnginePlayPositions>& playPositions, const TSample& sample,
+                               std::vector<TSampleVoicePosition>& positions);

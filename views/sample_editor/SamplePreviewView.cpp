@@ -48,7 +48,8 @@ void PreviewChannelBand(int selectedChannel, int top, int height, int& bandTop, 
 
 }  // namespace
 
-TSamplePreviewView::TSamplePreviewView() = default;
+TSamplePreviewView::TSamplePreviewView(const TDoor<TEnginePlayPositions>& playPositions)
+    : mEnginePlayPositions(playPositions) {}
 
 TSamplePreviewView::~TSamplePreviewView() { Detach(); }
 
@@ -352,7 +353,7 @@ void TSamplePreviewView::OnUpdate() {
     if (mPlayPositionSource) {
       mPlayPositionSource(*mSample, playing);
     } else {
-      PlayingSongVoicePositions(*mSample, playing);
+      PlayingSongVoicePositions(mEnginePlayPositions, *mSample, playing);
     }
   }
   if (playing == mPlayPositions) {

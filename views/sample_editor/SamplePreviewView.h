@@ -7,7 +7,8 @@
 // sample without data "No sample loaded". It draws from a cache of peaks, one column per device
 // pixel (SamplePeakColumns.h), rebuilt on resizes, new buffers and, only where they touch it,
 // overview changes. A sample removed from its generator leaves the view. A click runs the
-// click callback when one is set. GUI thread only.
+// click callback when one is set. The voices come through the door to the engine's play
+// positions it is made with. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -27,10 +28,10 @@ class TSample;
 class TSamplePreviewView : public TView {
 public:
   // Where the update pass asks for the voices playing the sample; by default the playing song
-  // of the instance's engine.
+  // of the engine behind the play positions' door.
   using TPlayPositionSource = std::function<void(const TSample& sample, std::vector<TSampleVoicePosition>& positions)>;
 
-  TSamplePreviewView();
+  explicit TSamplePreviewView(const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TSamplePreviewView() override;
 
   // Nothing for the sample already shown. Which editor state is observed follows
@@ -92,4 +93,5 @@ private:
   TSamplePeakColumns mPeaks;
   std::vector<TSampleVoicePosition> mPlayPositions;
   TPlayPositionSource mPlayPositionSource;
+  TDoor<TEnginePlayPositions> mEnginePlayPositions;
 };

@@ -20,7 +20,7 @@
 #include "gui/widgets/values/ValueBox.h"
 #include "gui/widgets/values/ValueDragger.h"
 #include "gui/windows/chrome/WindowChrome.h"
-#include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "model/hooks/AudioDeviceSettings.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/RecordManager.h"
@@ -69,10 +69,8 @@ TPtr<TView> RecorderSwitchPair(TObservableBaseType<bool>& flag, const char16_t* 
 }
 
 // The device layer's view of the input: open and running, an input device, its pairs.
-const TAudioAndMidiDevicesHook* RecorderDevices() { return TAudioAndMidiDevicesHook::Instance(); }
-
-bool RecorderDeviceRuns() {
-  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+bool RecorderDeviceRuns(const TDoor<TAudioDeviceSettings>& audioSettings) {
+  const TAudioDeviceSettings* devices = audioSettings.Open();
   return devices && devices->IsAudioDeviceOpen() && devices->IsAudioDeviceRunning();
 }
 
@@ -94,10 +92,11 @@ std::vector<TString> RecorderInputNames(int pairs) {
 
 // ---- the content
 
-TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, TRecordManager* manager)
-    : mDialog(dialog), mManager(manager) {
+TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, TRecordManager* manager,
+                                                   const TDoor<TAudioDeviceSettings>& audioSettings)
+    : mDialog(dialog), mManager(manager), mAudioSettings(audioSettings) {
   TPlayerPrefs* prefs = TPlayerPrefs::Instance();
-  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  const TAudioDeviceSettings* devices = mAudioSettings.Open();
   const bool synced = HasSongFlag(kSyncedRecordingFlag);
   const bool tracks = HasSongFlag(kTracksAndSlotsFlag);
   const bool ownDevice = devices && devices->AudioDriverType() != -1;
@@ -185,7 +184,7 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
     prefs->mRecordPrehear.AddNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
     prefs->mRecordCompensateLatency.AddNotifier(this, &TSampleRecordContentView::OnCompensateLatencyChanged);
   }
-  if (TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance()) {
+  if (TAudioDeviceSettings* hook = mAudioSettings.Open()) {
     hook->AudioDeviceChangedObservable().AddNotifier(this, &TSampleRecordContentView::OnAudioDeviceChanged);
     mObservingDevices = true;
   }
@@ -208,7 +207,7 @@ TSampleRecordContentView::~TSampleRecordContentView() {
     prefs->mRecordPrehear.RemoveNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
     prefs->mRecordCompensateLatency.RemoveNotifier(this, &TSampleRecordContentView::OnCompensateLatencyChanged);
   }
-  if (TAudioAndMidiDevicesHook* hook = TAudioAndMidiDevicesHook::Instance(); hook && mObservingDevices) {
+  if (TAudioDeviceSettings* hook = mAudioSettings.Open(); hook && mObservingDevices) {
     hook->AudioDeviceChangedObservable().RemoveNotifier(this, &TSampleRecordContentView::OnAudioDeviceChanged);
   }
 }
@@ -330,7 +329,7 @@ void TSampleRecordContentView::SetStarted(bool started) {
 // A device that is open but not running records nothing, though the record manager would start.
 bool TSampleRecordContentView::CanStartOrStop() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mManager && RecorderDeviceRuns() && mManager->CanToggleRecording();
+  return mManager && RecorderDeviceRuns(mAudioSettings) && mManager->CanToggleRecording();
 }
 
 TString TSampleRecordContentView::StatusText() const {
@@ -343,7 +342,7 @@ TString TSampleRecordContentView::StatusText() const {
   const int lines = mManager ? mManager->mLinesUntilStartOrStop.Value() : -1;
   TString text;
   if (armed && recording) {
-    const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+    const TAudioDeviceSettings* devices = mAudioSettings.Open();
     const int rate = std::max(1, devices ? devices->AudioDeviceSampleRate() : 44100);
     const int seconds = mManager->mRecordedFrames.Value() / rate;
     text = ExpandProductPlaceholders(u"Recording Sample: ") + IntToString(seconds / 3600, TString(u"%02d")) +
@@ -360,8 +359,8 @@ TString TSampleRecordContentView::StatusText() const {
     text = patternSync && lines > 0 ? RecorderLinesText(u"Stopping in %s lines...\n", lines)
                                     : ExpandProductPlaceholders(u"Stopping... ");
   } else {
-    const TAudioAndMidiDevicesHook* devices = RecorderDevices();
-    if (!RecorderDeviceRuns()) {
+    const TAudioDeviceSettings* devices = mAudioSettings.Open();
+    if (!RecorderDeviceRuns(mAudioSettings)) {
       text = ExpandProductPlaceholders(u"Recording device is disabled.");
     } else if (!devices->HasRecordingInputDevice()) {
       text = ExpandProductPlaceholders(u"Select a recording device in the prefs first.");
@@ -379,9 +378,9 @@ TString TSampleRecordContentView::StatusText() const {
 
 void TSampleRecordContentView::UpdateInputChannelList() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+  const TAudioDeviceSettings* devices = mAudioSettings.Open();
   std::vector<TString> names;
-  if (RecorderDeviceRuns() && devices->HasRecordingInputDevice()) {
+  if (RecorderDeviceRuns(mAudioSettings) && devices->HasRecordingInputDevice()) {
     mInputChannelMenu->SetPlaceholderText(ExpandProductPlaceholders(u"None"));
     names = RecorderInputNames(devices->InputPairCount());
   }
@@ -512,7 +511,8 @@ void TSampleRecordContentView::OnAudioDeviceChanged(TObservable*, int code) {
 
 // ---- the window
 
-TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* parent)
+TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* parent,
+                                         const TDoor<TAudioDeviceSettings>& audioSettings)
     : TDialog(parent, kDialog, TWindowCaption::kCloseButton, true), mManager(manager) {
   mManager->SetRecorderOpen(true);
   // The main window's keyboard handler plays notes and gives Return and Escape back to us.
@@ -521,7 +521,7 @@ TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* paren
   mDefaultAction = [this] { ToggleRecording(); };
   mEscapeMnemonic = u'c';
   mDefaultMnemonic = u'r';
-  mContentView = new TSampleRecordContentView(this, manager);
+  mContentView = new TSampleRecordContentView(this, manager, audioSettings);
   TDialogBackgroundView* background = Frame()->Background();
   background->InsertChild(mContentView.Get(), 0);
   background->SetContentView(mContentView.Get());
@@ -536,19 +536,20 @@ TSampleRecordDialog::TSampleRecordDialog(TNativeWindowCreator creator)
 
 TSampleRecordDialog::~TSampleRecordDialog() = default;
 
-bool IsOwnAudioDeviceActive() {
-  const TAudioAndMidiDevicesHook* devices = RecorderDevices();
+bool IsOwnAudioDeviceActive(const TDoor<TAudioDeviceSettings>& audioSettings) {
+  const TAudioDeviceSettings* devices = audioSettings.Open();
   return devices && devices->AudioDriverType() != -1;
 }
 
-void TSampleRecordDialog::ToggleFor(TRecordManager* manager) {
+void TSampleRecordDialog::ToggleFor(TRecordManager* manager,
+                                    const TDoor<TAudioDeviceSettings>& audioSettings) {
   if (TSampleRecordDialog* open = Instance(); open && open->HasNativeWindow()) {
     open->RequestClose();
     return;
   }
   if (TWindow* parent = DefaultParentWindow(); parent && manager) {
     // The parent holds the window until it closes.
-    new TSampleRecordDialog(manager, parent);
+    new TSampleRecordDialog(manager, parent, audioSettings);
   }
 }
 

@@ -13,7 +13,8 @@
 // While one is open, the editor's keyboard handler gives it Return (ToggleRecording) and
 // Escape (HandleEscape); every other key keeps playing notes, so that one can record what the
 // computer keyboard plays. The window's position is kept in the sample editor preferences; a
-// stored position off every screen opens it centred. GUI thread only.
+// stored position off every screen opens it centred. What the device allows comes from the
+// device layer's settings behind the door the recorder is made with. GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -22,8 +23,10 @@
 #include "base/text/String.h"
 #include "gui/core/View.h"
 #include "gui/windows/Dialog.h"
+#include "model/hooks/Door.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
+class TAudioDeviceSettings;
 class TAudioMeterView;
 class TButton;
 class TColumnRack;
@@ -46,7 +49,8 @@ public:
   static constexpr int kSyncedRecordingFlag = 1;
   static constexpr int kTracksAndSlotsFlag = 8;
 
-  TSampleRecordContentView(TSampleRecordDialog* dialog, TRecordManager* manager);
+  TSampleRecordContentView(TSampleRecordDialog* dialog, TRecordManager* manager,
+                           const TDoor<TAudioDeviceSettings>& audioSettings);
   ~TSampleRecordContentView() override;
 
   // The status line of the take's state (first matching rule): the elapsed time while a take
@@ -110,11 +114,12 @@ private:
   bool mBlink = false;
   int mMeterColorScheme = 1;
   bool mObservingDevices = false;
+  TDoor<TAudioDeviceSettings> mAudioSettings;
 };
 
 // Whether the active audio device is one of this program's own (not the host-driven one); the
 // recorder's key binding does anything only then.
-bool IsOwnAudioDeviceActive();
+bool IsOwnAudioDeviceActive(const TDoor<TAudioDeviceSettings>& audioSettings);
 
 class TSampleRecordDialog : public TGloballyAccessible<TSampleRecordDialog>, public TDialog {
 public:
@@ -122,12 +127,13 @@ public:
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleRecordDialogPrevious;
 
   // Builds the content and shows the window at its stored position, else centred on the parent.
-  TSampleRecordDialog(TRecordManager* manager, TWindow* parent);
+  TSampleRecordDialog(TRecordManager* manager, TWindow* parent,
+                      const TDoor<TAudioDeviceSettings>& audioSettings = {});
   ~TSampleRecordDialog() override;
 
   // The control bar's "Record" button and the recorder's key binding: closes the open
   // recorder, else opens one for the manager under the default parent window (none without it).
-  static void ToggleFor(TRecordManager* manager);
+  static void ToggleFor(TRecordManager* manager, const TDoor<TAudioDeviceSettings>& audioSettings);
 
   // Whether the window is open for the keyboard handler.
   virtual bool IsRecorderOpen() const { return IsOpen(); }

@@ -6,13 +6,13 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/GlobalSongData.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 
 #include <algorithm>
@@ -38,8 +38,9 @@ double SampleRulerPitch(const TSample& sample) {
 
 }  // namespace
 
-TSampleTimePixelConverter::TSampleTimePixelConverter(TKorvaneSong* song, int rulerFormat)
-    : mRulerFormat(rulerFormat), mSong(song) {}
+TSampleTimePixelConverter::TSampleTimePixelConverter(TKorvaneSong* song, int rulerFormat,
+                                                     const TDoor<TEngineTiming>& timing)
+    : mRulerFormat(rulerFormat), mSong(song), mEngineTiming(timing) {}
 
 TSampleTimePixelConverter::~TSampleTimePixelConverter() = default;
 
@@ -57,7 +58,7 @@ TSampleTimePixelConverter::TTiming TSampleTimePixelConverter::Timing() const {
   timing.mRate = std::max(1, sample->Buffer().SampleRate());
   double tempo = 120.0;
   double samplesPerLine = 1000.0;
-  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
+  if (const TEngineTiming* engine = mEngineTiming.Open()) {
     timing.mLinesPerBeat = std::max(1, engine->CurrentLinesPerBeat());
     tempo = std::max(1.0f, engine->CurrentTempo());
     samplesPerLine = engine->SampleRate() * 60.0 / (tempo * timing.mLinesPerBeat);
@@ -248,10 +249,11 @@ TString TSampleTimePixelConverter::TimeToText(double frame) {
 
 // ---- the ruler view ------------------------------------------------------------------------------
 
-TSampleEditorTimeView::TSampleEditorTimeView(TKorvaneSong* song, TObservableEnum<TSampleRulerFormat>* formatPreference,
-                                             bool upper)
-    : mpConverter(new TSampleTimePixelConverter(song, formatPreference ? int(formatPreference->Value())
-                                                                       : int(kSampleRulerFormatEffect))),
+TSampleEditorTimeView::TSampleEditorTimeView(TKorvaneSong* song,
+                                             TObservableEnum<TSampleRulerFormat>* formatPreference,
+                                             bool upper, const TDoor<TEngineTiming>& timing)
+    : mpConverter(new TSampleTimePixelConverter(
+          song, formatPreference ? int(formatPreference->Value()) : int(kSampleRulerFormatEffect), timing)),
       mSong(song),
       mpFormatPreference(formatPreference),
       mUpper(upper) {

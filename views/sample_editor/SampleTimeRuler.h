@@ -3,13 +3,14 @@
 // The sample editor's time rulers: the converter that grids and labels sample frames in one of
 // the four ruler formats ("0S Effect", "Beats", "Samples", "Minutes").
 //
-//   TPtr<TSampleTimePixelConverter> converter = new TSampleTimePixelConverter(song, kSampleRulerFormatBeats);
+//   TPtr<TSampleTimePixelConverter> converter =
+//       new TSampleTimePixelConverter(song, kSampleRulerFormatBeats, doors.mTiming);
 //   converter->mTimePerPixel = frames / double(width);
 //   double labelStep = 0, tickStep = 0;
 //   converter->GetGridSteps(labelStep, tickStep);
 //
 // The selected sample is looked up through the song at every call, so a converter outlives
-// sample selection changes.
+// sample selection changes; the engine's tempo and lines per beat through the timing door.
 //
 // TSampleEditorTimeView: one of the editor page's two rulers, above (ticks at its bottom) or
 // below the wave view (ticks at its top). It shows the selected sample's display range over
@@ -18,15 +19,17 @@
 //
 // GUI thread only.
 
+#include "app/application/MenuEntry.h"
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
-#include "app/application/MenuEntry.h"
 #include "gui/core/View.h"
+#include "model/hooks/Door.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
 #include "views/prefs/SampleEditorPrefs.h"
 
 #include <cstdint>
 
+class TEngineTiming;
 class TKorvaneSong;
 class TObservable;
 class TSample;
@@ -34,7 +37,7 @@ class TSurface;
 
 class TSampleTimePixelConverter : public TPixelTimeConverter {
 public:
-  TSampleTimePixelConverter(TKorvaneSong* song, int rulerFormat);
+  TSampleTimePixelConverter(TKorvaneSong* song, int rulerFormat, const TDoor<TEngineTiming>& timing = {});
   ~TSampleTimePixelConverter() override;
 
   // Both in frames; the selected sample must have frames.
@@ -63,6 +66,7 @@ private:
   void MinuteSteps(const TTiming& timing, double& labelStep, double& tickStep);
 
   TPtr<TKorvaneSong> mSong;
+  TDoor<TEngineTiming> mEngineTiming;
 };
 
 class TSampleEditorTimeView : public TView {
@@ -70,7 +74,8 @@ public:
   // The view's frames start this far right of its left edge and end as far left of its right.
   static constexpr int kFrameMargin = 6;
 
-  TSampleEditorTimeView(TKorvaneSong* song, TObservableEnum<TSampleRulerFormat>* formatPreference, bool upper);
+  TSampleEditorTimeView(TKorvaneSong* song, TObservableEnum<TSampleRulerFormat>* formatPreference, bool upper,
+                        const TDoor<TEngineTiming>& timing = {});
   ~TSampleEditorTimeView() override;
 
   TSampleTimePixelConverter& Converter() const { return *mpConverter; }

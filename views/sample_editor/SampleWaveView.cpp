@@ -6,8 +6,8 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "model/GlobalSongData.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/LiveNoteInputHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/OverviewBufferChangedObservable.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
@@ -36,7 +36,12 @@ int Round(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
 
-TSampleWaveView::TSampleWaveView(TKorvaneSong* song) : mSong(song), mPreview(new TSampleWaveViewPreviewState()) {
+TSampleWaveView::TSampleWaveView(TKorvaneSong* song, const TEditorDoors& doors)
+    : mSong(song),
+      mTiming(doors.mTiming),
+      mEnginePlayPositions(doors.mPlayPositions),
+      mLiveInput(doors.mLiveInput),
+      mPreview(new TSampleWaveViewPreviewState(doors.mPreviewNotes)) {
   CreateMarkerViews();
   if (song) {
     song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectedSampleChanged,
@@ -325,8 +330,8 @@ TSampleWaveView::TSnapSettings TSampleWaveView::SnapSettings() const {
   if (song) {
     settings.mSampleOffsetCompatibilityMode = song->GlobalSongData().mSampleOffsetCompatibilityMode.Value();
   }
-  if (const TPlayerEngineHook* engine = TPlayerEngineHook::Instance()) {
-    const TPlayerEngineHook::TEditorTiming timing = engine->EditorTiming();
+  if (const TEngineTiming* engine = mTiming.Open()) {
+    const TEngineTiming::TEditorTiming timing = engine->EditorTiming();
     settings.mLinesPerBeat = timing.mLinesPerBeat;
     settings.mBeatsPerMinute = timing.mBeatsPerMinute;
   }
@@ -661,7 +666,7 @@ void TSampleWaveView::OnFocusChanged(TFocusRootView* previous, TFocusRootView* n
 
 // Computer-keyboard and MIDI notes preview the shown sample while the view has the focus.
 void TSampleWaveView::TellNoteInputAboutFocus(bool focused) const {
-  if (TLiveNoteInputHook* input = TLiveNoteInputHook::Instance()) {
+  if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->mSampleWaveViewFocused = focused;
   }
 }

@@ -9,7 +9,10 @@
 //
 // The wave area is the view inset by 6 pixels left and right. Frame/pixel conversions round
 // half away from zero and clamp to [0, frames]. Every operation is a no-op (or answers its
-// neutral value) without a sample that holds frames. GUI thread only.
+// neutral value) without a sample that holds frames. The engine's timing (for snapping), its
+// play positions (the voices drawn), its preview notes (through the previews' shared state) and
+// the live input (told of the keyboard focus) are reached through the editor's doors the view is
+// made with. GUI thread only.
 
 #include "app/graphics/surface/Surface.h"
 #include "base/core/Ptr.h"
@@ -19,6 +22,7 @@
 #include "base/values/Range.h"
 #include "gui/core/FocusRootView.h"
 #include "model/sample_editing/SampleDisplay.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/sample_editor/SampleMarkerHost.h"
 #include "views/sample_editor/SamplePeakColumns.h"
 
@@ -43,9 +47,12 @@ class TLinkedViewValue;
 // What the preview commands share with the wave view that posted them: the preview's note
 // place and whether it plays, and the cancel token of the newest scheduled stop. The view and
 // every command of its previews hold it, so a command that outlives the view touches only
-// this state, never the view. Written on the Audio role, read on the GUI thread.
+// this state, never the view; the commands play through its door to the engine's preview notes.
+// Written on the Audio role, read on the GUI thread.
 class TSampleWaveViewPreviewState : public TReferenceCountable {
 public:
+  explicit TSampleWaveViewPreviewState(const TDoor<TEnginePreviewNotes>& notes = {}) : mNotes(notes) {}
+
   // Set by a newer stop of the same previews; a cancelled stop does nothing.
   class TStopToken : public TReferenceCountable {
   public:
@@ -67,6 +74,8 @@ public:
   std::atomic<bool> mPlaying{false};
   std::atomic<int32_t> mTrack{0};
   std::atomic<int32_t> mColumn{0};
+  // Set once, when the view makes the state.
+  const TDoor<TEnginePreviewNotes> mNotes;
 
 private:
   // Holds one counted reference to the token it points to.
@@ -98,7 +107,7 @@ public:
   };
 
   // With a song, the view follows its selected sample for its whole life.
-  explicit TSampleWaveView(TKorvaneSong* song = nullptr);
+  explicit TSampleWaveView(TKorvaneSong* song = nullptr, const TEditorDoors& doors = {});
   ~TSampleWaveView() override;
 
   // The sample shown (the song's selected sample), or null.
@@ -221,7 +230,7 @@ public:
   // anything else both).
   using TPlayPosition = TSampleVoicePosition;
   // Where the update pass asks for the voices playing the sample; by default the playing song
-  // of the instance's engine.
+  // of the engine behind the view's play positions door.
   using TPlayPositionSource = std::function<void(const TSample& sample, std::vector<TPlayPosition>& positions)>;
   void SetPlayPositionSource(TPlayPositionSource source) { mPlayPositionSource = std::move(source); }
   const std::vector<TPlayPosition>& PlayPositions() const { return mPlayPositions; }
@@ -281,6 +290,9 @@ private:
   bool IsFocusActive() const;
 
   TWeakPtr<TKorvaneSong> mSong;
+  TDoor<TEngineTiming> mTiming;
+  TDoor<TEnginePlayPositions> mEnginePlayPositions;
+  TDoor<TLiveNoteInputHook> mLiveInput;
   TPtr<TSample> mSample;
   // The shown sample's buffer, held so that a new buffer is told from a repeated announcement
   // of the same one.

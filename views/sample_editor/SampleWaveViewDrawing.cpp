@@ -5,7 +5,7 @@
 #include "views/sample_editor/SampleWaveView.h"
 
 #include "base/threads/ThreadManager.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "views/sample_editor/SampleMarkerViews.h"
 
 #include "app/graphics/fonts/Font.h"
@@ -374,7 +374,7 @@ void TSampleWaveView::OnUpdate() {
   if (mPlayPositionSource) {
     mPlayPositionSource(*mSample, playing);
   } else {
-    PlayingSongVoicePositions(*mSample, playing);
+    PlayingSongVoicePositions(mEnginePlayPositions, *mSample, playing);
   }
   const double displayStart = mSample->mDisplayStart.Value();
   const double framesPerPixel = FramesPerPixel();

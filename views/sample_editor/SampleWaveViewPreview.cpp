@@ -2,7 +2,7 @@
 
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/instrument/Sample.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
@@ -56,7 +56,7 @@ void TSampleWaveViewStopSampleCommand::Execute() {
   if (IsCancelled()) {
     return;
   }
-  TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  TEnginePreviewNotes* engine = mState->mNotes.Open();
   const int track = mState->mTrack.load(std::memory_order_acquire);
   const int column = mState->mColumn.load(std::memory_order_acquire);
   if (engine && mState->mPlaying.load(std::memory_order_acquire) && track < engine->PlayingTrackCount() &&
@@ -101,8 +101,8 @@ TSampleWaveViewTriggerSampleCommand::TSampleWaveViewTriggerSampleCommand(TPtr<TS
 namespace {
 
 // How many engine samples the frames last when the sample plays note 48 at its own pitch.
-int64_t SampleWaveViewPreviewDuration(const TPlayerEngineHook& engine, const TPlayerEngineHook::TPlayingSampleInfo& info,
-                                      int64_t frames) {
+int64_t SampleWaveViewPreviewDuration(const TEnginePreviewNotes& engine,
+                                      const TEnginePreviewNotes::TPlayingSampleInfo& info, int64_t frames) {
   constexpr double kUnit = 4294967296.0;
   double speed;
   if (info.mBeatSynced) {
@@ -120,14 +120,14 @@ int64_t SampleWaveViewPreviewDuration(const TPlayerEngineHook& engine, const TPl
 }  // namespace
 
 void TSampleWaveViewTriggerSampleCommand::Execute() {
-  TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  TEnginePreviewNotes* engine = mState->mNotes.Open();
   if (!engine) {
     return;
   }
   if (mState->mPlaying.load(std::memory_order_acquire)) {
     engine->CutNotes(mState->mTrack.load(std::memory_order_acquire), mState->mColumn.load(std::memory_order_acquire));
   }
-  TPlayerEngineHook::TPlayingSampleInfo info;
+  TEnginePreviewNotes::TPlayingSampleInfo info;
   if (!engine->PlayingSampleInfo(mInstrumentIndex, mSampleIndex, info) || info.mFrames <= 0) {
     return;
   }

@@ -15,7 +15,7 @@
 //       new TSampleWaveViewTriggerSampleCommand(view.PreviewState(), 0, 0, true, snapshot));
 //
 // Both work on the previews' shared state only (TSampleWaveViewPreviewState), so they may run
-// after the view is gone. Without an engine, they do nothing.
+// after the view is gone. Without an engine behind the state's door, they do nothing.
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"

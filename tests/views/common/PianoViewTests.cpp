@@ -17,6 +17,7 @@
 #include "tests/gui/support/ValueWidgetTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StringPrinting.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,9 @@ protected:
     if (mPiano) {
       mFrame->RemoveChild(mPiano.Get());
     }
-    mPiano = new TPianoView(mSong.Get(), bound, octaves);
+    const TEditorDoors doors = RegisteredEditorDoors();
+    mPiano =
+        new TPianoView(mSong.Get(), bound, octaves, doors.mPlayPositions, doors.mLiveInput, doors.mMidiInput);
     mPiano->SetPosition(10, 20);
     mPiano->SetSize(width, height);
     mFrame->InsertChild(mPiano.Get(), mFrame->ChildCount());

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the effect device view tests share: a device of the kind in the song's track chain
-// (so that its edits are undo steps), its view placed in the frame, the arrow icons, and the
-// check that a click on a control changes its value as one undo step that undo takes back.
+// (so that its edits are undo steps), its view placed in the frame and handed the doors the
+// view factory would hand it, the arrow icons, and the check that a click on a control changes
+// its value as one undo step that undo takes back.
 
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceKinds.h"
@@ -14,6 +15,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/views/DeviceParameterWidgetTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/registry/NativeDeviceViewBindings.h"
@@ -94,6 +96,7 @@ protected:
     }
     mPlaced.clear();
     const TPtr<TViewClass> view(new TViewClass(&device));
+    view->HandDoors(RegisteredEditorDoors());
     return Put(view.Get(), 0, 0);
   }
 

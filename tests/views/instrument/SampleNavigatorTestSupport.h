@@ -13,6 +13,7 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/instrument/KeyzoneTestSupport.h"
 #include "views/instrument/SampleGeneratorView.h"
 #include "views/instrument/SampleNavigatorListView.h"
@@ -76,8 +77,11 @@ protected:
     gNavigatorQueries = 0;
     gNavigatorPlayerExists = true;
     TSampleNavigatorListView::SetPlayingSamplesQuery(&FakeNavigatorPlayingSamples);
-    mGeneratorView = PlaceView(new TSampleGeneratorView(mSong.Get()), {0, 0, 640, 400});
-    mNavigator = PlaceView(new TSampleNavigatorView(mGeneratorView.Get(), mSong.Get()), {640, 0, 260, 720});
+    mGeneratorView =
+        PlaceView(new TSampleGeneratorView(mSong.Get(), RegisteredEditorDoors()), {0, 0, 640, 400});
+    mNavigator =
+        PlaceView(new TSampleNavigatorView(mGeneratorView.Get(), mSong.Get(), RegisteredEditorDoors()),
+                  {640, 0, 260, 720});
   }
   void TearDown() override {
     mNavigator = nullptr;

@@ -17,6 +17,7 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "player/song/PlayerSong.h"
 #include "tests/player/PlayerEngineTestSupport.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/modulation/ModulationPageTestSupport.h"
 #include "views/modulation/SampleModulationPreviewView.h"
 #include "views/modulation/SampleModulationView.h"
@@ -49,7 +50,8 @@ protected:
     sample.mModulationSetIndex = 0;
     mSong->ClearUndoHistory();
     MakeEngine();
-    mPreview = new TPreview(mSong.Get(), mPage.Get());
+    mPreview = new TPreview(mSong.Get(), mPage.Get(), RegisteredEditorDoors().mModulationCurves,
+                            RegisteredEditorDoors().mPlayPositions);
     Put(mPreview.Get(), 10, 10);
     mPreview->SetSize(400, 200);
   }

@@ -15,6 +15,7 @@
 #include "model/phrase/InstrumentPhraseTriggerOptions.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/phrase/InstrumentPhraseEditorContentView.h"
 #include "views/phrase/InstrumentPhraseEditorEditOnOffBoxView.h"
@@ -28,7 +29,8 @@ namespace {
 class PhraseEditorTest : public PhraseEditorViewTest {
 protected:
   TPtr<TInstrumentPhraseEditorView> MakeEditor(int width = 380, int height = 280) {
-    return PlaceView(new TInstrumentPhraseEditorView(mSong.Get()), {10, 10, width, height});
+    return PlaceView(new TInstrumentPhraseEditorView(mSong.Get(), RegisteredEditorDoors()),
+                     {10, 10, width, height});
   }
   static TPointT<int> Centre(const TView& view) {
     const TRectT<int> rect = view.AbsoluteRect();

@@ -19,6 +19,7 @@
 #include "model/phrase/InstrumentPhrasePreviewStartCounter.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/common/IdenticonViews.h"
 #include "views/phrase/InstrumentPhraseEditorView.h"
@@ -329,7 +330,7 @@ TEST_F(InstrumentPhraseGridViewTest, KeysNavigateTheTiles) {
 TEST_F(InstrumentPhraseGridViewTest, ReturnPreviewsTheSelectedTileThroughThePhraseEditor) {
   const TFakePlayerEngine engine;
   const TPtr<TInstrumentPhraseEditorView> editor =
-      PlaceView(new TInstrumentPhraseEditorView(mSong.Get()), {200, 10, 180, 200});
+      PlaceView(new TInstrumentPhraseEditorView(mSong.Get(), RegisteredEditorDoors()), {200, 10, 180, 200});
   MakeGrid(3);
   FocusGrid();
   Generator().SelectPhrase(2);

@@ -25,7 +25,9 @@ class PhraseScriptEventsListViewTest : public PhraseScriptPreviewTest {
 protected:
   void SetUp() override {
     PhraseScriptPreviewTest::SetUp();
-    mList = PlaceView(new TPhraseScriptEventsListView(mSong.Get(), mPhrase), {0, 0, 240, 160});
+    mList = PlaceView(new TPhraseScriptEventsListView(mSong.Get(), mPhrase, RegisteredEditorDoors().mTiming,
+                                                      RegisteredEditorDoors().mPlayPositions),
+                      {0, 0, 240, 160});
   }
   void TearDown() override {
     mList = nullptr;

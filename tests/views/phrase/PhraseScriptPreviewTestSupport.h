@@ -13,6 +13,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/player/MotivixStandInSupport.h"
 #include "tests/support/AllocationTrap.h"
+#include "tests/views/EditorDoorsTestSupport.h"
 #include "tests/views/phrase/PhraseEditorTestSupport.h"
 #include "views/phrase/PhraseScriptEventsListView.h"
 #include "views/phrase/PhraseScriptPreviewView.h"
@@ -112,7 +113,7 @@ protected:
   // The preview placed in the frame, 300 by 400.
   // The fixture removes it again.
   void MakePreview() {
-    mPreview = new TPhraseScriptPreviewView(mSong.Get(), mPhrase);
+    mPreview = new TPhraseScriptPreviewView(mSong.Get(), mPhrase, RegisteredEditorDoors());
     mPreview->SetSize(300, 400);
     Place(mPreview.Get(), 10, 10);
   }

@@ -8,11 +8,12 @@
 #include "gui/widgets/statics/StaticViews.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/DelayDevice.h"
-#include "model/hooks/PlayerEngineHook.h"
+#include "model/hooks/EditorEngine.h"
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,8 +65,8 @@ TPtr<TView> NewPanRow(TFilterDeviceParameter* parameter, int top) {
 
 }  // namespace
 
-TDelayLineTiming CurrentDelayLineTiming() {
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+TDelayLineTiming CurrentDelayLineTiming(const TDoor<TEngineTiming>& timing) {
+  const TEngineTiming* engine = timing.Open();
   if (!engine) {
     return {};
   }
@@ -74,9 +75,10 @@ TDelayLineTiming CurrentDelayLineTiming() {
   return {rate, linesPerMinute > 0.0 ? rate * 60.0 / linesPerMinute : 0.0};
 }
 
-void WriteDelayFromSyncTime(TFilterDeviceParameter& syncTime, TFilterDeviceParameter& delay, double maximumMs) {
-  if (const std::optional<float> ms =
-          DelayMillisecondsForSyncTime(syncTime.AudioValue().Value(), CurrentDelayLineTiming(), maximumMs)) {
+void WriteDelayFromSyncTime(const TDoor<TEngineTiming>& timing, TFilterDeviceParameter& syncTime,
+                            TFilterDeviceParameter& delay, double maximumMs) {
+  if (const std::optional<float> ms = DelayMillisecondsForSyncTime(
+          syncTime.AudioValue().Value(), CurrentDelayLineTiming(timing), maximumMs)) {
     delay.AudioValue().SetValue(*ms);
   }
 }
@@ -172,13 +174,15 @@ TDelayDevice* TDelayDeviceView::Delay() const { return static_cast<TDelayDevice*
 
 void TDelayDeviceView::SetLeftDelayFromSyncTime() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  WriteDelayFromSyncTime(Delay()->LSyncTime(), Delay()->LDelay(), kMaximumDelayMs);
+  WriteDelayFromSyncTime(mTiming, Delay()->LSyncTime(), Delay()->LDelay(), kMaximumDelayMs);
 }
 
 void TDelayDeviceView::SetRightDelayFromSyncTime() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  WriteDelayFromSyncTime(Delay()->RSyncTime(), Delay()->RDelay(), kMaximumDelayMs);
+  WriteDelayFromSyncTime(mTiming, Delay()->RSyncTime(), Delay()->RDelay(), kMaximumDelayMs);
 }
+
+void TDelayDeviceView::HandDoors(const TEditorDoors& doors) { mTiming = doors.mTiming; }
 
 void TDelayDeviceView::OnLineSyncChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {

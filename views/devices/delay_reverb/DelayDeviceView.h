@@ -10,10 +10,12 @@
 //
 // "Set" rounds the sync time half away from zero to whole lines and writes lines x samples per
 // line / (sample rate / 1000), rounded and clamped to 1 .. 2000 ms, into the delay's audio
-// value: one undo step. Without a running engine, or while its rate or line length is not a
-// finite positive number (before the host has set a rate), "Set" changes nothing.
+// value: one undo step. Without a running engine behind the timing door the panel was handed, or
+// while its rate or line length is not a finite positive number (before the host has set a
+// rate), "Set" changes nothing.
 // GUI thread only.
 
+#include "model/hooks/Door.h"
 #include "views/devices/FilterDeviceView.h"
 
 #include <optional>
@@ -21,6 +23,7 @@
 class TButton;
 class TColumnRack;
 class TDelayDevice;
+class TEngineTiming;
 class TFilterDeviceParameter;
 class TFilterDeviceSlider;
 
@@ -30,14 +33,15 @@ struct TDelayLineTiming {
   double mSamplesPerLine = 0.0;
 };
 // The running engine's timing; zeros without one.
-TDelayLineTiming CurrentDelayLineTiming();
+TDelayLineTiming CurrentDelayLineTiming(const TDoor<TEngineTiming>& timing);
 // The milliseconds "Set" writes for the sync time, clamped to 1 .. maximumMs; none for a timing
 // that is not finite and positive.
 std::optional<float> DelayMillisecondsForSyncTime(float syncTimeLines, const TDelayLineTiming& timing,
                                                   double maximumMs = 2000.0);
 // "Set": the sync time's audio value, as milliseconds at the running engine's timing, into the
 // delay's audio value; nothing without a usable timing.
-void WriteDelayFromSyncTime(TFilterDeviceParameter& syncTime, TFilterDeviceParameter& delay, double maximumMs);
+void WriteDelayFromSyncTime(const TDoor<TEngineTiming>& timing, TFilterDeviceParameter& syncTime,
+                            TFilterDeviceParameter& delay, double maximumMs);
 
 class TDelayDeviceView : public TFilterDeviceView {
 public:
@@ -49,6 +53,8 @@ public:
 
   void SetLeftDelayFromSyncTime();
   void SetRightDelayFromSyncTime();
+  // Keeps the timing door.
+  void HandDoors(const TEditorDoors& doors) override;
 
   TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
   TButton* LeftSetButton() const { return mLeftSetButton.Get(); }
@@ -75,4 +81,5 @@ private:
   TPtr<TFilterDeviceSlider> mRightDelaySlider;
   TPtr<TFilterDeviceSlider> mLeftOffsetSlider;
   TPtr<TFilterDeviceSlider> mRightOffsetSlider;
+  TDoor<TEngineTiming> mTiming;
 };

@@ -20,6 +20,7 @@
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/delay_reverb/DelayDeviceView.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <cmath>
 #include <string>
@@ -474,15 +475,17 @@ void TMultitapDeviceView::ApplyLineSyncMode(int tap, bool free) {
 
 void TMultitapDeviceView::SetLeftDelayFromSyncTime(int tap) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  WriteDelayFromSyncTime(Multitap()->TapParameter(tap, kMultitapLSyncTime),
+  WriteDelayFromSyncTime(mTiming, Multitap()->TapParameter(tap, kMultitapLSyncTime),
                          Multitap()->TapParameter(tap, kMultitapDelayLeft), kMaximumDelayMs);
 }
 
 void TMultitapDeviceView::SetRightDelayFromSyncTime(int tap) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  WriteDelayFromSyncTime(Multitap()->TapParameter(tap, kMultitapRSyncTime),
+  WriteDelayFromSyncTime(mTiming, Multitap()->TapParameter(tap, kMultitapRSyncTime),
                          Multitap()->TapParameter(tap, kMultitapDelayRight), kMaximumDelayMs);
 }
+
+void TMultitapDeviceView::HandDoors(const TEditorDoors& doors) { mTiming = doors.mTiming; }
 
 // ---- filter, panic, levels
 

@@ -12,6 +12,7 @@
 // GUI thread only.
 
 #include "gui/widgets/racks/Racks.h"
+#include "model/hooks/Door.h"
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceView.h"
 
@@ -19,6 +20,7 @@
 
 class TAudioMeterView;
 class TButton;
+class TEngineTiming;
 class TFilterDeviceParameter;
 class TMultitapDevice;
 template <class T>
@@ -71,6 +73,8 @@ public:
   void ApplyLineSyncMode(int tap, bool free);
   void SetLeftDelayFromSyncTime(int tap);
   void SetRightDelayFromSyncTime(int tap);
+  // Keeps the timing door.
+  void HandDoors(const TEditorDoors& doors) override;
   void OnPanicClicked();
   void OnPanicRightClicked();
   void HidePanel();
@@ -127,4 +131,5 @@ private:
   TPtr<TButton> mPanelShowButton;
   TPtr<TSwitchButtonField<int>> mTapSelector;
   std::array<TPtr<TAudioMeterView>, kTapCount> mMeters;
+  TDoor<TEngineTiming> mTiming;
 };

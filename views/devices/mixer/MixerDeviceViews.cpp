@@ -1,7 +1,7 @@
 #include "views/devices/mixer/MixerDeviceViews.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
@@ -19,11 +19,11 @@
 #include "gui/widgets/values/SwitchButtonField.h"
 #include "gui/widgets/values/SwitchButtonViewPair.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/GlobalSongData.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/SampleMixerDevice.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/MidiMapper.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
@@ -33,6 +33,7 @@
 #include "views/devices/FilterDeviceSliders.h"
 #include "views/devices/FilterDeviceViewFactory.h"
 #include "views/devices/MidiMappingFrame.h"
+#include "views/prefs/EditorDoors.h"
 #include "views/prefs/KorvaneSongViewsPrefs.h"
 
 #include <algorithm>
@@ -232,10 +233,6 @@ TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
     ContentView()->InsertChild(pair.Get(), ContentView()->ChildCount());
     mpDelayBox = delay.Get();
   }
-  // The routing names list the outputs of the running audio device.
-  if (TAudioIO* audio = TAudioIO::Instance()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
-  }
   if (mpTrack) {
     mpTrack->mGroupNestingLevel.AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
     mpTrack->TrackIndexObservable().AddNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
@@ -247,8 +244,16 @@ TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
   UpdateMidiMappings();
 }
 
+void TTrackMixerDeviceView::HandDoors(const TEditorDoors& doors) {
+  mAudioDevice = doors.mAudioDevice;
+  // The routing names list the outputs of the running audio device.
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+  }
+}
+
 TTrackMixerDeviceView::~TTrackMixerDeviceView() {
-  if (TAudioIO* audio = TAudioIO::Instance()) {
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
     audio->DeviceStateNotifier().RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
   }
   if (mpTrack) {
@@ -556,10 +561,18 @@ TSampleMixerDeviceView::TSampleMixerDeviceView(TSampleMixerDevice* device)
     mpSong->Tracks().GetAddedRemovedOrSwappedObservable().AddNotifier(this,
                                                                       &TSampleMixerDeviceView::OnRoutingSourceChanged);
     mpSong->TrackNameChangedObservable().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
-  } else if (TAudioIO* audio = TAudioIO::Instance()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
   }
   UpdateRoutingItems();
+}
+
+void TSampleMixerDeviceView::HandDoors(const TEditorDoors& doors) {
+  mAudioDevice = doors.mAudioDevice;
+  if (mpSong && RoutesToTracks()) {
+    return;
+  }
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+  }
 }
 
 TSampleMixerDeviceView::~TSampleMixerDeviceView() {
@@ -567,7 +580,7 @@ TSampleMixerDeviceView::~TSampleMixerDeviceView() {
     mpSong->Tracks().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
     mpSong->TrackNameChangedObservable().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
-  } else if (TAudioIO* audio = TAudioIO::Instance()) {
+  } else if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
     audio->DeviceStateNotifier().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
   }
 }

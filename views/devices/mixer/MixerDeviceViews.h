@@ -14,11 +14,13 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "model/hooks/Door.h"
 #include "views/devices/FilterDeviceView.h"
 
 #include <vector>
 
 class TButtonField;
+class TCurrentAudioDevice;
 class TFilterDeviceSlider;
 class TMasterTrackMixerDevice;
 class TFilterDeviceSliderEditField;
@@ -93,7 +95,8 @@ public:
   TView* DelayBox() const { return mpDelayBox; }
   void UpdateRoutingItems();
   void UpdateMidiMappings();
-
+  // The routing names follow the outputs of the audio device behind the door.
+  void HandDoors(const TEditorDoors& doors) override;
 
 private:
   // The shown routing entry counts the groups the track is nested in.
@@ -111,6 +114,7 @@ private:
   TPtr<TPopUpMenu> mpRoutingMenu;
   TPtr<TSequencerTrack> mpTrack;
   TView* mpDelayBox = nullptr;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };
 
 class TTrackMixerPostDeviceView : public TMixerPostDeviceViewBase {
@@ -156,7 +160,8 @@ public:
   // Whether the routing offers the song's tracks, "Current Track" first.
   bool RoutesToTracks() const;
   void UpdateRoutingItems();
-
+  // Without the song's tracks to route to, the routing follows the audio device's outputs.
+  void HandDoors(const TEditorDoors& doors) override;
 
 private:
   int ShownRouting();
@@ -168,6 +173,7 @@ private:
   TPtr<TPopUpMenu> mpRoutingMenu;
   TPtr<TSampleFilterDeviceChain> mpChain;
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };
 
 class TSampleMixerPostDeviceView : public TMixerPostDeviceViewBase {

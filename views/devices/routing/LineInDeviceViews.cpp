@@ -1,7 +1,7 @@
 #include "views/devices/routing/LineInDeviceViews.h"
 
-#include "audio_io/audio/AudioIO.h"
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
@@ -19,6 +19,7 @@
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/prefs/EditorDoors.h"
 
 #include <vector>
 
@@ -54,11 +55,6 @@ void PlaceLineInContent(TFilterDeviceView& view, TColumnRack& content) {
   view.BuildFrame(width, width - kLineInTitleReserve);
   content.SetPosition(kEffectSliderColumnX, kEffectSliderColumnY);
   view.AddToContent(&content);
-}
-
-const TAudioIOArchitecture* LineInDriver() {
-  const TAudioIO* audio = TAudioIO::Instance();
-  return audio ? audio->CurrentArchitecture() : nullptr;
 }
 
 }  // namespace
@@ -124,9 +120,6 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
   }
   PlaceLineInContent(*this, *content);
 
-  if (TAudioIO* audio = TAudioIO::Instance()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TLineInDeviceView::OnAudioDeviceChanged);
-  }
   device->IsActiveParameter()->mValue.AddNotifier(this, &TLineInDeviceView::OnActiveChanged);
   device->mInputChannelMode.AddNotifier(this, &TLineInDeviceView::OnChannelModeChanged);
   UpdateMeterState();
@@ -141,9 +134,23 @@ TLineInDeviceView::~TLineInDeviceView() = default;
 
 TLineInDevice* TLineInDeviceView::LineIn() const { return static_cast<TLineInDevice*>(Device()); }
 
+void TLineInDeviceView::HandDoors(const TEditorDoors& doors) {
+  mAudioDevice = doors.mAudioDevice;
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
+    audio->DeviceStateNotifier().AddNotifier(this, &TLineInDeviceView::OnAudioDeviceChanged);
+  }
+  UpdateChannelList();
+  UpdateLatencyRow();
+}
+
+const TAudioIOArchitecture* TLineInDeviceView::Driver() const {
+  const TCurrentAudioDevice* audio = mAudioDevice.Open();
+  return audio ? audio->CurrentArchitecture() : nullptr;
+}
+
 void TLineInDeviceView::UpdateChannelList() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TAudioIOArchitecture* driver = LineInDriver();
+  const TAudioIOArchitecture* driver = Driver();
   const char16_t* placeholder = u"None";
   std::vector<TString> names;
   if (!driver || !driver->IsRunning()) {
@@ -167,7 +174,7 @@ void TLineInDeviceView::UpdateChannelList() {
 
 void TLineInDeviceView::UpdateLatencyRow() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TAudioIOArchitecture* driver = LineInDriver();
+  const TAudioIOArchitecture* driver = Driver();
   // No driver at all is the plug-in's own case too: the host drives the audio.
   mLatencyRow->SetVisible(driver && driver->DriverType() != kAudioDriverHostDriven);
 }

@@ -5,9 +5,9 @@
 // disabled", "Select a recording device in the prefs", "No recording input channels
 // available"), the "L" / "R" / "L+R" field with the input meter, the latency mode (hidden
 // inside a plug-in host, which has no latency handling of its own) and the "Panning" and
-// "Volume" sliders. The view follows the audio device manager's device-state bang; the device
-// corrects its own input choice before the view refills the list, since it observes the driver
-// first.
+// "Volume" sliders. The view follows the device-state bang of the audio device manager behind the
+// door it is handed (until then it shows no driver); the device corrects its own input choice
+// before the view refills the list, since it observes the driver first.
 //
 // TRewireInDeviceView: the view of the "#ReWire Input", which is no longer supported: it only
 // says so.
@@ -15,11 +15,14 @@
 // GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "model/hooks/Door.h"
 #include "views/devices/FilterDeviceView.h"
 
 #include <vector>
 
+class TAudioIOArchitecture;
 class TAudioMeterView;
+class TCurrentAudioDevice;
 class TLineInDevice;
 class TPopUpMenu;
 class TRewireInDevice;
@@ -42,6 +45,8 @@ public:
   void UpdateChannelList();
   // Shown unless the driver is the plug-in host's.
   void UpdateLatencyRow();
+  // Follows the audio device behind the door and shows its driver's state.
+  void HandDoors(const TEditorDoors& doors) override;
 
   TPopUpMenu* ChannelMenu() const { return mChannelMenu.Get(); }
   TSwitchButtonField<int>* ModeField() const { return mModeField.Get(); }
@@ -51,6 +56,8 @@ public:
 
 private:
   TLineInDevice* LineIn() const;
+  // The current driver of the audio device behind the door; null without one.
+  const TAudioIOArchitecture* Driver() const;
   void OnAudioDeviceChanged(TObservable* sender, int code);
   void OnActiveChanged(TObservable* sender, int code);
   void OnChannelModeChanged(TObservable* sender, int code);
@@ -62,6 +69,7 @@ private:
   TPtr<TAudioMeterView> mMeter;
   TPtr<TViewPair> mLatencyRow;
   TPtr<TPopUpMenu> mLatencyMenu;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };
 
 class TRewireInDeviceView : public TFilterDeviceView {

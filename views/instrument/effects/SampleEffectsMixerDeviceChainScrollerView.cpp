@@ -30,15 +30,18 @@ constexpr float kSampleEffectsListMarkerShade = 0.85f;
 }  // namespace
 
 TSampleEffectsMixerDeviceChainScrollerView::TSampleEffectsMixerDeviceChainScrollerView(
-    TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator)
+    TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator,
+    const TDoor<TCurrentAudioDevice>& audioDevice)
     : TScrollerView(kPlainBar, kNoBar, kPlainBar, kAutoHideBar),
       mMixer(mixer),
       mGenerator(generator),
-      mRack(new TRackContentView(1)) {
+      mRack(new TRackContentView(1)),
+      mAudioDevice(audioDevice) {
   SetBackgroundStyle(0);
   SetContentView(mRack.Get());
   SetScrollQuantum(1, kRowStep);
-  const TPtr<TSampleEffectsMixerDeviceChainView> none(new TSampleEffectsMixerDeviceChainView(this, mixer, generator, nullptr));
+  const TPtr<TSampleEffectsMixerDeviceChainView> none(
+      new TSampleEffectsMixerDeviceChainView(this, mixer, generator, nullptr, mAudioDevice));
   mRack->InsertChild(none.Get(), 0);
   if (!mGenerator) {
     return;
@@ -81,7 +84,7 @@ TSampleEffectsMixerDeviceChainView* TSampleEffectsMixerDeviceChainScrollerView::
 void TSampleEffectsMixerDeviceChainScrollerView::InsertChainRow(TSampleFilterDeviceChain* chain, int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TSampleEffectsMixerDeviceChainView> row(
-      new TSampleEffectsMixerDeviceChainView(this, mMixer.Get(), mGenerator.Get(), chain));
+      new TSampleEffectsMixerDeviceChainView(this, mMixer.Get(), mGenerator.Get(), chain, mAudioDevice));
   if (mRack->Width() > 0) {
     row->SetSize(mRack->Width(), row->Height());
   }

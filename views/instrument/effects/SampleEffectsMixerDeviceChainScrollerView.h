@@ -20,13 +20,15 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/DragContent.h"
+#include "gui/widgets/scrolling/ScrollerView.h"
+#include "model/hooks/Door.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/instrument/effects/SampleFilterDeviceChainDragContent.h"
-#include "gui/widgets/scrolling/ScrollerView.h"
 
 class TGuiEventTarget;
 class TInstrumentSampleGenerator;
 class TObservable;
+class TCurrentAudioDevice;
 class TRackContentView;
 class TSampleEffectsMixerDeviceChainView;
 class TSampleFilterDeviceChain;
@@ -40,7 +42,10 @@ public:
   static constexpr int kMarkerWidth = 114;
   static constexpr int kMarkerHeight = 2;
 
-  TSampleEffectsMixerDeviceChainScrollerView(TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator);
+  // The rows follow the audio device behind the door.
+  TSampleEffectsMixerDeviceChainScrollerView(TSampleEffectsMixerRowOwner* mixer,
+                                             TInstrumentSampleGenerator* generator,
+                                             const TDoor<TCurrentAudioDevice>& audioDevice = {});
   ~TSampleEffectsMixerDeviceChainScrollerView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
@@ -76,5 +81,6 @@ private:
   TSampleEffectsMixerRowOwnerRef mMixer;
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TPtr<TRackContentView> mRack;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
   int mDropIndex = -1;
 };

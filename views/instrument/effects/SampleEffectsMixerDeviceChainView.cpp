@@ -3,7 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
-#include "audio_io/audio/AudioIO.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
@@ -98,8 +98,13 @@ bool SampleEffectsRowHasContent(const TApplicationClipboard* clipboard) { return
 
 TSampleEffectsMixerDeviceChainView::TSampleEffectsMixerDeviceChainView(
     TView* list, TSampleEffectsMixerRowOwner* mixer, TInstrumentSampleGenerator* generator,
-    TSampleFilterDeviceChain* chain)
-    : mList(list), mMixer(mixer), mGenerator(generator), mChain(chain), mLayout(new TDynamicRowLayoutView()) {
+    TSampleFilterDeviceChain* chain, const TDoor<TCurrentAudioDevice>& audioDevice)
+    : mList(list),
+      mMixer(mixer),
+      mGenerator(generator),
+      mChain(chain),
+      mLayout(new TDynamicRowLayoutView()),
+      mAudioDevice(audioDevice) {
   using TSelf = TSampleEffectsMixerDeviceChainView;
   mLayout->SetVerticalAlignment(4);
   mLayout->SetMargins(0, 0, 0, kBottomMargin);
@@ -222,7 +227,7 @@ void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
   // The song the row watched, even when the instrument has left it since.
   if (TKorvaneSong* song = mWatchedSong.Get()) {
     routingSources = {&song->Tracks().GetAddedRemovedOrSwappedObservable(), &song->TrackNameChangedObservable()};
-  } else if (TAudioIO* audio = TAudioIO::Instance()) {
+  } else if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
     routingSources = {&audio->DeviceStateNotifier()};
   }
   for (const auto& [observable, handler] : list) {

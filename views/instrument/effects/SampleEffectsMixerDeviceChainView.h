@@ -12,10 +12,11 @@
 // chain; a chain preset among device presets wins alone). An insertion marker shows where a
 // device lands; held over an arrow, a drag scrolls the strip by 80 pixels every 300 ms. Every
 // drop is one undo step; refusals and load errors are the document operations' own status
-// messages. The "None" row takes nothing; a click on it clears the chain selection.
+// messages. The "None" row takes nothing; a click on it clears the chain selection. Without the
+// song's tracks to route to, the routing follows the audio device behind the row's door.
 //
-//   TPtr<TSampleEffectsMixerDeviceChainView> row =
-//       new TSampleEffectsMixerDeviceChainView(list, &generator, generator.DeviceChains().At(0));
+//   TPtr<TSampleEffectsMixerDeviceChainView> row = new TSampleEffectsMixerDeviceChainView(
+//       list, mixer, &generator, generator.DeviceChains().At(0), doors.mAudioDevice);
 //
 // GUI thread only.
 
@@ -26,12 +27,14 @@
 #include "gui/core/View.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/devices/DeviceDescription.h"
+#include "model/hooks/Door.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 
 #include <cstdint>
 #include <vector>
 
 class TButton;
+class TCurrentAudioDevice;
 class TDragContent;
 class TDynamicRowLayoutView;
 class TFilterDevice;
@@ -75,7 +78,8 @@ public:
   // A null chain makes the "None" row.
   // list: the chain list that holds the row; mixer: the mixer that holds the list.
   TSampleEffectsMixerDeviceChainView(TView* list, TSampleEffectsMixerRowOwner* mixer,
-                                     TInstrumentSampleGenerator* generator, TSampleFilterDeviceChain* chain);
+                                     TInstrumentSampleGenerator* generator, TSampleFilterDeviceChain* chain,
+                                     const TDoor<TCurrentAudioDevice>& audioDevice = {});
   ~TSampleEffectsMixerDeviceChainView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
@@ -187,4 +191,5 @@ private:
   std::vector<TFavoriteDeviceEntry> mFavorites;
   // The song whose tracks the routing follows; null: the audio outputs are followed.
   TWeakPtr<TKorvaneSong> mWatchedSong;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
 };

@@ -90,9 +90,11 @@ void SampleEffectsMixerAssignEverySample(TInstrumentSampleGenerator& generator, 
 
 }  // namespace
 
-TSampleEffectsMixerView::TSampleEffectsMixerView(TSampleEffectsView* page, TKorvaneSong* song)
+TSampleEffectsMixerView::TSampleEffectsMixerView(TSampleEffectsView* page, TKorvaneSong* song,
+                                                 const TDoor<TCurrentAudioDevice>& audioDevice)
     : mPage(page),
       mSong(song),
+      mAudioDevice(audioDevice),
       mColumn(new TDynamicColumnLayoutView()),
       mHeaderRow(new TDynamicRowLayoutView()),
       mSwitch(new TSwitchableView()),
@@ -181,7 +183,7 @@ TSampleEffectsMixerView::~TSampleEffectsMixerView() {
 
 void TSampleEffectsMixerView::InsertInstrumentPage(TKorvaneInstrument* instrument, int index) {
   const TPtr<TSampleEffectsMixerDeviceChainScrollerView> list(
-      new TSampleEffectsMixerDeviceChainScrollerView(this, &instrument->SampleGenerator()));
+      new TSampleEffectsMixerDeviceChainScrollerView(this, &instrument->SampleGenerator(), mAudioDevice));
   list->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
   index = std::clamp(index, 0, ListCount());
   mLists.insert(mLists.begin() + index, list);

@@ -27,6 +27,7 @@
 #include "base/values/Point.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "model/hooks/Door.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
@@ -34,6 +35,7 @@
 #include <vector>
 
 class TButton;
+class TCurrentAudioDevice;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
 class TFilterDevice;
@@ -73,7 +75,9 @@ public:
   // Opens a row's menu; replaceable so that the menu can be checked without a window.
   using TMenuOpener = std::function<void(TView& row, const TContextMenuEntries& entries, const TPointT<int>& at)>;
 
-  TSampleEffectsMixerView(TSampleEffectsView* page, TKorvaneSong* song);
+  // The chain lists' rows follow the audio device behind the door.
+  TSampleEffectsMixerView(TSampleEffectsView* page, TKorvaneSong* song,
+                          const TDoor<TCurrentAudioDevice>& audioDevice = {});
   ~TSampleEffectsMixerView() override;
 
   void Draw(TSurface& port) override;
@@ -163,6 +167,7 @@ private:
 
   TWeakPtr<TSampleEffectsView> mPage;
   TPtr<TKorvaneSong> mSong;
+  TDoor<TCurrentAudioDevice> mAudioDevice;
   TPtr<TDynamicColumnLayoutView> mColumn;
   TPtr<TDynamicRowLayoutView> mHeaderRow;
   TPtr<TSwitchableView> mSwitch;

@@ -18,8 +18,9 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "model/hooks/EditorEngine.h"
 #include "model/hooks/FileHandlerHook.h"
-#include "model/hooks/PlayerEngineHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
@@ -31,7 +32,6 @@
 #include "views/common/EditorPageSwitcher.h"
 #include "views/files/FileHandler.h"
 #include "views/instrument/keyzones/SampleSplitMapKeyBindings.h"
-#include "gui/widgets/scrolling/ScrollableContentView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,20 +63,22 @@ TString HexVelocity(int velocity) {
   return TString(text);
 }
 
-void DefaultPlayingNotes(int instrument, std::vector<std::pair<int, int>>& notes) {
+void DefaultPlayingNotes(const TDoor<TEnginePlayPositions>& playPositions, int instrument,
+                         std::vector<std::pair<int, int>>& notes) {
   notes.clear();
-  const TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
+  const TEnginePlayPositions* engine = playPositions.Open();
   if (!engine) {
     return;
   }
-  std::vector<TPlayerEngineHook::TPlayingNote> playing;
+  std::vector<TEnginePlayPositions::TPlayingNote> playing;
   engine->PlayingNotesOfInstrument(instrument, playing);
-  for (const TPlayerEngineHook::TPlayingNote& entry : playing) {
+  for (const TEnginePlayPositions::TPlayingNote& entry : playing) {
     notes.emplace_back(entry.mNote, entry.mVelocity);
   }
 }
 
-TSampleSplitMapContainerView::TPlayingNotesQuery gPlayingNotesQuery = &DefaultPlayingNotes;
+// Null: the editor's own door.
+TSampleSplitMapContainerView::TPlayingNotesQuery gPlayingNotesQuery = nullptr;
 TSampleSplitMapContainerView::TEscapeHeldQuery gEscapeHeldQuery = &TWindow::IsEscapeKeyDown;
 
 void AbortRunningLoad() {
@@ -194,7 +196,7 @@ void TSampleSplitMapContainerView::TMappingView::OnNameChanged(TObservable*, int
 // ---- TSampleSplitMapContainerView: set-up
 
 void TSampleSplitMapContainerView::SetPlayingNotesQuery(TPlayingNotesQuery query) {
-  gPlayingNotesQuery = query ? query : &DefaultPlayingNotes;
+  gPlayingNotesQuery = query;
 }
 
 void TSampleSplitMapContainerView::SetEscapeHeldQuery(TEscapeHeldQuery query) {
@@ -202,12 +204,14 @@ void TSampleSplitMapContainerView::SetEscapeHeldQuery(TEscapeHeldQuery query) {
 }
 
 TSampleSplitMapContainerView::TSampleSplitMapContainerView(TScrollableContentView* content,
-                                                           TSampleSplitMapPage* page, TKorvaneSong* song)
+                                                           TSampleSplitMapPage* page, TKorvaneSong* song,
+                                                           const TDoor<TEnginePlayPositions>& playPositions)
     : mpVelocities(new TVelocityPixelTimeConverter()),
       mpNotes(new TNotePixelTimeConverter()),
       mpContent(content),
       mpPage(page),
-      mpSong(song) {
+      mpSong(song),
+      mPlayPositions(playPositions) {
   mPlayingVelocities.fill(-1);
   if (mpSong) {
     mpSong->SelectedInstrumentChangedObservable().AddNotifier(
@@ -1336,7 +1340,11 @@ void TSampleSplitMapContainerView::OnUpdate() {
   const TKorvaneInstrument* instrument = mpSong ? mpSong->SelectedInstrument() : nullptr;
   mPlayingScratch.clear();
   if (mShowPlaying && instrument && IsVisibleInTree()) {
-    gPlayingNotesQuery(mpSong->mSelectedInstrumentIndex.Value(), mPlayingScratch);
+    if (gPlayingNotesQuery) {
+      gPlayingNotesQuery(mpSong->mSelectedInstrumentIndex.Value(), mPlayingScratch);
+    } else {
+      DefaultPlayingNotes(mPlayPositions, mpSong->mSelectedInstrumentIndex.Value(), mPlayingScratch);
+    }
   }
   std::array<int, kNoteCount> playing;
   playing.fill(-1);

@@ -17,7 +17,8 @@
 // note, 1 to 24 notes wide by the pointer's height. A sliced instrument is mapped by its slices:
 // its zones can be selected but not moved, resized, dropped on or edited from the menu.
 //
-// The selection is view state only and survives rebuilds by mapping identity. GUI thread only.
+// The selection is view state only and survives rebuilds by mapping identity. The sounding notes
+// come through the door to the engine's play positions. GUI thread only.
 
 #include "app/graphics/surface/Surface.h"
 #include "base/core/Ptr.h"
@@ -26,6 +27,7 @@
 #include "document/Observable.h"
 #include "gui/widgets/dragbox/DragBoxParentContainerView.h"
 #include "gui/widgets/dragbox/DragBoxView.h"
+#include "model/hooks/Door.h"
 #include "views/envelope_editor/PixelTimeConverter.h"
 #include "views/instrument/keyzones/SampleSplitMapPage.h"
 
@@ -34,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+class TEnginePlayPositions;
 class TInstrumentSampleGenerator;
 class TKorvaneSong;
 class TMenuEntry;
@@ -89,8 +92,9 @@ public:
     TWeakPtr<TSampleSplitMapContainerView> mpOwner;
   };
 
-  // The notes that sound now, as (note, velocity) pairs; the default asks the player engine for
-  // the selected instrument's notes. Tests install their own.
+  // The notes that sound now, as (note, velocity) pairs; the default (null) asks the engine's
+  // play positions behind the editor's door for the selected instrument's notes. Tests install
+  // their own.
   using TPlayingNotesQuery = void (*)(int instrument, std::vector<std::pair<int, int>>& notes);
   static void SetPlayingNotesQuery(TPlayingNotesQuery query);
   // Whether Escape is held now (it stops a multi-file import); tests install their own.
@@ -99,7 +103,8 @@ public:
 
   // content: the scrolled view that holds the editor (its viewport and scrolling); page: the
   // keyzone page whose layer and sliced state it shows.
-  TSampleSplitMapContainerView(TScrollableContentView* content, TSampleSplitMapPage* page, TKorvaneSong* song);
+  TSampleSplitMapContainerView(TScrollableContentView* content, TSampleSplitMapPage* page, TKorvaneSong* song,
+                               const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TSampleSplitMapContainerView() override;
 
   // ---- selection
@@ -230,6 +235,7 @@ private:
   // Kept apart from the content view: the container outlives the content's own destructor.
   TSampleSplitMapPageRef mpPage;
   TPtr<TKorvaneSong> mpSong;
+  TDoor<TEnginePlayPositions> mPlayPositions;
   // The drag in progress: its box and where the press was.
   TWeakPtr<TMappingView> mpDraggedView;
   TPointT<int> mDragPressPoint;

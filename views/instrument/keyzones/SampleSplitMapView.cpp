@@ -129,9 +129,10 @@ void TSampleSplitmapNoteRulerView::Draw(TSurface& surface) {
 
 // ---- TSampleSplitMapContentView
 
-TSampleSplitMapContentView::TSampleSplitMapContentView(TSampleSplitMapView* page, TKorvaneSong* song)
+TSampleSplitMapContentView::TSampleSplitMapContentView(TSampleSplitMapView* page, TKorvaneSong* song,
+                                                       const TDoor<TEnginePlayPositions>& playPositions)
     : mpPage(page), mpNotes(new TNotePixelTimeConverter()), mpColumn(new TDynamicColumnLayoutView()) {
-  mpContainer = new TSampleSplitMapContainerView(this, page, song);
+  mpContainer = new TSampleSplitMapContainerView(this, page, song, playPositions);
   mpBaseNote = new TLinkedViewValue<int>(this, {this, &TSampleSplitMapContentView::ActiveBaseNote},
                                          {this, &TSampleSplitMapContentView::SetSelectedBaseNotes});
   mpTopRuler = new TSampleSplitmapNoteRulerView(mpNotes.Get(), 1, mpBaseNote);
@@ -184,9 +185,9 @@ void TSampleSplitMapContentView::SetSelectedBaseNotes(int note) {
 
 // ---- TSampleSplitMapView
 
-TSampleSplitMapView::TSampleSplitMapView(TKorvaneSong* song)
+TSampleSplitMapView::TSampleSplitMapView(TKorvaneSong* song, const TDoor<TEnginePlayPositions>& playPositions)
     : mpVelocities(new TVelocityPixelTimeConverter()), mpSong(song) {
-  mpContent = new TSampleSplitMapContentView(this, song);
+  mpContent = new TSampleSplitMapContentView(this, song, playPositions);
   mpMainColumn = new TDynamicColumnLayoutView();
   mpMainColumn->SetBackgroundStyle(6);
   mpMainColumn->SetMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);

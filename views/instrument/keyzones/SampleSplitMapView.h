@@ -19,7 +19,7 @@
 // TSampleSplitmapNoteRulerView is a note ruler that marks and sets the base note of the zone
 // editor's active zone.
 //
-//   TPtr<TSampleSplitMapView> page = new TSampleSplitMapView(song);
+//   TPtr<TSampleSplitMapView> page = new TSampleSplitMapView(song, doors.mPlayPositions);
 //   page->SetSize(800, 400);
 //   page->GenerateDistributedRangeMap();     // one undo step "Generate Distributed Range Map"
 //
@@ -34,6 +34,7 @@
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/InstrumentTypes.h"
+#include "model/hooks/Door.h"
 #include "views/envelope_editor/RulerView.h"
 #include "views/instrument/keyzones/SampleSplitMapPage.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
@@ -43,6 +44,7 @@
 class TButton;
 class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
+class TEnginePlayPositions;
 class TInstrumentSampleGenerator;
 class TKorvaneSong;
 class TMenuEntry;
@@ -85,7 +87,9 @@ public:
   static constexpr int kMaximumWidth = 7200;
   static constexpr int kRulerHeight = 18;
 
-  explicit TSampleSplitMapContentView(TSampleSplitMapView* page, TKorvaneSong* song);
+  // The zone editor shows the sounding notes through the door to the engine's play positions.
+  TSampleSplitMapContentView(TSampleSplitMapView* page, TKorvaneSong* song,
+                             const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TSampleSplitMapContentView() override;
 
   void OnResized() override;
@@ -127,7 +131,7 @@ public:
   // Distribute gives every sample one note at least.
   static constexpr int kDistributeLimit = 120;
 
-  explicit TSampleSplitMapView(TKorvaneSong* song);
+  explicit TSampleSplitMapView(TKorvaneSong* song, const TDoor<TEnginePlayPositions>& playPositions = {});
   ~TSampleSplitMapView() override;
 
   // The current keyzone page of the instance, or null.

@@ -1,6 +1,6 @@
 #include "views/instrument/midi/MidiGeneratorOutputPopupView.h"
 
-#include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiPorts.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -16,8 +16,9 @@ constexpr int kOutputMenuHeight = 18;
 
 }  // namespace
 
-TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song)
-    : mpRow(new TDynamicRowLayoutView()), mNoneText(u"None"), mpSong(song) {
+TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song,
+                                                             const TDoor<TMidiOutputPorts>& midiOutputs)
+    : mpRow(new TDynamicRowLayoutView()), mNoneText(u"None"), mpSong(song), mMidiOutputs(midiOutputs) {
   InsertChild(mpRow.Get(), 0);
   mpMenu = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TMidiGeneratorOutputPopupView::ChosenEntry},
                                                     {this, &TMidiGeneratorOutputPopupView::ChooseEntry}));
@@ -28,7 +29,7 @@ TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song)
   mpRow->InsertChild(mpMenu.Get(), 0);
   mpMenu->SetItems(EntryTexts());
   UpdatePlaceholder();
-  if (TMidiIO* io = TMidiIO::Instance()) {
+  if (TMidiOutputPorts* io = mMidiOutputs.Open()) {
     io->DevicesChangedObservable().AddNotifier(this, &TMidiGeneratorOutputPopupView::OnDevicesChanged,
                                                TObservable::kDeliverDirect);
   }
@@ -37,16 +38,16 @@ TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song)
 }
 
 TMidiGeneratorOutputPopupView::~TMidiGeneratorOutputPopupView() {
-  if (TMidiIO* io = TMidiIO::Instance()) {
+  if (TMidiOutputPorts* io = mMidiOutputs.Open()) {
     io->DevicesChangedObservable().RemoveNotifier(this, &TMidiGeneratorOutputPopupView::OnDevicesChanged);
   }
 }
 
 void TMidiGeneratorOutputPopupView::OnResized() { mpRow->SetSize(Width(), Height()); }
 
-std::vector<TString> TMidiGeneratorOutputPopupView::EntryTexts() {
+std::vector<TString> TMidiGeneratorOutputPopupView::EntryTexts() const {
   std::vector<TString> entries{TString(u"None")};
-  if (const TMidiIO* io = TMidiIO::Instance()) {
+  if (const TMidiOutputPorts* io = mMidiOutputs.Open()) {
     for (int i = 0; i < io->NumOutputDevices(); ++i) {
       entries.push_back(io->OutputDeviceName(i));
     }
@@ -61,7 +62,7 @@ TInstrumentMidiGenerator* TMidiGeneratorOutputPopupView::Generator() const {
 
 int TMidiGeneratorOutputPopupView::ChosenEntry() {
   const TInstrumentMidiGenerator* generator = Generator();
-  const TMidiIO* io = TMidiIO::Instance();
+  const TMidiOutputPorts* io = mMidiOutputs.Open();
   if (!generator || !generator->HasOutputDevice() || !io) {
     return -1;
   }
@@ -74,7 +75,7 @@ void TMidiGeneratorOutputPopupView::ChooseEntry(int entry) {
   if (!generator) {
     return;
   }
-  const TMidiIO* io = TMidiIO::Instance();
+  const TMidiOutputPorts* io = mMidiOutputs.Open();
   if (entry >= 1 && io && entry - 1 < io->NumOutputDevices()) {
     generator->SetDeviceName(io->OutputDeviceName(entry - 1));
     generator->SendProgramChanges(true);

@@ -1,6 +1,6 @@
 #include "views/instrument/midi/MidiMonitorFeed.h"
 
-#include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiPorts.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "views/instrument/midi/MidiMonitorLines.h"
 #include "views/instrument/midi/MidiMonitorView.h"
@@ -72,8 +72,9 @@ void FeedSysex(void* context, int direction, const TString& portName, const TMid
 
 }  // namespace
 
-TMidiMonitorFeed::TMidiMonitorFeed(TMidiMonitorView* incoming, TMidiMonitorView* outgoing)
-    : TObserver(kThreadRoleGui), mIncoming(incoming), mOutgoing(outgoing) {
+TMidiMonitorFeed::TMidiMonitorFeed(TMidiMonitorView* incoming, TMidiMonitorView* outgoing,
+                                   const TDoor<TMidiMonitorTaps>& taps)
+    : TObserver(kThreadRoleGui), mIncoming(incoming), mOutgoing(outgoing), mTaps(taps) {
   for (int i = 0; i < kSlotCount; ++i) {
     bool expected = false;
     if (gFeedSlots[i].mTaken.compare_exchange_strong(expected, true)) {
@@ -88,7 +89,7 @@ TMidiMonitorFeed::TMidiMonitorFeed(TMidiMonitorView* incoming, TMidiMonitorView*
   ObserveFilters(true);
   slot.mMonitors[kFeedIncoming].store(incoming);
   slot.mMonitors[kFeedOutgoing].store(outgoing);
-  if (TMidiIO* io = TMidiIO::Instance()) {
+  if (TMidiMonitorTaps* io = mTaps.Open()) {
     io->SetMessageReceivedHandler({&TMidiMonitorFeed::OnMessageReceived, &slot, this});
     io->SetSysexReceivedHandler({&TMidiMonitorFeed::OnSysexReceived, &slot, this});
     io->SetMessageSentHandler({&TMidiMonitorFeed::OnMessageSent, &slot, this});
@@ -101,7 +102,7 @@ TMidiMonitorFeed::~TMidiMonitorFeed() {
     return;
   }
   TFeedSlot& slot = gFeedSlots[mSlot];
-  if (TMidiIO* io = TMidiIO::Instance()) {
+  if (TMidiMonitorTaps* io = mTaps.Open()) {
     io->ClearMessageReceivedHandler(&slot, this);
     io->ClearSysexReceivedHandler(&slot, this);
     io->ClearMessageSentHandler(&slot, this);

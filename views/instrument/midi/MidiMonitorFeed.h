@@ -2,10 +2,11 @@
 
 // TMidiMonitorFeed: carries the MIDI traffic of the instance's TMidiIO to an incoming and an
 // outgoing monitor. It sets the four monitor handlers of TMidiIO (received and sent, short and
-// system-exclusive) for its life. A handler runs on the thread that received or sent the
-// message (a MIDI thread, the host's audio thread) and only copies the message into a pooled
-// command (TMidiGeneratorViewAddMessageCommand, TMidiGeneratorViewAddSysExMessageCommand)
-// that it posts to the GUI role: no lock, no heap allocation. Clock and active-sensing
+// system-exclusive), the monitor taps behind the door it is made with, for its life. A handler
+// runs on the thread that received or sent the message (a MIDI thread, the host's audio thread)
+// and only copies the message into a pooled command (TMidiGeneratorViewAddMessageCommand,
+// TMidiGeneratorViewAddSysExMessageCommand) that it posts to the GUI role: no lock, no heap
+// allocation. Clock and active-sensing
 // messages that the filters hide are dropped there already, so a clock flood does not post a
 // command per tick. The GUI runs the commands when it drains its queue (every frame).
 //
@@ -21,9 +22,11 @@
 #include "base/text/String.h"
 #include "base/threads/Command.h"
 #include "document/Observer.h"
+#include "model/hooks/Door.h"
 
 #include <cstdint>
 
+class TMidiMonitorTaps;
 class TMidiMonitorView;
 class TObservable;
 
@@ -35,7 +38,8 @@ public:
   // Feeds alive at once (editor windows of all instances); a further one stays unfed.
   static constexpr int kSlotCount = 32;
 
-  TMidiMonitorFeed(TMidiMonitorView* incoming, TMidiMonitorView* outgoing);
+  TMidiMonitorFeed(TMidiMonitorView* incoming, TMidiMonitorView* outgoing,
+                   const TDoor<TMidiMonitorTaps>& taps = {});
   ~TMidiMonitorFeed() override;
 
   bool IsFeeding() const { return mSlot >= 0; }
@@ -54,6 +58,7 @@ private:
 
   TPtr<TMidiMonitorView> mIncoming;
   TPtr<TMidiMonitorView> mOutgoing;
+  TDoor<TMidiMonitorTaps> mTaps;
   int mSlot = -1;
 };
 

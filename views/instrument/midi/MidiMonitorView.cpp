@@ -4,7 +4,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
-#include "audio_io/midi/MidiIO.h"
+#include "audio_io/midi/MidiPorts.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
 #include "gui/skin/SkinColors.h"
@@ -267,7 +267,8 @@ void TMidiMonitorConsole::Draw(TSurface& port) {
 
 // ---- monitor
 
-TMidiMonitorView::TMidiMonitorView(TMidiMonitorPrefs* filters) : mpFilters(filters) {
+TMidiMonitorView::TMidiMonitorView(TMidiMonitorPrefs* filters, const TDoor<TMidiMonitorTaps>& clock)
+    : mpFilters(filters), mClock(clock) {
   mColumn = new TDynamicColumnLayoutView();
   mColumn->SetSpacing(2);
   InsertChild(mColumn.Get(), 0);
@@ -357,9 +358,9 @@ void TMidiMonitorView::UpdateHeaderWidths() {
 
 void TMidiMonitorView::SetHeaderScroll(int x) { mHeaderRow->SetMargins(-x, 0, 0, 0); }
 
-uint32_t TMidiMonitorView::MonitorMilliseconds(float stamp) {
+uint32_t TMidiMonitorView::MonitorMilliseconds(float stamp) const {
   if (stamp <= 0.0f) {
-    const TMidiIO* io = TMidiIO::Instance();
+    const TMidiMonitorTaps* io = mClock.Open();
     stamp = io ? io->Time() : 0.0f;
   }
   return stamp <= 0.0f ? 0u : static_cast<uint32_t>(stamp);

@@ -7,7 +7,8 @@
 // TMidiMonitorConsole: the console, the line store (at most 1000 lines, trimmed by the oldest
 // 200) and its painter. Lines arrive on the GUI thread only, from the commands that the MIDI
 // monitor feed (MidiMonitorFeed.h) posts; while the console or an ancestor is hidden they are
-// stored but neither sized nor scrolled to, which catches up when it shows again.
+// stored but neither sized nor scrolled to, which catches up when it shows again. A message
+// without a time stamp takes the MIDI clock's time behind the monitor's door.
 
 #include "audio_io/midi/MidiMessage.h"
 #include "audio_io/midi/MidiSysexMessage.h"
@@ -17,6 +18,7 @@
 #include "base/values/Color.h"
 #include "document/Observable.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
+#include "model/hooks/Door.h"
 #include "views/instrument/midi/MidiMonitorLines.h"
 
 #include <array>
@@ -28,6 +30,7 @@ class TButton;
 class TDynamicLayoutView;
 class TFont;
 class TMidiMonitorPrefs;
+class TMidiMonitorTaps;
 class TMidiMonitorView;
 class TScrollerView;
 class TSurface;
@@ -84,7 +87,7 @@ private:
 
 class TMidiMonitorView : public TView {
 public:
-  explicit TMidiMonitorView(TMidiMonitorPrefs* filters);
+  explicit TMidiMonitorView(TMidiMonitorPrefs* filters, const TDoor<TMidiMonitorTaps>& clock = {});
   ~TMidiMonitorView() override;
 
   void OnResized() override;
@@ -112,7 +115,8 @@ public:
 
 private:
   void OnConsoleFontChanged(TObservable* sender, int code);
-  static uint32_t MonitorMilliseconds(float stamp);
+  // A message without a stamp is shown at the MIDI clock's time now (behind the clock's door).
+  uint32_t MonitorMilliseconds(float stamp) const;
 
   TPtr<TDynamicLayoutView> mColumn;
   TPtr<TDynamicLayoutView> mHeaderRow;
@@ -121,5 +125,6 @@ private:
   TPtr<TMidiMonitorConsole> mConsole;
   TPtr<TButton> mClearButton;
   TMidiMonitorPrefs* mpFilters;
+  TDoor<TMidiMonitorTaps> mClock;
   bool mFed = false;
 };
