@@ -2,7 +2,8 @@
 
 // TScrollableContentView: the base of what a TScrollerView scrolls. It lives in the scroller's
 // clip view (content → clip view → scroller) and offers the scroller's operations from the
-// content's side: the viewport, the scroll position, stepping and zooming. Every operation
+// content's side: the viewport, the scroll position, stepping and zooming; it reaches the
+// scroller through TContentScroller (ContentScroller.h), which the scroller implements. Every operation
 // does nothing (or answers zeros or false) while the view is not inside a scroller.
 //
 //   TPtr<TRackContentView> rack = new TRackContentView(1);   // a column
@@ -24,7 +25,7 @@
 
 #include <set>
 
-class TScrollerView;
+class TContentScroller;
 
 class TScrollableContentView : public TSlideableView {
 public:
@@ -47,8 +48,8 @@ public:
 
   static constexpr int kMaximumExtent = 8388608;
 
-  // The enclosing scroller: the parent's parent, when it is one.
-  TScrollerView* Scroller() const;
+  // The enclosing scroller (a TScrollerView): the parent's parent, when it is one.
+  TContentScroller* Scroller() const;
   TRectT<int> GetViewportRect() const;
   // False for a content without area; else whether the viewport is narrower or lower.
   bool ExceedsViewport() const;
