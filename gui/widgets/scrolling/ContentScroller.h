@@ -7,13 +7,15 @@
 #include "base/values/Rect.h"
 
 class TScrollBarBase;
+class TScrollerView;
 class TView;
 
 class TContentScroller {
 public:
   virtual ~TContentScroller() = default;
 
-  // The scroller itself, as a view of the window.
+  // The scroller itself, as the scroller and as a view of the window.
+  virtual TScrollerView* AsScrollerView() = 0;
   virtual TView* ScrollerView() = 0;
   virtual const TView* ScrollerView() const = 0;
   // The clip view's window rectangle; zeros while it has no area.

@@ -26,6 +26,7 @@
 #include <set>
 
 class TContentScroller;
+class TScrollerView;
 
 class TScrollableContentView : public TSlideableView {
 public:
@@ -48,8 +49,8 @@ public:
 
   static constexpr int kMaximumExtent = 8388608;
 
-  // The enclosing scroller (a TScrollerView): the parent's parent, when it is one.
-  TContentScroller* Scroller() const;
+  // The enclosing scroller: the parent's parent, when it is one.
+  TScrollerView* Scroller() const;
   TRectT<int> GetViewportRect() const;
   // False for a content without area; else whether the viewport is narrower or lower.
   bool ExceedsViewport() const;
@@ -72,6 +73,10 @@ public:
   // Whether ScrollTo and zoom resets slide rather than jump: a raised slide speed, sliding
   // not switched off, and visual effects on.
   bool AnimatesScrolling() const;
+
+private:
+  // The enclosing scroller as the content's operations reach it.
+  TContentScroller* EnclosingScroller() const;
 };
 
 class TRackContentView : public TScrollableContentView {

@@ -99,6 +99,7 @@ public:
   TScrollerContentClipperView* ClipView() const { return mClipView.Get(); }
   // The clip view's window rectangle; zeros while it has no area.
   TRectT<int> GetViewportRect() const override;
+  TScrollerView* AsScrollerView() override { return this; }
   TView* ScrollerView() override { return this; }
   const TView* ScrollerView() const override { return this; }
   void SetBackgroundStyle(int style);
