@@ -231,17 +231,23 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # envelope view's host, the sample markers' host, the sample editor strips' host, the phrase
 # renderer's and line numbers' owners, the phrase editor parts' and key map boxes' hosts, the
 # modulation rows' menu opener; a device's link to its chain, an instrument's parts that its
-# generators read, a macro's owner),
+# generators read, a macro's owner; a sample voice's note column, the plug-in engine's MIDI output
+# queue, a scrolled content's scroller),
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
-# the phrase generator). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
+# the phrase generator, the socket event commands beside their server, the application's posted
+# requests beside its commands). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
 # one file until their circle is broken.
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
     views/instrument views/instrument/keyzones views/instrument/effects
     views/envelope_editor views/modulation views/phrase views/sample_editor
     player/devices player/chains player/plugins player/phrases player/instrument player/song player/live
-    player/routing)
+    player/routing player/net player/voices
+    base/desktop base/folders
+    app/keyboard app/application
+    gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
+    shell/editor shell/engine)
 # The playing song and the parts it builds still reach each other: the song's source builds its
 # tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
 # the song's lists, engine and settings through its header; a track builds its column, direct
