@@ -237,7 +237,7 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
 # the phrase generator, the socket event commands beside their server, the application's posted
-# requests beside its commands). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
+# requests beside its commands, a plug-in back end's folder search beside the host it reports to). Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as
 # one file until their circle is broken.
 set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame views/browser
     views/instrument views/instrument/keyzones views/instrument/effects
@@ -247,6 +247,7 @@ set(LUMBO_FILE_ORDER_FOLDERS views/files views/presets views/prefs views/frame v
     base/desktop base/folders
     app/keyboard app/application
     gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
+    hosting/host
     shell/editor shell/engine)
 # The playing song and the parts it builds still reach each other: the song's source builds its
 # tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
