@@ -683,7 +683,7 @@ TEST_F(VstEditorTest, TheShippedThemeDroppedOnTheEditorImportsIntoItsSkin) {
   XTranslateCoordinates(mHostDisplay, editor, DefaultRootWindow(mHostDisplay), bar.mX + bar.mWidth / 2,
                         bar.mY + bar.mHeight / 2, &screenX, &screenY, &child);
   TXdndSource source(mHost.mServer->DisplayName());
-  const std::string theme = std::string(LUMBO_SOURCE_DIR) + "/resources/Skin/DefaultTheme.xkvc";
+  const std::string theme = std::string(LUMBO_SOURCE_DIR) + "/resources/Themes/Default.xkvc";
   auto drag = std::async(std::launch::async, [&] {
     return source.Drag(screenX, screenY, {"text/uri-list"}, "file://" + theme + "\r\n", true);
   });
