@@ -246,23 +246,25 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # envelope view's host, the sample markers' host, the sample editor strips' host, the phrase
 # renderer's and line numbers' owners, the phrase editor parts' and key map boxes' hosts, the
 # modulation rows' menu opener; a device's link to its chain, an instrument's parts that its
-# generators read, a macro's owner),
+# generators read, a macro's owner; a sample voice's note column, the plug-in engine's MIDI output
+# queue, a scrolled content's scroller),
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
-# the phrase generator). The check covers every folder of every layer, a new one included; the
-# folders listed here still hold circles of files and are left out until those are broken.
+# the phrase generator, the socket event commands beside their server, the application's posted
+# requests beside its commands, a plug-in back end's folder search beside the host it reports to).
+# The check covers every folder of every layer, a new one included; the folders listed here still
+# hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    base/desktop base/folders base/text base/threads
+    base/text base/threads
     document
     formats/documents/import
     model/pattern model/instrument
-    player/modulation player/voices player/net player/engine
-    hosting/host hosting/vst2 hosting/vst3
-    app/keyboard app/graphics/port app/graphics/surface app/windows app/application app/platform/x11
-    gui/skin gui/core gui/core/windows gui/widgets/colour gui/widgets/menus gui/widgets/scrolling
+    player/modulation player/engine
+    hosting/vst2 hosting/vst3
+    app/graphics/port app/graphics/surface app/windows app/platform/x11
     gui/widgets/text
-    shell/editor shell/engine shell/vst2 shell/vst3)
+    shell/vst2 shell/vst3)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
 # The playing song and the parts it builds still reach each other: the song's source builds its

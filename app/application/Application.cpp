@@ -1,9 +1,7 @@
 #include "app/application/Application.h"
 #include "app/events/AppGlobalStorageSlots.h"
 
-#include "app/application/ApplicationCommands.h"
 #include "app/application/ApplicationPreferences.h"
-#include "app/application/BusyCursor.h"
 #include "app/application/CrashBackups.h"
 #include "app/events/ApplicationEventQueue.h"
 #include "app/events/ApplicationEvents.h"
@@ -298,27 +296,6 @@ bool TApplication::Start(const TStringDeque& arguments) {
   return false;
 }
 
-bool TApplication::RequestQuit(bool askSave) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mMainWindow) {
-    return true;
-  }
-  if (mMainWindow->HidesOnClose()) {
-    mMainWindow->Hide();
-    return true;
-  }
-  if (askSave && !MayReplaceDocument()) {
-    return false;
-  }
-  if (!mMainWindow->CloseChildDialogs() || !MayQuit()) {
-    return false;
-  }
-  const TBusyCursor busy;
-  PostQuitMessage();
-  sQuitRequested.store(true, std::memory_order_relaxed);
-  return true;
-}
-
 void TApplication::ShutDown() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetMessageBoxHandler(TMessageBoxHandler());
@@ -347,47 +324,7 @@ void TApplication::SaveAndReleasePreferences() {
   }
 }
 
-// ---- posting
-
-void TApplication::PostNewDocument() {
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleGui, new TApplicationCreateNewDocumentCommand(false));
-  }
-}
-
-void TApplication::PostNewEmptyDocument() {
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleGui, new TApplicationCreateNewDocumentCommand(true));
-  }
-}
-
-void TApplication::PostOpenDocumentDialog() {
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleGui, new TApplicationLoadDocumentCommand(TString(), true));
-  }
-}
-
-void TApplication::ProcessDroppedFiles(const TStringDeque& paths) {
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->PostCommand(kThreadRoleGui, new TApplicationProcessDroppedFilesCommand(paths));
-  }
-}
-
-void TApplication::PostRebuildMenu() {
-  using TCommandClass = TInvokeApplicationFunctionCommand<&TApplication::RebuildMenu>;
-  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  if (communicator && TCommandClass::PendingCount() == 0) {
-    communicator->PostCommand(kThreadRoleGui, new TCommandClass());
-  }
-}
-
-void TApplication::PostRebuildKeybindings() {
-  using TCommandClass = TInvokeApplicationFunctionCommand<&TApplication::RebuildKeybindings>;
-  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  if (communicator && TCommandClass::PendingCount() == 0) {
-    communicator->PostCommand(kThreadRoleGui, new TCommandClass());
-  }
-}
+// ---- rebuilding
 
 void TApplication::RebuildMenu() {
   mMenuObservable.Notify(TObservable::kWillChange);

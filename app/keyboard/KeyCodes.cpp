@@ -257,6 +257,17 @@ char16_t CharacterForScanCode(int32_t scanCode, int32_t modifiers) {
 
 const TRawKeyContext& TRawKeyContext::Current() { return gKeyCodeRawContext; }
 
+char16_t LayoutCharacterForKeyCode(int32_t keyCode) {
+  if (keyCode < kFirstKeyCode || keyCode > kLastKeyCode) {
+    return 0;
+  }
+  const TRawKeyContext& context = TRawKeyContext::Current();
+  const int32_t scanCode = context.mKeyCode == keyCode && context.mScanCode != -1 && context.mModifiers == 0
+                               ? context.mScanCode
+                               : ScanCodeForKeyCode(keyCode);
+  return CharacterForScanCode(scanCode, 0);
+}
+
 TRawKeyContextScope::TRawKeyContextScope(const TRawKeyContext& context) : mPrevious(gKeyCodeRawContext) {
   gKeyCodeRawContext = context;
 }

@@ -90,6 +90,10 @@ TString FixedKeyName(int32_t keyCode);
 // modifiers (1 Shift, 2 Control, 4 Alt); 0 when it types none. The keypad keys answer their
 // fixed characters (the decimal key a comma) whatever the layout.
 char16_t CharacterForScanCode(int32_t scanCode, int32_t modifiers);
+// The character the key with this code types without modifiers: its scan code's, the one of the
+// key being dispatched (TRawKeyContext) while that is this key without modifiers; 0 for a code
+// outside 1 to 136.
+char16_t LayoutCharacterForKeyCode(int32_t keyCode);
 
 // The key being dispatched, as the device reported it: its scan code (-1 none), its key code
 // (-1 none) and modifiers. A scope sets it and puts the previous values back, so nested

@@ -1,8 +1,7 @@
 #include "app/keyboard/KeyNameTable.h"
 
 #include "app/keyboard/KeyCodes.h"
-#include "app/keyboard/KeyboardKey.h"
-#include "app/keyboard/KeyboardTranslator.h"
+#include "app/keyboard/KeyModifiers.h"
 #include "base/text/CharacterClasses.h"
 
 namespace {
@@ -44,7 +43,7 @@ void TKeyNameTable::Build() {
     AddName(code, FixedKeyName(code));
   }
   for (const int32_t code : kKeyNameLetterCodes) {
-    const char16_t letter = ToUpperCase(TKeyboardKey(code, 0).GetCharacter());
+    const char16_t letter = ToUpperCase(LayoutCharacterForKeyCode(code));
     AddName(code, TString(&letter, 1));
   }
 
@@ -69,7 +68,7 @@ void TKeyNameTable::Build() {
   for (const int32_t code : {130, 117, 118, 129, 119}) entries.push_back({code, nullptr});
 
   for (const TKeyNameEntry& entry : entries) {
-    const char16_t letter = ToUpperCase(TKeyboardKey(entry.mCode, 0).GetCharacter());
+    const char16_t letter = ToUpperCase(LayoutCharacterForKeyCode(entry.mCode));
     if (letter >= u'A' && letter <= u'Z') {
       AddName(entry.mCode, TString(&letter, 1));
     } else {
@@ -80,10 +79,10 @@ void TKeyNameTable::Build() {
 
 TString TKeyNameTable::ModifierPrefix(int32_t modifiers) const {
   TString prefix;
-  if (modifiers & TKeyboardKey::kShiftModifier) prefix += mShiftPrefix;
-  if (modifiers & TKeyboardKey::kAltModifier) prefix += mAltPrefix;
-  if (modifiers & TKeyboardKey::kControlModifier) prefix += mControlPrefix;
-  if (modifiers & TKeyboardKey::kWinKeyModifier) prefix += mWinKeyPrefix;
+  if (modifiers & kKeyShiftBit) prefix += mShiftPrefix;
+  if (modifiers & kKeyAltBit) prefix += mAltPrefix;
+  if (modifiers & kKeyControlBit) prefix += mControlPrefix;
+  if (modifiers & kKeyWinKeyBit) prefix += mWinKeyPrefix;
   return prefix;
 }
 
@@ -103,16 +102,4 @@ int32_t TKeyNameTable::KeyCodeForName(const TString& text) const {
   }
   const auto it = mCodes.find(KeyNameTableFolded(rest));
   return it == mCodes.end() ? -1 : it->second;
-}
-
-const TKeyNameTable& TKeyNameTable::Current() {
-  if (const TKeyboardTranslator* translator = TKeyboardTranslator::Instance()) {
-    return translator->Table();
-  }
-  static const TKeyNameTable* fallback = [] {
-    TKeyNameTable* table = new TKeyNameTable();
-    table->Build();
-    return table;
-  }();
-  return *fallback;
 }

@@ -3,7 +3,7 @@
 // The key names of one keyboard layout: code → name (one per code, the last entered wins) and
 // name → code (ignoring case; several names may lead to one code), and the modifier prefixes.
 // TKeyboardTranslator keeps the instance's table; keys read and written without a translator
-// use one built once from the layout current then.
+// use one built once from the layout current then (TKeyboardTranslator::CurrentTable).
 
 #include "base/text/String.h"
 
@@ -20,9 +20,6 @@ public:
   TString ModifierPrefix(int32_t modifiers) const;
   TString KeyName(int32_t keyCode) const;
   int32_t KeyCodeForName(const TString& text) const;
-
-  // The translator's table when the instance has one, else the fallback.
-  static const TKeyNameTable& Current();
 
 private:
   void AddName(int32_t keyCode, const TString& name);

@@ -2,7 +2,7 @@
 
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyCodes.h"
-#include "app/keyboard/KeyNameTable.h"
+#include "app/keyboard/KeyboardTranslator.h"
 #include "base/text/CharacterClasses.h"
 
 #include <atomic>
@@ -16,7 +16,7 @@ bool KeyboardKeyRightSideMappable() {
 
 // The layout puts only 7-bit characters on the two letter keys at the corners of the rows.
 bool KeyboardKeyLayoutIsLatin() {
-  const TKeyNameTable& table = TKeyNameTable::Current();
+  const TKeyNameTable& table = TKeyboardTranslator::CurrentTable();
   for (const int32_t code : {11, 36}) {
     const TString name = table.KeyName(code);
     for (int index = 0; index < name.Length(); ++index) {
@@ -55,7 +55,7 @@ void TKeyboardKey::Assign(const TKeyboardKey& other) {
 }
 
 TString TKeyboardKey::ToString() const {
-  const TKeyNameTable& table = TKeyNameTable::Current();
+  const TKeyNameTable& table = TKeyboardTranslator::CurrentTable();
   if (mKeyCode >= 105 && mKeyCode <= 108) {
     return table.KeyName(mKeyCode);
   }
@@ -85,21 +85,11 @@ void TKeyboardKey::FromString(const TString& text) {
       }
     }
   }
-  Assign(TKeyboardKey(TKeyNameTable::Current().KeyCodeForName(text), modifiers, 0));
+  Assign(TKeyboardKey(TKeyboardTranslator::CurrentTable().KeyCodeForName(text), modifiers, 0));
 }
 
 char16_t TKeyboardKey::GetCharacter() const {
-  if (mKeyCode == 0) {
-    return mCharacter;
-  }
-  if (mKeyCode < kFirstKeyCode || mKeyCode > kLastKeyCode) {
-    return 0;
-  }
-  const TRawKeyContext& context = TRawKeyContext::Current();
-  const int32_t scanCode = context.mKeyCode == mKeyCode && context.mScanCode != -1 && context.mModifiers == 0
-                               ? context.mScanCode
-                               : ScanCodeForKeyCode(mKeyCode);
-  return CharacterForScanCode(scanCode, 0);
+  return mKeyCode == 0 ? mCharacter : LayoutCharacterForKeyCode(mKeyCode);
 }
 
 bool TKeyboardKey::IsCharacterKey() const {
@@ -128,7 +118,7 @@ bool TKeyboardKey::IsSystemShortcut() const {
 }
 
 TString TKeyboardKey::GetDisplayName(bool withModifiers) const {
-  const TKeyNameTable& table = TKeyNameTable::Current();
+  const TKeyNameTable& table = TKeyboardTranslator::CurrentTable();
   TString text;
   const char16_t character = IsCharacterKey() ? GetCharacter() : 0;
   if (character != 0) {
@@ -172,7 +162,7 @@ TString TKeyboardKey::GetDisplayName(bool withModifiers) const {
 int32_t KeyCodeForCharacter(char16_t character) {
   const bool digit = character >= u'0' && character <= u'9';
   if (KeyboardKeyLayoutIsLatin() && !digit) {
-    return TKeyNameTable::Current().KeyCodeForName(TString(&character, 1));
+    return TKeyboardTranslator::CurrentTable().KeyCodeForName(TString(&character, 1));
   }
   if (digit) {
     return ToLowerCase(character) - 47;
@@ -182,7 +172,7 @@ int32_t KeyCodeForCharacter(char16_t character) {
 
 char16_t CharacterForKeyCode(int32_t keyCode) {
   if (KeyboardKeyLayoutIsLatin() && (keyCode < 1 || keyCode > 10)) {
-    const TString name = TKeyNameTable::Current().KeyName(keyCode);
+    const TString name = TKeyboardTranslator::CurrentTable().KeyName(keyCode);
     return name.Length() == 1 ? name[0] : 0;
   }
   if (keyCode >= 1 && keyCode <= 10) {

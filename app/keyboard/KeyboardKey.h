@@ -14,6 +14,7 @@
 // Reading never fails: a text that names no key gives code -1 with the modifiers it named.
 // GUI thread only (the names come from the instance's translator).
 
+#include "app/keyboard/KeyModifiers.h"
 #include "document/Serializable.h"
 
 #include <cstdint>
@@ -30,10 +31,10 @@ public:
   struct TWithCurrentModifiers {};
 
   enum TModifier : int32_t {
-    kShiftModifier = 1,
-    kControlModifier = 2,
-    kAltModifier = 4,
-    kWinKeyModifier = 8,
+    kShiftModifier = kKeyShiftBit,
+    kControlModifier = kKeyControlBit,
+    kAltModifier = kKeyAltBit,
+    kWinKeyModifier = kKeyWinKeyBit,
   };
 
   TKeyboardKey() = default;

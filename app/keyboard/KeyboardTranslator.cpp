@@ -24,3 +24,15 @@ void TKeyboardTranslator::RebuildKeyNames() {
   }
   mTable.Build();
 }
+
+const TKeyNameTable& TKeyboardTranslator::CurrentTable() {
+  if (const TKeyboardTranslator* translator = Instance()) {
+    return translator->Table();
+  }
+  static const TKeyNameTable* fallback = [] {
+    TKeyNameTable* table = new TKeyNameTable();
+    table->Build();
+    return table;
+  }();
+  return *fallback;
+}

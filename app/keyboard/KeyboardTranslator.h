@@ -40,6 +40,9 @@ public:
   void RebuildKeyNames();
 
   const TKeyNameTable& Table() const { return mTable; }
+  // The instance's translator's table when it has one, else a table built once from the
+  // layout current then.
+  static const TKeyNameTable& CurrentTable();
 
 private:
   TKeyNameTable mTable;

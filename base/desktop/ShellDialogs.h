@@ -1,6 +1,6 @@
 #pragma once
 
-// The desktop's dialog programs as the system dialogs of FileDialogs.h: zenity or kdialog,
+// The desktop's dialog programs as the system dialogs (SystemDialogs.h) of FileDialogs.h: zenity or kdialog,
 // run as a tied child with an argument vector (titles, names and paths each one argument,
 // never through a shell), their answer read from their standard output.
 //
@@ -14,7 +14,7 @@
 // entry ("*.*"): a typed name without one of the patterns' extensions gets the first
 // pattern's. The programs wait for the user; the calling (GUI) thread waits with them.
 
-#include "base/desktop/FileDialogs.h"
+#include "base/desktop/SystemDialogs.h"
 
 #include <string>
 

@@ -9,6 +9,7 @@
 
 #include "base/files/Directory.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -42,3 +43,7 @@ enum class EFolderCache : int {
 };
 
 TFolderCache& FolderCache(EFolderCache which);
+
+// Raised before the settings migration runs (UserSettings.h), so that it runs at most once per
+// process; ForgetKnownFolderCaches lowers it with the caches.
+std::atomic<bool>& UserSettingsMigrationStarted();

@@ -4,7 +4,6 @@
 #include "base/files/FileOperations.h"
 #include "base/files/Path.h"
 #include "base/folders/FolderCache.h"
-#include "base/folders/UserSettings.h"
 #include "base/platform/NativePath.h"
 #include "base/system/NarrowText.h"
 #include "base/text/Formatting.h"
@@ -19,8 +18,6 @@
 #include <string>
 
 namespace {
-
-TFolderCache gFolderCaches[static_cast<int>(EFolderCache::kCount)];
 
 // -1 unknown, 0 false, 1 true.
 std::atomic<int> gDevelopmentEnvironment{-1};
@@ -96,35 +93,12 @@ std::vector<TDirectory> PluginSearchDirectories(const char* variable, const char
 
 }  // namespace
 
-// ---- the cache
-
-bool TFolderCache::Get(TDirectory& directory) const {
-  std::lock_guard<std::mutex> lock(mLock);
-  if (mPath.empty()) {
-    return false;
-  }
-  directory = TDirectory(TString(mPath.c_str()));
-  return true;
-}
-
-void TFolderCache::Set(const TDirectory& directory) {
-  std::lock_guard<std::mutex> lock(mLock);
-  mPath = directory.Path().Chars();
-}
-
-void TFolderCache::Forget() {
-  std::lock_guard<std::mutex> lock(mLock);
-  mPath.clear();
-}
-
-TFolderCache& FolderCache(EFolderCache which) { return gFolderCaches[static_cast<int>(which)]; }
-
 void ForgetKnownFolderCaches() {
   for (TFolderCache& cache : gFolderCaches) {
     cache.Forget();
   }
   gDevelopmentEnvironment.store(-1);
-  ForgetUserSettingsMigration();
+  UserSettingsMigrationStarted().store(false);
 }
 
 // ---- the library
@@ -241,6 +215,18 @@ TDirectory HomeDirectory() {
     }
     return home;
   });
+}
+
+TDirectory UserConfigurationHomeDirectory() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome && configHome[0] == '/') {
+    return TDirectory(TString(configHome, TString::kEncodingSystem));
+  }
+  TDirectory home = HomeDirectory();
+  if (home.IsEmpty()) {
+    return home;
+  }
+  return home.Append(TString(u".config"));
 }
 
 TDirectory XdgUserDirectory(const char* name) {

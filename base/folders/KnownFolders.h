@@ -58,6 +58,9 @@ TDirectory DocumentsDirectory();
 // The value of one entry of "user-dirs.dirs" ("DOCUMENTS" for XDG_DOCUMENTS_DIR), with
 // "$HOME" resolved; empty when the file or the entry is missing or names no absolute folder.
 TDirectory XdgUserDirectory(const char* name);
+// $XDG_CONFIG_HOME when it holds an absolute path, else "~/.config"; empty without a home
+// (the settings folder's home, UserSettings.h).
+TDirectory UserConfigurationHomeDirectory();
 
 // ---- shared and system folders
 

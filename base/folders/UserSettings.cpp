@@ -11,9 +11,6 @@
 
 namespace {
 
-// Raised before the migration runs, so that it runs at most once per process.
-std::atomic<bool> gMigrationStarted{false};
-
 struct TVersionNumbers {
   int mMajor = 0;
   int mMinor = 0;
@@ -76,20 +73,8 @@ TString UserSettingsProductFolderName() { return TString(kProductName); }
 
 TString UserSettingsVersionFolderName() { return ProductVersionText(); }
 
-TDirectory UserConfigurationHomeDirectory() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome && configHome[0] == '/') {
-    return TDirectory(TString(configHome, TString::kEncodingSystem));
-  }
-  TDirectory home = HomeDirectory();
-  if (home.IsEmpty()) {
-    return home;
-  }
-  return home.Append(TString(u".config"));
-}
-
 TDirectory UserSettingsDirectory() {
-  if (!gMigrationStarted.exchange(true)) {
+  if (!UserSettingsMigrationStarted().exchange(true)) {
     MigrateUserSettings();
   }
   TDirectory directory;
@@ -156,4 +141,4 @@ void MigrateUserSettings() {
   }
 }
 
-void ForgetUserSettingsMigration() { gMigrationStarted.store(false); }
+void ForgetUserSettingsMigration() { UserSettingsMigrationStarted().store(false); }

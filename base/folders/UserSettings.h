@@ -8,14 +8,12 @@
 // special folders' (KnownFolders.h).
 
 #include "base/files/Directory.h"
+#include "base/folders/KnownFolders.h"
 #include "base/text/String.h"
 
 // "Korvane Lumbo" and "V1.4.4": the two folders below the configuration home.
 TString UserSettingsProductFolderName();
 TString UserSettingsVersionFolderName();
-
-// $XDG_CONFIG_HOME when it holds an absolute path, else "~/.config"; empty without a home.
-TDirectory UserConfigurationHomeDirectory();
 
 // The version folder, made with its parents when missing. The first call in the process runs
 // MigrateUserSettings before anything else. When the folder cannot be made: the library's

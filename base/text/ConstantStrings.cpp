@@ -1,7 +1,7 @@
 #include "base/text/ConstantStrings.h"
 
 #include "base/text/String.h"
-#include "base/text/StringEncoding.h"
+#include "base/text/NarrowStringRing.h"
 
 #include <atomic>
 

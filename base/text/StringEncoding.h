@@ -5,9 +5,10 @@
 // named character set ("ISO-8859-1", "CP1252", "UTF-16LE", ...). TString::ToEncodedBytes
 // and the file stream's text reading and writing use them.
 //
-// Also here: the per-thread ring of 8-bit buffers behind TString::CString. Every thread has
-// its own ring of four buffers, so a pointer handed out stays valid until the same thread has
-// made four more conversions, whatever other threads do.
+// The per-thread ring of 8-bit buffers behind TString::CString is NarrowStringRing.h's, named
+// here for the callers of the conversions.
+
+#include "base/text/NarrowStringRing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,12 +63,3 @@ class TScopedCharsetConverter {
  private:
   TCharsetConverterHandle mHandle;
 };
-
-// The calling thread's ring of CString buffers: ResetNarrowStringRing starts it over at its
-// first buffer, FreeNarrowStringRing releases its buffers (a thread's ring is also released
-// when the thread ends).
-void ResetNarrowStringRing();
-void FreeNarrowStringRing();
-// At unload: frees the calling thread's ring and stops releasing the rings of other threads
-// at their end (that code is about to go).
-void CloseNarrowStringRings();

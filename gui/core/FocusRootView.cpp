@@ -5,7 +5,6 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/core/MainFrameView.h"
 
 namespace {
 TFocusRootView* FocusRootViewAt(TView* view, int x, int y) {
@@ -29,7 +28,8 @@ TFocusRootView::~TFocusRootView() = default;
 
 bool TFocusRootView::HasFocus() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return MainFrame() && MainFrame()->FocusView() == this;
+  const TFocusKeeper* frame = MainFrameFocus();
+  return frame && frame->FocusView() == this;
 }
 
 void TFocusRootView::TakeFocus() {
@@ -41,12 +41,12 @@ void TFocusRootView::TakeFocus() {
 
 void TFocusRootView::SetFocus(bool focus) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TMainFrameView* frame = MainFrame();
+  TFocusKeeper* frame = MainFrameFocus();
   if (!frame || focus == HasFocus()) {
     return;
   }
   const TPtr<TFocusRootView> keep = this;
-  const TPtr<TMainFrameView> keepFrame = frame;
+  const TPtr<TFocusRootView> keepFrame = frame->KeeperView();
   if (focus) {
     const TPtr<TFocusRootView> previous = frame->FocusView();
     frame->mSavedFocusView = previous.Get();
@@ -77,8 +77,8 @@ void TFocusRootView::ReleaseFocus() {
   if (!HasFocus()) {
     return;
   }
-  TMainFrameView* frame = MainFrame();
-  const TPtr<TMainFrameView> keepFrame = frame;
+  TFocusKeeper* frame = MainFrameFocus();
+  const TPtr<TFocusRootView> keepFrame = frame->KeeperView();
   const TPtr<TFocusRootView> previous = frame->SavedFocusView();
   const TPtr<TFocusRootView> initial = frame->InitialFocusView();
   SetFocus(false);
@@ -129,7 +129,7 @@ bool TFocusRootView::HandleMouseEvent(int x, int y, int code, int modifiers) {
   }
   const TPtr<TFocusRootView> keep = this;
   const TPtr<TFocusRootView> target = FocusRootAt(x, y);
-  TMainFrameView* frame = MainFrame();
+  TFocusKeeper* frame = MainFrameFocus();
   const TPtr<TFocusRootView> focus = frame ? frame->FocusView() : nullptr;
   const bool isPress = code >= kMouseLeftDown && code <= kMouseMiddleDown;
   const bool isDoubleClick = code >= kMouseLeftDoubleClick && code <= kMouseMiddleDoubleClick;
@@ -140,7 +140,7 @@ bool TFocusRootView::HandleMouseEvent(int x, int y, int code, int modifiers) {
     SetFocus(true);
     if (AcceptsFocusClickAt(this, x, y, modifiers)) {
       if (frame) {
-        StartMouseCapture(frame, x, y, modifiers);
+        StartMouseCapture(frame->KeeperView(), x, y, modifiers);
       }
       return true;
     }
@@ -148,7 +148,7 @@ bool TFocusRootView::HandleMouseEvent(int x, int y, int code, int modifiers) {
   if (releaseArmed && target != focus) {
     focus->ReleaseFocus();
     if (target && AcceptsFocusClickAt(target.Get(), x, y, modifiers)) {
-      StartMouseCapture(frame, x, y, modifiers);
+      StartMouseCapture(frame->KeeperView(), x, y, modifiers);
       return true;
     }
   }

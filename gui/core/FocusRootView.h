@@ -4,11 +4,16 @@
 // main frame). The main frame keeps the focus view and the previous one (weak); giving one
 // view the focus takes it from the other, marks the new subtree in the focus chain and the old
 // one out of it. A press may give the focus (the focus-on-click mode), and a view that releases
-// on a click outside gives it up when the user presses elsewhere. GUI thread only.
+// on a click outside gives it up when the user presses elsewhere. A focus root reaches its
+// main frame's focus through TFocusKeeper (below), which the main frame derives. GUI thread
+// only.
 
+#include "base/core/WeakPtr.h"
 #include "gui/core/View.h"
 
 #include <typeindex>
+
+class TWindow;
 
 class TFocusRootView : public TView {
 public:
@@ -72,4 +77,27 @@ public:
 private:
   int mFocusOnClick = kFocusOnAnyPress;
   bool mReleaseOnClickOutside = false;
+};
+
+// The focus a main frame keeps (TMainFrameView derives it), as the focus roots of its tree
+// give, take and read it; a view reaches its frame's through TView::MainFrameFocus.
+class TFocusKeeper {
+public:
+  virtual ~TFocusKeeper() = default;
+
+  // The focus view (null or the frame itself when no view has it).
+  TFocusRootView* FocusView() const { return mFocusView.Get(); }
+  // The previous focus view, also the one remembered while the window is inactive.
+  TFocusRootView* SavedFocusView() const { return mSavedFocusView.Get(); }
+  // When the window is activated and no view has the focus, and for ReleaseFocus.
+  virtual TFocusRootView* InitialFocusView() = 0;
+  virtual TWindow* FrameWindow() const = 0;
+  // The frame itself.
+  virtual TFocusRootView* KeeperView() = 0;
+
+protected:
+  friend class TFocusRootView;
+
+  TWeakPtr<TFocusRootView> mFocusView;
+  TWeakPtr<TFocusRootView> mSavedFocusView;
 };

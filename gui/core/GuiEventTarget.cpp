@@ -3,7 +3,31 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
-#include "gui/core/GuiInputState.h"
+#include "gui/core/GuiInputRecord.h"
+
+void StartMouseCapture(TGuiEventTarget* target, int x, int y, int modifiers) {
+  if (!target) {
+    return;
+  }
+  GuiInputRecord().mCaptureView = target;
+  target->mCapturePoint = {x, y};
+  target->mPressStopwatch.Restart();
+  target->OnCaptureStarted(x, y, modifiers);
+}
+
+void ReleaseMouseCapture(int x, int y, int modifiers) {
+  TGuiInputRecord* record = ExistingGuiInputRecord();
+  if (!record) {
+    return;
+  }
+  TGuiInputRecord& state = *record;
+  TPtr<TGuiEventTarget> view = state.mCaptureView.Get();
+  if (!view) {
+    return;
+  }
+  state.mCaptureView = nullptr;
+  view->OnCaptureReleased(x, y, modifiers);
+}
 
 TGuiEventTarget::TGuiEventTarget() = default;
 TGuiEventTarget::~TGuiEventTarget() = default;

@@ -5,7 +5,8 @@
 // carries the keyboard-modifier state that the main frame propagates down the tree.
 //
 // The toolkit has one mouse capture and at most one drag and drop per plug-in instance
-// (GuiInputState.h): the capture view receives every mouse event until it releases it.
+// (GuiInputState.h): the capture view receives every mouse event until it releases it. The
+// capture is started and released below, beside the target whose handlers it calls.
 //
 //   view takes a press     WantsMouseCapture → StartMouseCapture → OnLeftButtonDown ...
 //   moves                  OnMouseDrag on the capture view, wherever the pointer is
@@ -129,3 +130,9 @@ private:
   TStopwatch mPressStopwatch;
   int mHandlesEventsFirst = 1;
 };
+
+// Makes the target the capture view (an earlier one is replaced without being told), stores
+// the point as its capture point, restarts its press stopwatch and calls OnCaptureStarted.
+void StartMouseCapture(TGuiEventTarget* target, int x, int y, int modifiers);
+// Clears the capture and calls OnCaptureReleased on the view that held it; nothing without one.
+void ReleaseMouseCapture(int x, int y, int modifiers);

@@ -49,7 +49,7 @@ public:
 void InstallKeyBindingDispatcher(TKeyBindingDispatcher* dispatcher);
 TKeyBindingDispatcher* InstalledKeyBindingDispatcher();
 
-class TMainFrameView : public TFocusRootView {
+class TMainFrameView : public TFocusRootView, public TFocusKeeper {
 public:
   TMainFrameView();
   ~TMainFrameView() override;
@@ -71,7 +71,7 @@ public:
   virtual void OnWindowOpened() {}
   virtual void OnWindowClosing(TMainFrameView* next) {}
   // When the window is activated and no view has the focus, and for ReleaseFocus.
-  virtual TFocusRootView* InitialFocusView() { return this; }
+  TFocusRootView* InitialFocusView() override { return this; }
   // The focus views FocusNextView and FocusPreviousView move along; none by default.
   virtual void FocusCycleViews(std::vector<TFocusRootView*>& views) {}
   // True blocks the window's mouse and key delivery.
@@ -95,14 +95,11 @@ public:
   TObservableBang mSkinNotifier;
 
   // ---- window
-  TWindow* FrameWindow() const { return mWindow.Get(); }
+  TWindow* FrameWindow() const override { return mWindow.Get(); }
   void SetFrameWindow(TWindow* window);
 
-  // ---- focus
-  // The focus view (null or the frame itself when no view has it).
-  TFocusRootView* FocusView() const { return mFocusView.Get(); }
-  // The previous focus view, also the one remembered while the window is inactive.
-  TFocusRootView* SavedFocusView() const { return mSavedFocusView.Get(); }
+  // ---- focus (the focus view and the previous one: TFocusKeeper)
+  TFocusRootView* KeeperView() override { return this; }
 
   // ---- dirty rectangles
   void AddDirtyRect(const TRectT<int>& rect);
@@ -124,8 +121,6 @@ public:
   static void MergeDirtyRects(std::vector<TRectT<int>>& rects, TDirtyRectMergeBuffers& buffers);
 
 private:
-  friend class TFocusRootView;
-
   // The open transient child windows of the frame's window.
   std::vector<TWindow*> OpenTransientChildren() const;
   void MoveFocus(int step);
@@ -141,6 +136,4 @@ private:
   TDirtyRectMergeBuffers mMergeBuffers;
   TWeakPtr<TWindow> mWindow;
   std::deque<TWeakPtr<TWindow>> mWindowsToClose;
-  TWeakPtr<TFocusRootView> mFocusView;
-  TWeakPtr<TFocusRootView> mSavedFocusView;
 };

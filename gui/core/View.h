@@ -32,6 +32,7 @@
 class TBackgroundView;
 class TBitmap;
 class TButton;
+class TFocusKeeper;
 class TFocusRootView;
 class TLengthPolicy;
 class TLinkedViewValueBase;
@@ -124,6 +125,8 @@ public:
   TView* RootView();
   // The root when it is a main frame, else null (cached).
   TMainFrameView* MainFrame() const { return mMainFrame; }
+  // The same main frame as the keeper of its tree's focus (FocusRootView.h), or null.
+  TFocusKeeper* MainFrameFocus() const;
   // The main frame's window, or null.
   TWindow* Window() const;
 

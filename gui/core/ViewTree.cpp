@@ -105,6 +105,8 @@ TWindow* TView::Window() const {
   return mMainFrame ? mMainFrame->FrameWindow() : nullptr;
 }
 
+TFocusKeeper* TView::MainFrameFocus() const { return mMainFrame; }
+
 void TView::SetParent(TView* parent) {
   if (parent == mParent) {
     return;

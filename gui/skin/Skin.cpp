@@ -2,10 +2,6 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/textures/Texture.h"
-#include "base/core/LogEntry.h"
-#include "base/files/File.h"
-#include "base/folders/KnownFolders.h"
-#include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -14,14 +10,6 @@
 #include <climits>
 
 namespace {
-
-// In the order they are looked for.
-const char16_t* const kSkinTextureSetFiles[] = {
-    u"ButtonBlending.bmp",    u"RoundButtonBlending.bmp", u"PressedRoundButtonBlending.bmp",
-    u"PressedButtonBlending.bmp", u"HScrollBarBlending.bmp", u"VScrollBarBlending.bmp",
-    u"HSliderBlending.bmp",   u"VSliderBlending.bmp",     u"PanelBlending.bmp",
-    u"ControlBarBlending.bmp", u"InnerBodyTexture.bmp",   u"BodyTexture.bmp",
-};
 
 enum TSkinTextureKind : int {
   kSkinTexturePlain,
@@ -110,60 +98,25 @@ enum TSkinTextureIndex : int {
 };
 
 TString SkinNoneSet() { return TString(u"None"); }
-TString SkinDefaultSet() { return TString(u"Default"); }
+
+// The loader TSkinTextureSets calls for the theme: the current skin's own LoadTextures.
+bool LoadTexturesOfCurrentSkin() {
+  TSkin* skin = TSkin::Current();
+  if (!skin) {
+    return false;
+  }
+  skin->LoadTextures();
+  return true;
+}
 
 }  // namespace
 
-TSkin::TSkin() { LoadTextures(); }
+TSkin::TSkin() {
+  SetCurrentSkinTextureLoader(&LoadTexturesOfCurrentSkin);
+  LoadTextures();
+}
 
 TSkin::~TSkin() = default;
-
-bool TSkin::IsTextureSetFolder(const TString& textureSet) {
-  if (textureSet.IsEmpty() || textureSet == TString(u".") || textureSet == TString(u"..") ||
-      textureSet.FindChar(u'/') >= 0 || textureSet.FindChar(u'\\') >= 0) {
-    return false;
-  }
-  TDirectory folder = ResourceBaseDirectory();
-  folder.Append(TString(u"Skin/Textures")).Append(textureSet);
-  return folder.Exists();
-}
-
-TString TSkin::CheckedTextureSet(const TString& textureSet) {
-  if (textureSet == SkinNoneSet() || IsTextureSetFolder(textureSet)) {
-    return textureSet;
-  }
-  WriteLogEntry(TString(u"Skin"), FormatWithString(TString(u"The texture set '%s' is no folder of the skin's textures: "
-                                                           u"the default set is used instead."),
-                                                   textureSet));
-  return SkinDefaultSet();
-}
-
-TString TSkin::TexturePath(const TString& textureSet, const TString& fileName) {
-  TDirectory folder = ResourceBaseDirectory();
-  folder.Append(TString(u"Skin/Textures")).Append(IsTextureSetFolder(textureSet) ? textureSet : SkinDefaultSet());
-  if (fileName.EndsWith(TString(u".bmp"))) {
-    const TString windowsPath = folder.Path() + fileName.SubString(0, fileName.Length() - 4) + u"Win.bmp";
-    if (FileExists(windowsPath)) {
-      return windowsPath;
-    }
-  }
-  return folder.Path() + fileName;
-}
-
-bool TSkin::IsTextureSetComplete(const TString& textureSet) {
-  if (textureSet == SkinNoneSet()) {
-    return true;
-  }
-  if (!IsTextureSetFolder(textureSet)) {
-    return false;
-  }
-  for (const char16_t* file : kSkinTextureSetFiles) {
-    if (!FileExists(TexturePath(textureSet, TString(file)))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // ---- textures
 

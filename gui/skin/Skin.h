@@ -36,6 +36,7 @@
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
 #include "gui/skin/GuiGlobalStorageSlots.h"
+#include "gui/skin/SkinTextureSets.h"
 
 #include <array>
 #include <vector>
@@ -48,7 +49,7 @@ class TTexture;
 // The colours of a meter's ramp or a colour-table fill, in order.
 using TColorTable = std::vector<TColor>;
 
-class TSkin : public TSingleton<TSkin> {
+class TSkin : public TSingleton<TSkin>, public TSkinTextureSets {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSkin;
 
@@ -62,26 +63,15 @@ public:
   static constexpr int kVariantCount = 3;
   static constexpr int kTextureCount = 44;
 
-  // Registers the skin as the instance's one, then loads the textures.
+  // Registers the skin as the instance's one (and the loader of the current skin's textures
+  // with TSkinTextureSets), then loads the textures.
   TSkin();
   ~TSkin() override;
 
   // The current instance's skin, or null before the toolkit made it.
   static TSkin* Current() { return Instance(); }
 
-  // A texture set is named by a theme, which may come from anyone: the name of a folder right
-  // below "Skin/Textures" that exists, and nothing else (no separator, not "." or "..").
-  static bool IsTextureSetFolder(const TString& textureSet);
-  // The set, when it is "None" or a set's folder; else "Default", and a log line under "Skin"
-  // names what the theme gave.
-  static TString CheckedTextureSet(const TString& textureSet);
-  // The file of a texture set: the set's folder's file with ".bmp" replaced by "Win.bmp" when
-  // that exists, else the file itself (whether it exists or not). A name that is no set's
-  // folder reads as "Default".
-  static TString TexturePath(const TString& textureSet, const TString& fileName);
-  // True for "None"; otherwise true only when the set is a set's folder that holds all twelve
-  // bitmaps.
-  static bool IsTextureSetComplete(const TString& textureSet);
+  // The texture sets' names and files: TSkinTextureSets.
 
   // ---- textures
   // Every texture (but the two custom faces) gets the tint of the theme's colours; a texture

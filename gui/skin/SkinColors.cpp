@@ -8,7 +8,7 @@
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
-#include "gui/skin/Skin.h"
+#include "gui/skin/SkinTextureSets.h"
 
 #include <cmath>
 #include <string>
@@ -233,7 +233,7 @@ void TSkinColors::SetDefaults() {
   }
   mAlternate_Main_Back.SetValue(mMain_Back.Value() * 0.95f);
   mAlternate_Main_Font.SetValue(mMain_Font.Value() * 0.95f);
-  mTextureSet.SetValue(TSkin::IsTextureSetComplete(TString(u"Default")) ? TString(u"Default") : SkinNoneTextureSet());
+  mTextureSet.SetValue(TSkinTextureSets::IsTextureSetComplete(TString(u"Default")) ? TString(u"Default") : SkinNoneTextureSet());
   mButtonBevalAmount.SetValue(1.25f);
   mBodyBevalAmount.SetValue(1.25f);
   mContrastAdjustment.SetValue(0.0f);
@@ -337,30 +337,26 @@ void TSkinColors::OnAfterLoading(bool succeeded) {
 
 void TSkinColors::ValidateTextureSet() {
   // A name that is no set's folder (a path out of the skin) goes at once, and is told.
-  const TString checked = TSkin::CheckedTextureSet(mTextureSet.Value());
+  const TString checked = TSkinTextureSets::CheckedTextureSet(mTextureSet.Value());
   if (!(checked == mTextureSet.Value())) {
     mTextureSet.SetValue(checked);
   }
-  if (TSkin::IsTextureSetComplete(mTextureSet.Value())) {
+  if (TSkinTextureSets::IsTextureSetComplete(mTextureSet.Value())) {
     return;
   }
   const TString fallback(u"Default");
-  mTextureSet.SetValue(TSkin::IsTextureSetComplete(fallback) ? fallback : SkinNoneTextureSet());
+  mTextureSet.SetValue(TSkinTextureSets::IsTextureSetComplete(fallback) ? fallback : SkinNoneTextureSet());
 }
 
 void TSkinColors::ReloadSkinTextures() {
-  TSkin* skin = TSkin::Current();
-  if (!skin) {
-    return;
-  }
   try {
-    skin->LoadTextures();
+    if (!TSkinTextureSets::LoadCurrentSkinTextures()) {
+      return;
+    }
   } catch (const TReadableException& error) {
     const TString failedSet = mTextureSet.Value();
     mTextureSet.SetValue(SkinNoneTextureSet());
-    if (TSkin* current = TSkin::Current()) {
-      current->LoadTextures();
-    }
+    TSkinTextureSets::LoadCurrentSkinTextures();
     ShowStatusMessage(FormatWithStrings2(TString(u"The texture set '%s' seems incomplete or broken. Switching back to "
                                                  u"the default set. (Error: '%s')"),
                                          failedSet, error.Message()),

@@ -4,7 +4,8 @@
 // holds the server's id, never the server (SocketServerRegistry.h), and the event's data by
 // value or counted reference, so it may run after the thread moved on or the server went.
 // Running, it calls the server's operation under the registry's lookup when the server is
-// still registered and running, and gives its place among the undelivered events back.
+// still registered and running, and gives its place among the undelivered events back; the
+// commands run beside the server whose operations they call (SocketServer.cpp), which makes them.
 //
 // An error's handler that raises a TReadableException has it logged under "Socket" as
 // "Unhandled socket error: <message>"; the other commands leave a failure to the command

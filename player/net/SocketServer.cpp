@@ -50,6 +50,17 @@ bool IsConnectionOnlyAcceptFailure(int error) {
   }
 }
 
+// The server an event is for, when it is to see the event: registered (its place among the
+// undelivered events is given back) and running.
+TSocketServer* ReceivingSocketServer(const TSocketServerLookup& lookup) {
+  TSocketServer* server = lookup.Server();
+  if (!server) {
+    return nullptr;
+  }
+  server->FinishEvent();
+  return server->IsRunning() ? server : nullptr;
+}
+
 }  // namespace
 
 TSocketServer::TSocketServer(int protocol) : TSocketBase(protocol) {}
@@ -475,4 +486,31 @@ void TSocketServer::LogDroppedEvents() {
   mLoggedDroppedEventCount = dropped;
   mDropLogged = true;
   mDropLogClock.Restart();
+}
+
+// ---- the event commands, which run the server's operations in its target role
+
+void TSocketErrorCommand::Execute() {
+  const TSocketServerLookup lookup(mServerId);
+  if (TSocketServer* server = ReceivingSocketServer(lookup)) {
+    try {
+      server->OnError(mError);
+    } catch (const TReadableException& exception) {
+      LogSocketServer(FormatWithString(TString(u"Unhandled socket error: %s"), exception.Message()));
+    }
+  }
+}
+
+void TSocketAcceptedCommand::Execute() {
+  const TSocketServerLookup lookup(mServerId);
+  if (TSocketServer* server = ReceivingSocketServer(lookup)) {
+    server->OnAccepted(*mpClient);
+  }
+}
+
+void TSocketMessageCommand::Execute() {
+  const TSocketServerLookup lookup(mServerId);
+  if (TSocketServer* server = ReceivingSocketServer(lookup)) {
+    server->OnMessage(*mpClient, *mpBuffer);
+  }
 }

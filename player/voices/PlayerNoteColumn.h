@@ -26,6 +26,7 @@
 #include "model/pattern/CharacterPair.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
+#include "player/voices/PlayerVoiceColumn.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,7 +42,7 @@ class TModulationSlotStock;
 class TResampler;
 class TSampleModulationDevice;
 
-class TPlayerNoteColumn : public TPlayerPatternLineFxProcessor {
+class TPlayerNoteColumn : public TPlayerPatternLineFxProcessor, public TPlayerVoiceColumn {
 public:
   static constexpr int kVoiceCount = 13;
   // The voice slots below engine version 5.
@@ -310,7 +311,7 @@ public:
 
   // A voice went from idle to active or back, or its commands came or went: the column
   // recomputes whether it is active and tells its owner.
-  void UpdateActivity();
+  void UpdateActivity() final;
 
   // Called by the commands: lowers a pending counter once.
   void LowerPending(TPendingKind kind);
@@ -319,7 +320,7 @@ public:
   int TriggerDelay(bool compensate, int delay) const;
   // The length of a line in samples for the column's events and its beat-synced voices: the
   // phrase timing on a phrase column, else the engine's.
-  double SamplesPerLine() const;
+  double SamplesPerLine() const final;
 
   // The new note action on the voices of the instrument (-1 all); forced: they all fade at
   // speed 1.

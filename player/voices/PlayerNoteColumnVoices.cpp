@@ -602,3 +602,71 @@ void TPlayerNoteColumn::MuteGroupCut(int instrument, int group) {
   }
   PublishVoices();
 }
+
+// ---- the scheduled note-ons and previews
+
+void TPlayerNoteColumn::TriggerSamplePreview(int note, int instrumentIndex, int sampleIndex, float volume,
+                                             float panning, int startFrame, bool noLoop, bool raw, int delay,
+                                             bool compensate) {
+  const int offset = TriggerDelay(compensate, delay);
+  if (offset > 0) {
+    ++mPendingNoteOns;
+    ScheduleCommand(new TTriggerSamplePreviewEvent(this, note, instrumentIndex, sampleIndex, volume, panning,
+                                                   startFrame, noLoop, raw),
+                    offset);
+    return;
+  }
+  TPlayerVoiceInstrument* instrument = FindInstrument(instrumentIndex);
+  TPlayerSample* sample = instrument ? instrument->Sample(sampleIndex) : nullptr;
+  if (!sample || !sample->Buffer() || sample->Buffer()->NumberOfFrames() == 0) {
+    return;
+  }
+  if (!raw) {
+    if (mpTrack) {
+      instrument->SetOutputRouting(mpTrack->ColumnTrackIndex(), true);
+    }
+    TellSampleChainsOfNote(*instrument, sampleIndex, note, ColumnVelocity(volume * mExternalVolume), 0);
+  }
+  TVoice& voice = VoiceAt(AllocateVoice());
+  voice.Reset();
+  voice.AssignSample(instrumentIndex, sampleIndex);
+  TVoice::TTrigger trigger;
+  trigger.mNote = note;
+  trigger.mBaseNote = 48;
+  trigger.mVolume = volume * mExternalVolume;
+  trigger.mPanning = ColumnClamp01(panning + mExternalPanning);
+  trigger.mPitchOffset = mExternalPitch;
+  trigger.mNoLoop = noLoop;
+  trigger.mRaw = raw;
+  voice.Trigger(nullptr, trigger);
+  if (voice.State() != TVoice::kStopped) {
+    voice.SetPlayPosition(startFrame);
+    voice.SetDirection(false);
+    voice.SetVolume(volume * mExternalVolume);
+    voice.SetPanning(ColumnClamp01(panning + mExternalPanning));
+  }
+  mCurrentNote = note;
+  mCurrentInstrumentIndex = instrumentIndex;
+  mLastTriggerTime = EngineStamp();
+  UpdateActivity();
+  PublishVoices();
+}
+
+void TPlayerNoteColumn::ClearLaterCommands() {
+  if (mScheduler.IsEmpty()) {
+    return;
+  }
+  const int64_t from = mScheduler.Now() + TriggerDelay(true, 0);
+  mScheduler.RemoveCommandsIf(TScheduleTimeGreaterEqualCommandMatch(from));
+  if (mScheduler.IsEmpty()) {
+    UpdateActivity();
+  }
+}
+
+void TPlayerNoteColumn::RemoveNoteOnCommands(int instrument) {
+  const bool wasBusy = !mScheduler.IsEmpty();
+  mScheduler.RemoveCommandsIf(TTriggerNoteOnCommandMatch(instrument));
+  if (wasBusy && mScheduler.IsEmpty()) {
+    UpdateActivity();
+  }
+}

@@ -6,7 +6,7 @@
 #include "model/instrument/SampleSliceMarker.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "player/common/PlayerVoiceContext.h"
-#include "player/voices/PlayerSampleSplitMap.h"
+#include "player/voices/PlayerSampleSplitMapping.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
@@ -51,7 +51,7 @@ TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrumen
       mpDocument(sample),
       mpBuffer(sample->BufferReference()),
       mIsAlias(sample->IsAlias()),
-      mpMapping(new TPlayerSampleSplitMapping(this, &sample->Mapping())) {
+      mpMapping(new TPlayerSampleSplitMapping(this, generator, &sample->Mapping())) {
   TSampleSliceMarkerList& markers = sample->SliceMarkers();
   mSliceMarkers.reserve(static_cast<std::size_t>(markers.Count()));
   for (int index = 0; index < markers.Count(); ++index) {

@@ -7,10 +7,9 @@
 #include "player/common/PlayerVoiceContext.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 #include "player/modulation/PlayerSampleModulationSet.h"
-#include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSample.h"
-#include "player/voices/PlayerSampleChannelTickCommand.h"
 #include "player/voices/PlayerTimeStretcher.h"
+#include "player/voices/PlayerVoiceColumn.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 
 #include <algorithm>
@@ -37,7 +36,7 @@ int VoiceVelocity(float volume) { return std::min(static_cast<int>(std::lround(v
 
 }  // namespace
 
-TPlayerSampleChannel::TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column,
+TPlayerSampleChannel::TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerVoiceColumn* column,
                                            TModulationSlotStock* slots)
     : mpContext(context), mpColumn(column), mModulation(slots) {
   mModulation.SetContext(context);
@@ -119,7 +118,7 @@ void TPlayerSampleChannel::NotifyColumn() {
 // -----------------------------------------------------------------------------------------------
 // Reset and sample
 
-void TPlayerSampleChannel::Bind(TPlayerVoiceContext* context, TPlayerNoteColumn* column) {
+void TPlayerSampleChannel::Bind(TPlayerVoiceContext* context, TPlayerVoiceColumn* column) {
   mpContext = context;
   mpColumn = column;
   mModulation.SetContext(context);

@@ -43,7 +43,7 @@
 
 class TPlayerTimeStretcher;
 class TPlayerVoiceInstrument;
-class TPlayerNoteColumn;
+class TPlayerVoiceColumn;
 class TPlayerSample;
 class TPlayerVoiceContext;
 class TResampler;
@@ -95,7 +95,7 @@ public:
 
   // `slots`: the song's stock the voice keeps its modulation processors in (null: room for a
   // full set of its own).
-  TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerNoteColumn* column, TModulationSlotStock* slots = nullptr);
+  TPlayerSampleChannel(TPlayerVoiceContext* context, TPlayerVoiceColumn* column, TModulationSlotStock* slots = nullptr);
   ~TPlayerSampleChannel();
   TPlayerSampleChannel(const TPlayerSampleChannel&) = delete;
   TPlayerSampleChannel& operator=(const TPlayerSampleChannel&) = delete;
@@ -105,7 +105,7 @@ public:
   static std::array<int, 4> FadeLengths(int sampleRate);
 
   // The note column's binding: a column made before it knows its song binds its voices later.
-  void Bind(TPlayerVoiceContext* context, TPlayerNoteColumn* column);
+  void Bind(TPlayerVoiceContext* context, TPlayerVoiceColumn* column);
   // Back to the state of a new voice (stopped; nothing of the earlier note stays but the
   // modulation processors a later note may continue from, as from any stopped voice).
   void Reset();
@@ -314,7 +314,7 @@ private:
   bool EndRender(TRenderPass& pass, float* outputLeft, float* outputRight, int blockOffset);
 
   TPlayerVoiceContext* mpContext;
-  TPlayerNoteColumn* mpColumn;
+  TPlayerVoiceColumn* mpColumn;
   int mInstrument = 0;
   int mSample = 0;
   TPtr<TPlayerSample> mpSample;

@@ -1,5 +1,6 @@
 #include "player/voices/PlayerSampleChannel.h"
 
+#include "base/threads/Command.h"
 #include "dsp/filters/va/VAMoogLadderFilter.h"
 #include "dsp/resampler/Resampler.h"
 #include "model/instrument/SampleBuffers.h"
@@ -7,7 +8,6 @@
 #include "player/modulation/PlayerSampleModulationProcessor.h"
 #include "player/modulation/PlayerSampleModulationState.h"
 #include "player/voices/PlayerSample.h"
-#include "player/voices/PlayerSampleChannelTickCommand.h"
 #include "player/voices/PlayerTimeStretcher.h"
 #include "player/voices/PlayerVoiceInstrument.h"
 

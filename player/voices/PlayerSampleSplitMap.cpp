@@ -20,25 +20,6 @@ constexpr int kSplitMapDefaultBaseNote = 48;
 }  // namespace
 
 // -----------------------------------------------------------------------------------------------
-// TPlayerSampleSplitMapping
-
-TPlayerSampleSplitMapping::TPlayerSampleSplitMapping(TPlayerSample* sample, TSampleSplitMapping* mapping)
-    : mpSample(sample), mpDocument(mapping) {
-  for (TObservable* value :
-       std::initializer_list<TObservable*>{&mapping->mBaseNote, &mapping->mMapKeyToPitch, &mapping->mMapVelocityToVolume}) {
-    value->AddNotifier(this, &TPlayerSampleSplitMapping::OnLookupValueChanged, TObservable::kDeliverDirect);
-  }
-}
-
-TPlayerSampleSplitMapping::~TPlayerSampleSplitMapping() = default;
-
-void TPlayerSampleSplitMapping::OnLookupValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpSample->Generator().LayoutValuesChanged();
-  }
-}
-
-// -----------------------------------------------------------------------------------------------
 // TPlayerSampleSplitMap
 
 TPlayerSampleSplitMap::TPlayerSampleSplitMap(TInstrumentSampleGenerator* document)

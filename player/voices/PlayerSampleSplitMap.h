@@ -2,9 +2,9 @@
 
 // The keyzone lookup of an instrument's sample generator.
 //
-// TPlayerSampleSplitMapping follows one sample's keyzone document for its generator: a change
-// of its base note or mapping flags (direct, on the editing thread) asks the generator for a new
-// table; the layer and ranges reach the generator through the split map's own notice.
+// A sample's TPlayerSampleSplitMapping (PlayerSampleSplitMapping.h) asks the generator for a new
+// table when the sample's base note or mapping flags change; the layer and ranges reach the
+// generator through the split map's own notice.
 //
 // TPlayerSampleSplitTable is the keyzones as a lookup reads them, made ready off the audio
 // thread from the keyzone documents as they are then and never changed afterwards: the zones of
@@ -31,6 +31,7 @@
 #include "base/core/ReferenceCountable.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
+#include "player/voices/PlayerSampleSplitMapping.h"
 
 #include <array>
 #include <cstdint>
@@ -39,22 +40,6 @@
 class TInstrumentSampleGenerator;
 class TPlayerSample;
 class TSampleSplitMapping;
-
-class TPlayerSampleSplitMapping : public TAudioObject {
-public:
-  TPlayerSampleSplitMapping(TPlayerSample* sample, TSampleSplitMapping* mapping);
-  ~TPlayerSampleSplitMapping() override;
-
-  TPlayerSample& Sample() const { return *mpSample; }
-  TSampleSplitMapping& Document() const { return *mpDocument; }
-
-private:
-  void OnLookupValueChanged(TObservable* sender, int code);
-
-  // Not counted: the sample owns its mapping.
-  TPlayerSample* mpSample;
-  TPtr<TSampleSplitMapping> mpDocument;
-};
 
 class TPlayerSampleSplitTable : public TReferenceCountable {
 public:

@@ -10,6 +10,7 @@
 #include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "player/engine/PlayerEngine.h"
+#include "shell/editor/DiskBrowserToggle.h"
 #include "shell/editor/LumboPluginGui.h"
 #include "shell/prefs/LumboPrefs.h"
 #include "views/browser/DiskBrowserView.h"
@@ -66,13 +67,6 @@ TInstrumentSampleGenerator* GlobalKeysSamples() {
 }
 
 // ---- View
-
-void ToggleDiskBrowserAction(uint32_t kind, bool) {
-  TLumboPrefs* prefs = kind == kPressed ? GlobalKeysPrefs() : nullptr;
-  if (prefs) {
-    prefs->mDiskBrowserIsVisible = !prefs->mDiskBrowserIsVisible.Value();
-  }
-}
 
 void TogglePhraseEditorAction(uint32_t kind, bool) {
   TLumboEditorFrameView* frame = kind == kPressed ? GlobalKeysFrame() : nullptr;
@@ -259,7 +253,7 @@ void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
   const TKeyboardKey none;
   using TFrame = TLumboEditorFrameView;
   const std::initializer_list<TGlobalKeyRow> rows = {
-      {u"View", u"Toggle DiskBrowser", &ToggleDiskBrowserAction, Key(kKeyB, kAlt), false},
+      {u"View", u"Toggle DiskBrowser", ToggleDiskBrowserKeyAction(), Key(kKeyB, kAlt), false},
       {u"View", u"Toggle Phrase Editor", &TogglePhraseEditorAction, Key(kKeyP, kAlt), false},
       {u"View", u"Show/Focus Phrase Editor", &ShowPageAction<&TFrame::ShowPhraseEditor>, Key(kKeyF1), false},
       {u"View", u"Show/Focus Sample Keyzones", &ShowPageAction<&TFrame::ShowKeyzoneEditor>, Key(kKeyF1 + 1), false},
@@ -316,4 +310,3 @@ void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
   }
 }
 
-TKeyBindingAction::TFunction ToggleDiskBrowserKeyAction() { return &ToggleDiskBrowserAction; }

@@ -21,5 +21,3 @@ class TKeyboardBindings;
 // Registering again keeps the keys the user chose.
 void RegisterGlobalKeyBindings(TKeyboardBindings& bindings);
 
-// The action of "View" / "Toggle DiskBrowser", for the hint of the browser's visibility button.
-TKeyBindingAction::TFunction ToggleDiskBrowserKeyAction();

@@ -14,7 +14,6 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/song/KorvaneSong.h"
 #include "player/live/NoteOnOffInputHandler.h"
-#include "shell/editor/LumboPluginGui.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/files/FileHandler.h"
 #include "views/frame/LumboEditorFrameView.h"
@@ -98,7 +97,7 @@ bool KeyboardHandlerClosesColorPicker(const TKeyboardKey& key, int released) {
 
 }  // namespace
 
-TLumboKeyboardHandler::TLumboKeyboardHandler(TLumboPluginGui* gui) : mpGui(gui) {}
+TLumboKeyboardHandler::TLumboKeyboardHandler(TAudioPluginShell::TGui* gui) : mpGui(gui) {}
 
 TLumboKeyboardHandler::~TLumboKeyboardHandler() = default;
 
@@ -108,7 +107,7 @@ std::vector<TKeyboardKey> TLumboKeyboardHandler::HeldNoteKeys() const {
 
 bool TLumboKeyboardHandler::OnKey(const TKeyboardKey& key, int released, bool repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TPtr<TLumboPluginGui> gui = mpGui.Get();
+  const TPtr<TAudioPluginShell::TGui> gui = mpGui.Get();
   if (!gui || !gui->IsFullEditorShown()) {
     return false;
   }
@@ -135,7 +134,7 @@ bool TLumboKeyboardHandler::OnKey(const TKeyboardKey& key, int released, bool re
 }
 
 bool TLumboKeyboardHandler::HandleSpecialKey(const TKeyboardKey& key, int released, bool repeat) {
-  TLumboPluginGui* gui = mpGui.Get();
+  TAudioPluginShell::TGui* gui = mpGui.Get();
   TWindow* window = gui->Window();
   const TPtr<TFocusRootView> focus = gui->FocusView();
   if (focus && focus.Get() != gui && window && window->KeyBindings() &&
@@ -156,7 +155,7 @@ bool TLumboKeyboardHandler::HandleSpecialKey(const TKeyboardKey& key, int releas
 }
 
 uint32_t TLumboKeyboardHandler::NoteOnOptions() const {
-  const TLumboPluginGui* gui = mpGui.Get();
+  const TAudioPluginShell::TGui* gui = mpGui.Get();
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   if (FocusedPhraseEditor()) {
     return kPhraseEditorNoteOnOptions;
@@ -169,7 +168,7 @@ uint32_t TLumboKeyboardHandler::NoteOnOptions() const {
 }
 
 TInstrumentPhraseEditorView* TLumboKeyboardHandler::FocusedPhraseEditor() const {
-  const TLumboPluginGui* gui = mpGui.Get();
+  const TAudioPluginShell::TGui* gui = mpGui.Get();
   return gui ? dynamic_cast<TInstrumentPhraseEditorView*>(gui->FocusView()) : nullptr;
 }
 
@@ -223,13 +222,13 @@ bool TLumboKeyboardHandler::HandleNoteKey(const TKeyboardKey& key, int released,
 }
 
 bool TLumboKeyboardHandler::InvokeKeyBindings(const TKeyboardKey& key, int released, bool repeat) {
-  TLumboPluginGui* gui = mpGui.Get();
+  TAudioPluginShell::TGui* gui = mpGui.Get();
   TWindow* window = gui->Window();
   TKeyboardBindings* bindings = window ? window->KeyBindings() : nullptr;
   if (!bindings) {
     return false;
   }
-  const TPtr<TLumboPluginGui> keep = gui;
+  const TPtr<TAudioPluginShell::TGui> keep = gui;
   const uint32_t kind = released ? 1 : 0;
   if (bindings->InvokeBindings(gui->FocusTypeId(), key, kind, repeat)) {
     return true;

@@ -22,13 +22,13 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/core/WeakPtr.h"
+#include "shell/instance/AudioPluginShell.h"
 
 #include <cstdint>
 #include <set>
 #include <vector>
 
 class TInstrumentPhraseEditorView;
-class TLumboPluginGui;
 
 class TLumboKeyboardHandler : public TReferenceCountable {
 public:
@@ -42,7 +42,8 @@ public:
   // The note of offset 0, relative to the song's octave.
   static constexpr int kBaseNote = 48;
 
-  explicit TLumboKeyboardHandler(TLumboPluginGui* gui);
+  // The gui is the plug-in editor (TLumboPluginGui) whose keys it handles.
+  explicit TLumboKeyboardHandler(TAudioPluginShell::TGui* gui);
   ~TLumboKeyboardHandler() override;
 
   // released: 0 a press, 1 a release. Whether the key was used; a key the editor does not use
@@ -74,5 +75,5 @@ private:
   uint32_t NoteOnOptions() const;
 
   std::set<TKeyboardKey, TKeyOrder> mHeldNoteKeys;
-  TWeakPtr<TLumboPluginGui> mpGui;
+  TWeakPtr<TAudioPluginShell::TGui> mpGui;
 };

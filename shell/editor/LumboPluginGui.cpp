@@ -30,7 +30,7 @@
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/editor/EditorDoors.h"
 #include "shell/editor/LumboEditorContent.h"
-#include "shell/editor/LumboGlobalKeyBindings.h"
+#include "shell/editor/DiskBrowserToggle.h"
 #include "shell/editor/LumboKeyboardHandler.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/prefs/LumboPrefs.h"

@@ -1,11 +1,11 @@
 #include "shell/engine/LumboMidiOutDevice.h"
 
-#include "shell/engine/LumboPluginEngine.h"
+#include "shell/engine/LumboMidiOutQueue.h"
 
 #include <algorithm>
 #include <cstring>
 
-TLumboMidiOutDevice::TLumboMidiOutDevice(TLumboPluginEngine* engine)
+TLumboMidiOutDevice::TLumboMidiOutDevice(TLumboMidiOutQueue* engine)
     : TMidiOutDevice(TString(u"Plugin: Output")), mpEngine(engine) {}
 
 TString TLumboMidiOutDevice::KindName() const { return TString(u"Internal Plugin MIDI-IO"); }
@@ -18,7 +18,7 @@ bool TLumboMidiOutDevice::Open() {
 void TLumboMidiOutDevice::Close() { mIsOpen.store(false, std::memory_order_release); }
 
 TPendingMidiEvents TLumboMidiOutDevice::PendingEvents() {
-  TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire);
+  TLumboMidiOutQueue* engine = mpEngine.load(std::memory_order_acquire);
   if (!engine) {
     return {};
   }
@@ -27,7 +27,7 @@ TPendingMidiEvents TLumboMidiOutDevice::PendingEvents() {
 }
 
 void TLumboMidiOutDevice::EditPendingEvents(TPendingMidiEventEditor editor) {
-  if (TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire); engine && editor) {
+  if (TLumboMidiOutQueue* engine = mpEngine.load(std::memory_order_acquire); engine && editor) {
     engine->RemoveMidiOutIf(editor);
   }
 }
@@ -35,7 +35,7 @@ void TLumboMidiOutDevice::EditPendingEvents(TPendingMidiEventEditor editor) {
 void TLumboMidiOutDevice::SendMessage(const TMidiMessage& message, void* context, float delayMilliseconds) {
   uint8_t senderData[16] = {};
   std::memcpy(senderData, &context, sizeof(context));
-  if (TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire)) {
+  if (TLumboMidiOutQueue* engine = mpEngine.load(std::memory_order_acquire)) {
     engine->QueueMidiOut(message, senderData, delayMilliseconds);
   }
 }
@@ -46,14 +46,14 @@ void TLumboMidiOutDevice::SendTaggedMessage(const TMidiMessage& message, const T
   std::memcpy(senderData, &tag.mSender, sizeof(tag.mSender));
   std::memcpy(senderData + 8, &tag.mColumn, sizeof(tag.mColumn));
   std::memcpy(senderData + 12, &tag.mPhraseColumn, sizeof(tag.mPhraseColumn));
-  if (TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire)) {
+  if (TLumboMidiOutQueue* engine = mpEngine.load(std::memory_order_acquire)) {
     engine->QueueMidiOut(message, senderData, delayMilliseconds);
   }
 }
 
 int TLumboMidiOutDevice::TakeQueuedEvents(const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed,
                                           int capacity) {
-  TLumboPluginEngine* engine = mpEngine.load(std::memory_order_acquire);
+  TLumboMidiOutQueue* engine = mpEngine.load(std::memory_order_acquire);
   if (!engine) {
     return 0;
   }

@@ -13,11 +13,12 @@
 
 #include <atomic>
 
-class TLumboPluginEngine;
+class TLumboMidiOutQueue;
 
 class TLumboMidiOutDevice : public TMidiOutDevice {
 public:
-  explicit TLumboMidiOutDevice(TLumboPluginEngine* engine);
+  // The engine's queue (TLumboPluginEngine).
+  explicit TLumboMidiOutDevice(TLumboMidiOutQueue* engine);
 
   // The engine's last word before it dies: the MIDI device manager may keep the port in its
   // lists, and from then on the port drops what reaches it.
@@ -43,6 +44,6 @@ public:
   int TakeQueuedEvents(const TMidiSourceTag& tag, int afterFrame, TQueuedMidiEvent* removed, int capacity) override;
 
 private:
-  std::atomic<TLumboPluginEngine*> mpEngine;
+  std::atomic<TLumboMidiOutQueue*> mpEngine;
   std::atomic<bool> mIsOpen{false};
 };

@@ -26,6 +26,7 @@
 #include "audio_io/midi/MidiMessage.h"
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "shell/engine/LumboMidiOutQueue.h"
 #include "shell/instance/HostMidiEvent.h"
 #include "shell/instance/AudioPluginShell.h"
 
@@ -39,7 +40,7 @@ class TLumboPluginDocument;
 class TPlayerEngine;
 class TPluginHostSlaveDriver;
 
-class TLumboPluginEngine : public TAudioPluginShell::TEngine {
+class TLumboPluginEngine : public TAudioPluginShell::TEngine, public TLumboMidiOutQueue {
 public:
   static constexpr int kInputPairCount = 1;
   static constexpr int kOutputPairCount = 12;
@@ -102,25 +103,15 @@ public:
   // dropped while the host calls are held.
   void ProcessMidiInput(std::span<const THostMidiEvent> events) override;
 
-  // ---- the MIDI output queue
-  // Any thread. In the Audio role the record goes into the queue at once, at the frame offset
-  // of `milliseconds` from the block's start (rounded, halves away from zero), after every
-  // record with an offset not above it. From any other thread it is posted to the Audio role
-  // and queued there at offset 0: the sender's time does not carry over.
-  void QueueMidiOut(const TMidiMessage& message, const uint8_t (&senderData)[16], float milliseconds);
-  // Audio role only.
-  std::span<THostMidiEvent> PendingMidiOut() { return {mMidiOutQueue.data(), mMidiOutQueue.size()}; }
-  // Removes the records for which the predicate answers true, keeping the order of the rest.
-  // Audio role only.
-  void RemoveMidiOutIf(const std::function<bool(THostMidiEvent& event)>& predicate);
-  // The same for a predicate called directly (no function object is made, nothing allocates).
-  template <class TPredicate>
-  void RemoveMidiOutWhere(TPredicate&& predicate) {
-    std::erase_if(mMidiOutQueue, [&predicate](const THostMidiEvent& event) { return predicate(event); });
-  }
+  // ---- the MIDI output queue (TLumboMidiOutQueue: also PendingMidiOut, RemoveMidiOutWhere)
+  void QueueMidiOut(const TMidiMessage& message, const uint8_t (&senderData)[16], float milliseconds) override;
+  void RemoveMidiOutIf(const std::function<bool(THostMidiEvent& event)>& predicate) override;
 
   TPlayerEngine* PlayerEngine() const { return mpPlayerEngine.Get(); }
   TLumboMidiInputRouter* MidiInputRouter() const { return mpMidiInputRouter.Get(); }
+
+protected:
+  std::vector<THostMidiEvent>& MidiOutRecords() override { return mMidiOutQueue; }
 
 private:
   static TPluginHostSlaveDriver* HostDriver();

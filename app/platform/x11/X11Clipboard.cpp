@@ -56,6 +56,7 @@ struct TX11SystemClipboard::TTransfer {
 };
 
 TX11SystemClipboard::TX11SystemClipboard(Display* display) : mDisplay(display) {
+  SetX11ConnectionClosingHook(&ForgetClipboardsOfConnection);
   ClipboardsOfConnections().push_back(this);
 }
 

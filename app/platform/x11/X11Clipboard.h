@@ -124,7 +124,8 @@ bool DispatchClipboardEvent(XEvent& event);
 // ReadSelection through the clipboard of the connection (made when the process has none yet).
 bool ReadX11Selection(Display* display, Atom selection, Atom target, Time time, std::vector<uint8_t>& bytes);
 
-// Destroys the clipboards made over the connection (the connection closes next).
+// Destroys the clipboards made over the connection: the display's closing hook
+// (SetX11ConnectionClosingHook), the connection closes next.
 void ForgetClipboardsOfConnection(Display* display);
 
 // The process's clipboard over the program's shared connection (X11Display.h): it works while

@@ -1,5 +1,4 @@
 #include "app/platform/x11/X11Display.h"
-#include "app/platform/x11/X11Clipboard.h"
 
 #include "base/core/LogEntry.h"
 #include "base/text/String.h"
@@ -8,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -15,6 +15,7 @@ namespace {
 TX11Display* gX11Display = nullptr;
 int gX11DisplayUsers = 0;
 bool gX11OpenFailureLogged = false;
+std::atomic<TX11ConnectionClosingHook> gX11ConnectionClosingHook{nullptr};
 
 // The trap that is catching errors now (the connection's lock serialises traps), the handler
 // it replaced and the first error it caught.
@@ -100,8 +101,14 @@ TX11Display::TX11Display(_XDisplay* display) : mDisplay(display), mScreen(Defaul
 }
 
 TX11Display::~TX11Display() {
-  ForgetClipboardsOfConnection(mDisplay);
+  if (const TX11ConnectionClosingHook hook = gX11ConnectionClosingHook.load(std::memory_order_acquire)) {
+    hook(mDisplay);
+  }
   XCloseDisplay(mDisplay);
+}
+
+void SetX11ConnectionClosingHook(TX11ConnectionClosingHook hook) {
+  gX11ConnectionClosingHook.store(hook, std::memory_order_release);
 }
 
 unsigned long TX11Display::RootWindowId() const { return RootWindow(mDisplay, mScreen); }

@@ -77,6 +77,11 @@ private:
   bool mHasSharedMemory = false;
 };
 
+// Run with the connection just before it closes, once set: the clipboards (X11Clipboard.h), made
+// over the connection above it, set it when the first is made and forget theirs then.
+using TX11ConnectionClosingHook = void (*)(_XDisplay* display);
+void SetX11ConnectionClosingHook(TX11ConnectionClosingHook hook);
+
 // Catches the X errors of the requests made while it lives (on our connection only; errors of
 // other connections go on to the handler that was installed before). Finish syncs with the
 // server and puts the previous handler back at once; the destructor does so when Finish was

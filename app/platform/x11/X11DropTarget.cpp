@@ -3,7 +3,6 @@
 #include "app/application/Application.h"
 #include "app/platform/x11/X11Clipboard.h"
 #include "app/platform/x11/X11Display.h"
-#include "app/platform/x11/X11Window.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/windows/DroppedFiles.h"
 #include "app/windows/Window.h"
@@ -225,7 +224,7 @@ void AnnounceX11DropTarget(Display* display, Window window) {
 namespace {
 
 // The pointer of a position message (root coordinates) in the window's UI units.
-TPointT<int> PositionInWindow(Display* display, const XClientMessageEvent& message, TX11Window& window, TWindow& owner) {
+TPointT<int> PositionInWindow(Display* display, const XClientMessageEvent& message, Window window, TWindow& owner) {
   const long packed = message.data.l[2];
   const int rootX = static_cast<int>((packed >> 16) & 0xFFFF);
   const int rootY = static_cast<int>(packed & 0xFFFF);
@@ -233,7 +232,7 @@ TPointT<int> PositionInWindow(Display* display, const XClientMessageEvent& messa
   Window child = 0;
   const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
   TX11ErrorTrap trap(display);
-  XTranslateCoordinates(display, DefaultRootWindow(display), window.XWindow(), rootX, rootY, &x, &y, &child);
+  XTranslateCoordinates(display, DefaultRootWindow(display), window, rootX, rootY, &x, &y, &child);
   trap.Finish();
   return ScaleByRatio({x, y}, owner.UIScale());
 }
@@ -247,7 +246,7 @@ void LeaveViews(TWindow* owner, TDrag& drag) {
 
 }  // namespace
 
-bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message, TX11Window& window) {
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message, Window window, TWindow* owner) {
   if (message.format != 32) {
     return false;
   }
@@ -257,7 +256,6 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
     return false;
   }
   TDrag& drag = CurrentDrag();
-  TWindow* owner = window.Owner();
   const Window source = static_cast<Window>(message.data.l[0]);
   // The window the source found: ours, or the host's top-level window we are the proxy of.
   const Window target = message.window;

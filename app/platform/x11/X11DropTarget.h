@@ -18,7 +18,7 @@
 
 #include <X11/Xlib.h>
 
-class TX11Window;
+class TWindow;
 
 inline constexpr long kXdndVersion = 5;
 
@@ -35,6 +35,7 @@ void WithdrawX11DropProxy(Display* display, Window editor);
 // The editor window that takes the drags sent for the host's top-level window; 0 for none.
 Window X11DropProxyTarget(Window topLevel);
 
-// Takes the client message when it is a step of a drag onto the window (sent to it, or to a host
-// window it is the proxy of), translated under that window's instance; true when it was.
-bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message, TX11Window& window);
+// Takes the client message when it is a step of a drag onto the window (the X window of the
+// owner's native window; the message sent to it, or to a host window it is the proxy of),
+// translated under that window's instance; true when it was.
+bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& message, Window window, TWindow* owner);

@@ -153,7 +153,7 @@ void TX11WindowSystem::Translate(XEvent& event) {
       }
       break;
     case ClientMessage:
-      if (TranslateX11DropMessage(mDisplay, event.xclient, window)) {
+      if (TranslateX11DropMessage(mDisplay, event.xclient, window.XWindow(), window.Owner())) {
         break;
       }
       if (event.xclient.message_type == mAtoms.mWmProtocols &&

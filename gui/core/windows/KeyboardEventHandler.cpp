@@ -4,11 +4,11 @@
 #include "app/events/ApplicationEvents.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/InputEvents.h"
+#include "app/windows/Window.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/MainFrameView.h"
-#include "gui/core/windows/ViewWindow.h"
 
 namespace {
 constexpr float kKeyboardHandlerRepeatDelayMilliseconds = 250.0f;
@@ -17,8 +17,8 @@ constexpr int kKeyboardHandlerMismatchFrames = 60;
 bool KeyboardHandlerIsModifierCode(int32_t code) { return TKeyboardKey(code, 0).IsModifierKey(); }
 }  // namespace
 
-TKeyboardEventHandler::TKeyboardEventHandler(TMainFrameView* frame, TViewWindow* window)
-    : mFrame(frame), mWindow(window) {
+TKeyboardEventHandler::TKeyboardEventHandler(TMainFrameView* frame, TWindow* window, const TMainFrameHolder* holder)
+    : mFrame(frame), mWindow(window), mHolder(holder) {
   mKeys.fill(1);
 }
 
@@ -59,7 +59,7 @@ bool TKeyboardEventHandler::HandleKey(const TKeyboardKey& key, int released, int
   if (!frame) {
     return false;
   }
-  const TManeuverScope maneuver(mWindow->DocumentRoot());
+  const TManeuverScope maneuver(mHolder->HeldDocumentRoot());
   if (!repeat) {
     mSinceKeyEvent.Restart();
     mSinceRepeat.Restart();
@@ -130,7 +130,7 @@ void TKeyboardEventHandler::PollHeldKeys() {
     return;
   }
   mSinceRepeat.Restart();
-  if (TDocumentRoot* root = mWindow->DocumentRoot(); root && !root->IsManeuverOpen()) {
+  if (TDocumentRoot* root = mHolder->HeldDocumentRoot(); root && !root->IsManeuverOpen()) {
     root->BeginManeuver(mWindow);
   }
   TApplicationEventQueue* queue = TApplicationEventQueue::Instance();

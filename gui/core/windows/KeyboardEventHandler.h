@@ -14,11 +14,12 @@
 
 class TKeyboardKey;
 class TMainFrameView;
-class TViewWindow;
+class TMainFrameHolder;
+class TWindow;
 
 class TKeyboardEventHandler : public TApplicationEventListener {
 public:
-  TKeyboardEventHandler(TMainFrameView* frame, TViewWindow* window);
+  TKeyboardEventHandler(TMainFrameView* frame, TWindow* window, const TMainFrameHolder* holder);
   ~TKeyboardEventHandler() override;
 
   int32_t EventMask() const override;
@@ -43,5 +44,7 @@ private:
   TStopwatch mSinceRepeat;
   int mMismatchFrames = 0;
   TWeakPtr<TMainFrameView> mFrame;
-  TViewWindow* mWindow;
+  TWindow* mWindow;
+  // The window again, as the holder of the document root that groups its gestures.
+  const TMainFrameHolder* mHolder;
 };

@@ -5,6 +5,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/InputEvents.h"
+#include "app/windows/Window.h"
 #include "app/windows/KeyboardState.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/globals/GlobalStorage.h"
@@ -16,7 +17,6 @@
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/windows/TooltipPresenter.h"
-#include "gui/core/windows/ViewWindow.h"
 #include "gui/skin/GuiGlobalStorageSlots.h"
 
 namespace {
@@ -55,7 +55,8 @@ TString MouseHandlerFormat(const char16_t* format, const char16_t* first, const 
 }
 }  // namespace
 
-TMouseEventHandler::TMouseEventHandler(TMainFrameView* frame, TViewWindow* window) : mFrame(frame), mWindow(window) {
+TMouseEventHandler::TMouseEventHandler(TMainFrameView* frame, TWindow* window, const TMainFrameHolder* holder)
+    : mFrame(frame), mWindow(window), mHolder(holder) {
   for (int button = 0; button < 3; ++button) {
     mButtons[button].mHeld = MouseHandlerButtonDown(button);
   }
@@ -213,7 +214,7 @@ bool TMouseEventHandler::HandleMouseEvent(int code) {
   }
   const TPtr<TMouseEventHandler> keep = this;
   const bool anyHeld = mButtons[0].mHeld || mButtons[1].mHeld || mButtons[2].mHeld;
-  const TManeuverScope maneuver(code != kMouseMove || anyHeld ? mWindow->DocumentRoot() : nullptr);
+  const TManeuverScope maneuver(code != kMouseMove || anyHeld ? mHolder->HeldDocumentRoot() : nullptr);
   const TPointT<int> p = mPointer;
   if (code == kMouseMove && !anyHeld) {
     if (MouseCaptureView()) {

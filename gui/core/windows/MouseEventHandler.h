@@ -17,11 +17,12 @@ class TDragContent;
 class TString;
 class TMainFrameView;
 class TView;
-class TViewWindow;
+class TMainFrameHolder;
+class TWindow;
 
 class TMouseEventHandler : public TApplicationEventListener {
 public:
-  TMouseEventHandler(TMainFrameView* frame, TViewWindow* window);
+  TMouseEventHandler(TMainFrameView* frame, TWindow* window, const TMainFrameHolder* holder);
   ~TMouseEventHandler() override;
 
   int32_t EventMask() const override;
@@ -82,5 +83,7 @@ private:
   TStopwatch mSinceTooltipShowing;
   TWeakPtr<TMainFrameView> mFrame;
   TWeakPtr<TMainFrameView> mDragFrame;
-  TViewWindow* mWindow;
+  TWindow* mWindow;
+  // The window again, as the holder of the document root that groups its gestures.
+  const TMainFrameHolder* mHolder;
 };

@@ -90,8 +90,8 @@ void TViewWindow::SetMainFrameView(TMainFrameView* frame) {
   if (!frame) {
     return;
   }
-  mMouseHandler = new TMouseEventHandler(frame, this);
-  mKeyboardHandler = new TKeyboardEventHandler(frame, this);
+  mMouseHandler = new TMouseEventHandler(frame, this, this);
+  mKeyboardHandler = new TKeyboardEventHandler(frame, this, this);
   frame->SetFrameWindow(this);
   frame->OnWindowOpened();
   if (HasNativeWindow() && IsVisible()) {

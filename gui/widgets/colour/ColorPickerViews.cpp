@@ -2,13 +2,13 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/windows/Window.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/HexCharConverter.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
-#include "gui/widgets/colour/ColorPicker.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/statics/StaticViews.h"
 #include "gui/widgets/values/Sliders.h"
@@ -50,7 +50,7 @@ TRackView* ColorPickerRack(TRackView* rack, int left = 0) {
 
 // ---- the frame
 
-TColorPickerMainFrameView::TColorPickerMainFrameView(TColorPickerWindow* window, TValue<TColor>* colour,
+TColorPickerMainFrameView::TColorPickerMainFrameView(TWindow* window, TValue<TColor>* colour,
                                                      TObservableBaseType<TColor>* palette)
     : mWindow(window), mColour(colour), mPalette(palette) {
   FillFromColour(colour ? colour->Value() : TColor(0, 0, 0));
@@ -246,7 +246,7 @@ void TColorPickerMainFrameView::UpdateKeyForwarding() {
   for (const TPtr<TValueBox<float>>& box : mBoxes) {
     editing = editing || (box && box->Dragger()->IsEditing());
   }
-  if (TColorPickerWindow* window = mWindow.Get()) {
+  if (TWindow* window = mWindow.Get()) {
     window->SetForwardsKeysToParent(!editing);
   }
 }

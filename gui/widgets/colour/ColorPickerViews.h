@@ -20,7 +20,7 @@
 #include "gui/widgets/values/XYPadView.h"
 #include "document/ObservableValue.h"
 
-class TColorPickerWindow;
+class TWindow;
 class TObservable;
 class TSurface;
 template <class T>
@@ -34,7 +34,8 @@ class TColorPickerMainFrameView : public TMainFrameView {
 public:
   enum EComponent : int { kRed = 0, kGreen, kBlue, kHue, kSaturation, kValue, kComponentCount };
 
-  TColorPickerMainFrameView(TColorPickerWindow* window, TValue<TColor>* colour, TObservableBaseType<TColor>* palette);
+  // The window is the picker's window, whose key forwarding the frame switches.
+  TColorPickerMainFrameView(TWindow* window, TValue<TColor>* colour, TObservableBaseType<TColor>* palette);
   ~TColorPickerMainFrameView() override;
 
   // The component, 0..1.
@@ -80,7 +81,7 @@ private:
   TPtr<TValueBox<float>> mBoxes[kComponentCount];
   TPtr<TMiniSlider<float>> mSliders[kComponentCount];
   TValue<float>* mValues[kComponentCount] = {};
-  TWeakPtr<TColorPickerWindow> mWindow;
+  TWeakPtr<TWindow> mWindow;
   TWeakPtr<TValue<TColor>> mColour;
   TFloatRgb mRgb;
   THsvColor mHsv;

@@ -175,6 +175,14 @@ void TPopUpMenu::OnValueChanged(TObservable* sender, int code) {
   }
 }
 
+void TPopUpMenu::RunSelectionAction(int button) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mSelectionAction) {
+    const TPtr<TView> keep = this;
+    mSelectionAction(button);
+  }
+}
+
 int TPopUpMenu::CurrentValue() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TValue<int>* value = mValue.Get();

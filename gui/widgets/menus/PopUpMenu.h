@@ -20,6 +20,7 @@
 #include "base/text/String.h"
 #include "base/values/Rect.h"
 #include "gui/widgets/Control.h"
+#include "gui/widgets/menus/PopupListMenu.h"
 
 #include <functional>
 #include <vector>
@@ -48,11 +49,11 @@ struct TPopUpListPlacement {
 TPopUpListPlacement PlacePopUpList(const TRectT<int>& menuOnScreen, const TRectT<int>& workArea, double scale,
                                    int entryCount, int widestEntry, int menuWidth, bool searchField);
 
-class TPopUpMenu : public TControl {
+class TPopUpMenu : public TControl, public TPopupListMenu {
 public:
   using TSelectionAction = std::function<void(int button)>;
 
-  static constexpr int kRowHeight = 16;
+  using TPopupListMenu::kRowHeight;
 
   // Without value and buttons; call SetValue.
   TPopUpMenu();
@@ -72,13 +73,15 @@ public:
   // ---- slots, in order
   // One row of the open list: the entry's bitmap and text in the value-box colours, the
   // current value brighter, the selection in the selection colours.
-  virtual void DrawListRow(TSurface& port, const TRectT<int>& rect, int index, bool isCurrent, bool selected,
-                           bool focused);
+  void DrawListRow(TSurface& port, const TRectT<int>& rect, int index, bool isCurrent, bool selected,
+                   bool focused) override;
+  TView* MenuView() override { return this; }
+  void RunSelectionAction(int button) override;
 
   // Binds the value, resets the flags, and builds the buttons.
   void SetValue(TValue<int>* value);
   TValue<int>* Value() const { return mValue.Get(); }
-  int CurrentValue() const;
+  int CurrentValue() const override;
   // Empty box texts: the entries are shown in the closed menu too. Equal lists change nothing
   // (so it is also what the device chain views call SetEntriesIfChanged).
   void SetItems(const std::vector<TString>& entries, const std::vector<TString>& boxTexts = {});

@@ -4,7 +4,6 @@
 #include "app/windows/Window.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
-#include "gui/widgets/menus/PopUpMenu.h"
 
 #include <algorithm>
 
@@ -21,15 +20,17 @@ constexpr int kPopupListFontIndex = 21;
 
 // ---- TPopupListView
 
-TPopupListView::TPopupListView(TPopUpMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows)
-    : TListView(std::move(rows)), mMenu(menu), mFrame(frame) {}
+TPopupListView::TPopupListView(TPopupListMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows)
+    : TListView(std::move(rows)), mMenu(menu), mMenuView(menu ? menu->MenuView() : nullptr), mFrame(frame) {}
 
 TPopupListView::~TPopupListView() = default;
+
+TPopupListMenu* TPopupListView::Menu() const { return mMenuView ? mMenu : nullptr; }
 
 void TPopupListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
                                  const TColor& backColour) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TPopUpMenu* menu = mMenu.Get();
+  TPopupListMenu* menu = Menu();
   if (!menu) {
     return;
   }
@@ -63,9 +64,8 @@ void TPopupListView::ChooseSelected(int button) {
       value->SetValue(index);
     }
   }
-  if (TPopUpMenu* menu = mMenu.Get(); menu && menu->mSelectionAction) {
-    const TPtr<TView> keep = menu;
-    menu->mSelectionAction(button);
+  if (TPopupListMenu* menu = Menu()) {
+    menu->RunSelectionAction(button);
   }
 }
 
@@ -119,11 +119,11 @@ bool TPopupListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat
 
 // ---- TPopupMainFrameView
 
-TPopupMainFrameView::TPopupMainFrameView(TPopUpMenu* menu, TValue<int>* value, std::vector<TString> rows,
+TPopupMainFrameView::TPopupMainFrameView(TPopupListMenu* menu, TValue<int>* value, std::vector<TString> rows,
                                          bool hasEntries)
-    : mValue(value), mMenu(menu), mHasEntries(hasEntries) {
+    : mValue(value), mMenu(menu ? menu->MenuView() : nullptr), mHasEntries(hasEntries) {
   mList = new TPopupListView(menu, this, std::move(rows));
-  mList->SetRowHeight(TPopUpMenu::kRowHeight);
+  mList->SetRowHeight(TPopupListMenu::kRowHeight);
   mList->mBackgroundColorIndex = kPopupListBackIndex;
   mList->mTextColorIndex = kPopupListFontIndex;
   mList->SetSelectedIndex(value ? value->Value() : -1);

@@ -4,21 +4,22 @@
 // holding one list (TPopupListView) whose rows the menu draws. The row under the pointer is
 // highlighted; a release over it (left or right) or Return chooses it, Escape closes the list
 // without a choice. Both hold only weak links to the menu and its value: when either has died
-// a choice does nothing for it. GUI thread only.
+// a choice does nothing for it. The list reaches its menu through TPopupListMenu, which the
+// menu implements (PopupListMenu.h). GUI thread only.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/lists/ListView.h"
+#include "gui/widgets/menus/PopupListMenu.h"
 
-class TPopUpMenu;
 class TPopupMainFrameView;
 template <class T>
 class TValue;
 
 class TPopupListView : public TListView {
 public:
-  TPopupListView(TPopUpMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows);
+  TPopupListView(TPopupListMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows);
   ~TPopupListView() override;
 
   bool OnLeftButtonUp(int x, int y, int modifiers) override;
@@ -32,14 +33,17 @@ private:
   // The selected row's entry becomes the value and the selection action runs.
   void ChooseSelected(int button);
   void CloseWindow();
+  // The menu while its view lives, else null.
+  TPopupListMenu* Menu() const;
 
-  TWeakPtr<TPopUpMenu> mMenu;
+  TPopupListMenu* mMenu;
+  TWeakPtr<TView> mMenuView;
   TWeakPtr<TPopupMainFrameView> mFrame;
 };
 
 class TPopupMainFrameView : public TMainFrameView {
 public:
-  TPopupMainFrameView(TPopUpMenu* menu, TValue<int>* value, std::vector<TString> rows, bool hasEntries);
+  TPopupMainFrameView(TPopupListMenu* menu, TValue<int>* value, std::vector<TString> rows, bool hasEntries);
   ~TPopupMainFrameView() override;
 
   void OnResized() override;
@@ -52,6 +56,6 @@ public:
 private:
   TWeakPtr<TValue<int>> mValue;
   TPtr<TPopupListView> mList;
-  TWeakPtr<TPopUpMenu> mMenu;
+  TWeakPtr<TView> mMenu;
   bool mHasEntries;
 };

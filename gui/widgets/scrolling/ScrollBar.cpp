@@ -327,3 +327,12 @@ void TZoomableScrollBar::SetVisibleSize(int visible) {
   // The position keeps its share of the total.
   SetScrollPosition(int(std::lround(std::clamp(double(ScrollPosition()) / (oldTotal / newTotal), 0.0, kScrollBarMaxTotal))));
 }
+
+bool TZoomableScrollBar::RunZoomResetAction() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!mZoomResetAction) {
+    return false;
+  }
+  mZoomResetAction();
+  return true;
+}

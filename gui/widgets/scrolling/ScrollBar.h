@@ -18,6 +18,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "gui/widgets/Control.h"
+#include "gui/widgets/scrolling/ScrollThumbBar.h"
 
 #include <functional>
 #include <vector>
@@ -31,7 +32,7 @@ class TConstValue;
 template <class T>
 class TValue;
 
-class TScrollBarBase : public TControl {
+class TScrollBarBase : public TControl, public TScrollThumbBar {
 public:
   using TListener = std::function<void()>;
 
@@ -51,23 +52,23 @@ public:
   void BindValues(TValue<int>* position, TConstValue<int>* visibleConst, TValue<int>* visibleWritable,
                   TConstValue<int>* totalConst, TValue<int>* totalWritable);
 
-  int ScrollPosition() const;
-  int VisibleSize() const;
-  int TotalSize() const;
+  int ScrollPosition() const override;
+  int VisibleSize() const override;
+  int TotalSize() const override;
   TValue<int>* WritableVisibleSize() const { return mVisibleWritable.Get(); }
   TValue<int>* WritableTotalSize() const { return mTotalWritable.Get(); }
   bool HasReadOnlyVisibleSize() const { return mVisibleConst.Get() != nullptr; }
   bool HasReadOnlyTotalSize() const { return mTotalConst.Get() != nullptr; }
 
   // Writes clamp(value, 0, max(T − V, 0)); nothing without a position.
-  void SetScrollPosition(int value);
-  void ScrollBy(int delta);
+  void SetScrollPosition(int value) override;
+  void ScrollBy(int delta) override;
 
   int Orientation() const { return mOrientation; }
   // Orientation 1, or orientation 2 while the bar is narrower than high.
-  bool IsVertical() const;
+  bool IsVertical() const override;
   // Collapsed, or neither the arrows nor the thumb can be shown.
-  bool IsCollapsed() const;
+  bool IsCollapsed() const override;
   bool ArrowsFit() const { return mArrowsFit; }
   bool ThumbFits() const { return mThumbFits; }
   // Collapses or expands after the values or the auto-hide setting changed; a change of the
@@ -79,6 +80,8 @@ public:
   TButton* DecrementArrow() const { return mDecrementArrow.Get(); }
   TButton* IncrementArrow() const { return mIncrementArrow.Get(); }
   TScrollBarButtonBase* ThumbControl() const { return mThumb.Get(); }
+  TView* BarView() override { return this; }
+  float PageFactor() const override { return mPageFactor; }
 
   // Public settings; after changing mAutoHide or mShowArrows the owner calls UpdateVisibility
   // (mShowArrows also needs a layout: a resize).
@@ -133,7 +136,8 @@ public:
   // A writable visible size takes v. Otherwise, with a writable total and V ≠ 0, the total is
   // divided by the zoom factor v / V (kept inside [0, 2147483646]) and the position follows so
   // that the thumb keeps its place. A visible size of 0 or a factor of 1 changes nothing.
-  void SetVisibleSize(int visible);
+  void SetVisibleSize(int visible) override;
+  bool RunZoomResetAction() override;
 
   // Run by a double click on the thumb; without one the double click shows everything.
   std::function<void()> mZoomResetAction;

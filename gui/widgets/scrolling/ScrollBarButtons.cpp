@@ -3,7 +3,7 @@
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
-#include "gui/widgets/scrolling/ScrollBar.h"
+#include "gui/widgets/scrolling/ScrollThumbBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +21,13 @@ int ScrollThumbRound(double value) { return int(std::lround(value)); }
 
 // ---- TScrollBarButtonBase
 
-TScrollBarButtonBase::TScrollBarButtonBase(TScrollBarBase* bar) : mBar(bar) {}
+TScrollBarButtonBase::TScrollBarButtonBase(TScrollThumbBar* bar) : mBar(bar), mBarView(bar ? bar->BarView() : nullptr) {}
 
 TScrollBarButtonBase::~TScrollBarButtonBase() = default;
 
 bool TScrollBarButtonBase::IsVerticalBar() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollBarBase* bar = Bar();
+  const TScrollThumbBar* bar = Bar();
   return bar && bar->IsVertical();
 }
 
@@ -48,7 +48,7 @@ int TScrollBarButtonBase::TrackLength() const {
 
 int TScrollBarButtonBase::ThumbLength() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollBarBase* bar = Bar();
+  const TScrollThumbBar* bar = Bar();
   const int track = TrackLength();
   if (!bar) {
     return track;
@@ -68,7 +68,7 @@ int TScrollBarButtonBase::ShownThumbLength() const {
 
 namespace {
 
-int ScrollThumbStartFor(const TScrollBarBase* bar, int trackStart, int trackLength, int thumbLength) {
+int ScrollThumbStartFor(const TScrollThumbBar* bar, int trackStart, int trackLength, int thumbLength) {
   if (!bar) {
     return trackStart;
   }
@@ -96,7 +96,7 @@ int TScrollBarButtonBase::ShownThumbStart() const {
 
 double TScrollBarButtonBase::ValuePerPixel() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollBarBase* bar = Bar();
+  const TScrollThumbBar* bar = Bar();
   const int track = TrackLength();
   if (!bar || IsUnsized() || track <= 0) {
     return 1.0;
@@ -106,7 +106,7 @@ double TScrollBarButtonBase::ValuePerPixel() const {
 
 bool TScrollBarButtonBase::WantsMouseCapture(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollBarBase* bar = Bar();
+  const TScrollThumbBar* bar = Bar();
   return bar && !bar->IsCollapsed() && IsEnabled();
 }
 
@@ -135,7 +135,7 @@ void TScrollBarButtonBase::OnCaptureReleased(int x, int y, int modifiers) {
 
 bool TScrollBarButtonBase::OnLeftButtonUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TScrollBarBase* bar = Bar();
+  TScrollThumbBar* bar = Bar();
   if (!bar || bar->IsCollapsed() || !HasMouseCapture() || !ContainsPoint(x, y) || (modifiers & kMouseAutoRepeat) ||
       mDragging) {
     return false;
@@ -145,7 +145,7 @@ bool TScrollBarButtonBase::OnLeftButtonUp(int x, int y, int modifiers) {
   const int shownEnd = shownStart + ShownThumbLength();
   const int trackStart = TrackStart();
   const int trackEnd = trackStart + TrackLength();
-  const int page = ScrollThumbRound(double(bar->VisibleSize()) * double(bar->mPageFactor));
+  const int page = ScrollThumbRound(double(bar->VisibleSize()) * double(bar->PageFactor()));
   if (c > shownEnd && c < trackEnd) {
     bar->ScrollBy(page);
     return true;
@@ -180,14 +180,14 @@ void TScrollBarButtonBase::SetHovered(bool hovered) {
 }
 
 void TScrollBarButtonBase::DragThumbTo(int c) {
-  if (TScrollBarBase* bar = Bar()) {
+  if (TScrollThumbBar* bar = Bar()) {
     bar->SetScrollPosition(ScrollThumbRound(ValuePerPixel() * double(c - mGrabOffset - TrackStart())));
   }
 }
 
 // ---- TScrollBarButton
 
-TScrollBarButton::TScrollBarButton(TScrollBar* bar) : TScrollBarButtonBase(bar) {}
+TScrollBarButton::TScrollBarButton(TScrollThumbBar* bar) : TScrollBarButtonBase(bar) {}
 
 TScrollBarButton::~TScrollBarButton() = default;
 
@@ -222,8 +222,7 @@ void TScrollBarButton::UpdateHoverCursor(int x, int y) {
 
 // ---- TZoomableScrollBarButton
 
-TZoomableScrollBarButton::TZoomableScrollBarButton(TZoomableScrollBar* bar)
-    : TScrollBarButtonBase(bar), mZoomableBar(bar) {}
+TZoomableScrollBarButton::TZoomableScrollBarButton(TScrollThumbBar* bar) : TScrollBarButtonBase(bar) {}
 
 TZoomableScrollBarButton::~TZoomableScrollBarButton() = default;
 
@@ -270,13 +269,11 @@ void TZoomableScrollBarButton::OnCaptureReleased(int x, int y, int modifiers) {
 
 bool TZoomableScrollBarButton::OnLeftDoubleClick(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TZoomableScrollBar* bar = mZoomableBar.Get();
+  TScrollThumbBar* bar = Bar();
   const int c = AxisCoordinate(x, y);
   const int start = ShownThumbStart();
   if (bar && c >= start && c < start + ShownThumbLength()) {
-    if (bar->mZoomResetAction) {
-      bar->mZoomResetAction();
-    } else if (bar->VisibleSize() != bar->TotalSize()) {
+    if (!bar->RunZoomResetAction() && bar->VisibleSize() != bar->TotalSize()) {
       bar->SetScrollPosition(0);
       bar->SetVisibleSize(bar->TotalSize());
     }
@@ -286,7 +283,7 @@ bool TZoomableScrollBarButton::OnLeftDoubleClick(int x, int y, int modifiers) {
 
 bool TZoomableScrollBarButton::OnMouseDrag(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mDragging || !mZoomableBar.Get()) {
+  if (!mDragging || !Bar()) {
     return false;
   }
   SetHovered(true);
@@ -310,7 +307,7 @@ bool TZoomableScrollBarButton::OnMouseDrag(int x, int y, int modifiers) {
 }
 
 void TZoomableScrollBarButton::DragEndHandle(int c) {
-  TZoomableScrollBar* bar = mZoomableBar.Get();
+  TScrollThumbBar* bar = Bar();
   const int total = bar->TotalSize();
   const int position = bar->ScrollPosition();
   const int grip = std::min(HandleLength(), mDistanceToEnd);
@@ -322,7 +319,7 @@ void TZoomableScrollBarButton::DragEndHandle(int c) {
 }
 
 void TZoomableScrollBarButton::DragStartHandle(int c) {
-  TZoomableScrollBar* bar = mZoomableBar.Get();
+  TScrollThumbBar* bar = Bar();
   const int p0 = bar->ScrollPosition();
   const int v0 = bar->VisibleSize();
   const int t0 = bar->TotalSize();

@@ -14,18 +14,17 @@
 //
 // The zoomable thumb has a handle at each end, max(12, round(shown length / 12)) long;
 // dragging a handle zooms (TZoomableScrollBar::SetVisibleSize), dragging the body moves.
+// A thumb reaches its bar through TScrollThumbBar (ScrollThumbBar.h), which the bars implement.
 // GUI thread only.
 
 #include "base/core/WeakPtr.h"
 #include "gui/widgets/Control.h"
 
-class TScrollBarBase;
-class TScrollBar;
-class TZoomableScrollBar;
+class TScrollThumbBar;
 
 class TScrollBarButtonBase : public TControl {
 public:
-  explicit TScrollBarButtonBase(TScrollBarBase* bar);
+  explicit TScrollBarButtonBase(TScrollThumbBar* bar);
   ~TScrollBarButtonBase() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
@@ -55,7 +54,8 @@ public:
   bool IsDragging() const { return mDragging; }
 
 protected:
-  TScrollBarBase* Bar() const { return mBar.Get(); }
+  // The bar while it lives, else null.
+  TScrollThumbBar* Bar() const { return mBarView ? mBar : nullptr; }
   // The move drag: the position follows the pointer, keeping the grab offset.
   void DragThumbTo(int c);
   void SetHovered(bool hovered);
@@ -66,12 +66,13 @@ protected:
   int mDistanceToEnd = 0;
 
 private:
-  TWeakPtr<TScrollBarBase> mBar;
+  TScrollThumbBar* mBar;
+  TWeakPtr<TView> mBarView;
 };
 
 class TScrollBarButton : public TScrollBarButtonBase {
 public:
-  explicit TScrollBarButton(TScrollBar* bar);
+  explicit TScrollBarButton(TScrollThumbBar* bar);
   ~TScrollBarButton() override;
 
   bool OnMouseDrag(int x, int y, int modifiers) override;
@@ -85,7 +86,8 @@ public:
   // Drag modes.
   enum EDragMode : int { kUndecided = -1, kStartHandle = 0, kMove = 1, kEndHandle = 2 };
 
-  explicit TZoomableScrollBarButton(TZoomableScrollBar* bar);
+  // The bar zooms (TScrollThumbBar::SetVisibleSize).
+  explicit TZoomableScrollBarButton(TScrollThumbBar* bar);
   ~TZoomableScrollBarButton() override;
 
   void OnCaptureReleased(int x, int y, int modifiers) override;
@@ -106,5 +108,4 @@ private:
   void DragEndHandle(int c);
 
   int mDragMode = kUndecided;
-  TWeakPtr<TZoomableScrollBar> mZoomableBar;
 };

@@ -3,7 +3,7 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/scrolling/ScrollBar.h"
-#include "gui/widgets/scrolling/ScrollerView.h"
+#include "gui/widgets/scrolling/ContentScroller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +22,15 @@ TScrollableContentView::TScrollableContentView() { mSpeed = 1.0f; }
 
 TScrollableContentView::~TScrollableContentView() = default;
 
-TScrollerView* TScrollableContentView::Scroller() const {
+TContentScroller* TScrollableContentView::EnclosingScroller() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* clip = Parent();
-  return clip ? dynamic_cast<TScrollerView*>(clip->Parent()) : nullptr;
+  return clip ? dynamic_cast<TContentScroller*>(clip->Parent()) : nullptr;
+}
+
+TScrollerView* TScrollableContentView::Scroller() const {
+  TContentScroller* scroller = EnclosingScroller();
+  return scroller ? scroller->AsScrollerView() : nullptr;
 }
 
 bool TScrollableContentView::ContainsPoint(int x, int y) const {
@@ -50,7 +55,7 @@ void TScrollableContentView::OnSlid(bool xChanged, bool yChanged) {
 
 TRectT<int> TScrollableContentView::GetViewportRect() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollerView* scroller = Scroller();
+  const TContentScroller* scroller = EnclosingScroller();
   return scroller ? scroller->GetViewportRect() : TRectT<int>{0, 0, 0, 0};
 }
 
@@ -80,11 +85,11 @@ bool TScrollableContentView::AnimatesScrolling() const {
 
 void TScrollableContentView::ScrollTo(const TPointT<int>& point) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TScrollerView* scroller = Scroller();
+  TContentScroller* scroller = EnclosingScroller();
   if (!scroller) {
     return;
   }
-  const TPtr<TView> keep = scroller;
+  const TPtr<TView> keep = scroller->ScrollerView();
   const bool animate = AnimatesScrolling();
   scroller->SetHorizontalPosition(point.mX, animate);
   scroller->SetVerticalPosition(point.mY, animate);
@@ -92,7 +97,7 @@ void TScrollableContentView::ScrollTo(const TPointT<int>& point) {
 
 TPointT<int> TScrollableContentView::ScrollSteps() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollerView* scroller = Scroller();
+  const TContentScroller* scroller = EnclosingScroller();
   if (!scroller) {
     return {0, 0};
   }
@@ -104,7 +109,7 @@ TPointT<int> TScrollableContentView::ScrollSteps() const {
 
 bool TScrollableContentView::CanScrollHorizontally(int delta) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollerView* scroller = Scroller();
+  const TContentScroller* scroller = EnclosingScroller();
   if (!scroller || delta == 0) {
     return false;
   }
@@ -114,7 +119,7 @@ bool TScrollableContentView::CanScrollHorizontally(int delta) const {
 
 bool TScrollableContentView::CanScrollVertically(int delta) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollerView* scroller = Scroller();
+  const TContentScroller* scroller = EnclosingScroller();
   if (!scroller || delta == 0) {
     return false;
   }
@@ -124,7 +129,7 @@ bool TScrollableContentView::CanScrollVertically(int delta) const {
 
 int TScrollableContentView::ScrollHorizontallyBy(int delta) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TScrollerView* scroller = Scroller();
+  TContentScroller* scroller = EnclosingScroller();
   if (!scroller) {
     return 0;
   }
@@ -136,7 +141,7 @@ int TScrollableContentView::ScrollHorizontallyBy(int delta) {
 
 int TScrollableContentView::ScrollVerticallyBy(int delta) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TScrollerView* scroller = Scroller();
+  TContentScroller* scroller = EnclosingScroller();
   if (!scroller) {
     return 0;
   }
@@ -148,7 +153,7 @@ int TScrollableContentView::ScrollVerticallyBy(int delta) {
 
 void TScrollableContentView::ZoomHorizontally(float factor) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TScrollerView* scroller = Scroller();
+  TContentScroller* scroller = EnclosingScroller();
   if (!scroller || factor == 0.0f) {
     return;
   }
@@ -164,7 +169,7 @@ void TScrollableContentView::ZoomHorizontally(float factor) {
 
 void TScrollableContentView::ZoomHorizontallyAt(float factor, int anchorX) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TScrollerView* scroller = Scroller();
+  TContentScroller* scroller = EnclosingScroller();
   if (!scroller || factor == 0.0f) {
     return;
   }
@@ -180,11 +185,11 @@ void TScrollableContentView::ZoomHorizontallyAt(float factor, int anchorX) {
 
 int TScrollableContentView::ContentXAt(int windowX) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TScrollerView* scroller = Scroller();
+  const TContentScroller* scroller = EnclosingScroller();
   if (!scroller) {
     return 0;
   }
-  return scroller->HorizontalPosition() + windowX - scroller->AbsolutePosition().mX;
+  return scroller->HorizontalPosition() + windowX - scroller->ScrollerView()->AbsolutePosition().mX;
 }
 
 // ---- TRackContentView

@@ -2,7 +2,8 @@
 
 // TScrollableContentView: the base of what a TScrollerView scrolls. It lives in the scroller's
 // clip view (content → clip view → scroller) and offers the scroller's operations from the
-// content's side: the viewport, the scroll position, stepping and zooming. Every operation
+// content's side: the viewport, the scroll position, stepping and zooming; it reaches the
+// scroller through TContentScroller (ContentScroller.h), which the scroller implements. Every operation
 // does nothing (or answers zeros or false) while the view is not inside a scroller.
 //
 //   TPtr<TRackContentView> rack = new TRackContentView(1);   // a column
@@ -24,6 +25,7 @@
 
 #include <set>
 
+class TContentScroller;
 class TScrollerView;
 
 class TScrollableContentView : public TSlideableView {
@@ -71,6 +73,10 @@ public:
   // Whether ScrollTo and zoom resets slide rather than jump: a raised slide speed, sliding
   // not switched off, and visual effects on.
   bool AnimatesScrolling() const;
+
+private:
+  // The enclosing scroller as the content's operations reach it.
+  TContentScroller* EnclosingScroller() const;
 };
 
 class TRackContentView : public TScrollableContentView {

@@ -25,6 +25,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/values/Rect.h"
 #include "gui/core/View.h"
+#include "gui/widgets/scrolling/ContentScroller.h"
 
 #include <functional>
 
@@ -52,7 +53,7 @@ private:
   TPtr<TBackgroundView> mBackground;
 };
 
-class TScrollerView : public TView {
+class TScrollerView : public TView, public TContentScroller {
 public:
   enum EBarKind : int { kPlainBar = 0, kZoomableBar = 1 };
   enum EBarMode : int { kAutoHideBar = 0, kAlwaysShownBar = 1, kNoBar = 2 };
@@ -71,20 +72,20 @@ public:
   void OnChildMoved(TView* child) override;
 
   // ---- slots, in order
-  virtual int HorizontalPosition() const { return mHorizontalPosition; }
-  virtual void SetHorizontalPosition(int position, bool animate);
-  virtual int VisibleWidth() const;
+  int HorizontalPosition() const override { return mHorizontalPosition; }
+  void SetHorizontalPosition(int position, bool animate) override;
+  int VisibleWidth() const override;
   // Nothing here; a scroller whose zoomable bar changes the visible width implements it.
   virtual void SetVisibleWidth(int width) {}
-  virtual int ContentWidth() const;
+  int ContentWidth() const override;
   // Bounded by the viewport width and the content's maximum size.
-  virtual void SetContentWidth(int width);
+  void SetContentWidth(int width) override;
   virtual void ResetHorizontalZoom();
-  virtual int VerticalPosition() const { return mVerticalPosition; }
-  virtual void SetVerticalPosition(int position, bool animate);
-  virtual int VisibleHeight() const;
+  int VerticalPosition() const override { return mVerticalPosition; }
+  void SetVerticalPosition(int position, bool animate) override;
+  int VisibleHeight() const override;
   virtual void SetVisibleHeight(int height) {}
-  virtual int ContentHeight() const;
+  int ContentHeight() const override;
   virtual void SetContentHeight(int height);
   virtual void ResetVerticalZoom();
   // The position the content is shown at: a multiple of the quantum, the ends kept.
@@ -97,12 +98,15 @@ public:
   void SetContentView(TView* view);
   TScrollerContentClipperView* ClipView() const { return mClipView.Get(); }
   // The clip view's window rectangle; zeros while it has no area.
-  TRectT<int> GetViewportRect() const;
+  TRectT<int> GetViewportRect() const override;
+  TScrollerView* AsScrollerView() override { return this; }
+  TView* ScrollerView() override { return this; }
+  const TView* ScrollerView() const override { return this; }
   void SetBackgroundStyle(int style);
 
   // ---- bars
-  TScrollBarBase* HorizontalBar() const { return mHorizontalBar.Get(); }
-  TScrollBarBase* VerticalBar() const { return mVerticalBar.Get(); }
+  TScrollBarBase* HorizontalBar() const override { return mHorizontalBar.Get(); }
+  TScrollBarBase* VerticalBar() const override { return mVerticalBar.Get(); }
   TBackgroundView* Corner() const { return mCorner.Get(); }
   int HorizontalQuantum() const { return mHorizontalQuantum; }
   int VerticalQuantum() const { return mVerticalQuantum; }
