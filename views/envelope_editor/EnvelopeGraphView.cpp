@@ -1,14 +1,10 @@
 #include "views/envelope_editor/EnvelopeGraphView.h"
 
-#include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
-#include "model/devices/EnvelopeEvaluation.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 
 #include <algorithm>
@@ -366,4 +362,3 @@ bool TEnvelopeGraphView::IsPointAt(int x, int y) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mEnvelope && FindPointNear(x, y).second;
 }
-

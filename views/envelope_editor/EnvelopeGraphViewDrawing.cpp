@@ -7,15 +7,11 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
-#include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"
-#include "dsp/converters/VolumeValueConverter.h"
-#include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/EnvelopeEvaluation.h"
-#include "views/envelope_editor/EnvelopeViewMarkers.h"
 
 #include <algorithm>
 #include <climits>

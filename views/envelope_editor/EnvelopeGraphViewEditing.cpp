@@ -4,7 +4,6 @@
 
 #include "views/envelope_editor/EnvelopeGraphView.h"
 
-#include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/desktop/StatusMessages.h"
@@ -12,10 +11,7 @@
 #include "dsp/converters/VolumeValueConverter.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiInputState.h"
-#include "gui/skin/Skin.h"
-#include "gui/skin/SkinColors.h"
 #include "model/devices/Envelope.h"
-#include "model/devices/EnvelopeEvaluation.h"
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 
 #include <algorithm>
