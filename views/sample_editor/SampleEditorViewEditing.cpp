@@ -74,36 +74,11 @@ void TSampleEditorView::Process(int kind) {
   mSampleProcessor->ProcessSample(kind);
 }
 
-void TSampleEditorView::SetLoopStartOrRange() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!HasData()) {
-    return;
-  }
-  TSample& sample = *SelectedSample();
-  const bool range = mWaveView->HasProperSelection();
-  const TIntRange selection = mWaveView->SelectionRange();
-  if (range) {
-    sample.mLoopStart = static_cast<unsigned>(selection.Min());
-    sample.mLoopEnd = static_cast<unsigned>(selection.Max());
-  } else if (HasSelection()) {
-    sample.mLoopStart = static_cast<unsigned>(selection.Min());
-  } else {
-    sample.mLoopStart = static_cast<unsigned>(sample.mDisplayStart.Value());
-  }
-  if (sample.mLoopMode.Value() == TAudioTypes::kLoopModeOff) {
-    sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
-    if (range) {
-      sample.mLoopEnd = static_cast<unsigned>(selection.Max());
-    }
-  }
-  if (sample.mLoopEnd.Value() < sample.mLoopStart.Value()) {
-    sample.mLoopEnd = static_cast<unsigned>(range ? selection.Max()
-                                                  : sample.mDisplayStart.Value() + sample.mDisplayLength.Value());
-  }
-  sample.ClampLoopRange();
-}
+void TSampleEditorView::SetLoopStartOrRange() { SetLoopPointOrRange(true); }
 
-void TSampleEditorView::SetLoopEndOrRange() {
+void TSampleEditorView::SetLoopEndOrRange() { SetLoopPointOrRange(false); }
+
+void TSampleEditorView::SetLoopPointOrRange(bool start) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!HasData()) {
     return;
@@ -111,22 +86,29 @@ void TSampleEditorView::SetLoopEndOrRange() {
   TSample& sample = *SelectedSample();
   const bool range = mWaveView->HasProperSelection();
   const TIntRange selection = mWaveView->SelectionRange();
+  // The point set, and the other one, which a loop turned on or crossed moves.
+  TObservableBaseType<unsigned>& point = start ? sample.mLoopStart : sample.mLoopEnd;
+  TObservableBaseType<unsigned>& other = start ? sample.mLoopEnd : sample.mLoopStart;
+  const int otherAtSelection = start ? selection.Max() : selection.Min();
   if (range) {
     sample.mLoopStart = static_cast<unsigned>(selection.Min());
     sample.mLoopEnd = static_cast<unsigned>(selection.Max());
   } else if (HasSelection()) {
-    sample.mLoopEnd = static_cast<unsigned>(selection.Min());
+    point = static_cast<unsigned>(selection.Min());
   } else {
-    sample.mLoopEnd = static_cast<unsigned>(std::max(0, sample.mDisplayStart.Value() + sample.mDisplayLength.Value() - 1));
+    const int displayEnd = sample.mDisplayStart.Value() + sample.mDisplayLength.Value();
+    point = static_cast<unsigned>(start ? sample.mDisplayStart.Value() : std::max(0, displayEnd - 1));
   }
   if (sample.mLoopMode.Value() == TAudioTypes::kLoopModeOff) {
     sample.mLoopMode.SetEnumValue(TAudioTypes::kLoopModeForward);
     if (range) {
-      sample.mLoopStart = static_cast<unsigned>(selection.Min());
+      other = static_cast<unsigned>(otherAtSelection);
     }
   }
   if (sample.mLoopEnd.Value() < sample.mLoopStart.Value()) {
-    sample.mLoopStart = static_cast<unsigned>(range ? selection.Min() : sample.mDisplayStart.Value());
+    const int display = start ? sample.mDisplayStart.Value() + sample.mDisplayLength.Value()
+                              : sample.mDisplayStart.Value();
+    other = static_cast<unsigned>(range ? otherAtSelection : display);
   }
   sample.ClampLoopRange();
 }
