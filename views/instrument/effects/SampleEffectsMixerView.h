@@ -27,6 +27,7 @@
 #include "base/values/Point.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
@@ -50,7 +51,8 @@ class TSwitchableView;
 
 class TSampleEffectsMixerView : public TGloballyAccessible<TSampleEffectsMixerView>,
                                 public TFocusRootView,
-                                public TSampleEffectsMixerRowOwner {
+                                public TSampleEffectsMixerRowOwner,
+                                public TDeviceChainContentCommands {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleEffectsMixerView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleEffectsMixerViewPrevious;
@@ -120,11 +122,7 @@ public:
   void InsertNewChain();
   void DeleteSelectedChain();
   void DuplicateSelectedChain();
-  void CutAllDevices();
-  void CopyAllDevices();
-  bool CanPasteAllDevices() const;
-  void PasteAllDevices();
-  void DeleteAllDevices();
+  // Cut, copy, paste and delete all devices of the selected chain: TDeviceChainContentCommands.
   void LoadChainPreset();
   void SaveChainPreset();
 
@@ -150,6 +148,7 @@ public:
   TMenuOpener mOpenMenu;
 
 private:
+  TFilterDeviceContainer* CommandedChain() const override;
   void InsertInstrumentPage(TKorvaneInstrument* instrument, int index);
   void OnInstrumentAdded(TObservable* sender, int code);
   void OnInstrumentRemoved(TObservable* sender, int code);
