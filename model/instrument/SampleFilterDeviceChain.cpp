@@ -34,8 +34,6 @@ const TString& SampleChainDevicePath() {
   return *path;
 }
 
-TString SampleChainPresetsFolderName() { return TString(u"Effect Chains"); }
-
 constexpr int kSampleChainMappingType = TInstrumentParameterMapping::kTargetChainSampleDsp;
 
 // Kinds that control the instrument itself or feed audio in: never inside an instrument.
@@ -96,24 +94,6 @@ TSampleFilterDeviceChain::~TSampleFilterDeviceChain() = default;
 TSongContext* TSampleFilterDeviceChain::Song() const { return OwningSongContext(*this); }
 
 // ---- presets
-
-TString TSampleFilterDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
-
-std::vector<TPresetFolder> TSampleFilterDeviceChain::PresetFolderNames() const {
-  return GetLibraryPresetFolders(SampleChainPresetsFolderName());
-}
-
-TDirectory TSampleFilterDeviceChain::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(SampleChainPresetsFolderName());
-  return folder;
-}
-
-TString TSampleFilterDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
-
-TStringDeque TSampleFilterDeviceChain::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindEffectChain);
-}
 
 bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
   TSongContext* song = Song();
@@ -246,36 +226,12 @@ void TSampleFilterDeviceChain::CombineIntoRodudi() {
   SelectDevice(rodudi.Get());
 }
 
-void TSampleFilterDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
-  const TQueueFlushHold hold(kThreadRoleGui);
-  // How far the copies' links to each other move: the devices this chain holds after its
-  // mixer, less the copies it refuses.
-  int shift = DeviceCount() - 1;
-  for (int i = 0; i < source->DeviceCount(); ++i) {
-    TFilterDevice* device = source->GetDevice(i);
-    if (source->IsMixerDevice(device)) {
-      continue;
+void TSampleFilterDeviceChain::PrepareMovedCopy(TFilterDevice& copy) {
+  for (int p = 0; p < copy.ParameterCount(); ++p) {
+    TFilterDeviceParameter* parameter = copy.ParameterAt(p);
+    while (parameter && parameter->GetMidiMapping()) {
+      parameter->RemoveMidiMapping();
     }
-    const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
-    if (!copy) {
-      return;
-    }
-    if (!AcceptsDevice(copy.Get())) {
-      --shift;
-      continue;
-    }
-    copy->OnMovedToOtherChain();
-    copy->OnMovedToOtherInstrument();
-    if (shift != 0) {
-      copy->OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
-    }
-    for (int p = 0; p < copy->ParameterCount(); ++p) {
-      TFilterDeviceParameter* parameter = copy->ParameterAt(p);
-      while (parameter && parameter->GetMidiMapping()) {
-        parameter->RemoveMidiMapping();
-      }
-    }
-    InsertDevice(copy.Get(), DeviceCount(), true);
   }
 }
 

@@ -12,7 +12,7 @@
 // GUI thread.
 
 #include "document/ObservableValue.h"
-#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/EffectDeviceChain.h"
 #include "model/devices/MeterBlock.h"
 
 #include <vector>
@@ -22,23 +22,17 @@ struct TDeviceDescription;
 class TSongContext;
 class TSampleMixerDevice;
 
-class TSampleFilterDeviceChain : public TFilterDeviceContainer {
+class TSampleFilterDeviceChain : public TEffectDeviceChain {
 public:
   TSampleFilterDeviceChain();
   ~TSampleFilterDeviceChain() override;
 
   // ---- presets: effect-chain files, through the file handler and the chain writer, with
   // this chain and its instrument selected for their duration; false outside a song.
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
   bool LoadPreset(const TString& path) override;
   bool SavePreset(const TString& path) override;
 
   // ---- the chain's rules
-  bool HasMixerDevice() const override { return true; }
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
   bool AcceptsDevice(const TFilterDevice* device) const override;
   void OnWillInsertDevice(TFilterDevice* device, int index) override;
@@ -47,14 +41,10 @@ public:
   void OnWillRemoveDevice(TFilterDevice* device, int index) override;
   void OnDeviceRemoved(TFilterDevice* device, int index) override;
   void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
-  bool CanCombineIntoRodudi() const override { return true; }
   // "Combine devicechain into Rodudi": a Rodudi from the device factory appended and selected.
   void CombineIntoRodudi() override;
-  // Copies of the other chain's devices but its mixer, those this chain accepts, without their
-  // MIDI mappings and their links to tracks and instruments; links between the copies follow
-  // their new positions.
-  void AppendDevicesFrom(TFilterDeviceContainer* source) override;
-  // Every device but the mixer removed, the mixer reset, then AppendDevicesFrom.
+  // Every device but the mixer removed, the mixer reset, then AppendDevicesFrom (whose copies
+  // come without their MIDI mappings and their links to tracks and instruments).
   void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
 
   // Among its generator's effects chains, named by its own name.
@@ -82,6 +72,9 @@ public:
 
   // The chain's level meters (MeterBlock.h).
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
+
+protected:
+  void PrepareMovedCopy(TFilterDevice& copy) override;
 
 private:
   TSongContext* Song() const;

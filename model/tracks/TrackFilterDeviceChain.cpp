@@ -27,8 +27,6 @@ const TString& TrackChainDevicePath() {
   return *path;
 }
 
-TString EffectChainsFolderName() { return TString(u"Effect Chains"); }
-
 // The song's selected track is the chain's own for the time of the scope.
 class TSelectedTrackScope {
 public:
@@ -98,24 +96,6 @@ TTrackChainOwner* TTrackFilterDeviceChain::Owner() const {
 TTrackSongContext* TTrackFilterDeviceChain::Song() const { return OwningTrackSongContext(*this); }
 
 // ---- presets
-
-TString TTrackFilterDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
-
-std::vector<TPresetFolder> TTrackFilterDeviceChain::PresetFolderNames() const {
-  return GetLibraryPresetFolders(EffectChainsFolderName());
-}
-
-TDirectory TTrackFilterDeviceChain::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(EffectChainsFolderName());
-  return folder;
-}
-
-TString TTrackFilterDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
-
-TStringDeque TTrackFilterDeviceChain::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindEffectChain);
-}
 
 bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
   TTrackSongContext* song = Song();
@@ -235,33 +215,6 @@ void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevi
 }
 
 // ---- copies between chains
-
-void TTrackFilterDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
-  const TQueueFlushHold hold(kThreadRoleGui);
-  // How far the copies' links to each other move: the devices this chain holds after its
-  // mixer, less the copies it refuses.
-  int shift = DeviceCount() - 1;
-  for (int i = 0; i < source->DeviceCount(); ++i) {
-    TFilterDevice* device = source->GetDevice(i);
-    if (source->IsMixerDevice(device)) {
-      continue;
-    }
-    const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
-    if (!copy) {
-      return;
-    }
-    if (!AcceptsDevice(copy.Get())) {
-      --shift;
-      continue;
-    }
-    copy->OnMovedToOtherChain();
-    copy->OnMovedToOtherInstrument();
-    if (shift != 0) {
-      copy->OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
-    }
-    InsertDevice(copy.Get(), DeviceCount(), true);
-  }
-}
 
 void TTrackFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
   const TQueueFlushHold hold(kThreadRoleGui);

@@ -10,29 +10,23 @@
 // It reaches its track as its nearest ancestor that is no list, and the song as its document
 // root; without a song it changes no reference. Everything runs on the GUI thread.
 
-#include "model/devices/FilterDeviceContainer.h"
+#include "model/devices/EffectDeviceChain.h"
 
 class TSequencerTrack;
 class TTrackChainOwner;
 class TTrackSongContext;
 
-class TTrackFilterDeviceChain : public TFilterDeviceContainer {
+class TTrackFilterDeviceChain : public TEffectDeviceChain {
 public:
   TTrackFilterDeviceChain();
   ~TTrackFilterDeviceChain() override;
 
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
   // Through the file handler and the document-file writers, which work on the song's selected
   // track: the chain's track is selected for the time of the call and the selection restored
   // after it, also when it fails. False without a song or without the handler.
   bool LoadPreset(const TString& path) override;
   bool SavePreset(const TString& path) override;
 
-  bool HasMixerDevice() const override { return true; }
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
   // The factory knows the device below "Audio/Effects", and the track hosts it.
   bool AcceptsDevice(const TFilterDevice* device) const override;
@@ -43,10 +37,6 @@ public:
   void OnWillRemoveDevice(TFilterDevice* device, int index) override;
   void OnDeviceRemoved(TFilterDevice* device, int index) override;
   void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
-  bool CanCombineIntoRodudi() const override { return true; }
-  // Copies of the other chain's devices but its mixer, those this chain accepts, without their
-  // links to tracks and instruments; links between the copies follow their new positions.
-  void AppendDevicesFrom(TFilterDeviceContainer* source) override;
   // Every device but the mixer removed; the mixer reset, except the master's, which keeps its
   // mixer and transport settings; then AppendDevicesFrom.
   void ReplaceDevicesWith(TFilterDeviceContainer* source) override;

@@ -31,6 +31,7 @@
 #include <vector>
 
 class TEnvelope;
+class TEnvelopeSelection;
 class TEnvelopeViewMarker;
 class TObservable;
 
@@ -160,6 +161,10 @@ public:
   TWeakPtr<TEnvelope> mEnvelope;
 
 private:
+  // Model values become pixels rounded half away from zero.
+  static int Round(double value) { return TPixelTimeConverter::RoundHalfAway(value); }
+  // The selected span [low, high] of the selection's two positions.
+  static std::pair<int, int> SelectedSpan(const TEnvelopeSelection& selection);
   void Observe(TEnvelope* envelope, bool observe);
   void OnEnvelopeChanged(TObservable* sender, int code);
   void OnSelectionChanged(TObservable* sender, int code);

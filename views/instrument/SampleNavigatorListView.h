@@ -192,7 +192,17 @@ public:
   void OnNotePlayed(int instrument, int note, int velocity, bool noteOn);
 
 private:
-  class TGuard;
+  // Holds a guard counter up for its lifetime.
+  class TGuard {
+  public:
+    explicit TGuard(int& counter) : mCounter(counter) { ++mCounter; }
+    ~TGuard() { --mCounter; }
+    TGuard(const TGuard&) = delete;
+    TGuard& operator=(const TGuard&) = delete;
+
+  private:
+    int& mCounter;
+  };
 
   TSampleSplitMapView* KeyzonePage() const;
   TSampleSplitMapContainerView* ZoneEditor() const;

@@ -15,7 +15,8 @@ namespace {
 constexpr uint32_t kModulationMatrixKeyPress = 0;
 constexpr uint32_t kModulationMatrixKeyRelease = 1;
 
-template <uint32_t kKind, void (TSampleModulationMatrixView::*Operation)()>
+// Operation: a member of the matrix or of one of its bases.
+template <uint32_t kKind, auto Operation>
 void ModulationMatrixAction(uint32_t kind, bool) {
   if (kind != kKind) {
     return;
@@ -25,7 +26,7 @@ void ModulationMatrixAction(uint32_t kind, bool) {
   }
 }
 
-template <void (TSampleModulationMatrixView::*Operation)()>
+template <auto Operation>
 constexpr TKeyBindingAction::TFunction kModulationMatrixOnPress = &ModulationMatrixAction<kModulationMatrixKeyPress, Operation>;
 
 template <int kDirection>

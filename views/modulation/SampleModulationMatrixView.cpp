@@ -395,39 +395,7 @@ void TSampleModulationMatrixView::SelectPreviousSet() {
   }
 }
 
-void TSampleModulationMatrixView::CopyAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleModulationSet* set = SelectedSet()) {
-    device_chain_content::CopyAllDevices(*set);
-  }
-}
-
-void TSampleModulationMatrixView::CutAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleModulationSet* set = SelectedSet()) {
-    device_chain_content::CutAllDevices(*set);
-  }
-}
-
-bool TSampleModulationMatrixView::CanPasteAllDevices() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleModulationSet* set = SelectedSet();
-  return set && device_chain_content::CanPasteAllDevices(*set);
-}
-
-void TSampleModulationMatrixView::PasteAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleModulationSet* set = SelectedSet()) {
-    device_chain_content::PasteAllDevices(*set);
-  }
-}
-
-void TSampleModulationMatrixView::DeleteAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleModulationSet* set = SelectedSet()) {
-    device_chain_content::DeleteAllDevices(*set);
-  }
-}
+TFilterDeviceContainer* TSampleModulationMatrixView::CommandedChain() const { return SelectedSet(); }
 
 void TSampleModulationMatrixView::LoadSetPreset() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -21,6 +21,7 @@
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
 #include <functional>
@@ -41,7 +42,9 @@ class TSampleModulationSet;
 class TSampleModulationView;
 class TSwitchableView;
 
-class TSampleModulationMatrixView : public TFocusRootView, public TGloballyAccessible<TSampleModulationMatrixView> {
+class TSampleModulationMatrixView : public TFocusRootView,
+                                    public TGloballyAccessible<TSampleModulationMatrixView>,
+                                    public TDeviceChainContentCommands {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleModulationMatrixView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleModulationMatrixViewPrevious;
@@ -81,11 +84,7 @@ public:
   void DuplicateSelectedSet();
   void SelectNextSet();
   void SelectPreviousSet();
-  void CutAllDevices();
-  void CopyAllDevices();
-  void PasteAllDevices();
-  bool CanPasteAllDevices() const;
-  void DeleteAllDevices();
+  // Cut, copy, paste and delete all devices of the selected set: TDeviceChainContentCommands.
   void LoadSetPreset();
   void SaveSetPreset();
 
@@ -111,6 +110,7 @@ public:
   TMenuOpener mOpenMenu;
 
 private:
+  TFilterDeviceContainer* CommandedChain() const override;
   TSampleModulationMatrixSetScrollerView* NewScroller(int instrumentIndex);
   void OnInstrumentsChanged(TObservable* sender, int code);
   void RebuildScrollers();

@@ -5,6 +5,7 @@
 #include "base/files/Directory.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/hooks/ApplicationClipboard.h"
@@ -59,3 +60,37 @@ void SavePresetWithDialog(TFilterDeviceContainer& chain, const char16_t* default
 }
 
 }  // namespace device_chain_content
+
+void TDeviceChainContentCommands::CutAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TFilterDeviceContainer* chain = CommandedChain()) {
+    device_chain_content::CutAllDevices(*chain);
+  }
+}
+
+void TDeviceChainContentCommands::CopyAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TFilterDeviceContainer* chain = CommandedChain()) {
+    device_chain_content::CopyAllDevices(*chain);
+  }
+}
+
+bool TDeviceChainContentCommands::CanPasteAllDevices() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const TFilterDeviceContainer* chain = CommandedChain();
+  return chain && device_chain_content::CanPasteAllDevices(*chain);
+}
+
+void TDeviceChainContentCommands::PasteAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TFilterDeviceContainer* chain = CommandedChain()) {
+    device_chain_content::PasteAllDevices(*chain);
+  }
+}
+
+void TDeviceChainContentCommands::DeleteAllDevices() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (TFilterDeviceContainer* chain = CommandedChain()) {
+    device_chain_content::DeleteAllDevices(*chain);
+  }
+}

@@ -8,7 +8,8 @@
 //   device_chain_content::CutAllDevices(*chain);
 //   device_chain_content::LoadPresetWithDialog(*chain, u"Load Device Chain Preset");
 //
-// GUI thread only.
+// A view whose rows are such chains gets the "all devices" commands on the chain it has
+// selected from TDeviceChainContentCommands, naming only that chain. GUI thread only.
 
 class TFilterDeviceContainer;
 
@@ -26,3 +27,19 @@ void LoadPresetWithDialog(TFilterDeviceContainer& chain, const char16_t* title);
 void SavePresetWithDialog(TFilterDeviceContainer& chain, const char16_t* defaultName, const char16_t* title);
 
 }  // namespace device_chain_content
+
+// The "all devices" commands of a view of chain rows (cut, copy, paste, delete), on the chain
+// the view has selected; each does nothing without one.
+class TDeviceChainContentCommands {
+public:
+  void CutAllDevices();
+  void CopyAllDevices();
+  bool CanPasteAllDevices() const;
+  void PasteAllDevices();
+  void DeleteAllDevices();
+
+protected:
+  ~TDeviceChainContentCommands() = default;
+  // The chain the commands act on; null when none is selected.
+  virtual TFilterDeviceContainer* CommandedChain() const = 0;
+};

@@ -632,39 +632,7 @@ void TSampleEffectsMixerView::DuplicateSelectedChain() {
   RevealSelectedChain();
 }
 
-void TSampleEffectsMixerView::CopyAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    device_chain_content::CopyAllDevices(*chain);
-  }
-}
-
-void TSampleEffectsMixerView::CutAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    device_chain_content::CutAllDevices(*chain);
-  }
-}
-
-bool TSampleEffectsMixerView::CanPasteAllDevices() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TSampleFilterDeviceChain* chain = SelectedChain();
-  return chain && device_chain_content::CanPasteAllDevices(*chain);
-}
-
-void TSampleEffectsMixerView::PasteAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    device_chain_content::PasteAllDevices(*chain);
-  }
-}
-
-void TSampleEffectsMixerView::DeleteAllDevices() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TSampleFilterDeviceChain* chain = SelectedChain()) {
-    device_chain_content::DeleteAllDevices(*chain);
-  }
-}
+TFilterDeviceContainer* TSampleEffectsMixerView::CommandedChain() const { return SelectedChain(); }
 
 void TSampleEffectsMixerView::LoadChainPreset() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -698,7 +666,8 @@ constexpr uint32_t kSampleFxMixerKeyRelease = 1;
 
 using TMixer = TSampleEffectsMixerView;
 
-template <uint32_t kKind, void (TMixer::*Operation)()>
+// Operation: a member of the mixer or of one of its bases.
+template <uint32_t kKind, auto Operation>
 void SampleFxMixerAction(uint32_t kind, bool) {
   if (kind != kKind) {
     return;
@@ -708,7 +677,7 @@ void SampleFxMixerAction(uint32_t kind, bool) {
   }
 }
 
-template <void (TMixer::*Operation)()>
+template <auto Operation>
 constexpr TKeyBindingAction::TFunction kSampleFxMixerOnPress = &SampleFxMixerAction<kSampleFxMixerKeyPress, Operation>;
 
 template <int kDirection>

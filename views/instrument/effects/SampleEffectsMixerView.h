@@ -28,6 +28,7 @@
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/hooks/Door.h"
+#include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
@@ -52,7 +53,8 @@ class TSwitchableView;
 
 class TSampleEffectsMixerView : public TGloballyAccessible<TSampleEffectsMixerView>,
                                 public TFocusRootView,
-                                public TSampleEffectsMixerRowOwner {
+                                public TSampleEffectsMixerRowOwner,
+                                public TDeviceChainContentCommands {
 public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleEffectsMixerView;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleEffectsMixerViewPrevious;
@@ -124,11 +126,7 @@ public:
   void InsertNewChain();
   void DeleteSelectedChain();
   void DuplicateSelectedChain();
-  void CutAllDevices();
-  void CopyAllDevices();
-  bool CanPasteAllDevices() const;
-  void PasteAllDevices();
-  void DeleteAllDevices();
+  // Cut, copy, paste and delete all devices of the selected chain: TDeviceChainContentCommands.
   void LoadChainPreset();
   void SaveChainPreset();
 
@@ -154,6 +152,7 @@ public:
   TMenuOpener mOpenMenu;
 
 private:
+  TFilterDeviceContainer* CommandedChain() const override;
   void InsertInstrumentPage(TKorvaneInstrument* instrument, int index);
   void OnInstrumentAdded(TObservable* sender, int code);
   void OnInstrumentRemoved(TObservable* sender, int code);

@@ -32,6 +32,7 @@
 #include "views/instrument/keyzones/SampleSplitMapPage.h"
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -48,6 +49,8 @@ class TSampleSplitMapping;
 class TSampleSplitMapContainerView : public TDragBoxParentContainerView {
 public:
   static constexpr int kNoteCount = 120;
+  static constexpr int kTopNote = kNoteCount - 1;
+  static constexpr int kTopVelocity = 127;
   static constexpr int kAutoScrollIntervalMs = 100;
   static constexpr int kAutoScrollEdge = 8;
   static constexpr int kAutoScrollStep = 50;
@@ -183,6 +186,8 @@ public:
   void OnBoxReleased(TDragBoxView* box) override;
 
 private:
+  // Pixels become model values by truncation.
+  static int Truncated(double value) { return static_cast<int>(std::trunc(value)); }
   TSampleSplitMapPage* Page() const;
   bool IsSliced() const;
   int ShownLayer() const;
