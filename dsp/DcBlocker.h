@@ -21,3 +21,6 @@ public:
   double mLastOutputRight = 0.0;
   double mLastInputRight = 0.0;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TDcBlockingFilter = TDcBlocker;

@@ -2,7 +2,7 @@
 // WAV files of the product's writer (a container the reader takes too) and short files of
 // each compressed format made by the ffmpeg tool when it is installed.
 
-#include "formats/audio/FfmpegAudioFile.h"
+#include "formats/audio/MediaFoundationAudioFile.h"
 #include "formats/audio/WaveFile.h"
 #include "fuzz/support/AudioFileFuzzing.h"
 
@@ -24,6 +24,6 @@ void WriteFfmpegSeeds(const std::string& folder) {
 LUMBO_FUZZ_TARGET(&WriteFfmpegSeeds, true)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  fuzz::FuzzAudioFile<TFfmpegAudioFile>(data, size, "input.m4a");
+  fuzz::FuzzAudioFile<TMediaFoundationAudioFile>(data, size, "input.m4a");
   return 0;
 }

@@ -6,7 +6,7 @@ constexpr uint8_t kMidiChannelModeFirstController = 120;
 
 }  // namespace
 
-const char* MidiMessageTypeName(EMidiMessageType type) {
+const char* MidiMessageTypeName(TMidiMessageType type) {
   switch (type) {
     case kMidiNoteOff:
       return "Note Off";
@@ -37,7 +37,7 @@ const char* MidiMessageTypeName(EMidiMessageType type) {
   }
 }
 
-EMidiMessageType TMidiMessage::Type() const {
+TMidiMessageType TMidiMessage::Type() const {
   if (mStatus < 0x80 || mStatus == 0xF0) {
     return kMidiInvalid;
   }
@@ -62,7 +62,7 @@ EMidiMessageType TMidiMessage::Type() const {
 }
 
 int TMidiMessage::Channel() const {
-  const EMidiMessageType type = Type();
+  const TMidiMessageType type = Type();
   if (type == kMidiSystemCommon || type == kMidiSystemRealTime) {
     return -1;
   }

@@ -13,7 +13,7 @@
 
 // What a message or a system-exclusive record is; the MIDI monitor names each type
 // (MidiMessageTypeName).
-enum EMidiMessageType : int32_t {
+enum TMidiMessageType : int32_t {
   kMidiNoteOff = 0,
   kMidiNoteOn = 1,
   kMidiPolyAftertouch = 2,
@@ -32,7 +32,7 @@ enum EMidiMessageType : int32_t {
 // "Note Off", "Note On", "Poly Aftertouch", "Control Change", "Channel Mode", "Program Change",
 // "Channel Aftertouch", "Pitch Bend", "Sys Ex", "Sys Ex Universal", "Sys Common",
 // "Sys Realtime", "Invalid"; "Invalid" for any other value.
-const char* MidiMessageTypeName(EMidiMessageType type);
+const char* MidiMessageTypeName(TMidiMessageType type);
 
 struct TMidiMessage {
   uint8_t mStatus = 0;
@@ -46,7 +46,7 @@ struct TMidiMessage {
   // 0xA0 poly aftertouch, 0xB0 control change (channel mode from controller 120 on), 0xC0
   // program change, 0xD0 channel pressure, 0xE0 pitch bend, 0xF1-0xF7 system common,
   // 0xF8-0xFF real time; 0xF0 and data bytes (below 0x80) are invalid.
-  EMidiMessageType Type() const;
+  TMidiMessageType Type() const;
   // -1 for system common and real-time messages, else the low nibble of the status (invalid
   // messages included).
   int Channel() const;

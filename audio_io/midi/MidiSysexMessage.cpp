@@ -29,7 +29,7 @@ EMidiSysexChunkClass SysexChunkClass(const uint8_t* bytes, int length) {
   return end ? kMidiSysexEnd : kMidiSysexMiddle;
 }
 
-EMidiMessageType TMidiSysexMessage::Type() const {
+TMidiMessageType TMidiSysexMessage::Type() const {
   if (mLength < 2 || !mData) {
     return kMidiInvalid;
   }

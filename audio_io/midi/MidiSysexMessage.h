@@ -31,5 +31,8 @@ struct TMidiSysexMessage {
 
   // Invalid below two bytes (nothing is read then); universal when a start or complete chunk
   // has 0x7E or 0x7F as its second byte; system exclusive otherwise.
-  EMidiMessageType Type() const;
+  TMidiMessageType Type() const;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TMidiSysExMessage = TMidiSysexMessage;

@@ -86,3 +86,7 @@ private:
   TTlsf* mTlsf = nullptr;
   std::vector<TRegion> mRegions;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TTlsfMemoryPool = TPreallocatedMemoryPool;
+using TPhraseScriptMemoryPool = TPreallocatedMemoryPool;

@@ -29,6 +29,9 @@ private:
   locale_t mOwnLocale = nullptr;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TScopedLocale = TScopedCLocale;
+
 // The name of the category in the calling thread's current locale ("C", "de_DE.UTF-8", ...);
 // empty when it cannot be told.
 const char* CurrentLocaleName(int category);

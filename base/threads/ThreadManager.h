@@ -240,6 +240,9 @@ private:
   bool mHostBlock = false;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TThreadRoleScope = TScopedThreadRole;
+
 // Makes the calling thread an audio slave for the scope's lifetime.
 class TScopedAudioSlave {
 public:

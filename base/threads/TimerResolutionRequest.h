@@ -25,3 +25,7 @@ public:
 private:
   int mPeriod = -1;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TScopedTimerResolution = TTimerResolutionRequest;
+using TTimerResolution = TTimerResolutionRequest;

@@ -2,7 +2,7 @@
 
 #include "base/core/LogEntry.h"
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadEvent.h"
 #include "dsp/CurveLookups.h"
@@ -83,7 +83,7 @@ private:
   // What the thread and its owner share; the thread keeps it alive past a timed-out shutdown.
   struct TShared {
     std::unique_ptr<TThreadEvent> mWakeUp;
-    TCommandList mCommands;
+    TPendingCommandList mCommands;
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mKeepRunning{true};
   };

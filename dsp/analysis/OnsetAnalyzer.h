@@ -57,3 +57,6 @@ private:
   std::vector<float> mMagnitudes;
   std::vector<float> mPhases;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TWhitenedSpectrumAnalyzer = TOnsetSpectrumAnalyzer;

@@ -71,3 +71,6 @@ private:
   // The sorted copy of the history that the median is taken from.
   std::vector<float> mSortedHistory;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TOnsetPeakPicker = TOnsetDetector;

@@ -70,3 +70,6 @@ private:
   TReferenceCountable* mpGrowthOwner = nullptr;
   TDelayLineGrowth mGrowth;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TStereoDelayLine = TStereoSampleDelayLine;

@@ -18,3 +18,6 @@ struct TTimeConstant {
   double mTimeMs = 0.0;
   int32_t mMode = 0;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TTimeCoefficient = TTimeConstant;

@@ -16,3 +16,7 @@ public:
   TString ValueToString(float value, const TRange<float>& range) const override;
   bool StringToValue(float& value, const TString& text, const TRange<float>& range) const override;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TChorus2DelayConverter = TChorusDelayConverter;
+using TFlanger2DelayConverter = TChorusDelayConverter;

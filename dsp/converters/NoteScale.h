@@ -63,6 +63,9 @@ struct TNoteScale {
   TScaleKey mKey = TScaleKey::kC;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TScaleSelection = TNoteScale;
+
 inline constexpr int kNumberOfScaleTypes = 36;
 
 struct TScaleTableRow {

@@ -50,6 +50,9 @@ struct TBlepOscillator {
   double mLeak = 1.0;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TBandLimitedOscillator = TBlepOscillator;
+
 // The polynomial band-limited step at position u (0 .. 1) of a cycle of dt cycles per sample.
 inline double BlepCorrection(double u, double dt) {
   if (u < dt) {

@@ -76,3 +76,7 @@ private:
 
 extern template class TButterworthFilter<4>;
 extern template class TButterworthFilter<8>;
+
+// The names it also goes by, so that a search under either finds it.
+using TBiquadCascade2 = TButterworthFilter<4>;
+using TBiquadCascade4 = TButterworthFilter<8>;

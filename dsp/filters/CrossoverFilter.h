@@ -33,3 +33,6 @@ struct TCrossoverFilter {
   double mFrequency = 0.0;
   double mSampleRate = 44100.0;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TLinkwitzRiley2Crossover = TCrossoverFilter;

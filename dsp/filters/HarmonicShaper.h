@@ -30,3 +30,6 @@ struct THarmonicShaper {
   double mPolynomial[kNumberOfHarmonics + 1] = {};
   double mHarmonics[kNumberOfHarmonics] = {};
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TChebyshevShaper = THarmonicShaper;

@@ -83,3 +83,6 @@ struct TLadderFilter {
   double mLinearGain = 0.0;
   TChannel mState[2];
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TMoogLadderFilter = TLadderFilter;

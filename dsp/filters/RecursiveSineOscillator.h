@@ -37,3 +37,6 @@ struct TRecursiveSineOscillator {
   double mSpare = 0.0;
   double mCoefficient = 0.0;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TSineOscillator = TRecursiveSineOscillator;

@@ -51,3 +51,6 @@ private:
   // Scratch of the filter routine.
   TAlignedVector<float> mWork;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TFirBandFilter = TLinearPhaseFir;

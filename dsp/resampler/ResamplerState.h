@@ -140,3 +140,6 @@ public:
   // Kept by the renders only.
   TResamplerReadAhead mReadAhead;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TPlayerSampleReadState = TResamplerState;

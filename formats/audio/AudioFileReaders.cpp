@@ -5,8 +5,8 @@
 #include "base/text/ReadableException.h"
 #include "base/text/TextOrdering.h"
 #include "formats/audio/AifFile.h"
-#include "formats/audio/FfmpegAudioFile.h"
 #include "formats/audio/FlacFile.h"
+#include "formats/audio/MediaFoundationAudioFile.h"
 #include "formats/audio/OggVorbisFile.h"
 #include "formats/audio/WaveFile.h"
 
@@ -31,7 +31,7 @@ const TAudioFileReader kReaders[] = {
     {{u"*.flac", u"*.fla"}, [] { return TPtr<TAudioFile>(new TFlacFile()); }, true},
     {{u"*.ogg"}, [] { return TPtr<TAudioFile>(new TOggVorbisFile()); }, false},
     {{u"*.aac", u"*.ac3", u"*.mp3", u"*.mp4a", u"*.m4a", u"*.wav", u"*.wma"},
-     [] { return TPtr<TAudioFile>(new TFfmpegAudioFile()); },
+     [] { return TPtr<TAudioFile>(new TMediaFoundationAudioFile()); },
      true},
 };
 

@@ -69,3 +69,6 @@ private:
   std::vector<int32_t> mKeyboardMapping;
   std::array<bool, kKeyCount> mKeyFlags{};
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TTuningMap = TTuningTable;

@@ -189,7 +189,7 @@ protected:
   void SetActive(bool on) override;
   void SetSampleRate(int rate) override;
   void SetBlockSize(int size) override;
-  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override;
+  void SendMidiEvents(const TMidiEvent* events, int count) override;
   void Process(float* const* inputs, float* const* outputs, int frames) override;
 
 private:

@@ -325,7 +325,7 @@ void TRemoteAudioPlugin::Process(float* const* inputs, float* const* outputs, in
   }
 }
 
-void TRemoteAudioPlugin::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
+void TRemoteAudioPlugin::SendMidiEvents(const TMidiEvent* events, int count) {
   for (int start = 0; start < count; start += kMidiBatchCapacity) {
     TRequestScope scope(this, ERequest::kSendMidiEvents);
     if (!scope.Ready()) {

@@ -401,11 +401,11 @@ float* AudioOutputSlot(const TRemoteBlock& block, int channel) {
 
 // ---- MIDI
 
-int WriteMidiBatch(const TRemoteBlock& request, const TAudioPluginMidiEvent* events, int count) {
+int WriteMidiBatch(const TRemoteBlock& request, const TMidiEvent* events, int count) {
   const int used = std::clamp(count, 0, kMidiBatchCapacity);
   request.Zero(8, int64_t{kMidiBatchCapacity} * kMidiSlotSize);
   for (int i = 0; i < used; ++i) {
-    const TAudioPluginMidiEvent& event = events[i];
+    const TMidiEvent& event = events[i];
     const int64_t slot = 8 + int64_t{i} * kMidiSlotSize;
     request.SetByte(slot + 0, event.mStatus);
     request.SetByte(slot + 1, event.mData1);
@@ -426,15 +426,15 @@ int WriteMidiBatch(const TRemoteBlock& request, const TAudioPluginMidiEvent* eve
   return used;
 }
 
-std::vector<TAudioPluginMidiEvent> ReadMidiBatch(const TRemoteBlock& request) {
-  std::vector<TAudioPluginMidiEvent> events;
+std::vector<TMidiEvent> ReadMidiBatch(const TRemoteBlock& request) {
+  std::vector<TMidiEvent> events;
   const int count = request.Int32(kMidiCountOffset);
   if (count < 1 || count > kMidiBatchCapacity) {
     return events;
   }
   for (int i = 0; i < count; ++i) {
     const int64_t slot = 8 + int64_t{i} * kMidiSlotSize;
-    TAudioPluginMidiEvent event;
+    TMidiEvent event;
     event.mStatus = request.Byte(slot + 0);
     event.mData1 = request.Byte(slot + 1);
     event.mData2 = request.Byte(slot + 2);

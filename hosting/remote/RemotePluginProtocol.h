@@ -20,7 +20,7 @@
 #include <vector>
 
 struct THostTimeInfo;
-struct TAudioPluginMidiEvent;
+struct TMidiEvent;
 
 namespace RemotePluginProtocol {
 
@@ -259,9 +259,9 @@ float* AudioOutputSlot(const TRemoteBlock& block, int channel);
 
 // ---- MIDI batch (177)
 // Writes up to 256 of the events (in their order) as one batch and answers how many.
-int WriteMidiBatch(const TRemoteBlock& request, const TAudioPluginMidiEvent* events, int count);
+int WriteMidiBatch(const TRemoteBlock& request, const TMidiEvent* events, int count);
 // The batch's events; a count outside 1..256 gives none.
-std::vector<TAudioPluginMidiEvent> ReadMidiBatch(const TRemoteBlock& request);
+std::vector<TMidiEvent> ReadMidiBatch(const TRemoteBlock& request);
 
 // ---- event messages
 struct TEventMessage {

@@ -55,7 +55,7 @@ public:
   virtual int OutputBusChannelCount(int bus) { return 0; }
   virtual void SetSampleRate(int rate) {}
   virtual void Reset() {}
-  virtual void SendMidiEvents(const std::vector<TAudioPluginMidiEvent>& events) {}
+  virtual void SendMidiEvents(const std::vector<TMidiEvent>& events) {}
   // Channel pointers as the block holds them (at most 64 each, at most 256 frames). The
   // transport is null when the block carries none.
   virtual void Process(const float* const* inputs, int inputCount, float* const* outputs, int outputCount,

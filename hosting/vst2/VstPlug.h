@@ -196,7 +196,7 @@ public:
 
   // Hands the events to the plug-in in lists of at most 512 (public for the tests, which
   // hand over more than the base's queue holds).
-  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override;
+  void SendMidiEvents(const TMidiEvent* events, int count) override;
 
 protected:
   void SetActive(bool on) override;

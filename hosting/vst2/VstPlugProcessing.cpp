@@ -363,7 +363,7 @@ void TVstPlug::UpdateBuses(bool initial) {
 
 // ---- processing
 
-void TVstPlug::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
+void TVstPlug::SendMidiEvents(const TMidiEvent* events, int count) {
   if (!mEventBlock || !Effect() || mProcessFaulted.load(std::memory_order_relaxed)) {
     return;
   }
@@ -372,7 +372,7 @@ void TVstPlug::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
     mEventBlock->numEvents = size;
     mEventBlock->reserved = 0;
     for (int i = 0; i < size; ++i) {
-      const TAudioPluginMidiEvent& event = events[first + i];
+      const TMidiEvent& event = events[first + i];
       VstMidiEvent& midi = mMidiEvents[i];
       std::memset(&midi, 0, sizeof(midi));
       midi.type = kVstMidiType;

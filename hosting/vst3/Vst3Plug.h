@@ -37,7 +37,7 @@ class TVst3PlugFrame;
 #include <vector>
 
 class TCommand;
-class TCommandList;
+class TPendingCommandList;
 class TVst3Module;
 class TVst3MidiEventList;
 class TVst3ParamValueQueueList;
@@ -248,7 +248,7 @@ protected:
   void SetBlockSize(int size) override;
   void StartProcess() override;
   void StopProcess() override;
-  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override;
+  void SendMidiEvents(const TMidiEvent* events, int count) override;
   void Process(float* const* inputs, float* const* outputs, int frames) override;
 
 private:

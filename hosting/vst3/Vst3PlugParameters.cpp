@@ -8,7 +8,7 @@
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/vst3/Vst3Conversions.h"
 #include "hosting/vst3/Vst3ParamValueQueueList.h"

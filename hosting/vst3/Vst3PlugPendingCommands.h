@@ -5,7 +5,7 @@
 // a closed list is refused and its command released without running.
 
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "hosting/vst3/Vst3Plug.h"
 
 #include <atomic>
@@ -14,7 +14,7 @@
 
 struct TVst3Plug::TPendingCommands {
   std::atomic<bool> mClosed{false};
-  TCommandList mList;
+  TPendingCommandList mList;
 
   // False (and the command released) once closed.
   bool Post(TCommand* command) {

@@ -343,12 +343,12 @@ void TVst3Plug::SetBlockSize(int size) {
   }
 }
 
-void TVst3Plug::SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {
+void TVst3Plug::SendMidiEvents(const TMidiEvent* events, int count) {
   if (mInputEvents == nullptr) {
     return;
   }
   for (int i = 0; i < count; ++i) {
-    const TAudioPluginMidiEvent& midi = events[i];
+    const TMidiEvent& midi = events[i];
     Vst::Event event{};
     if (!MidiToVst3Event(midi.mStatus, midi.mData1, midi.mData2, midi.mFrameOffset, 0, event)) {
       continue;

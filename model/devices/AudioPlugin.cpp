@@ -300,7 +300,7 @@ void TAudioPlugin::DeliverMidiOutput(int status, int data1, int data2, int frame
   }
 }
 
-void TAudioPlugin::QueueMidiEvent(const TAudioPluginMidiEvent& event) {
+void TAudioPlugin::QueueMidiEvent(const TMidiEvent& event) {
   if (!ReceivesMidi()) {
     return;
   }
@@ -327,23 +327,24 @@ void TAudioPlugin::NotifyAutomated(int index, float value) {
   if (!mAutomated.HasNotifiers()) {
     return;
   }
-  const TPtr<TAudioPluginAutomationEvent> event(new TAudioPluginAutomationEvent(index, value, KnownProgram()));
+  const TPtr<TAudioPluginAutomatedObservable> event(
+      new TAudioPluginAutomatedObservable(index, value, KnownProgram()));
   event->CopyNotifiersFrom(mAutomated);
   event->Notify(TObservable::kDidChange);
 }
 
-TAudioPluginMidiEvent TAudioPlugin::QueuedMidiEventAt(int index) const {
+TMidiEvent TAudioPlugin::QueuedMidiEventAt(int index) const {
   TSpinLockGuard guard(&mMidiQueueLock);
-  return index >= 0 && index < mMidiQueueCount ? mMidiQueue[index] : TAudioPluginMidiEvent{};
+  return index >= 0 && index < mMidiQueueCount ? mMidiQueue[index] : TMidiEvent{};
 }
 
 int TAudioPlugin::TakeQueuedMidiEvents(const void* source, int column, int phraseColumn, int afterOffset,
-                                       TAudioPluginMidiEvent* taken, int capacity) {
+                                       TMidiEvent* taken, int capacity) {
   TSpinLockGuard guard(&mMidiQueueLock);
   int copied = 0;
   int kept = 0;
   for (int index = 0; index < mMidiQueueCount; ++index) {
-    const TAudioPluginMidiEvent& event = mMidiQueue[index];
+    const TMidiEvent& event = mMidiQueue[index];
     if (event.HasTag(source, column, phraseColumn) && event.mFrameOffset > afterOffset) {
       if (copied < capacity) {
         taken[copied++] = event;
@@ -429,11 +430,12 @@ bool TAudioPlugin::AcceptsEditorChange(int index) const {
   return IsOpened() && !IsReleasing() && index >= 0 && index < CachedParameterCount();
 }
 
-void TAudioPlugin::NotifyGesture(TAudioPluginParameterGestureEvent::TKind kind, int index) {
+void TAudioPlugin::NotifyGesture(TAudioPluginParameterGestureObservable::TKind kind, int index) {
   if (!mGesture.HasNotifiers()) {
     return;
   }
-  const TPtr<TAudioPluginParameterGestureEvent> event(new TAudioPluginParameterGestureEvent(kind, index));
+  const TPtr<TAudioPluginParameterGestureObservable> event(
+      new TAudioPluginParameterGestureObservable(kind, index));
   event->CopyNotifiersFrom(mGesture);
   event->Notify(TObservable::kDidChange);
 }
@@ -452,7 +454,7 @@ void TAudioPlugin::BeginParameterGesture(int index) {
     }
     mGestureUndoOpen = true;
   }
-  NotifyGesture(TAudioPluginParameterGestureEvent::kBegin, index);
+  NotifyGesture(TAudioPluginParameterGestureObservable::kBegin, index);
 }
 
 void TAudioPlugin::HandleEditorParameterChange(int index, float value) {
@@ -477,7 +479,7 @@ void TAudioPlugin::EndParameterGesture(int index) {
     song->EndManeuver();
   }
   mGestureUndoOpen = false;
-  NotifyGesture(TAudioPluginParameterGestureEvent::kEnd, index);
+  NotifyGesture(TAudioPluginParameterGestureObservable::kEnd, index);
 }
 
 void TAudioPlugin::UpdateParameterValues(bool resize, bool notifyAll) {

@@ -69,12 +69,15 @@ struct TAudioPluginChannelInfo {
   }
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TAudioPluginChannelContext = TAudioPluginChannelInfo;
+
 // A parameter change the plug-in reports (automation from its editor or its processing), with
 // the program that was current.
-class TAudioPluginAutomationEvent : public TObservableOneShotBang {
+class TAudioPluginAutomatedObservable : public TObservableOneShotBang {
 public:
-  TAudioPluginAutomationEvent() = default;
-  TAudioPluginAutomationEvent(int index, float value, int program = -1)
+  TAudioPluginAutomatedObservable() = default;
+  TAudioPluginAutomatedObservable(int index, float value, int program = -1)
       : mProgram(program), mIndex(index), mValue(value) {}
   int mProgram = -1;
   int mIndex = -1;
@@ -82,10 +85,10 @@ public:
 };
 
 // The user grabbed (kBegin) or released (kEnd) a control in the plug-in's own editor.
-class TAudioPluginParameterGestureEvent : public TObservableOneShotBang {
+class TAudioPluginParameterGestureObservable : public TObservableOneShotBang {
 public:
   enum TKind : int { kBegin = 0, kEnd = 1 };
-  TAudioPluginParameterGestureEvent(TKind kind, int index) : mKind(kind), mIndex(index) {}
+  TAudioPluginParameterGestureObservable(TKind kind, int index) : mKind(kind), mIndex(index) {}
   TKind mKind = kBegin;
   int mIndex = -1;
 };
@@ -102,7 +105,7 @@ struct TAudioPluginCachedSettings {
 };
 
 // One short MIDI message for the plug-in, at a frame offset of the block it is due in.
-struct TAudioPluginMidiEvent {
+struct TMidiEvent {
   uint8_t mStatus = 0;
   uint8_t mData1 = 0;
   uint8_t mData2 = 0;
@@ -284,15 +287,15 @@ public:
   TObservableBang& ParameterInfoChangedObservable() { return mParameterInfoChanged; }
   // Code 3 when the plug-in asks to be processed again.
   TObservableBang& WakeUpRequestObservable() { return mWakeUpRequest; }
-  // Every change notifies a fresh TAudioPluginAutomationEvent (code 3), on any thread.
+  // Every change notifies a fresh TAudioPluginAutomatedObservable (code 3), on any thread.
   TObservableBang& AutomatedObservable() { return mAutomated; }
   // Code 3 when the plug-in switched its program, on any thread.
   TObservableBang& ProgramChangedObservable() { return mProgramChanged; }
-  // Every gesture notifies a fresh TAudioPluginParameterGestureEvent (code 3).
+  // Every gesture notifies a fresh TAudioPluginParameterGestureObservable (code 3).
   TObservableBang& GestureObservable() { return mGesture; }
   // Code 3 when many values changed at once (program change, preset load).
   TObservableBang& ParameterValuesChangedObservable() { return mParameterValuesChanged; }
-  // A TAudioPluginAutomationEvent to the automation observers on the calling thread.
+  // A TAudioPluginAutomatedObservable to the automation observers on the calling thread.
   void NotifyAutomated(int index, float value);
 
   // ---- the parameter cache and the changes of parameters and programs
@@ -379,15 +382,15 @@ public:
   // every output channel (the pointers give OutputChannelCount of them) and keeps the queue.
   void ProcessBlock(float* const* inputs, float* const* outputs, const THostTimeInfo* timeInfo, int frames);
   // Inserts in frame-offset order (after events of the same offset).
-  void QueueMidiEvent(const TAudioPluginMidiEvent& event);
+  void QueueMidiEvent(const TMidiEvent& event);
   int QueuedMidiEventCount() const;
   // The queued event at `index` (0 <= index < QueuedMidiEventCount), in queue order.
-  TAudioPluginMidiEvent QueuedMidiEventAt(int index) const;
+  TMidiEvent QueuedMidiEventAt(int index) const;
   // Removes the queued events with the tag whose offset lies after `afterOffset` and copies
   // them, in queue order, into `taken` (at most `capacity`; the rest are removed as well).
   // Answers how many were copied.
   int TakeQueuedMidiEvents(const void* source, int column, int phraseColumn, int afterOffset,
-                           TAudioPluginMidiEvent* taken, int capacity);
+                           TMidiEvent* taken, int capacity);
   // Removes every queued event the predicate answers true for, keeping the order of the rest.
   template <class TPredicate>
   void RemoveQueuedMidiEvents(TPredicate&& remove);
@@ -437,7 +440,7 @@ protected:
   virtual void SetActive(bool on) {}
   virtual void SetSampleRate(int rate) {}
   virtual void SetBlockSize(int size) {}
-  virtual void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) {}
+  virtual void SendMidiEvents(const TMidiEvent* events, int count) {}
   virtual void Process(float* const* inputs, float* const* outputs, int frames) = 0;
   // Silences the first OutputChannelCount output channels (null channels are skipped).
   void ZeroOutputs(float* const* outputs, int frames) const;
@@ -454,7 +457,7 @@ protected:
 private:
   void ResizeParameterCache(int count);
   void StoreCachedValue(int index, float value);
-  void NotifyGesture(TAudioPluginParameterGestureEvent::TKind kind, int index);
+  void NotifyGesture(TAudioPluginParameterGestureObservable::TKind kind, int index);
   // Whether the parameter is one the gesture and editor calls may touch now.
   bool AcceptsEditorChange(int index) const;
   bool TryFileOperation(bool (TAudioPlugin::*operation)(const TString&), const TString& path);
@@ -506,7 +509,7 @@ private:
   mutable TSpinLock mMidiOutputLock;
   void* mpMidiOutputReceiver = nullptr;
   TMidiOutputHandler mpMidiOutputHandler = nullptr;
-  std::array<TAudioPluginMidiEvent, kMidiQueueCapacity> mMidiQueue{};
+  std::array<TMidiEvent, kMidiQueueCapacity> mMidiQueue{};
   int mMidiQueueCount = 0;
 };
 
@@ -515,7 +518,7 @@ void TAudioPlugin::RemoveQueuedMidiEvents(TPredicate&& remove) {
   TSpinLockGuard guard(&mMidiQueueLock);
   int kept = 0;
   for (int index = 0; index < mMidiQueueCount; ++index) {
-    if (!remove(static_cast<const TAudioPluginMidiEvent&>(mMidiQueue[index]))) {
+    if (!remove(static_cast<const TMidiEvent&>(mMidiQueue[index]))) {
       mMidiQueue[kept++] = mMidiQueue[index];
     }
   }

@@ -264,7 +264,7 @@ void TAudioPluginDevice::OnPluginWakeUpRequest(TObservable* sender, int code) {
 }
 
 void TAudioPluginDevice::OnPluginAutomated(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<const TAudioPluginAutomationEvent*>(sender);
+  const auto* event = dynamic_cast<const TAudioPluginAutomatedObservable*>(sender);
   if (code != TObservable::kDidChange || !event || OutboundChangeCount() != 0) {
     return;
   }

@@ -225,6 +225,9 @@ private:
   bool mLoadingFromFile = false;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TInstrument = TKorvaneInstrument;
+
 // The instrument above a node, walking up its parents past document lists; null when there is
 // none.
 TKorvaneInstrument* FindOwningInstrument(const TDocumentNode* node);

@@ -90,6 +90,9 @@ struct TPatternSelection {
   int mAnchorPosition = 0;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TPatternSelectionRange = TPatternSelection;
+
 // The parts of a note column whose first position lies in [first, last]; hidden parts never.
 TPatternSubColumnMask NoteColumnMaskForRange(const TPatternLineContainer& container, int first, int last);
 // The same for an effect column: the number from position 0, the value from position 2.

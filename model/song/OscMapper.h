@@ -107,5 +107,8 @@ private:
   TSongPartsRef mSong;
 };
 
+// The names it also goes by, so that a search under either finds it.
+using TOscMessageDescription = TOscMapper::TMessageDescription;
+
 void SetOscSwitch(bool on);
 bool IsOscSwitchOn();

@@ -19,7 +19,7 @@
 // links it in.
 
 #include "base/core/Ptr.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/DspDeviceChainLink.h"
@@ -119,7 +119,7 @@ private:
   // Both lists keep room for PlayerListCapacity(devices).
   std::vector<TPtr<TDspDevice>> mDevices;
   std::vector<TActivityTestEntry> mActivityTests;
-  TCommandList mPreparedDevices;
+  TPendingCommandList mPreparedDevices;
   TPlayerChainSongContext* mpSong;
   TPlayerTrack* mpTrack;
   TPlayerInstrument* mpInstrument;

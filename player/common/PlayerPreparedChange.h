@@ -11,9 +11,9 @@
 // room for PlayerListCapacity(n), so the editing thread adds grown storage to a change exactly
 // when the count it makes crosses into a larger capacity (PlayerListGrows).
 
-#include "base/threads/Command.h"
 #include "base/core/ReferenceCountable.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/Command.h"
+#include "base/threads/PendingCommandList.h"
 
 #include <algorithm>
 #include <bit>
@@ -40,7 +40,7 @@ public:
 
   // The payload prepared for the key, taken out of the list (other changes stay); a default
   // payload when none was prepared.
-  static TPayload Take(TCommandList& list, const void* key) {
+  static TPayload Take(TPendingCommandList& list, const void* key) {
     TPayload taken{};
     bool found = false;
     list.RemoveCommandsIf([&](TCommand& command) {

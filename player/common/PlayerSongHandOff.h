@@ -14,7 +14,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "document/DocumentNode.h"
 
 #include <vector>
@@ -57,7 +57,7 @@ struct TTakenHandOff {
 
 // Takes the first hand-off of the document node out of the list (the others stay).
 template <class TPlayer>
-inline TTakenHandOff<TPlayer> TakeHandOffOf(TCommandList& list, const TDocumentNode* document) {
+inline TTakenHandOff<TPlayer> TakeHandOffOf(TPendingCommandList& list, const TDocumentNode* document) {
   TTakenHandOff<TPlayer> taken;
   bool found = false;
   list.RemoveCommandsIf([&](TCommand& command) {
@@ -73,4 +73,3 @@ inline TTakenHandOff<TPlayer> TakeHandOffOf(TCommandList& list, const TDocumentN
   });
   return taken;
 }
-

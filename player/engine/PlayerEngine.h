@@ -34,7 +34,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/system/Clock.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioPlayer.h"
 #include "dsp/audio/AudioValue.h"
@@ -620,16 +620,16 @@ private:
 
   // ---- intake
   // Requests that run at the start of the next block.
-  TCommandList mTransportRequests;
+  TPendingCommandList mTransportRequests;
   // Guards mTimedCommands and the pushes of SubmitAudioTimeAutomation.
   TSpinLock mIntakeLock;
   // Commands that run at the next piece of the event pass.
-  TCommandList mImmediateCommands;
+  TPendingCommandList mImmediateCommands;
   TPtr<TCommandScheduler> mTimedCommands;
   // Raised while the event pass runs mImmediateCommands and mTimedCommands.
   bool mRunningIntake = false;
   // Commands that run at the next line start.
-  TCommandList mLineCommands;
+  TPendingCommandList mLineCommands;
   TSpinLock mAutomationLock;
   // The mixing pass's commands, on the 16-sample grid.
   TPtr<TCommandScheduler> mAutomationCommands;

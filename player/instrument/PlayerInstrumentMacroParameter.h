@@ -18,7 +18,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
@@ -131,7 +131,7 @@ private:
   // The list's capacity, for the inserting thread's half.
   std::atomic<std::size_t> mMappingCapacity{0};
   // Prepared mappings on their way to the audio thread.
-  TCommandList mPreparedMappings;
+  TPendingCommandList mPreparedMappings;
   TPlayerInstrumentSongContext* mpSong;
   TPlayerMacroOwner* mpOwner;
   TPtr<TInstrumentMacroParameter> mpMacro;

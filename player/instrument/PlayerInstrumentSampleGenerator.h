@@ -25,7 +25,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/system/Clock.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/StereoBuffer.h"
@@ -262,12 +262,12 @@ private:
   bool mInstrumentGone = false;
   bool mAutoSeeks = false;
   std::vector<TPtr<TPlayerSampleModulationSet>> mModulationSets;
-  TCommandList mPreparedModulationSets;
+  TPendingCommandList mPreparedModulationSets;
   TPtr<TPlayerSampleSplitMap> mpSplitMap;
   TPtr<TPlayerSampleDspPdcEngine> mpPdcEngine;
   // Room for PlayerListCapacity(chains).
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;
-  TCommandList mPreparedDeviceChains;
+  TPendingCommandList mPreparedDeviceChains;
   bool mBuildingChains = false;
   TSpinLock mMixBufferLock;
   bool mMixBufferFilled = false;

@@ -14,7 +14,7 @@
 // Audio role sees the device.
 
 #include "base/core/Ptr.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
@@ -66,7 +66,7 @@ private:
   TPtr<TSampleModulationSet> mpDocument;
   std::vector<TPtr<TPlayerSampleModulationDevice>> mDevices;
   // The audio sides the editing thread made for insertions, keyed by their events.
-  TCommandList mPreparedDevices;
+  TPendingCommandList mPreparedDevices;
   TAudioValue<int> mFilterType;
   TAudioValue<int> mFilterBankVersion;
 };

@@ -13,7 +13,7 @@
 // Audio thread, except construction, destruction and the preparing notifiers.
 
 #include "base/core/Ptr.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 
 #include <vector>
@@ -67,6 +67,6 @@ private:
   std::vector<TPtr<TPlayerPattern>> mPatterns;
   TPtr<TPatternPool> mpPatternPool;
   TPlayerSong* mpSong;
-  TCommandList mPreparedPatterns;
-  TCommandList mPreparedTracks;
+  TPendingCommandList mPreparedPatterns;
+  TPendingCommandList mPreparedTracks;
 };

@@ -15,7 +15,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/core/ReferenceCountable.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 
@@ -67,6 +67,6 @@ private:
   std::vector<int> mUsedPatterns;
   TPtr<TPatternSequence> mpPatternSequence;
   TPlayerSong* mpSong;
-  TCommandList mPreparedPositions;
-  TCommandList mPreparedMutedTracks;
+  TPendingCommandList mPreparedPositions;
+  TPendingCommandList mPreparedMutedTracks;
 };

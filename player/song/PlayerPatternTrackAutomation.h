@@ -10,7 +10,7 @@
 // have changed. Audio thread, except construction, destruction and the preparing notifier.
 
 #include "base/core/Ptr.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 
 #include <vector>
@@ -51,5 +51,5 @@ private:
   std::vector<TPtr<TPlayerPatternTrackEnvelope>> mEnvelopes;
   // The document envelopes, in the same order, for the removals' notifier bookkeeping.
   std::vector<TPtr<TPatternTrackEnvelope>> mDocuments;
-  TCommandList mPreparedEnvelopes;
+  TPendingCommandList mPreparedEnvelopes;
 };

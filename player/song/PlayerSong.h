@@ -22,7 +22,7 @@
 
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
 #include "player/common/EnvelopePlayPositionBoard.h"
@@ -522,8 +522,8 @@ private:
   TAudioValue<int> mSpectrumTrackDisplayB;
   TAudioValue<int> mSelectedSubColumn;
   // Hand-offs of players made on the editing thread, waiting for their insertion.
-  TCommandList mPreparedInstruments;
-  TCommandList mPreparedTracks;
+  TPendingCommandList mPreparedInstruments;
+  TPendingCommandList mPreparedTracks;
   // The lists' capacities as the audio thread left them, for the editing thread's decision
   // whether a hand-off carries grown storage.
   std::atomic<std::size_t> mInstrumentCapacity{0};

@@ -169,3 +169,6 @@ private:
   TPlayerSong* mpSong;
   TPlayerTrack* mpTrack;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TPlayerTrackMidiDevicePlayerAutoNoteOffCommand = TPlayerTrackMidiDevicePlayer::TAutoNoteOffCommand;

@@ -25,7 +25,7 @@ namespace {
 // The events a released slot takes back from the plug-in's queue at most.
 constexpr int kPluginPlayerPulledEvents = 64;
 
-bool PluginPlayerIsNoteOff(const TAudioPluginMidiEvent& event) {
+bool PluginPlayerIsNoteOff(const TMidiEvent& event) {
   const int kind = event.mStatus & 0xF0;
   return kind == 0x80 || (kind == 0x90 && event.mData2 == 0);
 }
@@ -219,7 +219,7 @@ void TPlayerTrackPluginDevicePlayer::SetTriggerTrack(int instrument, bool force)
 void TPlayerTrackPluginDevicePlayer::Queue(TAudioPluginInstrumentDspDevice& device, uint8_t status, uint8_t data1,
                                            uint8_t data2, int column, int phraseColumn, int offset,
                                            bool compensate) const {
-  TAudioPluginMidiEvent event;
+  TMidiEvent event;
   event.mStatus = status;
   event.mData1 = data1;
   event.mData2 = data2;
@@ -313,7 +313,7 @@ void TPlayerTrackPluginDevicePlayer::ReleaseSlot(TEntry& entry, int slotIndex, i
   TAudioPluginInstrumentDspDevice* device = DeviceOf(entry);
   if (device && device->Plugin()) {
     const int at = ComputeSampleOffset(entry, column, phraseColumn, delay, compensate) + device->FillCount();
-    TAudioPluginMidiEvent taken[kPluginPlayerPulledEvents];
+    TMidiEvent taken[kPluginPlayerPulledEvents];
     const int count = device->Plugin()->TakeQueuedMidiEvents(this, column, phraseColumn, at, taken,
                                                              kPluginPlayerPulledEvents);
     bool slotNoteEnded = false;
@@ -341,7 +341,7 @@ void TPlayerTrackPluginDevicePlayer::PullPending(TEntry& entry, int column, int 
     return;
   }
   const int at = ComputeSampleOffset(entry, column, phraseColumn, delay, compensate) + device->FillCount();
-  TAudioPluginMidiEvent taken[kPluginPlayerPulledEvents];
+  TMidiEvent taken[kPluginPlayerPulledEvents];
   const int count =
       device->Plugin()->TakeQueuedMidiEvents(this, column, phraseColumn, at, taken, kPluginPlayerPulledEvents);
   for (int index = 0; index < count; ++index) {

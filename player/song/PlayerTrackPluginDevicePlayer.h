@@ -30,7 +30,7 @@ class TAudioPluginInstrumentDspDevice;
 struct TPluginBusBuffer;
 class TPlayerSong;
 class TPlayerTrack;
-struct TAudioPluginMidiEvent;
+struct TMidiEvent;
 
 class TPlayerTrackPluginDevicePlayer : public TAudioObject {
 public:

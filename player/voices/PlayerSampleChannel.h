@@ -245,9 +245,9 @@ private:
   // The voice's modulation tick on its own scheduler, made with the voice inside it and
   // rescheduled; `mCancelled` makes a tick still queued do nothing. Held by counted references
   // as any command, but the last release leaves it in its voice.
-  class TModulationTickCommand final : public TCommand {
+  class TProcessModulationTickEventCommand final : public TCommand {
   public:
-    explicit TModulationTickCommand(TPlayerSampleChannel* voice) : mpVoice(voice) {}
+    explicit TProcessModulationTickEventCommand(TPlayerSampleChannel* voice) : mpVoice(voice) {}
     void Execute() override {
       if (!mCancelled) {
         mpVoice->ProcessModulationTick();
@@ -372,6 +372,6 @@ private:
   // and a tick read them without lines of their own to wait for.
   TCommandScheduler* const mpScheduler = &mScheduler;
   TCommandScheduler mScheduler;
-  TModulationTickCommand mTickCommand{this};
-  const TPtr<TModulationTickCommand> mpTickCommand{&mTickCommand};
+  TProcessModulationTickEventCommand mTickCommand{this};
+  const TPtr<TProcessModulationTickEventCommand> mpTickCommand{&mTickCommand};
 };

@@ -6,11 +6,11 @@
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/LogEntry.h"
-#include "shell/editor/PluginFrameWindows.h"
 #include "base/text/Formatting.h"
+#include "shell/editor/PluginFrameWindows.h"
+#include "views/plugins/RemoteAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyAudioPluginEditor.h"
 #include "views/plugins/ThirdPartyPluginEditorCreators.h"
-#include "views/plugins/ThirdPartyRemoteEditor.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>

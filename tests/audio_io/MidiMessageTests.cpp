@@ -16,7 +16,7 @@ TEST(MidiMessageTest, EveryStatusByteHasATypeAndAChannel) {
     uint8_t mStatus;
     uint8_t mData1;
     uint8_t mData2;
-    EMidiMessageType mType;
+    TMidiMessageType mType;
     int mChannel;
   };
   const TMidiTypeCase cases[] = {
@@ -63,9 +63,10 @@ TEST(MidiMessageTest, TheMonitorNamesEveryType) {
                                        "Pitch Bend",    "Sys Ex",           "Sys Ex Universal", "Sys Common",
                                        "Sys Realtime",  "Invalid"};
   for (int type = 0; type < 13; ++type) {
-    EXPECT_EQ(MidiMessageTypeName(static_cast<EMidiMessageType>(type)), names[static_cast<std::size_t>(type)]);
+    EXPECT_EQ(MidiMessageTypeName(static_cast<TMidiMessageType>(type)),
+              names[static_cast<std::size_t>(type)]);
   }
-  EXPECT_STREQ(MidiMessageTypeName(static_cast<EMidiMessageType>(40)), "Invalid");
+  EXPECT_STREQ(MidiMessageTypeName(static_cast<TMidiMessageType>(40)), "Invalid");
 }
 
 TEST(MidiMessageTest, APortPacksTheMessageIntoOneWord) {
@@ -78,7 +79,7 @@ TEST(MidiSysexMessageTest, ChunkClassesAndTypesFollowTheBytes) {
     const char* mName;
     std::vector<uint8_t> mBytes;
     EMidiSysexChunkClass mChunkClass;
-    EMidiMessageType mType;
+    TMidiMessageType mType;
   };
   const TSysexCase cases[] = {
       {"complete universal", {0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7}, kMidiSysexComplete, kMidiUniversalSystemExclusive},

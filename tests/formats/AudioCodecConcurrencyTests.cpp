@@ -1,5 +1,5 @@
-#include "formats/audio/FfmpegAudioFile.h"
 #include "formats/audio/FlacFile.h"
+#include "formats/audio/MediaFoundationAudioFile.h"
 #include "formats/audio/OggVorbisFile.h"
 
 #include "formats/audio/AudioStream.h"
@@ -29,7 +29,7 @@ TEST(AudioCodecConcurrency, TheTwoStreamsOfAFileAreReadFromTwoThreadsAtOnce) {
                 folder.Quoted("tone.mp3"));
   const TPtr<TAudioFile> files[] = {OpenAudio<TFlacFile>(folder, "tone.flac"),
                                     OpenAudio<TOggVorbisFile>(folder, "tone.ogg"),
-                                    OpenAudio<TFfmpegAudioFile>(folder, "tone.mp3")};
+                                    OpenAudio<TMediaFoundationAudioFile>(folder, "tone.mp3")};
   for (const TPtr<TAudioFile>& file : files) {
     SCOPED_TRACE(Utf8(file->FormatName()));
     TPtr<TAudioStream> second = file->SecondStream();

@@ -74,7 +74,7 @@ TEST_F(RemoteAudioPluginConcurrencyTest, AudioGuiAndEventThreadsShareAnInstanceU
     float* outputs[] = {left.data(), right.data()};
     int note = 0;
     while (!stop.load()) {
-      TAudioPluginMidiEvent event;
+      TMidiEvent event;
       event.mStatus = 0x90;
       event.mData1 = static_cast<uint8_t>(40 + note++ % 40);
       event.mData2 = 90;

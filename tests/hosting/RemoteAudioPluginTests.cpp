@@ -180,7 +180,7 @@ TEST_F(RemoteAudioPluginTest, ASynthNoteRendersTheSameSamplesAsTheInProcessPlugi
   RemotePluginProtocol::TCreateReply ignored;
   reference->Create(request, ignored);
 
-  TAudioPluginMidiEvent note;
+  TMidiEvent note;
   note.mStatus = 0x90;
   note.mData1 = 64;
   note.mData2 = 100;
@@ -220,7 +220,7 @@ TEST_F(RemoteAudioPluginTest, AudioBlocksWithMidiAllocateNothingAlsoWhenTheServe
       const AllocationTrap::TScopedRealtimeThread realtime;
       const int64_t before = AllocationTrap::ThreadAllocationCount();
       for (int block = 0; block < count; ++block) {
-        TAudioPluginMidiEvent note;
+        TMidiEvent note;
         note.mStatus = 0x90;
         note.mData1 = static_cast<uint8_t>(60 + block);
         note.mData2 = 100;

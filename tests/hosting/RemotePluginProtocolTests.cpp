@@ -242,7 +242,7 @@ TEST(RemotePluginProtocolTest, TheAudioBlockCarriesTheTransportUnalignedAndAlway
 }
 
 TEST(RemotePluginProtocolTest, MidiEventsGoInBatchesOf256InTheirOrder) {
-  std::vector<TAudioPluginMidiEvent> events(600);
+  std::vector<TMidiEvent> events(600);
   for (int i = 0; i < 600; ++i) {
     events[i].mStatus = 0x90;
     events[i].mData1 = static_cast<uint8_t>(i % 128);
@@ -255,7 +255,7 @@ TEST(RemotePluginProtocolTest, MidiEventsGoInBatchesOf256InTheirOrder) {
   for (int start = 0; start < 600;) {
     const int used = WriteMidiBatch(block.View(), events.data() + start, 600 - start);
     counts.push_back(block.Int32At(7176));
-    for (const TAudioPluginMidiEvent& event : ReadMidiBatch(block.View())) {
+    for (const TMidiEvent& event : ReadMidiBatch(block.View())) {
       offsets.push_back(event.mFrameOffset);
     }
     start += used;

@@ -86,10 +86,10 @@ TEST_F(Vst3PlugTest, SynthGetsNotesAndMappedControllersButNoProgramChanges) {
   plug->SetMidiOutputReceiver(&received, [](void* receiver, int status, int data1, int data2, int offset) {
     static_cast<TReceived*>(receiver)->mMessages.push_back({status, data1, data2, offset});
   });
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 3});
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xB0, 7, 127, 5});
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xB1, 7, 64, 6});  // channel 1: not mapped
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xC0, 5, 0, 7});
+  plug->QueueMidiEvent(TMidiEvent{0x90, 60, 100, 3});
+  plug->QueueMidiEvent(TMidiEvent{0xB0, 7, 127, 5});
+  plug->QueueMidiEvent(TMidiEvent{0xB1, 7, 64, 6});  // channel 1: not mapped
+  plug->QueueMidiEvent(TMidiEvent{0xC0, 5, 0, 7});
   module.Clear();
   std::thread audio([&] {
     Manager().EnterRole(kThreadRoleAudio);
@@ -214,7 +214,7 @@ TEST_F(Vst3PlugTest, ArrangementsBusesAndChannelDealing) {
   time.mFlags = THostTimeInfo::kAllValid;
   time.mSignatureNumerator = 4;
   time.mSignatureDenominator = 4;
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xE0, 0, 64, 2});  // pitch bend, centre
+  plug->QueueMidiEvent(TMidiEvent{0xE0, 0, 64, 2});  // pitch bend, centre
   module.Clear();
   std::thread audio([&] {
     Manager().EnterRole(kThreadRoleAudio);
@@ -286,7 +286,7 @@ TEST_F(Vst3PlugTest, SynthPlaysANoteBitIdenticallyInTwoRuns) {
     TVst3Plug* plug = Open("Synth", 1);
     ASSERT_TRUE(mOpened);
     THostTimeInfo time;
-    plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 3});
+    plug->QueueMidiEvent(TMidiEvent{0x90, 60, 100, 3});
     std::thread audio([&] {
       Manager().EnterRole(kThreadRoleAudio);
       for (int block = 0; block < 3; ++block) {

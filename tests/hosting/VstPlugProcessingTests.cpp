@@ -69,9 +69,9 @@ TEST_F(VstPlugProcessingTest, QueuedEventsReachThePluginInListsOf512WithoutAlloc
   TVstPlug* plug = OpenRecorder(true);
   ASSERT_NE(plug, nullptr);
   TTestVst2RecorderState& recorder = Recorder(*plug);
-  std::vector<TAudioPluginMidiEvent> events(1200);
+  std::vector<TMidiEvent> events(1200);
   for (int i = 0; i < 1200; ++i) {
-    events[i] = TAudioPluginMidiEvent{0x90, static_cast<uint8_t>(i % 128), 100, i % 64};
+    events[i] = TMidiEvent{0x90, static_cast<uint8_t>(i % 128), 100, i % 64};
     events[i].mMarker = i == 0 ? 0 : 1;
   }
   {
@@ -100,8 +100,8 @@ TEST_F(VstPlugProcessingTest, QueuedEventsReachThePluginInListsOf512WithoutAlloc
   plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   recorder.mProcessEventsCalls = 0;
   recorder.mEventCount = 0;
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 3});
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0x80, 60, 0, 70});
+  plug->QueueMidiEvent(TMidiEvent{0x90, 60, 100, 3});
+  plug->QueueMidiEvent(TMidiEvent{0x80, 60, 0, 70});
   {
     const AllocationTrap::TScopedRealtimeThread realtime;
     const int64_t before = AllocationTrap::RealtimeAllocationCount();
@@ -117,7 +117,7 @@ TEST_F(VstPlugProcessingTest, QueuedEventsReachThePluginInListsOf512WithoutAlloc
 
   // A program change is read back after the process call that follows it.
   EXPECT_EQ(plug->KnownProgram(), 0);
-  plug->QueueMidiEvent(TAudioPluginMidiEvent{0xC3, 2, 0, 0});
+  plug->QueueMidiEvent(TMidiEvent{0xC3, 2, 0, 0});
   Play(*plug);
   EXPECT_EQ(recorder.mProgram, 2);
   EXPECT_EQ(plug->KnownProgram(), 2);
@@ -384,7 +384,7 @@ TEST_F(VstPlugProcessingTest, ACrashInProcessSilencesTheBlockAndThePluginRestsUn
   for (int block = 0; block < 3; ++block) {
     std::fill(std::begin(mLeft), std::end(mLeft), 7.0f);
     std::fill(std::begin(mRight), std::end(mRight), -7.0f);
-    plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 60, 100, 0});
+    plug->QueueMidiEvent(TMidiEvent{0x90, 60, 100, 0});
     if (block == 0) {
       Play(*plug);  // the crash is logged and told (which allocates)
     } else {
@@ -662,7 +662,7 @@ protected:
       return {};
     }
     plug->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
-    plug->QueueMidiEvent(TAudioPluginMidiEvent{0x90, 57, 110, 10});
+    plug->QueueMidiEvent(TMidiEvent{0x90, 57, 110, 10});
     // The string synth excites its strings with the C library's random numbers.
     std::srand(1);
     std::vector<float> result;

@@ -75,7 +75,7 @@ protected:
   void SetActive(bool on) override { mCalls.push_back(on ? "on" : "off"); }
   void SetSampleRate(int rate) override { mCalls.push_back("rate " + std::to_string(rate)); }
   void SetBlockSize(int size) override { mCalls.push_back("block " + std::to_string(size)); }
-  void SendMidiEvents(const TAudioPluginMidiEvent* events, int count) override {
+  void SendMidiEvents(const TMidiEvent* events, int count) override {
     std::vector<int> seen;
     for (int i = 0; i < count; ++i) {
       seen.push_back(events[i].mData1 * 1000 + events[i].mFrameOffset);
@@ -88,8 +88,8 @@ protected:
   }
 };
 
-TAudioPluginMidiEvent Note(int key, int offset, const void* source = nullptr) {
-  TAudioPluginMidiEvent event;
+TMidiEvent Note(int key, int offset, const void* source = nullptr) {
+  TMidiEvent event;
   event.mStatus = 0x90;
   event.mData1 = static_cast<uint8_t>(key);
   event.mData2 = 100;
@@ -104,12 +104,12 @@ public:
   TPluginEventCounter() : TObserver(kThreadRoleGui) {}
   // Adding the notifier calls it once with the template itself, which is no event.
   void OnAutomated(TObservable* sender, int) {
-    if (const auto* event = dynamic_cast<TAudioPluginAutomationEvent*>(sender)) {
+    if (const auto* event = dynamic_cast<TAudioPluginAutomatedObservable*>(sender)) {
       mAutomated.push_back({event->mIndex, event->mValue});
     }
   }
   void OnGesture(TObservable* sender, int) {
-    if (const auto* event = dynamic_cast<TAudioPluginParameterGestureEvent*>(sender)) {
+    if (const auto* event = dynamic_cast<TAudioPluginParameterGestureObservable*>(sender)) {
       mGestures.push_back(event->mKind);
     }
   }
@@ -242,7 +242,7 @@ TEST_F(AudioPluginTest, MidiQueueKeepsOrderCarriesLateEventsAndRemovesByPredicat
   EXPECT_EQ(mPlugin->mSendsSeen[0], (std::vector<int>{5000, 1010, 3010}));
   ASSERT_EQ(mPlugin->QueuedMidiEventCount(), 2);
   EXPECT_EQ(mPlugin->QueuedMidiEventAt(0).mFrameOffset, 44);
-  mPlugin->RemoveQueuedMidiEvents([&](const TAudioPluginMidiEvent& event) { return event.mTagSource == &tagB; });
+  mPlugin->RemoveQueuedMidiEvents([&](const TMidiEvent& event) { return event.mTagSource == &tagB; });
   ASSERT_EQ(mPlugin->QueuedMidiEventCount(), 1);
   EXPECT_EQ(mPlugin->QueuedMidiEventAt(0).mData1, 2);
 }
@@ -353,8 +353,8 @@ TEST_F(AudioPluginTest, EditorGesturesAreOneUndoStepOnTheGuiRoleOnly) {
   mPlugin->HandleEditorParameterChange(1, 0.4f);
   mPlugin->EndParameterGesture(1);
   EXPECT_FALSE(song->IsManeuverOpen());
-  EXPECT_EQ(counter.mGestures, (std::vector<int>{TAudioPluginParameterGestureEvent::kBegin,
-                                                 TAudioPluginParameterGestureEvent::kEnd}));
+  EXPECT_EQ(counter.mGestures, (std::vector<int>{TAudioPluginParameterGestureObservable::kBegin,
+                                                 TAudioPluginParameterGestureObservable::kEnd}));
 
   // An editor change without a gesture opens a step of its own and keeps it for the next.
   mPlugin->HandleEditorParameterChange(2, 0.6f);

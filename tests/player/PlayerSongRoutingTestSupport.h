@@ -125,7 +125,7 @@ protected:
   std::vector<std::string> Queued() const {
     std::vector<std::string> texts;
     for (int index = 0; index < mpPlugin->QueuedMidiEventCount(); ++index) {
-      const TAudioPluginMidiEvent event = mpPlugin->QueuedMidiEventAt(index);
+      const TMidiEvent event = mpPlugin->QueuedMidiEventAt(index);
       char text[16];
       std::snprintf(text, sizeof text, "%02X %02X %02X", event.mStatus, event.mData1, event.mData2);
       texts.push_back(text);
@@ -134,9 +134,9 @@ protected:
   }
   void ClearOutputs() const {
     Devices().mSentMidi.clear();
-    TAudioPluginMidiEvent taken[64];
+    TMidiEvent taken[64];
     while (mpPlugin->QueuedMidiEventCount() > 0) {
-      const TAudioPluginMidiEvent first = mpPlugin->QueuedMidiEventAt(0);
+      const TMidiEvent first = mpPlugin->QueuedMidiEventAt(0);
       mpPlugin->TakeQueuedMidiEvents(first.mTagSource, first.mTagColumn, first.mTagPhraseColumn, -1000000, taken, 64);
     }
   }

@@ -92,7 +92,7 @@ protected:
   std::vector<std::string> Queued() const {
     std::vector<std::string> texts;
     for (int index = 0; index < mpPlugin->QueuedMidiEventCount(); ++index) {
-      const TAudioPluginMidiEvent event = mpPlugin->QueuedMidiEventAt(index);
+      const TMidiEvent event = mpPlugin->QueuedMidiEventAt(index);
       char text[40];
       std::snprintf(text, sizeof text, "%d: %02X %02X %02X", event.mFrameOffset, event.mStatus, event.mData1,
                     event.mData2);
@@ -101,9 +101,9 @@ protected:
     return texts;
   }
   void ClearQueue() const {
-    TAudioPluginMidiEvent taken[64];
+    TMidiEvent taken[64];
     while (mpPlugin->QueuedMidiEventCount() > 0) {
-      const TAudioPluginMidiEvent first = mpPlugin->QueuedMidiEventAt(0);
+      const TMidiEvent first = mpPlugin->QueuedMidiEventAt(0);
       mpPlugin->TakeQueuedMidiEvents(first.mTagSource, first.mTagColumn, first.mTagPhraseColumn, -1000000, taken, 64);
     }
   }

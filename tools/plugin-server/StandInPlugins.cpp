@@ -133,8 +133,8 @@ public:
     }
   }
 
-  void SendMidiEvents(const std::vector<TAudioPluginMidiEvent>& events) override {
-    for (const TAudioPluginMidiEvent& event : events) {
+  void SendMidiEvents(const std::vector<TMidiEvent>& events) override {
+    for (const TMidiEvent& event : events) {
       if ((event.mStatus & 0xF0) == 0x90 && event.mData2 > 0) {
         mNote = event.mData1;
         mVelocity = event.mData2;

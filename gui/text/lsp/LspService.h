@@ -115,3 +115,7 @@ private:
   std::shared_ptr<TEventThreadState> mState;
   TObservableBang mInitializedObservable;
 };
+
+// The names it also goes by, so that a search under either finds it.
+using TLspSettings = TLspService::TSettings;
+using TLspOptions = TLspService::TSettings;

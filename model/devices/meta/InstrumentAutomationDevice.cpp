@@ -202,8 +202,8 @@ void TInstrumentAutomationDevice::OnPluginGesture(TObservable* sender, int code)
   if (code != TObservable::kDidChange || mLearningSlot < 0 || mLearningSlot >= kSlotCount) {
     return;
   }
-  const auto* gesture = dynamic_cast<const TAudioPluginParameterGestureEvent*>(sender);
-  if (gesture && gesture->mKind == TAudioPluginParameterGestureEvent::kBegin) {
+  const auto* gesture = dynamic_cast<const TAudioPluginParameterGestureObservable*>(sender);
+  if (gesture && gesture->mKind == TAudioPluginParameterGestureObservable::kBegin) {
     mParameterNumbers[static_cast<std::size_t>(mLearningSlot)].SetValue(gesture->mIndex);
   }
 }

@@ -18,7 +18,7 @@ TChorus2Device::TChorus2Device()
                                      NewModulationConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
       mpDelay(MakeDeviceParameter(u"Delay", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                  new TChorusDelayConverter(TRange<float>(0.0f, 100.0f)))),
+                                  new TChorus2DelayConverter(TRange<float>(0.0f, 100.0f)))),
       mpDryWetMix(MakeDeviceParameter(u"Dry/Wet", 0.0f, 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                       NewModulationConverter(0.0f, 100.0f, TString(u"%"), u"%.3f"))),

@@ -22,7 +22,7 @@ TFlanger2Device::TFlanger2Device()
                                      NewModulationConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
       mpDelay(MakeDeviceParameter(u"Delay", 0.0f, 1.0f, 0.01f, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                  new TChorusDelayConverter(TRange<float>(0.0f, 100.0f)))),
+                                  new TFlanger2DelayConverter(TRange<float>(0.0f, 100.0f)))),
       mpDephase(MakeDeviceParameter(u"Phase", 0.0f, kPi, kHalfPi, TFilterDeviceParameter::kRamped,
                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                     NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))) {

@@ -315,7 +315,7 @@ void TInstrumentAutomationDeviceView::OnPluginParameterChanged(TObservable* send
   if (code != TObservable::kDidChange || !IsVisibleInTree()) {
     return;
   }
-  const auto* event = dynamic_cast<const TAudioPluginAutomationEvent*>(sender);
+  const auto* event = dynamic_cast<const TAudioPluginAutomatedObservable*>(sender);
   if (!event) {
     return;
   }

@@ -57,7 +57,7 @@ TString MidiMonitorTimeText(uint32_t milliseconds) {
 }
 
 TString MidiMonitorMessageLine(uint32_t milliseconds, const TString& deviceName, const TMidiMessage& message) {
-  const EMidiMessageType type = message.Type();
+  const TMidiMessageType type = message.Type();
   TString line = MidiMonitorTimeText(milliseconds);
   char bytes[16];
   std::snprintf(bytes, sizeof bytes, "%02X %02X %02X", message.mStatus, message.mData1, message.mData2);
@@ -90,7 +90,7 @@ std::vector<TMidiMonitorLine> MidiMonitorSysexLines(uint32_t milliseconds, const
   if (sysex.mLength <= 3) {
     return lines;
   }
-  const EMidiMessageType type = sysex.Type();
+  const TMidiMessageType type = sysex.Type();
   TString header = MidiMonitorTimeText(milliseconds);
   header += kMonitorFieldGap;
   header += u"        ";

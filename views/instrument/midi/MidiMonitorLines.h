@@ -18,7 +18,7 @@ class TMidiMonitorPrefs;
 
 // One logged line and the type whose colour it is drawn in.
 struct TMidiMonitorLine {
-  EMidiMessageType mType = kMidiInvalid;
+  TMidiMessageType mType = kMidiInvalid;
   TString mText;
 };
 

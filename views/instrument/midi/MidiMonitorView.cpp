@@ -91,11 +91,11 @@ void TMidiMonitorConsole::UpdateColours() {
   }
 }
 
-TColor TMidiMonitorConsole::TypeColour(EMidiMessageType type) const {
+TColor TMidiMonitorConsole::TypeColour(TMidiMessageType type) const {
   return mColours[static_cast<size_t>(std::clamp(static_cast<int>(type), 0, static_cast<int>(kMidiInvalid)))];
 }
 
-void TMidiMonitorConsole::AddLine(const TString& text, EMidiMessageType type) {
+void TMidiMonitorConsole::AddLine(const TString& text, TMidiMessageType type) {
   if (static_cast<int>(mLines.size()) >= kMaximumLines) {
     mLines.erase(mLines.begin(), mLines.begin() + kTrimmedLines);
     if (mWidestLine < kTrimmedLines) {

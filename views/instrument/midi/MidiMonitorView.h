@@ -45,14 +45,14 @@ public:
   explicit TMidiMonitorConsole(TMidiMonitorView* owner);
   ~TMidiMonitorConsole() override;
 
-  void AddLine(const TString& text, EMidiMessageType type);
+  void AddLine(const TString& text, TMidiMessageType type);
   void Clear();
   void SetTitle(const TString& title);
   const TString& Title() const { return mTitle; }
   const std::deque<TMidiMonitorLine>& Lines() const { return mLines; }
   // -1 without lines.
   int WidestLine() const { return mWidestLine; }
-  TColor TypeColour(EMidiMessageType type) const;
+  TColor TypeColour(TMidiMessageType type) const;
   TFont* LineFont() const { return mLineFont.Get(); }
   // Fired with 2 before and 3 after the line font changes.
   TObservableBang& FontChangedObservable() { return mFontChanged; }

@@ -1,7 +1,7 @@
 #include "ThreadSystemFixture.h"
 
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +55,12 @@ private:
 
 }  // namespace
 
-using CommandListConcurrencyTest = ThreadSystemTest;
+using PendingCommandListConcurrencyTest = ThreadSystemTest;
 
-TEST_F(CommandListConcurrencyTest, EveryCommandRunsOnceInItsSendersOrderWhileTheConsumerRunsAndRemoves) {
+TEST_F(PendingCommandListConcurrencyTest,
+       EveryCommandRunsOnceInItsSendersOrderWhileTheConsumerRunsAndRemoves) {
   TListStressState state;
-  TCommandList list;
+  TPendingCommandList list;
   std::atomic<int> sendersDone{0};
   std::vector<std::thread> senders;
   for (int sender = 0; sender < kListSenders; ++sender) {

@@ -1,4 +1,4 @@
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 
 #include "base/threads/Command.h"
 
@@ -28,7 +28,7 @@ TCommand* ReverseCommandChain(TCommand* command) {
 
 }  // namespace
 
-void TCommandList::Push(TCommand* command) {
+void TPendingCommandList::Push(TCommand* command) {
   command->AddReference();
   TCommand* head = mHead.load(std::memory_order_relaxed);
   do {
@@ -36,7 +36,7 @@ void TCommandList::Push(TCommand* command) {
   } while (!mHead.compare_exchange_weak(head, command, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void TCommandList::PushBatch(TCommand* const* commands, int count) {
+void TPendingCommandList::PushBatch(TCommand* const* commands, int count) {
   // Linked newest first, as the list keeps them.
   TCommand* newest = nullptr;
   TCommand* oldest = nullptr;
@@ -59,9 +59,11 @@ void TCommandList::PushBatch(TCommand* const* commands, int count) {
   } while (!mHead.compare_exchange_weak(head, newest, std::memory_order_release, std::memory_order_relaxed));
 }
 
-TCommand* TCommandList::TakeAll() { return ReverseCommandChain(mHead.exchange(nullptr, std::memory_order_acquire)); }
+TCommand* TPendingCommandList::TakeAll() {
+  return ReverseCommandChain(mHead.exchange(nullptr, std::memory_order_acquire));
+}
 
-void TCommandList::RunAll() {
+void TPendingCommandList::RunAll() {
   TCommand* command = TakeAll();
   while (command) {
     TCommand* next = command->mNext;
@@ -78,19 +80,19 @@ void TCommandList::RunAll() {
   }
 }
 
-void TCommandList::ReleaseAll() { ReleaseCommandChain(TakeAll()); }
+void TPendingCommandList::ReleaseAll() { ReleaseCommandChain(TakeAll()); }
 
-TCommand* TCommandList::UnlinkCommand(TCommand* command) {
+TCommand* TPendingCommandList::UnlinkCommand(TCommand* command) {
   TCommand* next = command->mNext;
   command->mNext = nullptr;
   return next;
 }
 
-TCommand** TCommandList::LinkOf(TCommand* command) { return &command->mNext; }
+TCommand** TPendingCommandList::LinkOf(TCommand* command) { return &command->mNext; }
 
-void TCommandList::ReleaseCommand(TCommand* command) { command->Release(); }
+void TPendingCommandList::ReleaseCommand(TCommand* command) { command->Release(); }
 
-void TCommandList::PutBackOldest(TCommand* oldestFirst) {
+void TPendingCommandList::PutBackOldest(TCommand* oldestFirst) {
   if (!oldestFirst) {
     return;
   }

@@ -1,18 +1,19 @@
-#include "formats/audio/FfmpegAudioFileStream.h"
+#include "formats/audio/MediaFoundationAudioFileStream.h"
 
 #include "formats/audio/AudioFile.h"
-#include "formats/audio/FfmpegAudioFileDecoder.h"
+#include "formats/audio/MediaFoundationAudioFileDecoder.h"
 
 #include <cstring>
 
-TFfmpegAudioFileStream::TFfmpegAudioFileStream(const TPtr<TFfmpegAudioFileDecoder>& decoder)
+TMediaFoundationAudioFileStream::TMediaFoundationAudioFileStream(
+    const TPtr<TMediaFoundationAudioFileDecoder>& decoder)
     : TAudioStream(static_cast<uint64_t>(decoder->FrameCount()), decoder->WaveFormat().mChannels,
                    decoder->SampleFormat()),
       mDecoder(decoder) {}
 
-TFfmpegAudioFileStream::~TFfmpegAudioFileStream() = default;
+TMediaFoundationAudioFileStream::~TMediaFoundationAudioFileStream() = default;
 
-int TFfmpegAudioFileStream::PreferredBlockSize() const {
+int TMediaFoundationAudioFileStream::PreferredBlockSize() const {
   if (!mDecoder->HasWaveFormat()) {
     return 0;
   }
@@ -20,7 +21,7 @@ int TFfmpegAudioFileStream::PreferredBlockSize() const {
   return size > 0 ? size : kDefaultBlockSize;
 }
 
-void TFfmpegAudioFileStream::ReadRaw(void* buffer, int frames) {
+void TMediaFoundationAudioFileStream::ReadRaw(void* buffer, int frames) {
   if (frames <= 0) {
     return;
   }
@@ -33,4 +34,4 @@ void TFfmpegAudioFileStream::ReadRaw(void* buffer, int frames) {
   mDecoder->Read(buffer, frames);
 }
 
-bool TFfmpegAudioFileStream::Seek(int64_t frame) { return mDecoder->Seek(frame); }
+bool TMediaFoundationAudioFileStream::Seek(int64_t frame) { return mDecoder->Seek(frame); }

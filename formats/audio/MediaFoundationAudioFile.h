@@ -1,6 +1,6 @@
 #pragma once
 
-// TFfmpegAudioFile: the reader of the compressed audio formats that have no decoder of their
+// TMediaFoundationAudioFile: the reader of the compressed audio formats that have no decoder of their
 // own (AAC, AC-3, MP3, M4A, WMA, and WAV files whose data the WAV reader does not decode),
 // through FFmpeg's demuxers, decoders and resampler. On Windows this reader is the one that
 // decodes through the system's Media Foundation: it keeps that reader's place in the reader
@@ -14,13 +14,13 @@
 
 #include <cstdint>
 
-class TFfmpegAudioFileDecoder;
-class TFfmpegAudioFileStream;
+class TMediaFoundationAudioFileDecoder;
+class TMediaFoundationAudioFileStream;
 
-class TFfmpegAudioFile : public TAudioFile {
+class TMediaFoundationAudioFile : public TAudioFile {
 public:
-  TFfmpegAudioFile();
-  ~TFfmpegAudioFile() override;
+  TMediaFoundationAudioFile();
+  ~TMediaFoundationAudioFile() override;
 
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;
@@ -41,12 +41,12 @@ public:
   int32_t LoopEnd() const override { return -1; }
   int SetLoop(EAudioLoopMode, int32_t, int32_t) override { return 0; }
 
-  const TPtr<TFfmpegAudioFileDecoder>& Decoder() const;
+  const TPtr<TMediaFoundationAudioFileDecoder>& Decoder() const;
 
 private:
   TString mSourcePath;
-  TPtr<TFfmpegAudioFileDecoder> mDecoder;
-  TPtr<TFfmpegAudioFileStream> mStream;
-  mutable TPtr<TFfmpegAudioFileDecoder> mSecondDecoder;
-  mutable TPtr<TFfmpegAudioFileStream> mSecondStream;
+  TPtr<TMediaFoundationAudioFileDecoder> mDecoder;
+  TPtr<TMediaFoundationAudioFileStream> mStream;
+  mutable TPtr<TMediaFoundationAudioFileDecoder> mSecondDecoder;
+  mutable TPtr<TMediaFoundationAudioFileStream> mSecondStream;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-// TThirdPartyRemoteEditor: the editor of a plug-in that runs in the plug-in server. The server
+// TRemoteAudioPluginEditor: the editor of a plug-in that runs in the plug-in server. The server
 // opens the plug-in's own window in its process; this editor forwards the operations to it
 // (open, close, keyboard access, window position) and follows the server's reports: the editor
 // opened, with the id of its window, or closed, with the window's last position.
@@ -31,10 +31,10 @@ using TForeignWindowCheck = bool (*)(uint32_t windowId);
 void InstallForeignWindowCheck(TForeignWindowCheck check);
 TForeignWindowCheck InstalledForeignWindowCheck();
 
-class TThirdPartyRemoteEditor : public TAudioPluginEditor, public TObserver {
+class TRemoteAudioPluginEditor : public TAudioPluginEditor, public TObserver {
 public:
-  explicit TThirdPartyRemoteEditor(TRemoteEditorPort* plugin);
-  ~TThirdPartyRemoteEditor() override;
+  explicit TRemoteAudioPluginEditor(TRemoteEditorPort* plugin);
+  ~TRemoteAudioPluginEditor() override;
 
   // As the server reported it.
   bool IsOpen() const override { return mOpen; }
@@ -77,6 +77,6 @@ private:
   bool mObservingPrefs = false;
 };
 
-// Makes TThirdPartyRemoteEditor the editor of server plug-ins made from now on.
+// Makes TRemoteAudioPluginEditor the editor of server plug-ins made from now on.
 void InstallThirdPartyRemoteEditorCreator();
 void RemoveThirdPartyRemoteEditorCreator();

@@ -1,6 +1,6 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
-#include "base/threads/CommandList.h"
+#include "base/threads/PendingCommandList.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ private:
 
 bool IsDropLabelledCommand(TCommand& command) { return static_cast<TListedCommand&>(command).Label().rfind("drop", 0) == 0; }
 
-class CommandListTest : public ::testing::Test {
+class PendingCommandListTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gListRuns.clear();
@@ -47,12 +47,12 @@ protected:
     EXPECT_EQ(gListAlive, 0);
   }
   void Push(const char* label, std::function<void()> action = {}) { mList.Push(new TListedCommand(label, action)); }
-  TCommandList mList;
+  TPendingCommandList mList;
 };
 
 }  // namespace
 
-TEST_F(CommandListTest, CommandsRunOnceInArrivalOrderAndThoseAddedMeanwhileWaitForTheNextRun) {
+TEST_F(PendingCommandListTest, CommandsRunOnceInArrivalOrderAndThoseAddedMeanwhileWaitForTheNextRun) {
   Push("first", [this] { Push("added while running"); });
   Push("second");
   EXPECT_FALSE(mList.IsEmpty());
@@ -66,7 +66,7 @@ TEST_F(CommandListTest, CommandsRunOnceInArrivalOrderAndThoseAddedMeanwhileWaitF
   EXPECT_EQ(gListAlive, 0);
 }
 
-TEST_F(CommandListTest, ReleasingRunsNothingAndAThrowingCommandReleasesTheRest) {
+TEST_F(PendingCommandListTest, ReleasingRunsNothingAndAThrowingCommandReleasesTheRest) {
   Push("released");
   mList.ReleaseAll();
   EXPECT_TRUE(gListRuns.empty());
@@ -80,7 +80,7 @@ TEST_F(CommandListTest, ReleasingRunsNothingAndAThrowingCommandReleasesTheRest) 
   EXPECT_TRUE(mList.IsEmpty());
 }
 
-TEST_F(CommandListTest, RemovingKeepsTheRestInOrderAheadOfWhatWasPushedDuringTheRemoval) {
+TEST_F(PendingCommandListTest, RemovingKeepsTheRestInOrderAheadOfWhatWasPushedDuringTheRemoval) {
   struct RemovalCase {
     std::vector<const char*> mPushed;
     int mPushedDuringRemoval;

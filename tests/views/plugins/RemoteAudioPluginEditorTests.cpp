@@ -4,7 +4,7 @@
 // nothing is sent and positions read (0, 0). The bytes of the requests are checked against a
 // server written apart in the hosting tests.
 
-#include "views/plugins/ThirdPartyRemoteEditor.h"
+#include "views/plugins/RemoteAudioPluginEditor.h"
 
 #include "base/threads/ThreadManager.h"
 #include "document/Observer.h"
@@ -35,7 +35,7 @@ public:
   std::vector<int> mCodes;
 };
 
-class ThirdPartyRemoteEditorTest : public ThreadSystemTest {
+class RemoteAudioPluginEditorTest : public ThreadSystemTest {
 protected:
   void SetUp() override {
     ThreadSystemTest::SetUp();
@@ -54,8 +54,8 @@ protected:
   TPtr<TRemoteAudioPlugin> mPlugin;
 };
 
-TEST_F(ThirdPartyRemoteEditorTest, OnlyAWindowIdTheCheckAcceptsIsUsedAndAForgedOneIsLogged) {
-  TThirdPartyRemoteEditor editor(mPlugin.Get());
+TEST_F(RemoteAudioPluginEditorTest, OnlyAWindowIdTheCheckAcceptsIsUsedAndAForgedOneIsLogged) {
+  TRemoteAudioPluginEditor editor(mPlugin.Get());
   TRemoteEditorOpenLog log;
   editor.OpenStateObservable().AddNotifier(&log, &TRemoteEditorOpenLog::OnChanged);
   TLogRecorder recorder;
@@ -81,10 +81,10 @@ TEST_F(ThirdPartyRemoteEditorTest, OnlyAWindowIdTheCheckAcceptsIsUsedAndAForgedO
   editor.OpenStateObservable().RemoveNotifier(&log, &TRemoteEditorOpenLog::OnChanged);
 }
 
-TEST_F(ThirdPartyRemoteEditorTest, ACheckedWindowIsRegisteredForKeysWhileItIsOpen) {
+TEST_F(RemoteAudioPluginEditorTest, ACheckedWindowIsRegisteredForKeysWhileItIsOpen) {
   TWinKeyboardHandler::CreateInstance();
   {
-    TThirdPartyRemoteEditor editor(mPlugin.Get());
+    TRemoteAudioPluginEditor editor(mPlugin.Get());
     editor.OnEditorOpened(0x3a00007u);
     EXPECT_TRUE(editor.IsRegisteredForKeys()) << "keyboard access is off: the application reads the keys";
     editor.OnEditorClosed({0, 0});
@@ -97,16 +97,16 @@ TEST_F(ThirdPartyRemoteEditorTest, ACheckedWindowIsRegisteredForKeysWhileItIsOpe
   TWinKeyboardHandler::DestroyInstance();
 }
 
-TEST_F(ThirdPartyRemoteEditorTest, WithoutACheckNoIdIsUsed) {
+TEST_F(RemoteAudioPluginEditorTest, WithoutACheckNoIdIsUsed) {
   InstallForeignWindowCheck(nullptr);
-  TThirdPartyRemoteEditor editor(mPlugin.Get());
+  TRemoteAudioPluginEditor editor(mPlugin.Get());
   editor.OnEditorOpened(0x3a00007u);
   EXPECT_EQ(editor.NativeWindow(), 0u);
   EXPECT_TRUE(gRemoteEditorTestAsked.empty());
 }
 
-TEST_F(ThirdPartyRemoteEditorTest, WithoutAConnectionNothingIsSentAndPositionsAreZero) {
-  TThirdPartyRemoteEditor editor(mPlugin.Get());
+TEST_F(RemoteAudioPluginEditorTest, WithoutAConnectionNothingIsSentAndPositionsAreZero) {
+  TRemoteAudioPluginEditor editor(mPlugin.Get());
   TObservableBaseType<TPointT<int>> stored{TPointT<int>{-1, -1}};
   editor.SetStoredPositionValue(&stored);
   editor.Open({40, 50}, reinterpret_cast<void*>(uintptr_t{0x1200003u}));
@@ -118,7 +118,7 @@ TEST_F(ThirdPartyRemoteEditorTest, WithoutAConnectionNothingIsSentAndPositionsAr
   EXPECT_EQ(stored.Value(), (TPointT<int>{7, 8}));
 }
 
-TEST_F(ThirdPartyRemoteEditorTest, TheCreatorMakesTheEditorOnlyForPluginsWithAnEditor) {
+TEST_F(RemoteAudioPluginEditorTest, TheCreatorMakesTheEditorOnlyForPluginsWithAnEditor) {
   InstallThirdPartyRemoteEditorCreator();
   EXPECT_EQ(mPlugin->Editor(), nullptr) << "the server did not say the plug-in has one";
   RemoveThirdPartyRemoteEditorCreator();

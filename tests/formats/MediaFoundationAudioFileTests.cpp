@@ -1,8 +1,8 @@
-#include "formats/audio/FfmpegAudioFile.h"
+#include "formats/audio/MediaFoundationAudioFile.h"
 
 #include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioStream.h"
-#include "formats/audio/FfmpegAudioFileDecoder.h"
+#include "formats/audio/MediaFoundationAudioFileDecoder.h"
 
 #include "tests/formats/AudioCodecTestSupport.h"
 
@@ -25,7 +25,7 @@ const std::string kErrorStart =
     "Media Foundation Error: no decoder installed which can handle the given file, or decoding failed (Internal "
     "Error: '";
 
-class FfmpegAudioFileTest : public ::testing::Test {
+class MediaFoundationAudioFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* tool : {"ffmpeg", "sox"}) {
@@ -49,13 +49,17 @@ protected:
                   mFolder.Quoted(name + ".raw"));
     return mFolder.ReadBytes(name + ".raw");
   }
-  TPtr<TFfmpegAudioFile> OpenFile(const std::string& name) { return OpenAudio<TFfmpegAudioFile>(mFolder, name); }
-  std::string OpenError(const std::string& name) { return OpenAudioError<TFfmpegAudioFile>(mFolder, name); }
+  TPtr<TMediaFoundationAudioFile> OpenFile(const std::string& name) {
+    return OpenAudio<TMediaFoundationAudioFile>(mFolder, name);
+  }
+  std::string OpenError(const std::string& name) {
+    return OpenAudioError<TMediaFoundationAudioFile>(mFolder, name);
+  }
 
   TTempFolder mFolder;
 };
 
-TEST_F(FfmpegAudioFileTest, Mp3AndM4aFilesDecodeWithTheirEncodedLengthRateAndChannels) {
+TEST_F(MediaFoundationAudioFileTest, Mp3AndM4aFilesDecodeWithTheirEncodedLengthRateAndChannels) {
   struct TCase {
     const char* mName;
     int mRate;
@@ -73,7 +77,7 @@ TEST_F(FfmpegAudioFileTest, Mp3AndM4aFilesDecodeWithTheirEncodedLengthRateAndCha
     SCOPED_TRACE(c.mName);
     MakeEncoded(c.mName, c.mRate, c.mChannels, "1.5", c.mCodec);
     const int64_t encoded = c.mRate * 3 / 2;
-    TPtr<TFfmpegAudioFile> file = OpenFile(c.mName);
+    TPtr<TMediaFoundationAudioFile> file = OpenFile(c.mName);
     EXPECT_EQ(file->FormatName(), TString(u"MF"));
     EXPECT_EQ(file->FrameCount(), encoded);
     EXPECT_EQ(file->SampleRate(), c.mRate);
@@ -96,7 +100,7 @@ TEST_F(FfmpegAudioFileTest, Mp3AndM4aFilesDecodeWithTheirEncodedLengthRateAndCha
   }
 }
 
-TEST_F(FfmpegAudioFileTest, OtherCompressedFormatsDecodeWithTheirRateAndChannels) {
+TEST_F(MediaFoundationAudioFileTest, OtherCompressedFormatsDecodeWithTheirRateAndChannels) {
   struct TCase {
     const char* mName;
     int mChannels;
@@ -110,7 +114,7 @@ TEST_F(FfmpegAudioFileTest, OtherCompressedFormatsDecodeWithTheirRateAndChannels
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mName);
     MakeEncoded(c.mName, 48000, c.mChannels, "1", c.mCodec);
-    TPtr<TFfmpegAudioFile> file = OpenFile(c.mName);
+    TPtr<TMediaFoundationAudioFile> file = OpenFile(c.mName);
     EXPECT_EQ(file->SampleRate(), 48000);
     EXPECT_EQ(file->Channels(), c.mChannels);
     // Without marks for the encoder's delay and padding the length is what the packets hold:
@@ -131,7 +135,7 @@ TEST_F(FfmpegAudioFileTest, OtherCompressedFormatsDecodeWithTheirRateAndChannels
   }
 }
 
-TEST_F(FfmpegAudioFileTest, WaveFilesTheWaveReaderRefusesAreDecodedHere) {
+TEST_F(MediaFoundationAudioFileTest, WaveFilesTheWaveReaderRefusesAreDecodedHere) {
   ExpectCommand("sox -D -n -r 8000 -c 1 -e u-law " + mFolder.Quoted("ulaw.wav") + " synth 0.5 sine 300");
   ExpectCommand("sox -D " + mFolder.Quoted("ulaw.wav") + " -t raw -e signed -b 16 " + mFolder.Quoted("ulaw.raw"));
   MakeEncoded("adpcm.wav", 44100, 2, "0.5", "-c:a adpcm_ms");
@@ -161,7 +165,7 @@ TEST_F(FfmpegAudioFileTest, WaveFilesTheWaveReaderRefusesAreDecodedHere) {
   }
 }
 
-TEST_F(FfmpegAudioFileTest, SeeksAreExactToTheFrame) {
+TEST_F(MediaFoundationAudioFileTest, SeeksAreExactToTheFrame) {
   ExpectCommand("sox -D -n -r 8000 -c 2 -e u-law " + mFolder.Quoted("seek.wav") + " synth 2 sine 300 sine 470");
   MakeEncoded("seek.mp3", 44100, 2, "2", "-c:a libmp3lame -b:a 128k");
   // Without noise substitution: that draws from the decoder's own random state, so that
@@ -169,7 +173,7 @@ TEST_F(FfmpegAudioFileTest, SeeksAreExactToTheFrame) {
   MakeEncoded("seek.m4a", 44100, 2, "2", "-c:a aac -b:a 128k -aac_pns 0");
   for (const char* name : {"seek.wav", "seek.mp3", "seek.m4a"}) {
     SCOPED_TRACE(name);
-    TPtr<TFfmpegAudioFile> file = OpenFile(name);
+    TPtr<TMediaFoundationAudioFile> file = OpenFile(name);
     const TBytes whole = ReadAllRaw(*file);
     const std::size_t frameBytes = FrameBytes(*file->Stream());
     const int64_t frames = file->FrameCount();
@@ -193,27 +197,28 @@ TEST_F(FfmpegAudioFileTest, SeeksAreExactToTheFrame) {
 }
 
 TEST(FfmpegSeekTime, JustBeforeTheFrameNeverBelowZero) {
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(0, 44100), 0);
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(44100, 44100), 9999999);
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(1, 44100), 225);
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(1, 10000000), 0);
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(24000, 48000), 4999999);
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(100, 0), 0);
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(0, 44100), 0);
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(44100, 44100), 9999999);
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(1, 44100), 225);
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(1, 10000000), 0);
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(24000, 48000), 4999999);
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(100, 0), 0);
   // A frame count from a damaged file past what 64-bit ticks hold stays a valid, late time.
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(std::numeric_limits<int64_t>::max(), 1), int64_t(9.2e18));
-  EXPECT_EQ(TFfmpegAudioFileDecoder::SeekTime(int64_t(1) << 62, 44100), int64_t(9.2e18));
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(std::numeric_limits<int64_t>::max(), 1),
+            int64_t(9.2e18));
+  EXPECT_EQ(TMediaFoundationAudioFileDecoder::SeekTime(int64_t(1) << 62, 44100), int64_t(9.2e18));
 }
 
-TEST_F(FfmpegAudioFileTest, TheTwoStreamsDecodeOnTheirOwn) {
+TEST_F(MediaFoundationAudioFileTest, TheTwoStreamsDecodeOnTheirOwn) {
   MakeEncoded("two.mp3", 44100, 1, "1", "-c:a libmp3lame -b:a 96k");
-  TPtr<TFfmpegAudioFile> file = OpenFile("two.mp3");
+  TPtr<TMediaFoundationAudioFile> file = OpenFile("two.mp3");
   const TBytes whole = ReadRawFrames(*file->Stream(), file->FrameCount(), 4096);
   ASSERT_TRUE(file->Stream()->Seek(0));
   TPtr<TAudioStream> first = file->Stream();
   TPtr<TAudioStream> second = file->SecondStream();
   ASSERT_TRUE(second);
   EXPECT_EQ(file->SecondStream(), second);
-  EXPECT_NE(file->Decoder(), TPtr<TFfmpegAudioFileDecoder>());
+  EXPECT_NE(file->Decoder(), TPtr<TMediaFoundationAudioFileDecoder>());
   ASSERT_TRUE(second->Seek(20000));
   const TBytes a = ReadRawFrames(*first, 5000, 1000);
   const TBytes b = ReadRawFrames(*second, 5000, 1000);
@@ -226,7 +231,7 @@ TEST_F(FfmpegAudioFileTest, TheTwoStreamsDecodeOnTheirOwn) {
   EXPECT_EQ(first->PreferredBlockSize(), 0);
 }
 
-TEST_F(FfmpegAudioFileTest, FilesThatCannotBeDecodedAreRefusedWithTheReadersTexts) {
+TEST_F(MediaFoundationAudioFileTest, FilesThatCannotBeDecodedAreRefusedWithTheReadersTexts) {
   mFolder.WriteBytes("text.mp3", TextBytes(5000));
   mFolder.WriteBytes("empty.m4a", {});
   ExpectCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=0.2 -c:v mpeg4 -f mp4 " +
@@ -247,13 +252,13 @@ TEST_F(FfmpegAudioFileTest, FilesThatCannotBeDecodedAreRefusedWithTheReadersText
     const std::string text = OpenError(name);
     EXPECT_EQ(text.rfind(kErrorStart + "Error opening input file [", 0), 0u) << text;
   }
-  TPtr<TFfmpegAudioFile> file(new TFfmpegAudioFile());
+  TPtr<TMediaFoundationAudioFile> file(new TMediaFoundationAudioFile());
   EXPECT_EQ(ExceptionText([&] { file->Create(mFolder.Path("new.mp3"), 44100, kSampleFormatInt16, 2); }),
             "Writing MediaFoundation files currently is not supported.");
   EXPECT_EQ(file->SetLoop(kAudioLoopForward, 1, 2), 0);
 }
 
-TEST_F(FfmpegAudioFileTest, DamagedFilesDecodeWhatTheyCanAndNeverMore) {
+TEST_F(MediaFoundationAudioFileTest, DamagedFilesDecodeWhatTheyCanAndNeverMore) {
   MakeEncoded("good.mp3", 44100, 2, "3", "-c:a libmp3lame -b:a 128k");
   const TBytes good = mFolder.ReadBytes("good.mp3");
   TBytes damaged = good;
@@ -262,12 +267,12 @@ TEST_F(FfmpegAudioFileTest, DamagedFilesDecodeWhatTheyCanAndNeverMore) {
   }
   mFolder.WriteBytes("damaged.mp3", damaged);
   mFolder.WriteBytes("cut.mp3", TBytes(good.begin(), good.begin() + good.size() / 2));
-  TPtr<TFfmpegAudioFile> reference = OpenFile("good.mp3");
+  TPtr<TMediaFoundationAudioFile> reference = OpenFile("good.mp3");
   const TBytes whole = ReadAllRaw(*reference);
   for (const char* name : {"damaged.mp3", "cut.mp3"}) {
     SCOPED_TRACE(name);
     TCodecLogRecorder log;
-    TPtr<TFfmpegAudioFile> file = OpenFile(name);
+    TPtr<TMediaFoundationAudioFile> file = OpenFile(name);
     EXPECT_GT(file->FrameCount(), 44100 / 2);
     const TBytes read = ReadRawFrames(*file->Stream(), file->FrameCount() + 4096, 4096);
     // The start, before the damage, decodes as in the whole file.
@@ -277,7 +282,7 @@ TEST_F(FfmpegAudioFileTest, DamagedFilesDecodeWhatTheyCanAndNeverMore) {
   }
 }
 
-TEST_F(FfmpegAudioFileTest, TheReaderTableEndsWithTheCompressedFormats) {
+TEST_F(MediaFoundationAudioFileTest, TheReaderTableEndsWithTheCompressedFormats) {
   MakeEncoded("tone.mp3", 44100, 1, "0.3", "-c:a libmp3lame");
   std::filesystem::copy_file(mFolder.Native("tone.mp3"), mFolder.Native("TONE.MP3"));
   TPtr<TAudioFile> file;
@@ -321,7 +326,7 @@ void IgnoreFfmpegFree(const volatile void*) {}
 
 // A WAV container's INFO list whose one entry declares 2 GB in a file of 33 bytes: the header
 // must be refused before FFmpeg allocates what it declares.
-TEST(FfmpegAudioFileLimits, AHeaderAllocatesNoMoreThanABoundThatFollowsTheFilesSize) {
+TEST(MediaFoundationAudioFileLimits, AHeaderAllocatesNoMoreThanABoundThatFollowsTheFilesSize) {
 #if !defined(LUMBO_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the allocation hooks come with the address sanitizer";
 #else
@@ -335,7 +340,7 @@ TEST(FfmpegAudioFileLimits, AHeaderAllocatesNoMoreThanABoundThatFollowsTheFilesS
   folder.WriteBytes("info.wav", bytes);
   gFfmpegLargestAllocation = 0;
   gFfmpegRecordAllocations = true;
-  const std::string text = OpenAudioError<TFfmpegAudioFile>(folder, "info.wav");
+  const std::string text = OpenAudioError<TMediaFoundationAudioFile>(folder, "info.wav");
   gFfmpegRecordAllocations = false;
   EXPECT_EQ(text.rfind(kErrorStart + "Error opening input file [", 0), 0u) << text;
   EXPECT_LE(gFfmpegLargestAllocation.load(), std::size_t(8) << 20);

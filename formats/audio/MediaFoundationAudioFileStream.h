@@ -1,6 +1,6 @@
 #pragma once
 
-// TFfmpegAudioFileStream: the frames of a compressed audio file, decoded by its decoder.
+// TMediaFoundationAudioFileStream: the frames of a compressed audio file, decoded by its decoder.
 // Frame count, channels and sample format are the decoder's when the stream is made. Nothing
 // is written.
 
@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-class TFfmpegAudioFileDecoder;
+class TMediaFoundationAudioFileDecoder;
 
-class TFfmpegAudioFileStream : public TAudioStream {
+class TMediaFoundationAudioFileStream : public TAudioStream {
 public:
   static constexpr int kDefaultBlockSize = 8192;
 
-  explicit TFfmpegAudioFileStream(const TPtr<TFfmpegAudioFileDecoder>& decoder);
-  ~TFfmpegAudioFileStream() override;
+  explicit TMediaFoundationAudioFileStream(const TPtr<TMediaFoundationAudioFileDecoder>& decoder);
+  ~TMediaFoundationAudioFileStream() override;
 
   // The codec's frame size, else 8192; 0 once the decoder has no format.
   int PreferredBlockSize() const override;
@@ -26,8 +26,8 @@ public:
   void WriteRaw(const void*, int) override {}
   bool Seek(int64_t frame) override;
 
-  const TPtr<TFfmpegAudioFileDecoder>& Decoder() const { return mDecoder; }
+  const TPtr<TMediaFoundationAudioFileDecoder>& Decoder() const { return mDecoder; }
 
 private:
-  TPtr<TFfmpegAudioFileDecoder> mDecoder;
+  TPtr<TMediaFoundationAudioFileDecoder> mDecoder;
 };

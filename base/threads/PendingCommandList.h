@@ -1,6 +1,6 @@
 #pragma once
 
-// TCommandList: a lock-free list of commands that any thread pushes onto and one consumer
+// TPendingCommandList: a lock-free list of commands that any thread pushes onto and one consumer
 // takes whole, for owners that decide themselves when and where the commands run (the player
 // engine's block-start, line-start and immediate lists). Unlike TCommandQueue's list it is
 // whole at every instant, so that its consumer can also take commands out of it. The list
@@ -17,13 +17,13 @@
 
 class TCommand;
 
-class TCommandList {
+class TPendingCommandList {
 public:
-  TCommandList() = default;
+  TPendingCommandList() = default;
   // Releases what is still listed, without running it.
-  ~TCommandList() { ReleaseAll(); }
-  TCommandList(const TCommandList&) = delete;
-  TCommandList& operator=(const TCommandList&) = delete;
+  ~TPendingCommandList() { ReleaseAll(); }
+  TPendingCommandList(const TPendingCommandList&) = delete;
+  TPendingCommandList& operator=(const TPendingCommandList&) = delete;
 
   // Adds a reference to the command and pushes it.
   void Push(TCommand* command);

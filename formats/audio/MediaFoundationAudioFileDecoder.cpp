@@ -1,4 +1,4 @@
-#include "formats/audio/FfmpegAudioFileDecoder.h"
+#include "formats/audio/MediaFoundationAudioFileDecoder.h"
 
 #include "base/core/LogEntry.h"
 #include "base/core/Memory.h"
@@ -151,14 +151,15 @@ int FirstAudioStream(const AVFormatContext& format) {
 
 }  // namespace
 
-TFfmpegAudioFileDecoder::TFfmpegAudioFileDecoder(const TString& path, const TFileMemory& memory)
+TMediaFoundationAudioFileDecoder::TMediaFoundationAudioFileDecoder(const TString& path,
+                                                                   const TFileMemory& memory)
     : mPath(path), mFile(path), mMemory(memory) {
   mFile.SetMemory(memory);
 }
 
-TFfmpegAudioFileDecoder::~TFfmpegAudioFileDecoder() { Shutdown(); }
+TMediaFoundationAudioFileDecoder::~TMediaFoundationAudioFileDecoder() { Shutdown(); }
 
-int64_t TFfmpegAudioFileDecoder::SeekTime(int64_t frame, int sampleRate) {
+int64_t TMediaFoundationAudioFileDecoder::SeekTime(int64_t frame, int sampleRate) {
   if (sampleRate <= 0) {
     return 0;
   }
@@ -171,7 +172,7 @@ int64_t TFfmpegAudioFileDecoder::SeekTime(int64_t frame, int sampleRate) {
   return std::max<int64_t>(static_cast<int64_t>(time) - 1, 0);
 }
 
-ESampleFormat TFfmpegAudioFileDecoder::SampleFormat() const {
+ESampleFormat TMediaFoundationAudioFileDecoder::SampleFormat() const {
   if (!mHasWaveFormat) {
     return kSampleFormatInt16;
   }
@@ -190,13 +191,13 @@ ESampleFormat TFfmpegAudioFileDecoder::SampleFormat() const {
   }
 }
 
-std::size_t TFfmpegAudioFileDecoder::BytesPerFrame() const {
+std::size_t TMediaFoundationAudioFileDecoder::BytesPerFrame() const {
   return static_cast<std::size_t>((mWaveFormat.mBitsPerSample + 7) / 8) * mWaveFormat.mChannels;
 }
 
 // ---- opening
 
-[[noreturn]] void TFfmpegAudioFileDecoder::Fail(const char16_t* errorTemplate, int code) {
+[[noreturn]] void TMediaFoundationAudioFileDecoder::Fail(const char16_t* errorTemplate, int code) {
   const TString error = code != 0 ? FormatWithString(TString(errorTemplate), ErrorCodeText(code))
                                   : ExpandProductPlaceholders(TString(errorTemplate));
   Shutdown();
@@ -206,8 +207,8 @@ std::size_t TFfmpegAudioFileDecoder::BytesPerFrame() const {
       error));
 }
 
-int TFfmpegAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source, AVFormatContext*& format,
-                                       AVIOContext*& io) {
+int TMediaFoundationAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source,
+                                                AVFormatContext*& format, AVIOContext*& io) {
   errno = 0;
   if (!file.Open(TFile::kModeRead)) {
     return AVERROR(errno != 0 ? errno : EIO);
@@ -246,7 +247,7 @@ int TFfmpegAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& source, AV
   return code;
 }
 
-void TFfmpegAudioFileDecoder::Open() {
+void TMediaFoundationAudioFileDecoder::Open() {
   mError = false;
   if (!Ffmpeg().IsLoaded()) {
     Log(u"Failed to load the decoder libraries: " + Ffmpeg().Failure());
@@ -271,7 +272,7 @@ void TFfmpegAudioFileDecoder::Open() {
   mNextFrameKnown = true;
 }
 
-int TFfmpegAudioFileDecoder::ConfigureStream() {
+int TMediaFoundationAudioFileDecoder::ConfigureStream() {
   mStreamIndex = FirstAudioStream(*mFormat);
   if (mStreamIndex < 0) {
     return 0;  // no audio: no format, and the stream counts as empty
@@ -347,7 +348,7 @@ int TFfmpegAudioFileDecoder::ConfigureStream() {
 // marks for the decoder to drop; it is counted on a handle of its own, so that the stream to
 // decode stays at its start. Streams whose packets do not all tell their duration fall back
 // to the duration the container states.
-void TFfmpegAudioFileDecoder::CountFrames() {
+void TMediaFoundationAudioFileDecoder::CountFrames() {
   const AVStream& stream = *mFormat->streams[mStreamIndex];
   const AVRational frameBase{1, static_cast<int>(mWaveFormat.mSamplesPerSecond)};
   int64_t stated = 0;
@@ -397,7 +398,7 @@ void TFfmpegAudioFileDecoder::CountFrames() {
   FreeIo(io);
 }
 
-void TFfmpegAudioFileDecoder::Shutdown() {
+void TMediaFoundationAudioFileDecoder::Shutdown() {
   FreeMemory(mBuffer);
   mBuffer = nullptr;
   mCapacity = 0;
@@ -422,7 +423,7 @@ void TFfmpegAudioFileDecoder::Shutdown() {
 
 // ---- reading
 
-void TFfmpegAudioFileDecoder::GrowBuffer(std::size_t bytes) {
+void TMediaFoundationAudioFileDecoder::GrowBuffer(std::size_t bytes) {
   if (mCapacity >= mFill + bytes) {
     return;
   }
@@ -435,7 +436,7 @@ void TFfmpegAudioFileDecoder::GrowBuffer(std::size_t bytes) {
   mCapacity = capacity;
 }
 
-bool TFfmpegAudioFileDecoder::AppendFrame() {
+bool TMediaFoundationAudioFileDecoder::AppendFrame() {
   const int channels = mFrame->ch_layout.nb_channels;
   if (mFrame->format != mDecoderSampleFormat || mFrame->sample_rate != static_cast<int>(mWaveFormat.mSamplesPerSecond) ||
       channels != mWaveFormat.mChannels) {
@@ -497,7 +498,7 @@ bool TFfmpegAudioFileDecoder::AppendFrame() {
   return true;
 }
 
-void TFfmpegAudioFileDecoder::Read(void* buffer, int frames) {
+void TMediaFoundationAudioFileDecoder::Read(void* buffer, int frames) {
   if (frames <= 0 || !mHasWaveFormat) {
     return;
   }
@@ -561,7 +562,7 @@ void TFfmpegAudioFileDecoder::Read(void* buffer, int frames) {
   }
 }
 
-bool TFfmpegAudioFileDecoder::Seek(int64_t frame) {
+bool TMediaFoundationAudioFileDecoder::Seek(int64_t frame) {
   if (!mFormat || !mHasWaveFormat || mError || frame < 0) {
     return false;
   }

@@ -1,4 +1,4 @@
-#include "views/plugins/ThirdPartyRemoteEditor.h"
+#include "views/plugins/RemoteAudioPluginEditor.h"
 
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/windows/MainWindowHolder.h"
@@ -19,7 +19,7 @@ namespace {
 std::atomic<TForeignWindowCheck> gRemoteEditorWindowCheck{nullptr};
 
 TAudioPluginEditor* NewThirdPartyRemoteEditor(TRemoteEditorPort& plugin) {
-  return new TThirdPartyRemoteEditor(&plugin);
+  return new TRemoteAudioPluginEditor(&plugin);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void InstallThirdPartyRemoteEditorCreator() { InstallRemoteEditorCreator(&NewThi
 
 void RemoveThirdPartyRemoteEditorCreator() { InstallRemoteEditorCreator(nullptr); }
 
-TThirdPartyRemoteEditor::TThirdPartyRemoteEditor(TRemoteEditorPort* plugin)
+TRemoteAudioPluginEditor::TRemoteAudioPluginEditor(TRemoteEditorPort* plugin)
     : TObserver(kThreadRoleGui), mPlugin(plugin ? &plugin->EditedPlugin() : nullptr), mPort(plugin) {
   if (plugin) {
     plugin->SetEditorEventHandler([this](bool opened, uint32_t window, const TPointT<int>& position) {
@@ -40,32 +40,34 @@ TThirdPartyRemoteEditor::TThirdPartyRemoteEditor(TRemoteEditorPort* plugin)
     });
   }
   if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-    prefs->mEnableExternEditorKeyboardAccess.AddNotifier(this, &TThirdPartyRemoteEditor::OnKeyboardAccessChanged);
+    prefs->mEnableExternEditorKeyboardAccess.AddNotifier(this,
+                                                         &TRemoteAudioPluginEditor::OnKeyboardAccessChanged);
     mObservingPrefs = true;
   }
 }
 
-TThirdPartyRemoteEditor::~TThirdPartyRemoteEditor() {
+TRemoteAudioPluginEditor::~TRemoteAudioPluginEditor() {
   if (TRemoteEditorPort* plugin = Port()) {
     plugin->SetEditorEventHandler(nullptr);
   }
   if (mObservingPrefs) {
     if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-      prefs->mEnableExternEditorKeyboardAccess.RemoveNotifier(this, &TThirdPartyRemoteEditor::OnKeyboardAccessChanged);
+      prefs->mEnableExternEditorKeyboardAccess.RemoveNotifier(
+          this, &TRemoteAudioPluginEditor::OnKeyboardAccessChanged);
     }
   }
   mWindow = 0;
   UpdateKeyboardRegistration();
 }
 
-TRemoteEditorPort* TThirdPartyRemoteEditor::Port() const { return mPlugin.Get() ? mPort : nullptr; }
+TRemoteEditorPort* TRemoteAudioPluginEditor::Port() const { return mPlugin.Get() ? mPort : nullptr; }
 
-bool TThirdPartyRemoteEditor::KeyboardAccess() {
+bool TRemoteAudioPluginEditor::KeyboardAccess() {
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
   return prefs && prefs->mEnableExternEditorKeyboardAccess.Value();
 }
 
-void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWindow) {
+void TRemoteAudioPluginEditor::Open(const TPointT<int>& position, void* parentWindow) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TRemoteEditorPort* plugin = Port();
   if (!plugin) {
@@ -79,27 +81,27 @@ void TThirdPartyRemoteEditor::Open(const TPointT<int>& position, void* parentWin
   plugin->SendEditorKeyboardAccess(KeyboardAccess());
 }
 
-void TThirdPartyRemoteEditor::Close() {
+void TRemoteAudioPluginEditor::Close() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TRemoteEditorPort* plugin = Port()) {
     plugin->SendCloseEditor();
   }
 }
 
-TPointT<int> TThirdPartyRemoteEditor::WindowPosition() const {
+TPointT<int> TRemoteAudioPluginEditor::WindowPosition() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRemoteEditorPort* plugin = Port();
   return plugin ? plugin->AskEditorPosition() : TPointT<int>{0, 0};
 }
 
-void TThirdPartyRemoteEditor::SetWindowPosition(int x, int y) {
+void TRemoteAudioPluginEditor::SetWindowPosition(int x, int y) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TRemoteEditorPort* plugin = Port()) {
     plugin->SendMoveEditor(x, y);
   }
 }
 
-void TThirdPartyRemoteEditor::OnEditorOpened(uint32_t window) {
+void TRemoteAudioPluginEditor::OnEditorOpened(uint32_t window) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TForeignWindowCheck check = InstalledForeignWindowCheck();
   if (window != 0 && check && check(window)) {
@@ -118,7 +120,7 @@ void TThirdPartyRemoteEditor::OnEditorOpened(uint32_t window) {
   UpdateKeyboardRegistration();
 }
 
-void TThirdPartyRemoteEditor::OnEditorClosed(const TPointT<int>& position) {
+void TRemoteAudioPluginEditor::OnEditorClosed(const TPointT<int>& position) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mWindow = 0;
   mStoredPosition = position;
@@ -133,7 +135,7 @@ void TThirdPartyRemoteEditor::OnEditorClosed(const TPointT<int>& position) {
   }
 }
 
-void TThirdPartyRemoteEditor::OnKeyboardAccessChanged(TObservable*, int code) {
+void TRemoteAudioPluginEditor::OnKeyboardAccessChanged(TObservable*, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
@@ -143,7 +145,7 @@ void TThirdPartyRemoteEditor::OnKeyboardAccessChanged(TObservable*, int code) {
   UpdateKeyboardRegistration();
 }
 
-void TThirdPartyRemoteEditor::UpdateKeyboardRegistration() {
+void TRemoteAudioPluginEditor::UpdateKeyboardRegistration() {
   TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
   const bool wanted = mWindow != 0 && !KeyboardAccess();
   if (mRegistered && (!wanted || mRegistered->mFocusHandle != mWindow)) {

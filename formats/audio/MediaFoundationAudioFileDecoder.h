@@ -1,6 +1,6 @@
 #pragma once
 
-// TFfmpegAudioFileDecoder: one FFmpeg demuxer and decoder over a compressed audio file (AAC,
+// TMediaFoundationAudioFileDecoder: one FFmpeg demuxer and decoder over a compressed audio file (AAC,
 // AC-3, MP3, M4A, WMA, and WAV data that the WAV reader does not decode itself), delivering
 // interleaved uncompressed frames of the first audio stream.
 //
@@ -41,7 +41,7 @@ struct AVIOContext;
 struct AVPacket;
 struct SwrContext;
 
-class TFfmpegAudioFileDecoder : public TReferenceCountable {
+class TMediaFoundationAudioFileDecoder : public TReferenceCountable {
 public:
   // The wave-format record of the decoded frames.
   struct TWaveFormat {
@@ -55,10 +55,10 @@ public:
 
   // With `memory`, the file's bytes are those, which outlive the decoder (the path only names
   // the file for the format probe and the texts).
-  explicit TFfmpegAudioFileDecoder(const TString& path, const TFileMemory& memory = {});
-  ~TFfmpegAudioFileDecoder() override;
-  TFfmpegAudioFileDecoder(const TFfmpegAudioFileDecoder&) = delete;
-  TFfmpegAudioFileDecoder& operator=(const TFfmpegAudioFileDecoder&) = delete;
+  explicit TMediaFoundationAudioFileDecoder(const TString& path, const TFileMemory& memory = {});
+  ~TMediaFoundationAudioFileDecoder() override;
+  TMediaFoundationAudioFileDecoder(const TMediaFoundationAudioFileDecoder&) = delete;
+  TMediaFoundationAudioFileDecoder& operator=(const TMediaFoundationAudioFileDecoder&) = delete;
 
   // Opens the file, configures the first audio stream and counts its frames. Throws
   // TReadableException "Media Foundation Error: ... (Internal Error: '...')." after a full
