@@ -258,7 +258,6 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     base/text base/threads
     document
-    formats/documents/import
     model/pattern model/instrument
     player/modulation player/engine
     hosting/vst2 hosting/vst3
