@@ -256,7 +256,7 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    base/text base/threads
+    base/threads
     document
     model/pattern model/instrument
     player/modulation player/engine
