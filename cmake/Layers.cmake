@@ -252,11 +252,11 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
 # the phrase generator, the socket event commands beside their server, the application's posted
-# requests beside its commands, a plug-in back end's folder search beside the host it reports to).
+# requests beside its commands, a plug-in back end's folder search beside the host it reports to,
+# the commands' memory beside the command pools).
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    base/threads
     document
     model/pattern model/instrument
     player/modulation player/engine
