@@ -247,23 +247,21 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # renderer's and line numbers' owners, the phrase editor parts' and key map boxes' hosts, the
 # modulation rows' menu opener; a device's link to its chain, an instrument's parts that its
 # generators read, a macro's owner; a sample voice's note column, the plug-in engine's MIDI output
-# queue, a scrolled content's scroller),
+# queue, a scrolled content's scroller, a VST2 plug-in's callback routing below its back end),
 # or the function lives beside the data it reads (the key-binding tables beside the operations they
 # run, the preset chooser's dialog opener, the song views' editor frame, the file handler's
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
 # the phrase generator, the socket event commands beside their server, the application's posted
-# requests beside its commands, a plug-in back end's folder search beside the host it reports to).
+# requests beside its commands, a plug-in back end's folder search beside the host it reports to,
+# the commands' memory beside the command pools, a text field's floating edit beside its window).
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    base/text base/threads
     document
-    formats/documents/import
     model/pattern model/instrument
     player/modulation player/engine
-    hosting/vst2 hosting/vst3
+    hosting/vst3
     app/graphics/port app/graphics/surface app/windows app/platform/x11
-    gui/widgets/text
     shell/vst2 shell/vst3)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.

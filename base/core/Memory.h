@@ -20,6 +20,11 @@ inline constexpr std::size_t kFrameworkAlignment = 16;
 
 // 0 bytes yields null. Throws TOutOfMemoryException when neither heap nor reserve can serve.
 void* AllocateMemory(std::size_t byteCount);
+// The same, yielding null when neither can serve: for a caller that goes on without the block.
+void* TryAllocateMemory(std::size_t byteCount);
+// Throws TOutOfMemoryException (base/text/ReadableException.h), for the framework's own
+// containers below that exception (the strings it holds) when a size cannot be had.
+[[noreturn]] void ThrowOutOfMemory();
 // Resizes a block; a zero size frees it and yields null. Keeps the old block and throws
 // TOutOfMemoryException when a nonzero size cannot be had.
 void* ReallocateMemory(void* pointer, std::size_t newByteCount);

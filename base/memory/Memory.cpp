@@ -40,7 +40,7 @@ void SetFrameworkHeap(const TFrameworkHeap* heap) {
 
 const TFrameworkHeap& FrameworkHeap() { return Heap(); }
 
-void* AllocateMemory(std::size_t byteCount) {
+void* TryAllocateMemory(std::size_t byteCount) {
   if (byteCount == 0) {
     return nullptr;
   }
@@ -53,8 +53,18 @@ void* AllocateMemory(std::size_t byteCount) {
       return p;
     }
   }
-  throw TOutOfMemoryException();
+  return nullptr;
 }
+
+void* AllocateMemory(std::size_t byteCount) {
+  void* p = TryAllocateMemory(byteCount);
+  if (!p && byteCount != 0) {
+    ThrowOutOfMemory();
+  }
+  return p;
+}
+
+void ThrowOutOfMemory() { throw TOutOfMemoryException(); }
 
 void* ReallocateMemory(void* pointer, std::size_t newByteCount) {
   if (newByteCount == 0) {

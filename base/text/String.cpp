@@ -2,7 +2,6 @@
 
 #include "base/core/Memory.h"
 #include "base/text/CharacterClasses.h"
-#include "base/text/ReadableException.h"
 
 #include <emmintrin.h>
 
@@ -251,11 +250,11 @@ TString::TStringBuffer::TStringBuffer(const char16_t* source, int capacity)
   if (capacity <= 0) {
     return;
   }
-  try {
-    mText = static_cast<char16_t*>(AllocateMemory(static_cast<std::size_t>(capacity) * sizeof(char16_t)));
-  } catch (const TOutOfMemoryException&) {
+  auto* const text = static_cast<char16_t*>(TryAllocateMemory(static_cast<std::size_t>(capacity) * sizeof(char16_t)));
+  if (!text) {
     return;
   }
+  mText = text;
   mCapacity = capacity;
   if (source) {
     const int copied = sourceLength + 1 <= capacity ? sourceLength + 1 : capacity;
@@ -289,7 +288,7 @@ TString::TStringBuffer* TString::TStringBuffer::MakeWithUnitsBehind(const char16
     capacity = sourceLength + 1;
   }
   if (capacity <= 0) {
-    throw TOutOfMemoryException();
+    ThrowOutOfMemory();
   }
   static_assert(sizeof(TStringBuffer) % alignof(char16_t) == 0);
   void* block = AllocateMemory(sizeof(TStringBuffer) + static_cast<std::size_t>(capacity) * sizeof(char16_t));
@@ -442,7 +441,7 @@ void TString::MakeUnique() {
   const int oldCapacity = mBuffer->mCapacity;
   mBuffer = new TStringBuffer(mBuffer->mText, oldCapacity);
   if (oldCapacity > 0 && mBuffer->mCapacity == 0) {
-    throw TOutOfMemoryException();
+    ThrowOutOfMemory();
   }
 }
 
@@ -655,7 +654,7 @@ TString TString::Join(const TStringDeque& parts, const TString& separator) {
     return TString();
   }
   if (total >= INT32_MAX) {
-    throw TOutOfMemoryException();
+    ThrowOutOfMemory();
   }
   TStringBuffer* buffer = NewBuffer(nullptr, static_cast<int>(total) + 1);
   char16_t* target = buffer->mText;

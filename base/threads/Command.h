@@ -42,7 +42,9 @@ public:
   virtual void Execute() = 0;
 
   // From the command pool of the calling thread's role; null when the request does not fit a
-  // pool block (the new-expression then yields null without constructing).
+  // pool block (the new-expression then yields null without constructing). This, AllocateRun
+  // and TCommandAllocationScope are defined beside the pools they read (CommandPoolGlobals.cpp),
+  // whose refill commands are commands.
   static void* operator new(std::size_t byteCount) noexcept;
   static void operator delete(void* memory) noexcept;
   // The memory of `count` commands of byteCount bytes each, from the pool that operator new

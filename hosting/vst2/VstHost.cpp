@@ -12,6 +12,7 @@
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
+#include "hosting/vst2/VstEffectRouting.h"
 #include "hosting/vst2/VstPlug.h"
 #include "model/devices/AudioPluginEditor.h"
 #include "player/HostTimeInfo.h"
@@ -23,16 +24,6 @@
 #include <strings.h>
 
 namespace {
-
-thread_local TVstPlug* tVstHostInstantiating = nullptr;
-
-constexpr std::size_t kVstHostEffectSlots = 1024;
-struct TVstHostEffectSlot {
-  std::atomic<const AEffect*> mEffect{nullptr};
-  std::atomic<TVstPlug*> mPlug{nullptr};
-};
-TVstHostEffectSlot gVstHostEffects[kVstHostEffectSlots];
-std::atomic<int32_t> gVstHostShellId{0};
 
 // A new NUL-terminated copy made with malloc, which CloseFileSelector frees.
 char* VstHostNewText(const std::string& text) {
@@ -129,58 +120,15 @@ bool TVstHost::ScanPlugins() {
   return done;
 }
 
-// ---- routing
+// ---- routing (the table itself is VstEffectRouting.cpp)
 
-void TVstHost::SetInstantiatingPlug(TVstPlug* plug) { tVstHostInstantiating = plug; }
-TVstPlug* TVstHost::InstantiatingPlug() { return tVstHostInstantiating; }
-void TVstHost::SetCurrentShellId(int32_t id) { gVstHostShellId.store(id, std::memory_order_relaxed); }
-int32_t TVstHost::CurrentShellId() { return gVstHostShellId.load(std::memory_order_relaxed); }
-
-bool TVstHost::RegisterEffect(AEffect* effect, TVstPlug* plug) {
-  if (!effect || !plug) {
-    return false;
-  }
-  for (TVstHostEffectSlot& slot : gVstHostEffects) {
-    const AEffect* expected = nullptr;
-    if (slot.mEffect.compare_exchange_strong(expected, effect, std::memory_order_acq_rel)) {
-      slot.mPlug.store(plug, std::memory_order_release);
-      return true;
-    }
-  }
-  return false;
-}
-
-void TVstHost::UnregisterEffect(AEffect* effect) {
-  if (!effect) {
-    return;
-  }
-  for (TVstHostEffectSlot& slot : gVstHostEffects) {
-    if (slot.mEffect.load(std::memory_order_acquire) == effect) {
-      slot.mPlug.store(nullptr, std::memory_order_release);
-      slot.mEffect.store(nullptr, std::memory_order_release);
-    }
-  }
-}
-
-TVstPlug* TVstHost::FindPlugByEffect(const AEffect* effect) {
-  if (!effect) {
-    return nullptr;
-  }
-  for (const TVstHostEffectSlot& slot : gVstHostEffects) {
-    if (slot.mEffect.load(std::memory_order_acquire) == effect) {
-      return slot.mPlug.load(std::memory_order_acquire);
-    }
-  }
-  return nullptr;
-}
-
-VstIntPtr TVstHost::StaticAudioMaster(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
-                                      float opt) {
+VstIntPtr TVstEffectRouting::StaticAudioMaster(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value,
+                                               void* ptr, float opt) {
   TAudioPluginHost* host = TAudioPluginHost::Instance();
   TVstHost* backend = host ? dynamic_cast<TVstHost*>(host->Backend(TAudioPlugin::kVST)) : nullptr;
   TVstPlug* plug = FindPlugByEffect(effect);
   if (!plug) {
-    plug = tVstHostInstantiating;
+    plug = InstantiatingPlug();
   }
   if (!plug) {
     // Identity requests need no instance.
@@ -190,6 +138,15 @@ VstIntPtr TVstHost::StaticAudioMaster(AEffect* effect, int32_t opcode, int32_t i
     return opcode == audioMasterVersion ? 2400 : 0;
   }
   return backend->AudioMaster(plug, effect, opcode, index, value, ptr, opt);
+}
+
+bool TVstEffectRouting::BackendScans() {
+  if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
+    if (const auto* backend = dynamic_cast<const TVstHost*>(host->Backend(TAudioPlugin::kVST))) {
+      return backend->IsScanning();
+    }
+  }
+  return false;
 }
 
 // ---- the callback
@@ -212,7 +169,7 @@ VstIntPtr TVstHost::AudioMaster(TVstPlug* plug, AEffect* effect, int32_t opcode,
     case audioMasterVersion:
       return 2400;
     case audioMasterCurrentId:
-      return CurrentShellId();
+      return TVstEffectRouting::CurrentShellId();
     case audioMasterIdle:
       // A plug-in holding the GUI thread keeps the application's frames coming.
       RunThrottledFrameStep();

@@ -6,7 +6,8 @@
 //
 // The callback comes from outside code on any thread the plug-in uses; every pointer it passes
 // is checked before use, unknown requests answer 0, and texts written into plug-in buffers stay
-// within the interface's limits.
+// within the interface's limits. It reaches AudioMaster through TVstEffectRouting
+// (VstEffectRouting.h), which finds the instance it is for.
 
 #include "base/text/String.h"
 #include "hosting/host/AudioPluginHostImpl.h"
@@ -36,22 +37,6 @@ public:
   // The callback of one instance (null: answers 0).
   VstIntPtr AudioMaster(TVstPlug* plug, AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
                         float opt);
-  // The callback entry handed to plug-ins: the instance is found by its effect record, else it
-  // is the one being instantiated on this thread.
-  static VstIntPtr StaticAudioMaster(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr value, void* ptr,
-                                     float opt);
-  // The process-wide table that finds an instance by its effect record without a lock or an
-  // allocation (callbacks come on the audio threads too). False when the table is full.
-  static bool RegisterEffect(AEffect* effect, TVstPlug* plug);
-  static void UnregisterEffect(AEffect* effect);
-  static TVstPlug* FindPlugByEffect(const AEffect* effect);
-  // The instance whose entry function runs on this thread (null when none).
-  static void SetInstantiatingPlug(TVstPlug* plug);
-  static TVstPlug* InstantiatingPlug();
-  // The sub-plug-in of a shell being instantiated (0 for ordinary plug-ins); process-wide.
-  static void SetCurrentShellId(int32_t id);
-  static int32_t CurrentShellId();
-
   static VstIntPtr CanDo(const TVstPlug& plug, const char* text);
   // Fills the instance's prepared record from its transport record.
   static void BuildTimeInfo(TVstPlug& plug);

@@ -18,8 +18,7 @@
 #include "hosting/host/AudioPluginHost.h"
 #include "hosting/host/PluginDisplayQueries.h"
 #include "hosting/host/PluginFloatingPointStates.h"
-#include "hosting/vst2/VstHost.h"
-#include "hosting/vst2/VstPlugEditor.h"
+#include "hosting/vst2/VstEffectRouting.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -143,11 +142,7 @@ TVstPlug::TVstPlug()
       mHandedTimeInfo(VstPlugInitialTimeInfo()),
       mFpuStates(VstPlugWorkerSlots()) {
   // Instances made while the back end scans never show the fatal message.
-  if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
-    if (const auto* backend = dynamic_cast<const TVstHost*>(host->Backend(kVST))) {
-      mFatalReportArmed.store(!backend->IsScanning(), std::memory_order_relaxed);
-    }
-  }
+  mFatalReportArmed.store(!TVstEffectRouting::BackendScans(), std::memory_order_relaxed);
   // The state of the thread that loaded the library, with flush-to-zero.
   mFpuStates.Reset(LoadFloatingPointState() | TPluginFloatingPointStates::kFlushToZero);
   mDpiMode = IsDpiAware() ? PluginProcessDpiAwarenessMode() : 0;
@@ -227,7 +222,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   const std::string sub = subIdentifier.ToStdString(TString::kEncodingUtf8);
   char* end = nullptr;
   const long shellId = sub.empty() ? 0 : std::strtol(sub.c_str(), &end, 10);
-  TVstHost::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
+  TVstEffectRouting::SetCurrentShellId(sub.empty() || end == sub.c_str() ? 0 : static_cast<int32_t>(shellId));
 
   int probeError = 0;
   switch (ProbeFile(path, &probeError)) {
@@ -269,28 +264,28 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
   }
   // Shared objects carry no resources: nothing marks one as made with SynthEdit.
   mSynthEditVersion = 0;
-  TVstHost::SetInstantiatingPlug(this);
+  TVstEffectRouting::SetInstantiatingPlug(this);
   AEffect* effect = nullptr;
-  auto create = [&] { effect = entry(&TVstHost::StaticAudioMaster); };
+  auto create = [&] { effect = entry(&TVstEffectRouting::StaticAudioMaster); };
   if (!GuardedCall(create, nullptr, nullptr)) {
     return FailLoading();
   }
   if (!effect || effect->magic != kEffectMagic) {
     VstPlugLog(TString(u"Instantiate FAILED (MagicMatch) !!!"));
-    TVstHost::SetInstantiatingPlug(nullptr);
+    TVstEffectRouting::SetInstantiatingPlug(nullptr);
     SetEffect(nullptr);
     Unload();
     return false;
   }
   SetEffect(effect);
-  if (!TVstHost::RegisterEffect(effect, this)) {
+  if (!TVstEffectRouting::RegisterEffect(effect, this)) {
     VstPlugLog(TString(u"Too many VST plugins are open: callbacks of this one reach it only while it loads"));
   }
   if (TAudioPluginHost* host = TAudioPluginHost::Instance()) {
     host->RegisterInstance(kVST, this);
     mRegistered = true;
   }
-  TVstHost::SetInstantiatingPlug(nullptr);
+  TVstEffectRouting::SetInstantiatingPlug(nullptr);
 
   if (!ReadNames(path)) {
     VstPlugLog(TString(u"Instantiate FAILED (No EffectName) !!!"));
@@ -335,7 +330,7 @@ bool TVstPlug::Instantiate(const TString& path, const TString& subIdentifier, in
 }
 
 bool TVstPlug::FailLoading() {
-  TVstHost::SetInstantiatingPlug(nullptr);
+  TVstEffectRouting::SetInstantiatingPlug(nullptr);
   VstPlugLog(TString(u"Instantiate FAILED (caught structured exception) !!!"));
   auto cleanUp = [this] {
     if (AEffect* effect = Effect(); effect && effect->dispatcher) {
@@ -378,7 +373,7 @@ void TVstPlug::Unload() {
     mRegistered = false;
   }
   if (AEffect* effect = Effect()) {
-    TVstHost::UnregisterEffect(effect);
+    TVstEffectRouting::UnregisterEffect(effect);
   }
   SetEffect(nullptr);
   FreeModule();
@@ -469,7 +464,7 @@ TVstPlug::EProbe TVstPlug::ProbeFile(const TString& path, int* error) {
 
 bool TVstPlug::ReadNames(const TString& path) {
   std::vector<char> buffer(1024, 0);
-  if (TVstHost::CurrentShellId() != 0) {
+  if (TVstEffectRouting::CurrentShellId() != 0) {
     if (Dispatch(effGetEffectName, 0, 0, buffer.data(), 0.0f) == 0) {
       return false;
     }

@@ -4,6 +4,7 @@
 #include "base/instance/SystemCallbacks.h"
 #include "base/threads/ThreadManager.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
+#include "hosting/vst2/VstEffectRouting.h"
 #include "hosting/vst2/VstPlug.h"
 #include "player/HostTimeInfo.h"
 #include "tests/model/ModelTestSupport.h"
@@ -92,9 +93,9 @@ TEST_F(VstHostTest, FixedAnswersAndTextsWithinTheirBuffers) {
   std::memset(vendor, 'x', sizeof(vendor));
   EXPECT_EQ(Call(audioMasterGetProductString, 0, 0, vendor), 1);
   EXPECT_STREQ(vendor, "Korvane Lumbo");
-  TVstHost::SetCurrentShellId(1234);
+  TVstEffectRouting::SetCurrentShellId(1234);
   EXPECT_EQ(Call(audioMasterCurrentId), 1234);
-  TVstHost::SetCurrentShellId(0);
+  TVstEffectRouting::SetCurrentShellId(0);
   EXPECT_EQ(mHost->AudioMaster(nullptr, nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f), 0) << "no instance";
   EXPECT_EQ(Call(audioMasterNeedIdle), 1);
   EXPECT_TRUE(mPlug->mNeedsIdle.load()) << "the flag; NeedsIdle answers it once an effect exists";

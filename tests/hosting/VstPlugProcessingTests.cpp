@@ -6,6 +6,7 @@
 #include "tests/hosting/VstPlugTestSupport.h"
 
 #include "base/desktop/MessageBoxes.h"
+#include "hosting/vst2/VstEffectRouting.h"
 #include "hosting/vst2/VstHost.h"
 #include "hosting/vst2/VstPlugEditor.h"
 #include "model/devices/AudioPluginEditor.h"
@@ -39,7 +40,7 @@ protected:
     plug.ProcessBlock(inputs, outputs, nullptr, 64);
   }
   static VstIntPtr Call(TVstPlug& plug, int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
-    return TVstHost::StaticAudioMaster(plug.Effect(), opcode, index, value, ptr, 0.0f);
+    return TVstEffectRouting::StaticAudioMaster(plug.Effect(), opcode, index, value, ptr, 0.0f);
   }
   static std::vector<std::vector<int32_t>> Channels(const std::vector<TVstPlug::TBus>& buses) {
     std::vector<std::vector<int32_t>> channels;

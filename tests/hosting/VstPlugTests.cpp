@@ -8,6 +8,7 @@
 #include "hosting/host/AudioPluginHostImpl.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/host/PluginCrashMarker.h"
+#include "hosting/vst2/VstEffectRouting.h"
 #include "hosting/vst2/VstHost.h"
 #include "model/devices/FilterDeviceFactory.h"
 #include "tests/base/EnvironmentSupport.h"
@@ -216,11 +217,11 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   {
     const AllocationTrap::TScopedRealtimeThread realtime;
     const int64_t before = AllocationTrap::RealtimeAllocationCount();
-    EXPECT_EQ(TVstHost::StaticAudioMaster(vst.Effect(), audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), 48000);
-    EXPECT_NE(TVstHost::StaticAudioMaster(vst.Effect(), audioMasterGetTime, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(TVstEffectRouting::StaticAudioMaster(vst.Effect(), audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), 48000);
+    EXPECT_NE(TVstEffectRouting::StaticAudioMaster(vst.Effect(), audioMasterGetTime, 0, 0, nullptr, 0.0f), 0);
     EXPECT_EQ(AllocationTrap::RealtimeAllocationCount(), before);
   }
-  EXPECT_EQ(TVstHost::FindPlugByEffect(vst.Effect()), &vst);
+  EXPECT_EQ(TVstEffectRouting::FindPlugByEffect(vst.Effect()), &vst);
   plugin->SetProcessing(true, TAudioPlugin::kProcessingFlagsGiven);
   float left[64];
   float right[64];
@@ -243,7 +244,7 @@ TEST_F(VstPlugTest, AnOpenedPluginProcessesAndAnswersItsCallbacks) {
   plugin->Close();
   member->Close();
   EXPECT_TRUE(host.VstInstances().empty());
-  EXPECT_EQ(TVstHost::FindPlugByEffect(effect), nullptr) << "forgotten when released";
+  EXPECT_EQ(TVstEffectRouting::FindPlugByEffect(effect), nullptr) << "forgotten when released";
 }
 
 TEST_F(VstPlugTest, APluginCrashingInItsEntryLeavesTheMarkerAndIsBlacklistedAtTheNextStart) {

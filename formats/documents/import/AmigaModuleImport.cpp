@@ -7,7 +7,7 @@
 #include "base/text/ReadableException.h"
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
-#include "formats/documents/import/TrackerModuleImport.h"
+#include "formats/documents/import/TrackerModuleSongBuild.h"
 #include "formats/legacy/LegacyReading.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"

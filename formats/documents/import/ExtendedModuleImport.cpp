@@ -12,7 +12,7 @@
 #include "formats/documents/SongFiles.h"
 #include "formats/documents/import/ExtendedInstrumentHeader.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
-#include "formats/documents/import/TrackerModuleImport.h"
+#include "formats/documents/import/TrackerModuleSongBuild.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
 #include "formats/legacy/LegacyReading.h"
 #include "model/devices/FilterDeviceContainer.h"

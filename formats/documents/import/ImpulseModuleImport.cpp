@@ -8,7 +8,7 @@
 #include "formats/documents/import/ExtendedInstrumentHeader.h"
 #include "formats/documents/import/ImpulseSampleDecompression.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
-#include "formats/documents/import/TrackerModuleImport.h"
+#include "formats/documents/import/TrackerModuleSongBuild.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
 #include "formats/documents/legacy/LegacySongLines.h"
 #include "formats/legacy/LegacyReading.h"

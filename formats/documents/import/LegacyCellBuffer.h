@@ -3,7 +3,7 @@
 // The cells of a tracker module's patterns in the six-byte codes of the old binary song format
 // (note, instrument, volume, panning, effect number, effect value), as the importers decode them
 // before the song holds any line of them: per pattern its own lines of `tracks` cells, every cell
-// empty at first. TTrackerModuleSongBuild::Finish (TrackerModuleImport.h) turns them into the
+// empty at first. TTrackerModuleSongBuild::Finish (TrackerModuleSongBuild.h) turns them into the
 // song's lines in the current commands, each line stored once.
 //
 //   TLegacyCellBuffer cells(patterns, channels);

@@ -4,15 +4,9 @@
 #include "base/files/Path.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
-#include "document/DocumentRoot.h"
-#include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/import/AmigaModuleImport.h"
 #include "formats/documents/import/ExtendedModuleImport.h"
 #include "formats/documents/import/ImpulseModuleImport.h"
-#include "formats/documents/import/LegacyCellBuffer.h"
-#include "formats/documents/legacy/LegacySongFixups.h"
-#include "model/song/KorvaneSong.h"
-#include "model/tracks/SequencerTrack.h"
 
 #include <array>
 
@@ -45,31 +39,4 @@ bool ImportTrackerModule(const TDirectory& folder, const TString& fileName, int 
                                                                ExtractFileExtension(fileName))),
                     2);
   return false;
-}
-
-void SetModuleInstrumentCount(TKorvaneSong& song, int count) {
-  const TInternalChangeScope unrecorded(&song);
-  song.SetNumberOfInstruments(count);
-}
-
-TTrackerModuleSongBuild::TTrackerModuleSongBuild(TKorvaneSong& song) : mSong(song) { mHold.emplace(song.PatternPool()); }
-
-TTrackerModuleSongBuild::~TTrackerModuleSongBuild() = default;
-
-void TTrackerModuleSongBuild::Finish(TLegacyCellBuffer& cells) {
-  cells.FitTo(mSong);
-  cells.ConvertOldSpeeds();
-  InsertInitialGlobalCommands(mSong, cells);
-  cells.StoreConvertedLines(mSong);
-  // The converted lines use the note columns' parts that the cells used.
-  for (int i = 0; i < mSong.Tracks().Count(); ++i) {
-    mSong.Tracks().At(i)->ShowUsedColumns();
-  }
-  FixUpLegacySongSettings(mSong);
-  // Each slot's caches are built once, before the queued conversions ask them. Songs of this
-  // path are never loaded from XML: the queued conversions run here.
-  mHold.reset();
-  mSong.RunPostLoadActions();
-  mSong.ConvertLegacyLayers();
-  mSong.RebuildSampleOverviews();
 }

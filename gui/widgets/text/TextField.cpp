@@ -1,9 +1,7 @@
 #include "gui/widgets/text/TextField.h"
 
 #include "base/threads/ThreadManager.h"
-#include "gui/core/ToolkitMode.h"
 
-#include "app/application/Application.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
@@ -15,7 +13,6 @@
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/statics/StaticViews.h"
-#include "gui/widgets/text/TextFieldWindow.h"
 
 #include <algorithm>
 
@@ -67,8 +64,7 @@ TTextField::~TTextField() {
 
 bool TTextField::IsEditing() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TTextFieldWindow* window = mFloatingWindow.Get();
-  return mEditing || (window && window->IsOpen());
+  return mEditing || FloatingEditOpen();
 }
 
 void TTextField::BeginEditing() {
@@ -83,58 +79,6 @@ void TTextField::BeginEditing() {
   }
   TakeFocus();
   mFocusClickPending = false;
-}
-
-bool TTextField::UsesFloatingEditWindow() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!RunsAsPlugin() || !MainFrame()) {
-    return false;
-  }
-  TWindow* window = MainFrame()->FrameWindow();
-  TApplication* application = GetApplication();
-  return window && application && window == application->MainWindow() &&
-         !dynamic_cast<TTextFieldWindow*>(window);
-}
-
-void TTextField::StartFloatingEdit() {
-  TPtr<TTextFieldWindow> window = new TTextFieldWindow(MainFrame()->FrameWindow(), this);
-  mFloatingWindow = window.Get();
-  if (TTextField* copy = window->EditCopy()) {
-    copy->mBuffer.AddNotifier(this, &TTextField::OnEditCopyBufferChanged);
-  }
-  if (mEditingCallback) {
-    mEditingCallback(*this);
-  }
-}
-
-void TTextField::OnEditCopyBufferChanged(TObservable*, int code) {
-  const TTextFieldWindow* window = mFloatingWindow.Get();
-  const TTextField* copy = window ? window->EditCopy() : nullptr;
-  if (!copy || (code != TObservable::kNotifierAttached && code != TObservable::kDidChange)) {
-    return;
-  }
-  mBuffer.SetValue(copy->mBuffer.Value());
-  mCaret = copy->mCaret;
-  mScrollOffset = copy->mScrollOffset;
-  mAnchor = copy->mAnchor;
-  ClampPositions();
-}
-
-void TTextField::OnFloatingWindowClosed() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TTextFieldWindow* window = mFloatingWindow.Get();
-  if (TTextField* copy = window ? window->EditCopy() : nullptr) {
-    copy->mBuffer.RemoveNotifier(this, &TTextField::OnEditCopyBufferChanged);
-  }
-  mFloatingWindow = nullptr;
-  if (TValue<TString>* value = mValue.Get()) {
-    value->SetValue(mBuffer.Value());
-  }
-  UpdateDisplayText();
-  if (mEditingCallback) {
-    mEditingCallback(*this);
-  }
-  Invalidate();
 }
 
 TTextField* TTextField::CreateEditField() {
@@ -161,12 +105,7 @@ void TTextField::EndEditing() {
     return;
   }
   const TPtr<TView> keep = this;
-  if (TTextFieldWindow* window = mFloatingWindow.Get()) {
-    // The copy writes the value; its window closes and reports back.
-    const TPtr<TTextFieldWindow> keepWindow = window;
-    if (TTextField* copy = window->EditCopy()) {
-      copy->EndEditing();
-    }
+  if (EndFloatingEdit()) {
     return;
   }
   if (HasFocus()) {

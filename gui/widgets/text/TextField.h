@@ -107,7 +107,8 @@ public:
   // non-empty ones joined with single blanks.
   static TString ClipboardTextAsLine(const TString& text);
 
-  // ---- the floating edit window
+  // ---- the floating edit window (the members that make or read it are defined beside it,
+  // in TextFieldWindow.cpp, so that the field's own source does not include the window)
   // The switch is on, the field sits in the application's main window and that window is
   // not itself a floating edit window.
   bool UsesFloatingEditWindow() const;
@@ -169,8 +170,12 @@ private:
   int MeasureText(const TString& text) const;
   void OnValueChanged(TObservable* sender, int code);
   void OnBufferChanged(TObservable* sender, int code);
+  // The floating edit (defined in TextFieldWindow.cpp): whether its window is open; ending it
+  // (false without one).
   void OnEditCopyBufferChanged(TObservable* sender, int code);
   void StartFloatingEdit();
+  bool FloatingEditOpen() const;
+  bool EndFloatingEdit();
   // Edits the working copy for one pressed key; false: the selection is kept.
   void EditForKey(const TKeyboardKey& key, int repeat, TString& text, bool& keepSelection);
   void Paste(TString& text);
