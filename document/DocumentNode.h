@@ -235,6 +235,12 @@ protected:
   // would record nothing: no root records the changes of the node that registered it. Gives the
   // number of notifiers attached too (0 or 1 when the answer is true).
   bool InsertionEventsWouldGoUnrecorded(const TObservable& added, int& notifierCount) const;
+  // The same for one of this node's undoable observable list members whose added event
+  // reaches `own` besides: no one else hears of an insertion, and the undo notifier would record
+  // nothing. An insertion without events (TObservableListBase::InsertElementUnheard) then does
+  // the undo notifier's part with AttachUnheardElementUndoNotifiers, and its own.
+  bool ListInsertionWouldGoUnrecorded(TObservableListBase& list, const TObservable::TBoundNotifier& own) const;
+  void AttachUnheardElementUndoNotifiers(TSerializable& element);
   // Swaps two node-member entries and the binding's children at the same positions (the
   // elements of a document list).
   void SwapNodeMembers(int first, int second);

@@ -202,6 +202,26 @@ bool TDocumentNode::InsertionEventsWouldGoUnrecorded(const TObservable& added, i
       [](const void* node) { return static_cast<const TDocumentNode*>(node)->RecordingRoot() != nullptr; }, owner);
 }
 
+bool TDocumentNode::ListInsertionWouldGoUnrecorded(TObservableListBase& list,
+                                                   const TObservable::TBoundNotifier& own) const {
+  bool undoAttached = false;
+  const TObservable& added = list.AddedObservable();
+  if (added.NotifierCount(TObservable::Bind(const_cast<TDocumentNode*>(this), &TDocumentNode::OnUndoableListInsertion),
+                          undoAttached) != 2 ||
+      !undoAttached || !added.HasNotifier(own)) {
+    return false;
+  }
+  if (!GetDocumentRoot()) {
+    return true;  // nothing records without a root, whatever role the delivery would come from
+  }
+  // A posted delivery would come from this thread's role too, and record exactly when a direct
+  // one would.
+  return !AnswerAsDirectDelivery(
+      [](const void* node) { return static_cast<const TDocumentNode*>(node)->RecordingRoot() != nullptr; }, this);
+}
+
+void TDocumentNode::AttachUnheardElementUndoNotifiers(TSerializable& element) { AttachElementUndoNotifiers(element); }
+
 void TDocumentNode::OnUndoableNodeInsertion(TObservable* sender, int code) {
   if (!IsChange(code)) {
     return;

@@ -114,6 +114,24 @@ void TObservableListBase::InsertElement(TSerializable* element, int index) {
   EndInsertElement(element, index);
 }
 
+void TObservableListBase::InsertElementUnheard(TSerializable* element, int index, THeardInsertion heard,
+                                               void* context) {
+  index = std::clamp(index, 0, Count());
+  element->AttachToDocumentNode(mOwner.Get());
+  if (element->IsObservableList()) {
+    auto* nested = static_cast<TObservableListBase*>(element);
+    if (nested->Name().IsEmpty()) {
+      nested->SetName(ElementsAreLists() ? mName : ItemNameFromListName(mName));
+    }
+  }
+  if (mXmlBinding) {
+    BindElement(element, index);
+  }
+  mElements.insert(mElements.begin() + index, element);
+  heard(context, element);
+  mElementForwarder->Observe(*element);
+}
+
 TSerializable* TObservableListBase::AppendNewElement() {
   TSerializable* element = NewElement();
   InsertElement(element, Count());

@@ -64,6 +64,11 @@ public:
 
   // Inserts an element made by NewElement at the index (clamped into 0..Count()).
   void InsertElement(TSerializable* element, int index);
+  // Inserts as InsertElement does but makes no event: for the owner of a list whose added
+  // event reaches no one but the owner itself, which then does its notifiers' part in `heard`,
+  // called where the event of code 3 would reach them.
+  using THeardInsertion = void (*)(void* context, TSerializable* element);
+  void InsertElementUnheard(TSerializable* element, int index, THeardInsertion heard, void* context);
   TSerializable* AppendNewElement();
   // Nothing for an index outside the list.
   void RemoveElementAt(int index);

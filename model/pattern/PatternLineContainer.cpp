@@ -3,6 +3,7 @@
 #include "base/core/ScopedFlag.h"
 #include "base/text/Placeholders.h"
 #include "document/NamingRules.h"
+#include "document/Observable.h"
 #include "document/ObservableListEvents.h"
 #include "model/pattern/PatternLineMnemonics.h"
 
@@ -186,6 +187,20 @@ void TPatternLineContainer::InsertStoredLine(int row, const TPatternLine& line) 
   auto* element = static_cast<TPatternLine*>(mLines.NewElement());
   *element = line;
   element->SetLineIndex(row);
+  // A song that its load or import still builds unpublished stores many lines that nobody else
+  // hears of: no events for them, whose copies of the line cost more than the line itself.
+  if (TUnpublishedLoad::IsOpen() &&
+      ListInsertionWouldGoUnrecorded(mLines, TObservable::Bind(this, &TPatternLineContainer::OnLineAdded))) {
+    mLines.InsertElementUnheard(
+        element, position,
+        [](void* container, TSerializable* inserted) {
+          auto* self = static_cast<TPatternLineContainer*>(container);
+          self->AttachUnheardElementUndoNotifiers(*inserted);
+          self->OnLineInserted(static_cast<TPatternLine*>(inserted));
+        },
+        this);
+    return;
+  }
   mLines.InsertElement(element, position);
 }
 
@@ -353,7 +368,10 @@ void TPatternLineContainer::OnLineAdded(TObservable* sender, int code) {
   if (code != TObservable::kDidChange || !event) {
     return;
   }
-  auto* line = static_cast<TPatternLine*>(event->Element());
+  OnLineInserted(static_cast<TPatternLine*>(event->Element()));
+}
+
+void TPatternLineContainer::OnLineInserted(TPatternLine* line) {
   line->AddNotifier(this, &TPatternLineContainer::OnStoredLineChanged, TObservable::kDeliverDirect);
   PlaceStoredLine(line);
   OnLineChanged(line->LineIndex(), SharedEmptyLine(), *line);

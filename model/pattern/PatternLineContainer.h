@@ -193,6 +193,8 @@ private:
   TNoteEvent RemoveNoteOffs(int noteColumn, int startRow, bool backwards);
 
   void OnLineAdded(TObservable* sender, int code);
+  // What a line's insertion does here: the row table, the callbacks, the content flag.
+  void OnLineInserted(TPatternLine* line);
   void OnLineRemoved(TObservable* sender, int code);
   void OnStoredLineChanged(TObservable* sender, int code);
 

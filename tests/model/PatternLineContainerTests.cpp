@@ -2,12 +2,14 @@
 // events, MIDI commands, undo, loading and saving, and the phrase's answers.
 
 #include "document/DocumentRoot.h"
+#include "document/Observable.h"
 #include "document/UndoChain.h"
 #include "model/phrase/InstrumentPhrase.h"
 #include "tests/model/LineContainerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,18 @@ protected:
 using TContainerRoot = TModelTestRoot<TTestLineContainer>;
 
 std::string VolumeText(const TPatternLine& line) { return PairText(line.NoteColumn(0).mVolume); }
+
+// The codes of change that a list's added events bring.
+class TAddedLog : public TObserver {
+public:
+  TAddedLog() : TObserver(kThreadRoleGui) {}
+  void On(TObservable*, int code) {
+    if (code >= TObservable::kWillChange) {
+      mCodes.push_back(code);
+    }
+  }
+  std::vector<int> mCodes;
+};
 
 }  // namespace
 
@@ -397,6 +411,62 @@ TEST_F(PatternLineContainerTest, StoringRowsIsUndoable) {
   EXPECT_EQ(container.GetLine(3).LineIndex(), 3);
   EXPECT_TRUE(container.ContentFlag().Value());
   EXPECT_EQ(recorder.TakeChanges().back(), (TLineChange{3, 121, 48, false}));
+}
+
+// A song built unpublished stores its lines without the list's events when only the container
+// and its undo notifier would hear them: the same rows, callbacks and undo as with the events.
+TEST_F(PatternLineContainerTest, LinesStoredWhileUnpublishedAreTheSameToEveryone) {
+  struct TOutcome {
+    std::vector<TLineChange> mChanges;
+    std::vector<int> mAdded;
+    int mNoteAfterUndo;
+  };
+  const auto run = [](bool unpublished, bool listening) {
+    const TPtr<TContainerRoot> root(new TContainerRoot());
+    TTestLineContainer& container = root->Node();
+    TLineChangeRecorder recorder(container);
+    const TPtr<TAddedLog> listener(new TAddedLog());
+    if (listening) {
+      container.Lines().AddedObservable().AddNotifier(listener.Get(), &TAddedLog::On, TObservable::kDeliverDirect);
+    }
+    {
+      std::optional<TUnpublishedLoad> load;
+      if (unpublished) {
+        load.emplace();
+      }
+      const TUnpublishedLoad::TClaim claim;
+      container.SetLine(7, NoteLine(50), false);
+      container.SetLine(3, NoteLine(48), false);
+    }
+    {
+      // The stored line's own change is recorded through the undo notifier it was given.
+      const TManeuverScope step(root.Get());
+      container.SetLine(3, NoteLine(52), true);
+    }
+    root->Undo();
+    TOutcome outcome{recorder.TakeChanges(), listener->mCodes, container.GetLine(3).NoteColumn(0).mNote};
+    EXPECT_EQ(container.GetLine(7).LineIndex(), 7);
+    EXPECT_EQ(container.Lines().Count(), 2);
+    EXPECT_TRUE(container.ContentFlag().Value());
+    if (listening) {
+      container.Lines().AddedObservable().RemoveNotifier(listener.Get(), &TAddedLog::On);
+    }
+    return outcome;
+  };
+  for (const bool listening : {false, true}) {
+    SCOPED_TRACE(listening ? "somebody else listens" : "nobody else listens");
+    const TOutcome published = run(false, listening);
+    const TOutcome unpublished = run(true, listening);
+    EXPECT_EQ(unpublished.mChanges, published.mChanges);
+    EXPECT_EQ(unpublished.mAdded, published.mAdded);
+    EXPECT_EQ(unpublished.mNoteAfterUndo, 48);
+    EXPECT_EQ(published.mNoteAfterUndo, 48);
+    EXPECT_EQ(published.mChanges, (std::vector<TLineChange>{{7, 121, 50, false},
+                                                             {3, 121, 48, false},
+                                                             {3, 48, 52, false},
+                                                             {3, 52, 48, false}}));
+    EXPECT_EQ(published.mAdded, listening ? (std::vector<int>{2, 3, 2, 3}) : std::vector<int>{});
+  }
 }
 
 // `mLines` is saved as XML that xmllint accepts and loads back equal; while the document is

@@ -1,6 +1,7 @@
 #include "formats/documents/import/TrackerModuleSongBuild.h"
 
 #include "document/DocumentRoot.h"
+#include "document/Observable.h"
 #include "formats/documents/ConvertedSongFixups.h"
 #include "formats/documents/import/LegacyCellBuffer.h"
 #include "formats/documents/legacy/LegacySongFixups.h"
@@ -20,7 +21,15 @@ void TTrackerModuleSongBuild::Finish(TLegacyCellBuffer& cells) {
   cells.FitTo(mSong);
   cells.ConvertOldSpeeds();
   InsertInitialGlobalCommands(mSong, cells);
-  cells.StoreConvertedLines(mSong);
+  {
+    // The song is nobody's but this thread's until its importer installs it, and its lines are
+    // data that no other thread is handed: the lines take no lock while they are stored, and the
+    // slots store them without their list's events, which nobody else hears. A notification
+    // posted to another role would end the window early.
+    const TUnpublishedLoad unpublished;
+    const TUnpublishedLoad::TClaim claim;
+    cells.StoreConvertedLines(mSong);
+  }
   // The converted lines use the note columns' parts that the cells used.
   for (int i = 0; i < mSong.Tracks().Count(); ++i) {
     mSong.Tracks().At(i)->ShowUsedColumns();
