@@ -262,7 +262,7 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     player/modulation player/engine
     hosting/vst3
     app/graphics/port app/graphics/surface app/windows
-    shell/vst2 shell/vst3)
+    shell/vst3)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
 # The playing song and the parts it builds still reach each other: the song's source builds its
