@@ -261,7 +261,6 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     model/pattern model/instrument
     player/modulation player/engine
     hosting/vst3
-    app/windows
     shell/vst3)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
