@@ -260,7 +260,6 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     document
     model/pattern model/instrument
     player/modulation player/engine
-    hosting/vst3
     shell/vst3)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
