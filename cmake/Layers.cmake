@@ -259,8 +259,7 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     document
     model/pattern model/instrument
-    player/modulation player/engine
-    shell/vst3)
+    player/modulation player/engine)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
 # The playing song and the parts it builds still reach each other: the song's source builds its
