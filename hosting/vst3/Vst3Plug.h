@@ -278,6 +278,8 @@ private:
   bool PostToAudio(TFunction&& function);
   template <class TFunction>
   bool PostToGui(TFunction&& function);
+  template <class TFunction>
+  static bool PostTo(TPendingCommands* commands, TFunction&& function);
   void AddProcessorPoint(Steinberg::Vst::ParamID id, double value);
   void SetControllerValue(Steinberg::Vst::ParamID id, double value);
   std::vector<Steinberg::Vst::ParameterInfo> ReadParameterInfos(std::vector<Steinberg::Vst::ParamID>* allIds) const;
@@ -369,19 +371,20 @@ bool TVst3Plug::GuardedFunctionCall(const char* label, TFunction&& function) {
 }
 
 template <class TFunction>
-bool TVst3Plug::PostToAudio(TFunction&& function) {
-  if (mAudioCommands == nullptr) {
+bool TVst3Plug::PostTo(TPendingCommands* commands, TFunction&& function) {
+  if (commands == nullptr) {
     return false;
   }
   using TStored = std::decay_t<TFunction>;
-  return mAudioCommands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
+  return commands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
+}
+
+template <class TFunction>
+bool TVst3Plug::PostToAudio(TFunction&& function) {
+  return PostTo(mAudioCommands.get(), std::forward<TFunction>(function));
 }
 
 template <class TFunction>
 bool TVst3Plug::PostToGui(TFunction&& function) {
-  if (mGuiCommands == nullptr) {
-    return false;
-  }
-  using TStored = std::decay_t<TFunction>;
-  return mGuiCommands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
+  return PostTo(mGuiCommands.get(), std::forward<TFunction>(function));
 }
