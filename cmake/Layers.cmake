@@ -254,6 +254,15 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # the phrase generator, the socket event commands beside their server, the application's posted
 # requests beside its commands, a plug-in back end's folder search beside the host it reports to,
 # the commands' memory beside the command pools, a text field's floating edit beside its window).
+# The windows and graphics and the plug-in faces the same way: a software surface's pixel clip that
+# its renderer reads, the key state's device reader that the keyboard handler hands in, the
+# texts a VST2 effect and its host exchange below the effect and its editor (a class of its own);
+# the X11 window system's members that make and read its windows beside the window, its pump
+# beside the event translation, the graph port's preference load beside the port and the UI
+# scale's reads of its preference above both, a native window's calls to the window it serves
+# above both, a hosted VST3 plug-in's editor choice beside its least editor and its making beside
+# the plug-in, the VST3 shell's release beside its count of instances and its members that reach
+# its editor view beside the view.
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
