@@ -263,10 +263,13 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # above both, a hosted VST3 plug-in's editor choice beside its least editor and its making beside
 # the plug-in, the VST3 shell's release beside its count of instances and its members that reach
 # its editor view beside the view.
+# In document/ the node includes none of its subclasses: its document-list members have a source of
+# their own above the list, its root and the naming of the root's maneuver are defined beside the
+# root, as are the undo chain's undo and redo; a restorable state's chain is defined beside the
+# chain, and the framework's start-up above every registry it makes.
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    document
     model/pattern model/instrument
     player/modulation player/engine)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
