@@ -266,11 +266,14 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # In document/ the node includes none of its subclasses: its document-list members have a source of
 # their own above the list, its root and the naming of the root's maneuver are defined beside the
 # root, as are the undo chain's undo and redo; a restorable state's chain is defined beside the
-# chain, and the framework's start-up above every registry it makes.
+# chain, and the framework's start-up above every registry it makes. In model/pattern an envelope
+# and an automation ask their holder for their indices beside the holder; a slot's place among the
+# patterns of its pool, the automation cache's answers from its slot and the sequence's changes
+# that reach the pool have sources of their own above the pool.
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    model/pattern model/instrument
+    model/instrument
     player/modulation player/engine)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
