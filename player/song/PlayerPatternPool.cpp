@@ -297,6 +297,13 @@ void TPlayerPatternPool::OnLineChanged(void* pool, TPattern* pattern, TPatternTr
                                                                     new TPlayerPatternLine(newLine)));
 }
 
+TPlayerPatternPoolSetNewLineCommand::TPlayerPatternPoolSetNewLineCommand(TPlayerPatternPool* pool, int patternIndex,
+                                                                         int trackIndex, int lineIndex,
+                                                                         TPlayerPatternLine* line)
+    : mpPool(pool), mPatternIndex(patternIndex), mTrackIndex(trackIndex), mLineIndex(lineIndex), mpLine(line) {}
+
+TPlayerPatternPoolSetNewLineCommand::~TPlayerPatternPoolSetNewLineCommand() = default;
+
 void TPlayerPatternPoolSetNewLineCommand::Execute() {
   if (!mpPool->HasSong()) {
     return;

@@ -409,3 +409,8 @@ void TPlayerSong::ProcessTrackTicks() {
     track->ApplyPatternAutomation(position, line, tick);
   }
 }
+
+TPlayerOscMapper* PlayingSongOscMapper() {
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
+  return engine && engine->HasPlayerSong() ? &engine->PlayerSong().OscMapper() : nullptr;
+}
