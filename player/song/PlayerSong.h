@@ -29,7 +29,9 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/ModulationSlotStock.h"
+#include "player/song/PlayerPatternSongContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
+#include "player/song/PlayerRecordManager.h"
 
 #include <atomic>
 #include <cstddef>
@@ -55,13 +57,15 @@ class TPlayerPatternPool;
 class TPlayerPatternSequence;
 class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerPhraseScriptProcessorPool;
-class TPlayerRecordManager;
 class TPlayerSongTime;
 class TPlayerTimeStretcherPool;
 class TPlayerTrack;
 class TSequencerTrack;
 
-class TPlayerSong : public TAudioObject, public TPlayerInstrumentSongContext {
+class TPlayerSong : public TAudioObject,
+                    public TPlayerInstrumentSongContext,
+                    public TPlayerPatternSongContext,
+                    public TPlayerRecordSongContext {
 public:
   // The lists' spare room beyond their first size.
   static constexpr std::size_t kListReserve = 64;
@@ -213,6 +217,16 @@ public:
   void TakeRoutedContributions(const void* receiver, float* left, float* right, int frames) override;
   void MixIntoInstrumentTarget(int routing, const TPlayerSampleChainOwner* owner, const float* left,
                                const float* right, int frames) override;
+  // The record manager's context (besides the engine and the headroom above).
+  int MasterTrackOutput() const override;
+  // The pattern side's context (besides the engine, the tracks and the version here).
+  TPlayerTrackColumnLayout TrackColumnLayout(int track) const override;
+  int ParentGroupTrackIndex(int track) const override;
+  int DocumentPlaybackEngineVersion() const override;
+  TPlayerPatternTrackAutomationCache::TMemory& PatternAutomationCacheMemory() const override {
+    return AutomationCacheMemory();
+  }
+  void GrowPatternAutomationCacheMemory() override { GrowAutomationCacheMemory(); }
   // The voice context: what voices and modulation read of the song and the engine.
   int PlayerSampleRate() const override;
   double SamplesPerLine() const override;

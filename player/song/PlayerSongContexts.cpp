@@ -6,6 +6,7 @@
 #include "player/song/PlayerSong.h"
 
 #include "base/threads/CommandScheduler.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/PlayerSongEngine.h"
@@ -125,6 +126,23 @@ void TPlayerSong::SwapPhrasePlayers(int instrument, int first, int second) {
 // ---- the chains' context
 
 float TPlayerSong::TrackHeadroom() const { return GlobalSongData().mGlobalTrackHeadroom.Value(); }
+
+int TPlayerSong::MasterTrackOutput() const { return mpMasterTrack ? mpMasterTrack->TrackRouting() : 0; }
+
+TPlayerTrackColumnLayout TPlayerSong::TrackColumnLayout(int index) const {
+  const TPlayerTrack& track = *Track(index);
+  return {track.NumberOfVisibleNoteColumns(), track.NumberOfVisibleEffectColumns(), track.VolumeColumnIsVisible(),
+          track.PanningColumnIsVisible(),     track.DelayColumnIsVisible(),         track.SampleEffectColumnIsVisible()};
+}
+
+int TPlayerSong::ParentGroupTrackIndex(int track) const {
+  const TPlayerTrack* group = Track(track)->ParentGroup();
+  return group ? group->Index() : -1;
+}
+
+int TPlayerSong::DocumentPlaybackEngineVersion() const {
+  return SongDocument().GlobalSongData().mPlaybackEngineVersion.Value();
+}
 
 bool TPlayerSong::RoutesInstrumentOutputToTracks() const {
   return (SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;
