@@ -32,6 +32,7 @@
 #include "player/song/PlayerPatternSongContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "player/song/PlayerRecordManager.h"
+#include "player/song/PlayerSongTime.h"
 
 #include <atomic>
 #include <cstddef>
@@ -57,7 +58,6 @@ class TPlayerPatternPool;
 class TPlayerPatternSequence;
 class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerPhraseScriptProcessorPool;
-class TPlayerSongTime;
 class TPlayerTimeStretcherPool;
 class TPlayerTrack;
 class TSequencerTrack;
@@ -65,7 +65,8 @@ class TSequencerTrack;
 class TPlayerSong : public TAudioObject,
                     public TPlayerInstrumentSongContext,
                     public TPlayerPatternSongContext,
-                    public TPlayerRecordSongContext {
+                    public TPlayerRecordSongContext,
+                    public TPlayerSongTimeContext {
 public:
   // The lists' spare room beyond their first size.
   static constexpr std::size_t kListReserve = 64;
@@ -227,6 +228,11 @@ public:
     return AutomationCacheMemory();
   }
   void GrowPatternAutomationCacheMemory() override { GrowAutomationCacheMemory(); }
+  // The song time's context (besides the engine, the tracks and their columns above).
+  const TPlayerGlobalSongData& TimingSongData() const override { return *mpGlobalSongData; }
+  const TPlayerPatternPool& TimingPatternPool() const override { return *mpPatternPool; }
+  const TPlayerPatternSequence& TimingPatternSequence() const override { return *mpPatternSequence; }
+  TFilterDevice* MasterParameterDevice() const override;
   // The voice context: what voices and modulation read of the song and the engine.
   int PlayerSampleRate() const override;
   double SamplesPerLine() const override;

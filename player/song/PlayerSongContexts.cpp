@@ -10,6 +10,7 @@
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/PlayerSongEngine.h"
+#include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleChainOwner.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
@@ -138,6 +139,19 @@ TPlayerTrackColumnLayout TPlayerSong::TrackColumnLayout(int index) const {
 int TPlayerSong::ParentGroupTrackIndex(int track) const {
   const TPlayerTrack* group = Track(track)->ParentGroup();
   return group ? group->Index() : -1;
+}
+
+TFilterDevice* TPlayerSong::MasterParameterDevice() const {
+  const TPlayerTrack* master = MasterTrack();
+  if (!master) {
+    return nullptr;
+  }
+  const TPlayerDspDeviceChain* chain = master->DeviceChain();
+  if (chain) {
+    return chain->DeviceCount() > 0 ? chain->Device(0)->Document() : nullptr;
+  }
+  // Before the master has its chain: the mixer the document holds, which is never removed.
+  return master->Document().FilterDevices().GetDevice(0);
 }
 
 int TPlayerSong::DocumentPlaybackEngineVersion() const {
