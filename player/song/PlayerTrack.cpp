@@ -153,6 +153,17 @@ TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
   return mColumnPlayers[static_cast<std::size_t>(column)].Get();
 }
 
+TPlayerNoteColumnPool& TPlayerTrack::ColumnPool() const { return mpSong->NoteColumnPool(); }
+
+void TPlayerTrack::RecountActiveVoices() {
+  bool active = mpDirectSamplePlayer && mpDirectSamplePlayer->IsActive();
+  for (int index = 0; index < NumberOfColumnPlayers() && !active; ++index) {
+    const TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(index);
+    active = player && player->IsSounding();
+  }
+  mHasActiveVoices = active;
+}
+
 void TPlayerTrack::TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) {
   if (const TPlayerDspDeviceChain* chain = DeviceChain()) {
     for (int device = 0; device < chain->DeviceCount(); ++device) {

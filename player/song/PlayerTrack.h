@@ -28,7 +28,7 @@
 #include "player/chains/PlayerRoutedContributions.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
-#include "player/voices/PlayerNoteColumnTrack.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +48,7 @@ class TSampleModulationDevice;
 class TPlayerTrackPluginDevicePlayer;
 class TResampler;
 
-class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerNoteColumnTrack {
+class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerColumnPlayerTrack {
 public:
   static constexpr int kNoteColumns = 12;
 
@@ -109,6 +109,10 @@ public:
   void TellDevicesOfNoteOff(int instrument, int releaseVelocity, int delay) override;
   void TellDevicesOfAftertouch(int instrument, int pressure, int delay) override;
   bool MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) override;
+  // What the track's players ask of it (see TPlayerColumnPlayerTrack).
+  TPlayerNoteColumnPool& ColumnPool() const override;
+  bool HasActiveVoices() const override { return mHasActiveVoices; }
+  void RecountActiveVoices() override;
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing

@@ -10,15 +10,12 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
-#include "player/song/PlayerNoteColumnPlayerCommands.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-namespace ColumnPlayerCommands = TPlayerNoteColumnPlayerCommands;
 
 namespace {
 
@@ -571,16 +568,8 @@ void TPlayerTrackNoteColumnPlayer::UpdateActivity(const TPlayerNoteColumn& colum
   if (!mpTrack) {
     return;
   }
-  if ((mOwnColumnActive || mPhraseColumnsActive) != mpTrack->mHasActiveVoices) {
-    bool active = false;
-    if (const TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
-      active = direct->IsActive();
-    }
-    for (int index = 0; index < mpTrack->NumberOfColumnPlayers() && !active; ++index) {
-      const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
-      active = player && player->IsSounding();
-    }
-    mpTrack->mHasActiveVoices = active;
+  if ((mOwnColumnActive || mPhraseColumnsActive) != mpTrack->HasActiveVoices()) {
+    mpTrack->RecountActiveVoices();
   }
   TellTrack();
 }
@@ -700,15 +689,6 @@ bool TPlayerTrackNoteColumnPlayer::Render(TResampler& resampler, float* left, fl
 }
 
 // ---- instrument indices
-
-void TPlayerTrackNoteColumnPlayer::DropWaitingNoteOns(int instrument) {
-  const bool hadCommands = !mScheduler.IsEmpty();
-  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(instrument));
-  if (hadCommands && mScheduler.IsEmpty()) {
-    ReleasePhraseColumnsWhenIdle();
-    TellTrack();
-  }
-}
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {
   DropWaitingNoteOns(index);

@@ -497,3 +497,14 @@ void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int dela
     }
   }
 }
+
+// ---- the phrase note-ons waiting in the scheduler
+
+void TPlayerTrackNoteColumnPlayer::DropWaitingNoteOns(int instrument) {
+  const bool hadCommands = !mScheduler.IsEmpty();
+  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(instrument));
+  if (hadCommands && mScheduler.IsEmpty()) {
+    ReleasePhraseColumnsWhenIdle();
+    TellTrack();
+  }
+}
