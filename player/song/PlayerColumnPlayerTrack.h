@@ -1,15 +1,17 @@
 #pragma once
 
-// TPlayerColumnPlayerTrack: what the players a track holds for its voices (its direct sample
-// player, and its note column players) ask and tell of that track, besides what their note
-// columns ask of it (TPlayerNoteColumnTrack): where their columns come from and whether any of
-// the track's players still sounds. The track implements it (TPlayerTrack derives from it), so
-// that a player holds this instead of the track's header.
+// TPlayerColumnPlayerTrack: what the players a track holds (its direct sample, note column and
+// MIDI device players) ask and tell of that track, besides what their note columns ask of it
+// (TPlayerNoteColumnTrack): where their columns come from, whether any of the track's players
+// still sounds, and what delays a note its MIDI device sends. The track implements it
+// (TPlayerTrack derives from it), so that a player holds this instead of the track's header.
 //
 // Audio role, except ColumnPool (also the editing thread, when a player binds its columns
-// there). Called when a player's voices start or stop, never per sample.
+// there). Called when a player's voices start or stop or a note is sent, never per sample.
 
 #include "player/voices/PlayerNoteColumnTrack.h"
+
+#include <cstdint>
 
 class TPlayerNoteColumnPool;
 
@@ -21,6 +23,13 @@ public:
   virtual bool HasActiveVoices() const = 0;
   // A player's voices started or stopped: the track counts its sounding players again.
   virtual void RecountActiveVoices() = 0;
+  // Whether the track is the master track.
+  virtual bool ColumnTrackIsMaster() const = 0;
+  // The track's own delay, in samples.
+  virtual int32_t TrackDelaySamples() const = 0;
+  // The note column player of a column: the samples its pending delay still holds (at least 0)
+  // and its phrase's samples per line. False, with nothing set, without a player there.
+  virtual bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const = 0;
 
 protected:
   TPlayerColumnPlayerTrack() = default;

@@ -3,6 +3,7 @@
 #include "base/threads/CommandScheduler.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "model/song/KorvaneSong.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPattern.h"
@@ -56,7 +57,10 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
       mColumnPlayers.emplace_back(new TPlayerTrackNoteColumnPlayer(song, this, column));
     }
     mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);
-    mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
+    // The document's count: the player is made on the editing thread, where the song's own
+    // list belongs to the audio thread.
+    mpMidiDevicePlayer =
+        new TPlayerTrackMidiDevicePlayer(song, this, song ? song->SongDocument().Instruments().Count() : 0);
   }
   const TPlayerSongEngine* engine = PlayerTrackEngine(song);
   SetSampleRate(engine && engine->PlayerSampleRate() > 0 ? engine->PlayerSampleRate() : CurrentSampleRate());
@@ -162,6 +166,16 @@ void TPlayerTrack::RecountActiveVoices() {
     active = player && player->IsSounding();
   }
   mHasActiveVoices = active;
+}
+
+bool TPlayerTrack::ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const {
+  const TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(column);
+  if (!player) {
+    return false;
+  }
+  *pendingSamples = std::max(player->PendingDelaySamples(), 0);
+  *samplesPerLine = player->PhraseSamplesPerLine();
+  return true;
 }
 
 void TPlayerTrack::TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) {

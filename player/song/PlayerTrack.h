@@ -113,6 +113,9 @@ public:
   TPlayerNoteColumnPool& ColumnPool() const override;
   bool HasActiveVoices() const override { return mHasActiveVoices; }
   void RecountActiveVoices() override;
+  bool ColumnTrackIsMaster() const override { return IsMasterTrack(); }
+  int32_t TrackDelaySamples() const override { return mTrackDelaySamples; }
+  bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const override;
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing
