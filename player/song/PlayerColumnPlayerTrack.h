@@ -1,9 +1,9 @@
 #pragma once
 
-// TPlayerColumnPlayerTrack: what the players a track holds (its direct sample, note column and
-// MIDI device players) ask and tell of that track, besides what their note columns ask of it
-// (TPlayerNoteColumnTrack): where their columns come from, whether any of the track's players
-// still sounds, and what delays a note its MIDI device sends. The track implements it
+// TPlayerColumnPlayerTrack: what the players a track holds (its direct sample, note column, MIDI
+// and plug-in device players) ask and tell of that track, besides what their note columns ask of
+// it (TPlayerNoteColumnTrack): where their columns come from, whether any of the track's players
+// still sounds, what delays a note its devices send, and where a routed plug-in output is counted. The track implements it
 // (TPlayerTrack derives from it), so that a player holds this instead of the track's header.
 //
 // Audio role, except ColumnPool (also the editing thread, when a player binds its columns
@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class TPlayerNoteColumnPool;
+class TPlayerRoutedContributions;
 
 class TPlayerColumnPlayerTrack : public TPlayerNoteColumnTrack {
 public:
@@ -30,6 +31,8 @@ public:
   // The note column player of a column: the samples its pending delay still holds (at least 0)
   // and its phrase's samples per line. False, with nothing set, without a player there.
   virtual bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const = 0;
+  // What the track's plug-in outputs mixed into other tracks this block.
+  virtual TPlayerRoutedContributions& TrackRoutedContributions() = 0;
 
 protected:
   TPlayerColumnPlayerTrack() = default;
@@ -38,3 +41,4 @@ protected:
   // Never deleted through the interface: the song owns its tracks.
   ~TPlayerColumnPlayerTrack() = default;
 };
+

@@ -33,6 +33,7 @@
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSongTime.h"
+#include "player/song/PlayerTrackPluginDevicePlayer.h"
 
 #include <atomic>
 #include <cstddef>
@@ -63,7 +64,7 @@ class TPlayerTrack;
 class TSequencerTrack;
 
 class TPlayerSong : public TAudioObject,
-                    public TPlayerInstrumentSongContext,
+                    public TPlayerPluginDeviceSongContext,
                     public TPlayerPatternSongContext,
                     public TPlayerRecordSongContext,
                     public TPlayerSongTimeContext {
@@ -218,6 +219,11 @@ public:
   void TakeRoutedContributions(const void* receiver, float* left, float* right, int frames) override;
   void MixIntoInstrumentTarget(int routing, const TPlayerSampleChainOwner* owner, const float* left,
                                const float* right, int frames) override;
+  // The plug-in device players' context.
+  TPlayerTrackPluginDevicePlayer* MasterPluginDevicePlayer() const override;
+  TPlayerTrackPluginDevicePlayer* TrackPluginDevicePlayer(int track) const override;
+  int NotePlayingTrackCount() const override;
+  TPlayerTrackMixerDspDevice* RoutedOutputMixer(int track) const override;
   // The record manager's context (besides the engine and the headroom above).
   int MasterTrackOutput() const override;
   // The pattern side's context (besides the engine, the tracks and the version here).

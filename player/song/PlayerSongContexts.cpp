@@ -18,6 +18,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerTimeStretcherPool.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
@@ -127,6 +128,36 @@ void TPlayerSong::SwapPhrasePlayers(int instrument, int first, int second) {
 // ---- the chains' context
 
 float TPlayerSong::TrackHeadroom() const { return GlobalSongData().mGlobalTrackHeadroom.Value(); }
+
+TPlayerTrackPluginDevicePlayer* TPlayerSong::MasterPluginDevicePlayer() const {
+  return mpMasterTrack ? mpMasterTrack->PluginDevicePlayer() : nullptr;
+}
+
+TPlayerTrackPluginDevicePlayer* TPlayerSong::TrackPluginDevicePlayer(int track) const {
+  return Track(track)->PluginDevicePlayer();
+}
+
+int TPlayerSong::NotePlayingTrackCount() const {
+  int playing = 0;
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    playing += track->IsMasterTrack() || track->IsSendTrack() ? 0 : 1;
+  }
+  return playing;
+}
+
+TPlayerTrackMixerDspDevice* TPlayerSong::RoutedOutputMixer(int index) const {
+  if (index < 0 || index >= TrackCount()) {
+    return nullptr;
+  }
+  const TPlayerTrack& track = *Track(index);
+  const int position = Engine().CurrentSequencePosition();
+  const TPlayerPatternSequence& sequence = PatternSequence();
+  const bool muted = position >= 0 && position < sequence.PositionCount() && sequence.IsTrackMutedAt(index, position);
+  if (track.State() != 0 || muted || !track.DeviceChain() || track.DeviceChain()->DeviceCount() == 0) {
+    return nullptr;
+  }
+  return dynamic_cast<TPlayerTrackMixerDspDevice*>(track.DeviceChain()->Device(0));
+}
 
 int TPlayerSong::MasterTrackOutput() const { return mpMasterTrack ? mpMasterTrack->TrackRouting() : 0; }
 

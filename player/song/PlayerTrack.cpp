@@ -56,11 +56,11 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
     for (int column = 0; column < kNoteColumns; ++column) {
       mColumnPlayers.emplace_back(new TPlayerTrackNoteColumnPlayer(song, this, column));
     }
-    mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);
-    // The document's count: the player is made on the editing thread, where the song's own
+    // The document's count: the players are made on the editing thread, where the song's own
     // list belongs to the audio thread.
-    mpMidiDevicePlayer =
-        new TPlayerTrackMidiDevicePlayer(song, this, song ? song->SongDocument().Instruments().Count() : 0);
+    const int instruments = song ? song->SongDocument().Instruments().Count() : 0;
+    mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this, instruments);
+    mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this, instruments);
   }
   const TPlayerSongEngine* engine = PlayerTrackEngine(song);
   SetSampleRate(engine && engine->PlayerSampleRate() > 0 ? engine->PlayerSampleRate() : CurrentSampleRate());

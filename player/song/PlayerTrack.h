@@ -116,6 +116,7 @@ public:
   bool ColumnTrackIsMaster() const override { return IsMasterTrack(); }
   int32_t TrackDelaySamples() const override { return mTrackDelaySamples; }
   bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const override;
+  TPlayerRoutedContributions& TrackRoutedContributions() override { return mRoutedContributions; }
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing
