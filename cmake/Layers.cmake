@@ -275,7 +275,7 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
 # parts of the song itself do not yet. The song's other files (its pools, mappers, the topic files
 # of the song and of the column player) are ordered around them.
 set(LUMBO_FILE_ORDER_PENDING
-    "player/song/PlayerSong+player/song/PlayerGroupTrack+player/song/PlayerMasterTrack+player/song/PlayerSendTrack+player/song/PlayerTrack+player/song/PlayerTrackNoteColumnPlayer")
+    "player/song/PlayerSong+player/song/PlayerGroupTrack+player/song/PlayerMasterTrack+player/song/PlayerSendTrack+player/song/PlayerTrack")
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.

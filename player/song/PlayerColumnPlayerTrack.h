@@ -9,12 +9,14 @@
 // Audio role, except ColumnPool (also the editing thread, when a player binds its columns
 // there). Called when a player's voices start or stop or a note is sent, never per sample.
 
+#include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/voices/PlayerNoteColumnTrack.h"
 
 #include <cstdint>
 
 class TPlayerNoteColumnPool;
 class TPlayerRoutedContributions;
+class TPlayerTrackNoteColumnPlayer;
 
 class TPlayerColumnPlayerTrack : public TPlayerNoteColumnTrack {
 public:
@@ -33,6 +35,8 @@ public:
   virtual bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const = 0;
   // What the track's plug-in outputs mixed into other tracks this block.
   virtual TPlayerRoutedContributions& TrackRoutedContributions() = 0;
+  // A note column player's phrases or waiting commands changed.
+  virtual void ColumnPlayerPhrasesChanged(TPlayerTrackNoteColumnPlayer* player) = 0;
 
 protected:
   TPlayerColumnPlayerTrack() = default;
@@ -42,3 +46,16 @@ protected:
   ~TPlayerColumnPlayerTrack() = default;
 };
 
+// What a track's players read of the playing song besides the instruments' view of it: the pool
+// their note column blocks come from, which the song makes after its tracks, so that a player
+// takes it at its first use. The playing song implements it (TPlayerSong derives from it).
+class TPlayerTrackPlayersSongContext : public TPlayerInstrumentSongContext {
+public:
+  virtual TPlayerNoteColumnPool& PlayerColumnPool() const = 0;
+
+protected:
+  TPlayerTrackPlayersSongContext() = default;
+  TPlayerTrackPlayersSongContext(const TPlayerTrackPlayersSongContext&) = default;
+  TPlayerTrackPlayersSongContext& operator=(const TPlayerTrackPlayersSongContext&) = default;
+  ~TPlayerTrackPlayersSongContext() = default;
+};

@@ -219,6 +219,8 @@ public:
   void TakeRoutedContributions(const void* receiver, float* left, float* right, int frames) override;
   void MixIntoInstrumentTarget(int routing, const TPlayerSampleChainOwner* owner, const float* left,
                                const float* right, int frames) override;
+  // The track players' context.
+  TPlayerNoteColumnPool& PlayerColumnPool() const override { return *mpNoteColumnPool; }
   // The plug-in device players' context.
   TPlayerTrackPluginDevicePlayer* MasterPluginDevicePlayer() const override;
   TPlayerTrackPluginDevicePlayer* TrackPluginDevicePlayer(int track) const override;

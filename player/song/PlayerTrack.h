@@ -117,6 +117,7 @@ public:
   int32_t TrackDelaySamples() const override { return mTrackDelaySamples; }
   bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const override;
   TPlayerRoutedContributions& TrackRoutedContributions() override { return mRoutedContributions; }
+  void ColumnPlayerPhrasesChanged(TPlayerTrackNoteColumnPlayer* player) override { UpdateActivePhrases(player); }
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing

@@ -295,7 +295,7 @@ void TPlayerTrackNoteColumnPlayer::EndPhraseColumnOutputNotes(bool released) {
   if (!song || !mpTrack) {
     return;
   }
-  const int track = mpTrack->Index();
+  const int track = mpTrack->ColumnTrackIndex();
   for (int column = 0; column < kPhraseColumns; ++column) {
     if (released) {
       song->MidiNoteOff(track, mColumnIndex, column, -1, true);

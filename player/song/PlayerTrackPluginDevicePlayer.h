@@ -19,7 +19,7 @@
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
-#include "player/instrument/PlayerInstrumentSongContext.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/TrackNoteSlots.h"
 
@@ -29,16 +29,15 @@
 
 class TAudioPluginInstrumentDspDevice;
 struct TPluginBusBuffer;
-class TPlayerColumnPlayerTrack;
 class TPlayerTrackMixerDspDevice;
 class TPlayerTrackPluginDevicePlayer;
 
-// What a track's plug-in device player reads of the playing song besides the instruments' view
-// of it: the other tracks' players (the master's, whose entries a new player copies, and every
+// What a track's plug-in device player reads of the playing song besides what every player of
+// a track reads of it: the other tracks' players (the master's, whose entries a new player copies, and every
 // track's, which follow an instrument's plug-in to its new track) and where an output routed to
 // another track goes. The playing song implements it (TPlayerSong derives from it), so that the
 // player holds no song or track header. Audio role, at most once per block and device.
-class TPlayerPluginDeviceSongContext : public TPlayerInstrumentSongContext {
+class TPlayerPluginDeviceSongContext : public TPlayerTrackPlayersSongContext {
 public:
   // The master track's player; null without a master track.
   virtual TPlayerTrackPluginDevicePlayer* MasterPluginDevicePlayer() const = 0;
