@@ -33,7 +33,7 @@
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "player/song/PlayerRecordManager.h"
 #include "player/song/PlayerSongTime.h"
-#include "player/song/PlayerTrackPluginDevicePlayer.h"
+#include "player/song/PlayerTrackSongContext.h"
 
 #include <atomic>
 #include <cstddef>
@@ -64,7 +64,7 @@ class TPlayerTrack;
 class TSequencerTrack;
 
 class TPlayerSong : public TAudioObject,
-                    public TPlayerPluginDeviceSongContext,
+                    public TPlayerTrackSongContext,
                     public TPlayerPatternSongContext,
                     public TPlayerRecordSongContext,
                     public TPlayerSongTimeContext {
@@ -219,6 +219,12 @@ public:
   void TakeRoutedContributions(const void* receiver, float* left, float* right, int frames) override;
   void MixIntoInstrumentTarget(int routing, const TPlayerSampleChainOwner* owner, const float* left,
                                const float* right, int frames) override;
+  // The tracks' context.
+  TPlayerTrack* SongTrack(int index) const override { return Track(index); }
+  TPlayerTrack* SongMasterTrack() const override { return MasterTrack(); }
+  const TPlayerPatternPool& SongPatternPool() const override { return *mpPatternPool; }
+  const TPlayerPatternSequence& SongPatternSequence() const override { return *mpPatternSequence; }
+  int DocumentInstrumentCount() const override;
   // The track players' context.
   TPlayerNoteColumnPool& PlayerColumnPool() const override { return *mpNoteColumnPool; }
   // The plug-in device players' context.

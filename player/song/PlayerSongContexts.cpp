@@ -129,6 +129,8 @@ void TPlayerSong::SwapPhrasePlayers(int instrument, int first, int second) {
 
 float TPlayerSong::TrackHeadroom() const { return GlobalSongData().mGlobalTrackHeadroom.Value(); }
 
+int TPlayerSong::DocumentInstrumentCount() const { return SongDocument().Instruments().Count(); }
+
 TPlayerTrackPluginDevicePlayer* TPlayerSong::MasterPluginDevicePlayer() const {
   return mpMasterTrack ? mpMasterTrack->PluginDevicePlayer() : nullptr;
 }

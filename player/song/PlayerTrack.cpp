@@ -10,11 +10,11 @@
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerPatternTrack.h"
-#include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
+#include "player/song/PlayerTrackSongContext.h"
 
 #include <algorithm>
 
@@ -22,12 +22,13 @@ namespace {
 
 // The engine of a song that has one: tracks are made while the engine builds its song, and
 // tests make songs without an engine instance of their own.
-TPlayerSongEngine* PlayerTrackEngine(const TPlayerSong* song) { return song ? &song->Engine() : nullptr; }
+TPlayerSongEngine* PlayerTrackEngine(const TPlayerTrackSongContext* song) { return song ? &song->SongEngine() : nullptr; }
 
 }  // namespace
 
-TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
-    : TPlayerPatternLineProcessor(song),
+TPlayerTrack::TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track, int index)
+    : TPlayerPatternLineProcessor(song ? song->PlayingSong() : nullptr),
+      mpSongContext(song),
       mKind(track->TrackKind()),
       mIndex(index),
       mTrackRouting(this, &track->mTrackRouting),
@@ -58,7 +59,7 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
     }
     // The document's count: the players are made on the editing thread, where the song's own
     // list belongs to the audio thread.
-    const int instruments = song ? song->SongDocument().Instruments().Count() : 0;
+    const int instruments = song ? song->DocumentInstrumentCount() : 0;
     mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this, instruments);
     mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this, instruments);
   }
@@ -99,7 +100,7 @@ void TPlayerTrack::OnRoutingChanged(TObservable* sender, int code) {
   if (code != 3) {
     return;
   }
-  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
     engine->RefreshTrackDependentState();
     engine->RequestMixerReplan();
     engine->RequestLatencyUpdate();
@@ -110,7 +111,7 @@ void TPlayerTrack::OnTrackDelayChanged(TObservable* sender, int code) {
   if (code != 3) {
     return;
   }
-  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
     engine->RequestDelayUpdate();
   }
 }
@@ -129,7 +130,7 @@ void TPlayerTrack::OnNoteColumnStateChanged(TObservable* sender, int code) {
         player->Stop();
       }
     } else if (state == TSequencerTrackTypes::kTrackStateActive) {
-      if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+      if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
         engine->RequestSeekOfSilentColumns();
       }
     }
@@ -157,7 +158,7 @@ TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
   return mColumnPlayers[static_cast<std::size_t>(column)].Get();
 }
 
-TPlayerNoteColumnPool& TPlayerTrack::ColumnPool() const { return mpSong->NoteColumnPool(); }
+TPlayerNoteColumnPool& TPlayerTrack::ColumnPool() const { return mpSongContext->PlayerColumnPool(); }
 
 void TPlayerTrack::RecountActiveVoices() {
   bool active = mpDirectSamplePlayer && mpDirectSamplePlayer->IsActive();
@@ -311,8 +312,8 @@ TPlayerTrack* TPlayerTrack::ParentGroup() const {
   if (level <= 0) {
     return nullptr;
   }
-  for (int index = mIndex + 1; index < mpSong->TrackCount(); ++index) {
-    TPlayerTrack* track = mpSong->Track(index);
+  for (int index = mIndex + 1; index < mpSongContext->PlayerTrackCount(); ++index) {
+    TPlayerTrack* track = mpSongContext->SongTrack(index);
     if (track->IsGroupTrack() && track->GroupNestingLevel() == level - 1) {
       return track;
     }
@@ -326,7 +327,7 @@ TPlayerTrack* TPlayerTrack::OutputTarget() const {
     return nullptr;
   }
   if (routing == 0) {
-    return mpSong->MasterTrack();
+    return mpSongContext->SongMasterTrack();
   }
   // A routing deeper than the nesting finds no group and routes nowhere.
   const TPlayerTrack* track = this;
@@ -351,7 +352,7 @@ bool TPlayerTrack::IsRoutedInto(const TPlayerTrack* target) const {
 void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const {
   const int level = mGroupNestingLevel;
   for (int index = mIndex - 1; index >= 0; --index) {
-    if (mpSong->Track(index)->GroupNestingLevel() <= level) {
+    if (mpSongContext->SongTrack(index)->GroupNestingLevel() <= level) {
       break;
     }
     members.push_back(index);
@@ -361,13 +362,13 @@ void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const
 // ---- line processing
 
 bool TPlayerTrack::IsPatternDelayActive() const {
-  const TPlayerSongEngine* engine = PlayerTrackEngine(mpSong);
+  const TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext);
   return engine && engine->IsPatternDelayActive();
 }
 
 bool TPlayerTrack::IsMutedAt(int sequencePosition) const {
   return mState == TSequencerTrackTypes::kTrackStateOff ||
-         mpSong->PatternSequence().IsTrackMutedAt(mIndex, sequencePosition);
+         mpSongContext->SongPatternSequence().IsTrackMutedAt(mIndex, sequencePosition);
 }
 
 bool TPlayerTrack::IsColumnMuted(int column) const {
@@ -387,12 +388,12 @@ TPlayerPatternLineFxProcessor* TPlayerTrack::ColumnFx(int column) const { return
 TPlayerPatternLineFxProcessor* TPlayerTrack::ColumnState(int column) const { return ColumnPlayer(column); }
 
 TPlayerPatternTrack* TPlayerTrack::PatternTrackAt(int sequencePosition) const {
-  const TPlayerPatternSequence& sequence = mpSong->PatternSequence();
+  const TPlayerPatternSequence& sequence = mpSongContext->SongPatternSequence();
   if (sequencePosition < 0 || sequencePosition >= sequence.PositionCount()) {
     return nullptr;
   }
   const int patternIndex = sequence.PatternIndices()[static_cast<std::size_t>(sequencePosition)];
-  const TPlayerPattern* pattern = mpSong->PatternPool().Pattern(patternIndex);
+  const TPlayerPattern* pattern = mpSongContext->SongPatternPool().Pattern(patternIndex);
   if (!pattern || mIndex < 0 || mIndex >= pattern->TrackCount()) {
     return nullptr;
   }
@@ -414,7 +415,7 @@ void TPlayerTrack::VisitEffectLookupSources(const TPlayerPatternLineContainer& s
     return;
   }
   const auto* patternTrack = dynamic_cast<const TPlayerPatternTrack*>(&source);
-  const TPlayerPattern* pattern = patternTrack ? mpSong->PatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
+  const TPlayerPattern* pattern = patternTrack ? mpSongContext->SongPatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
   if (!pattern) {
     return;
   }
@@ -429,7 +430,7 @@ void TPlayerTrack::VisitEffectLookupSources(const TPlayerPatternLineContainer& s
       return;
     }
   }
-  const TPlayerTrack* master = mpSong->MasterTrack();
+  const TPlayerTrack* master = mpSongContext->SongMasterTrack();
   if (master && last != master) {
     if (const TPlayerPatternTrack* masterSource = sourceOf(master)) {
       visit(*masterSource);
@@ -458,14 +459,14 @@ bool TPlayerTrack::FindEffectInEffectColumns(const TPlayerPatternLineContainer& 
 
 void TPlayerTrack::CollectEffectTargets(const TPlayerPatternLineContainer& source, TEffectTargets& targets) {
   const auto* patternTrack = dynamic_cast<const TPlayerPatternTrack*>(&source);
-  const TPlayerPattern* pattern = patternTrack ? mpSong->PatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
+  const TPlayerPattern* pattern = patternTrack ? mpSongContext->SongPatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
   const auto addTrack = [&](int index) {
     if (pattern && index >= 0 && index < pattern->TrackCount()) {
-      targets.emplace_back(mpSong->Track(index), pattern->Track(index));
+      targets.emplace_back(mpSongContext->SongTrack(index), pattern->Track(index));
     }
   };
   if (IsGroupTrack()) {
-    for (int index = mIndex - 1; index >= 0 && mpSong->Track(index)->GroupNestingLevel() > GroupNestingLevel();
+    for (int index = mIndex - 1; index >= 0 && mpSongContext->SongTrack(index)->GroupNestingLevel() > GroupNestingLevel();
          --index) {
       addTrack(index);
     }

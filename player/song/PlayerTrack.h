@@ -40,6 +40,7 @@ class TPlayerDspDeviceChain;
 class TPlayerNoteColumn;
 class TPlayerPatternTrack;
 class TPlayerSong;
+class TPlayerTrackSongContext;
 class TPlayerTrackDirectSamplePlayer;
 class TFilterDeviceParameter;
 class TPlayerTrackMidiDevicePlayer;
@@ -52,7 +53,7 @@ class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerColumnPla
 public:
   static constexpr int kNoteColumns = 12;
 
-  TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index);
+  TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track, int index);
   ~TPlayerTrack() override;
 
   TPlayerSong& Song() const { return *mpSong; }
@@ -255,6 +256,8 @@ private:
   // Whether a meter view shows the block; the levels are cleared when one comes after none did.
   bool WatchMeters(const TMeterBlock& block);
 
+  // The song as the track reads it; the line processor keeps the song itself for the topic files.
+  TPlayerTrackSongContext* mpSongContext;
   TSequencerTrack::TTrackKind mKind;
   TString mName;
   int mIndex;
