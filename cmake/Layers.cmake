@@ -277,17 +277,18 @@ set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     player/modulation player/engine)
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
-# The playing song and the parts it builds still reach each other: the song's source builds its
-# tracks, patterns, pools, sequence, song time, record manager and OSC mapper, and each of them reads
-# the song's lists, engine and settings through its header; a track builds its column, direct
-# sample, MIDI and plug-in device players, which call back into their track; a track reads its
-# pattern tracks, the pool and the sequence, which read the tracks back; a pattern and its tracks,
-# the pool and its line command, a column player and its commands, the OSC mapper and its server
-# hold each other. The song side's lower layers read the song through contexts (see above); these
-# parts of the song itself do not yet. The song's other files (its pools, mappers, the topic files
-# of the song and of the column player) are ordered around them.
-set(LUMBO_FILE_ORDER_PENDING
-    "player/song/PlayerSong+player/song/PlayerGroupTrack+player/song/PlayerMasterTrack+player/song/PlayerSendTrack+player/song/PlayerTrack+player/song/PlayerTrackDirectSamplePlayer+player/song/PlayerTrackMidiDevicePlayer+player/song/PlayerTrackNoteColumnPlayer+player/song/PlayerNoteColumnPlayerCommands+player/song/PlayerTrackPluginDevicePlayer+player/song/PlayerPattern+player/song/PlayerPatternPool+player/song/PlayerPatternPoolSetNewLineCommand+player/song/PlayerPatternSequence+player/song/PlayerPatternTrack+player/song/PlayerPatternTrackAutomation+player/song/PlayerPatternLineProcessor+player/song/PlayerRecordManager+player/song/PlayerSongTime+player/song/PlayerOscMapper+player/song/PlayerOscServer")
+# The playing song's parts read it, and a track's players their track, through contexts that the
+# song and the track implement, as the song side's lower layers do (see above): the pattern pool,
+# its patterns and their tracks, automation and envelopes and the sequence through
+# TPlayerPatternSongContext, the record manager through TPlayerRecordSongContext, the song time
+# through TPlayerSongTimeContext, a track through TPlayerTrackSongContext, its players through
+# TPlayerTrackPlayersSongContext (the plug-in device player through TPlayerPluginDeviceSongContext)
+# and their track through TPlayerColumnPlayerTrack, the OSC server its mapper through
+# TPlayerOscMessageTarget; a pattern track's alias is resolved beside the pool's patterns, the
+# line processor's reads of its song sit with its effects, a pool's line command is defined beside
+# the pool and a column player drops its waiting commands beside its phrase work. No circle of
+# files is left in player/song.
+set(LUMBO_FILE_ORDER_PENDING)
 
 # The layers that a layer reaches only by naming them among its own uses, never through a layer
 # it uses: what is built on a sealed layer hands on its own interfaces, not the sealed one's.

@@ -6,9 +6,7 @@
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/PlayerNoteInput.h"
-#include "player/PlayerSongEngine.h"
 #include "player/net/SocketMessageBuffer.h"
-#include "player/song/PlayerSong.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,14 +28,13 @@ constexpr int kOscNoteOffArguments = 3;
 
 // The mapper the server restarts with: the one attached to the running server, else the
 // playing song's.
-TPlayerOscMapper* RestartingOscMapper() {
+TPlayerOscMessageTarget* RestartingOscMapper() {
   if (TPlayerOscServer* server = GetOscServer()) {
-    if (TPlayerOscMapper* mapper = server->Mapper()) {
+    if (TPlayerOscMessageTarget* mapper = server->Mapper()) {
       return mapper;
     }
   }
-  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
-  return engine && engine->HasPlayerSong() ? &engine->PlayerSong().OscMapper() : nullptr;
+  return PlayingSongOscMapper();
 }
 
 // Restarts the server on the GUI role. It holds the request and never the mapper, which may be

@@ -37,12 +37,12 @@ class TOscRestartRequest;
 class TPlayerSong;
 class TSocketMessageBuffer;
 
-class TPlayerOscMapper : public TAudioObject {
+class TPlayerOscMapper final : public TAudioObject, public TPlayerOscMessageTarget {
 public:
   TPlayerOscMapper(TPlayerSong* song, TOscMapper* mapper);
   ~TPlayerOscMapper() override;
 
-  TOscMapper& DocumentMapper() const { return *mpDocumentMapper; }
+  TOscMapper& DocumentMapper() const override { return *mpDocumentMapper; }
   TPlayerSong* Song() const { return mpSong; }
 
   // The descriptions of the built-in messages, in their order.
@@ -50,7 +50,8 @@ public:
 
   // Audio role: the message's address without the prefix. False, with nothing played and
   // nothing posted, when an argument of a built-in message is no number.
-  bool Dispatch(TSocketMessageBuffer& buffer, const char* address, const TOpenSoundControl::TReceivedMessage& message);
+  bool Dispatch(TSocketMessageBuffer& buffer, const char* address,
+                const TOpenSoundControl::TReceivedMessage& message) override;
 
   // The messages posted to the mapping and not yet run.
   TOscPostBudget& PostedMessages() { return *mpPostedMessages; }
@@ -68,6 +69,10 @@ private:
   // One posted restart at a time: set by the Audio role, cleared when the restart runs.
   TPtr<TOscRestartRequest> mpRestart;
 };
+
+// The playing song's mapper, or null without a playing song. Defined beside the song, which
+// owns it.
+TPlayerOscMapper* PlayingSongOscMapper();
 
 // The first-mapper flag: set when the library is loaded; the first mapper clears it and starts
 // the server. Tests set it again.

@@ -11,7 +11,6 @@
 #include "model/song/OscMapper.h"
 #include "player/PlayerSongEngine.h"
 #include "player/net/Sockets.h"
-#include "player/song/PlayerOscMapper.h"
 
 #include <netinet/in.h>
 
@@ -157,7 +156,7 @@ TPlayerOscServer::TPlayerOscServer() : TSocketServer(PreferredProtocol()), mpLog
 
 TPlayerOscServer::~TPlayerOscServer() = default;
 
-void TPlayerOscServer::SetMapper(TPlayerOscMapper* mapper) {
+void TPlayerOscServer::SetMapper(TPlayerOscMessageTarget* mapper) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   {
     const TSpinLockGuard guard(&mMapperLock);
@@ -168,14 +167,14 @@ void TPlayerOscServer::SetMapper(TPlayerOscMapper* mapper) {
   }
 }
 
-void TPlayerOscServer::DetachMapper(TPlayerOscMapper* mapper) {
+void TPlayerOscServer::DetachMapper(TPlayerOscMessageTarget* mapper) {
   const TSpinLockGuard guard(&mMapperLock);
   if (mpMapper == mapper) {
     mpMapper = nullptr;
   }
 }
 
-TPlayerOscMapper* TPlayerOscServer::Mapper() {
+TPlayerOscMessageTarget* TPlayerOscServer::Mapper() {
   const TSpinLockGuard guard(&mMapperLock);
   return mpMapper;
 }
@@ -285,7 +284,7 @@ void StopOscServer() {
     return;
   }
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TPlayerOscMapper* mapper = server->Mapper();
+  TPlayerOscMessageTarget* mapper = server->Mapper();
   TOscMapper* document = mapper ? &mapper->DocumentMapper() : nullptr;
   try {
     if (document) {
@@ -301,7 +300,7 @@ void StopOscServer() {
   TPlayerOscServer::DestroyInstance();
 }
 
-void StartOscServer(TPlayerOscMapper* mapper) {
+void StartOscServer(TPlayerOscMessageTarget* mapper) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (GetOscServer()) {
     StopOscServer();

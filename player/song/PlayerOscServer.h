@@ -9,8 +9,9 @@
 //                  (TOpenSoundControl::CutReceivedPackets)
 //   Audio role     the server's events: a packet's messages without the address prefix
 //                  "/korvane lumbo" (case counts) are logged under "OSC" and dropped; the rest
-//                  go, without the prefix, to the attached TPlayerOscMapper's Dispatch, which
-//                  plays the built-in ones and hands every message on to the song's TOscMapper
+//                  go, without the prefix, to the attached mapper's Dispatch (the song's
+//                  TPlayerOscMapper, through TPlayerOscMessageTarget), which plays the built-in
+//                  ones and hands every message on to the song's TOscMapper
 //   GUI role       the status lines of the mapping's log, the messages for the mapping, the
 //                  log lines, the start and stop (StartOscServer, StopOscServer)
 //
@@ -34,7 +35,6 @@
 #include <cstdint>
 
 class TOscMapper;
-class TPlayerOscMapper;
 
 // A bound on the commands one sender keeps waiting for the GUI role: a post takes a place, the
 // command gives it back when it ran (or died unrun); a post beyond the bound is dropped and
@@ -63,6 +63,26 @@ private:
   std::atomic<int64_t> mDropped{0};
 };
 
+// What the server hands its messages to: the playing song's OSC mapper, which sits above the
+// server and implements it, so that the server knows the mapper only through this. One call per
+// received message, never per sample.
+class TPlayerOscMessageTarget {
+public:
+  // The song's mapping, whose log and server-running value the server keeps.
+  virtual TOscMapper& DocumentMapper() const = 0;
+  // Audio role: the message's address without the prefix. False, with nothing played and
+  // nothing posted, when an argument of a built-in message is no number.
+  virtual bool Dispatch(TSocketMessageBuffer& buffer, const char* address,
+                        const TOpenSoundControl::TReceivedMessage& message) = 0;
+
+protected:
+  TPlayerOscMessageTarget() = default;
+  TPlayerOscMessageTarget(const TPlayerOscMessageTarget&) = default;
+  TPlayerOscMessageTarget& operator=(const TPlayerOscMessageTarget&) = default;
+  // Never deleted through the target: the song owns its mapper.
+  ~TPlayerOscMessageTarget() = default;
+};
+
 class TPlayerOscServer : public TSingleton<TPlayerOscServer>,
                          public TSocketServer,
                          public TOpenSoundControl::TSocketPacketListener {
@@ -79,10 +99,10 @@ public:
 
   // GUI role. With a mapper, its mapping's server-running value becomes whether the server
   // runs. The mapper is not owned; it detaches itself before it dies.
-  void SetMapper(TPlayerOscMapper* mapper);
+  void SetMapper(TPlayerOscMessageTarget* mapper);
   // Forgets the mapper when it is the attached one (waits for an event that uses it).
-  void DetachMapper(TPlayerOscMapper* mapper);
-  TPlayerOscMapper* Mapper();
+  void DetachMapper(TPlayerOscMessageTarget* mapper);
+  TPlayerOscMessageTarget* Mapper();
 
   // The socket thread's cut into packets.
   void SplitReceived(TSocketClient& client, const uint8_t* bytes, std::size_t count, TBuffers& buffers) override;
@@ -103,7 +123,7 @@ private:
 
   // Held by the Audio role while an event uses the mapper, and by the GUI role to change it.
   TSpinLock mMapperLock;
-  TPlayerOscMapper* mpMapper = nullptr;
+  TPlayerOscMessageTarget* mpMapper = nullptr;
   TPtr<TOscPostBudget> mpLogLines;
 };
 
@@ -112,7 +132,7 @@ TPlayerOscServer* GetOscServer();
 // GUI role. Stops a server that runs; then, with the OSC switch on and mOscServerEnabled, makes
 // the server, attaches the mapper (may be null) and starts it. Every step is told in the
 // mapping's log; a failure also as a warning, and the mapping's server-running value is false.
-void StartOscServer(TPlayerOscMapper* mapper);
+void StartOscServer(TPlayerOscMessageTarget* mapper);
 // GUI role. Stops the server and releases it (nothing without one); a failure is told as a
 // warning.
 void StopOscServer();

@@ -7,9 +7,14 @@
 
 #include <algorithm>
 
-TPlayerPattern::TPlayerPattern(TPlayerSong* song, TPlayerPatternPool* pool, TPattern* pattern, int index,
-                               const std::vector<TPtr<TPatternTrack>>& tracks, const std::vector<int>& aliases)
-    : mpSong(song), mpPool(pool), mIndex(index), mNumberOfLines(pattern->NumberOfLines()), mpPattern(pattern) {
+TPlayerPattern::TPlayerPattern(TPlayerPatternSongContext* song, TPlayerPatternPool* pool, TPattern* pattern,
+                               int index, const std::vector<TPtr<TPatternTrack>>& tracks,
+                               const std::vector<int>& aliases)
+    : mpSong(song),
+      mpPool(pool),
+      mIndex(index),
+      mNumberOfLines(pattern->NumberOfLines()),
+      mpPattern(pattern) {
   mTracks.reserve(PlayerListCapacity(tracks.size()));
   for (std::size_t slot = 0; slot < tracks.size(); ++slot) {
     const int track = static_cast<int>(slot);

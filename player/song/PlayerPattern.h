@@ -15,12 +15,12 @@ class TPattern;
 class TPatternTrack;
 class TPlayerPatternPool;
 class TPlayerPatternTrack;
-class TPlayerSong;
+class TPlayerPatternSongContext;
 
 class TPlayerPattern : public TAudioObject {
 public:
   // Tracks for the slots, each with its alias pattern index.
-  TPlayerPattern(TPlayerSong* song, TPlayerPatternPool* pool, TPattern* pattern, int index,
+  TPlayerPattern(TPlayerPatternSongContext* song, TPlayerPatternPool* pool, TPattern* pattern, int index,
                  const std::vector<TPtr<TPatternTrack>>& tracks, const std::vector<int>& aliases);
   ~TPlayerPattern() override;
 
@@ -41,7 +41,7 @@ public:
   void RenumberTracks();
 
 private:
-  TPlayerSong* mpSong;
+  TPlayerPatternSongContext* mpSong;
   TPlayerPatternPool* mpPool;
   int mIndex;
   int mNumberOfLines;

@@ -2,7 +2,9 @@
 // and sample effect sub-columns and the effect columns of a line do at its start and on each
 // of its ticks. Every command reaches the note column's effect receiver; effect columns reach
 // the columns of every effect target (a group's nested tracks, the tracks before the master).
-// Audio thread; the target list lives in stack memory.
+// Audio thread; the target list lives in stack memory. What the processor reads of its song (the
+// engine version, the instruments' sliced samples) is read here too, beside the song's header,
+// which the processor's own files leave to its owners.
 
 #include "player/song/PlayerPatternLineProcessor.h"
 
@@ -10,6 +12,10 @@
 #include "model/pattern/PatternLineMnemonics.h"
 #include "player/common/PlayerPatternLine.h"
 #include "player/common/PlayerPatternLineContainer.h"
+#include "player/instrument/PlayerInstrument.h"
+#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
+#include "player/instrument/PlayerInstrumentSampleGenerator.h"
+#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerSong.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
@@ -429,4 +435,28 @@ void TPlayerPatternLineProcessor::ProcessRetrigger(const TTickColumn& column, bo
                              ColumnPanning(source, line, index), column.mPanning, sampleOffset,
                              ColumnPhraseTrigger(source, line, index), IsColumnGlide(source, line, index),
                              IsColumnBackwards(source, line, index), column.mDelay, true);
+}
+
+// ---- the song's parts the processor reads
+
+int TPlayerPatternLineProcessor::PlaybackEngineVersion() const {
+  return mpSong->GlobalSongData().mPlaybackEngineVersion;
+}
+
+bool TPlayerPatternLineProcessor::ColumnPlaysSlicedSample(int column) const {
+  const TPlayerPatternLineFxProcessor* state = ColumnState(column);
+  if (!state) {
+    return false;
+  }
+  const int note = state->CurrentNote();
+  const int instrument = state->CurrentInstrument();
+  if (note < 0 || note > 119 || instrument < 0 || instrument >= mpSong->InstrumentCount()) {
+    return false;
+  }
+  const TPlayerInstrument& player = *mpSong->Instrument(instrument);
+  // The phrase trigger of the current note is not known here: the generator's own mode (-1).
+  if (player.PhraseGenerator().PlaysPhraseForNote(note, -1)) {
+    return false;
+  }
+  return player.SampleGenerator().MapsSlicedSample(note, state->CurrentVelocity());
 }

@@ -5,11 +5,6 @@
 #include "model/pattern/PatternLineMnemonics.h"
 #include "player/common/PlayerPatternLine.h"
 #include "player/common/PlayerPatternLineContainer.h"
-#include "player/instrument/PlayerInstrument.h"
-#include "player/instrument/PlayerInstrumentPhraseGenerator.h"
-#include "player/instrument/PlayerInstrumentSampleGenerator.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerSong.h"
 #include "player/voices/PlayerPatternLineFxProcessor.h"
 
 #include <algorithm>
@@ -211,28 +206,6 @@ int TPlayerPatternLineProcessor::ColumnCutTicks(const TPlayerPatternLineContaine
     return DigitReading(SecondCharacter(volume));
   }
   return 255;
-}
-
-int TPlayerPatternLineProcessor::PlaybackEngineVersion() const {
-  return mpSong->GlobalSongData().mPlaybackEngineVersion;
-}
-
-bool TPlayerPatternLineProcessor::ColumnPlaysSlicedSample(int column) const {
-  const TPlayerPatternLineFxProcessor* state = ColumnState(column);
-  if (!state) {
-    return false;
-  }
-  const int note = state->CurrentNote();
-  const int instrument = state->CurrentInstrument();
-  if (note < 0 || note > 119 || instrument < 0 || instrument >= mpSong->InstrumentCount()) {
-    return false;
-  }
-  const TPlayerInstrument& player = *mpSong->Instrument(instrument);
-  // The phrase trigger of the current note is not known here: the generator's own mode (-1).
-  if (player.PhraseGenerator().PlaysPhraseForNote(note, -1)) {
-    return false;
-  }
-  return player.SampleGenerator().MapsSlicedSample(note, state->CurrentVelocity());
 }
 
 bool TPlayerPatternLineProcessor::IsColumnPlayable(const TPatternLineNoteColumn& column, int index) const {

@@ -14,7 +14,7 @@
 #include "player/song/PlayerPatternPoolSetNewLineCommand.h"
 #include "player/song/PlayerPatternTrack.h"
 #include "player/common/PlayerPreparedChange.h"
-#include "player/song/PlayerSong.h"
+#include "player/song/PlayerPatternSongContext.h"
 
 #include <algorithm>
 
@@ -35,7 +35,8 @@ struct TPreparedPatternTrack {
 
 }  // namespace
 
-TPlayerPatternPool::TPlayerPatternPool(TPlayerSong* song, TPatternPool* pool) : mpPatternPool(pool), mpSong(song) {
+TPlayerPatternPool::TPlayerPatternPool(TPlayerPatternSongContext* song, TPatternPool* pool)
+    : mpPatternPool(pool), mpSong(song) {
   const int count = pool->NumberOfPatterns();
   mPatterns.reserve(PlayerListCapacity(static_cast<std::size_t>(count)));
   for (int index = 0; index < count; ++index) {
@@ -125,7 +126,7 @@ void TPlayerPatternPool::OnPatternAddedPrepare(TObservable* sender, int code) {
   if (code != TObservable::kDidChange || !event || !event->mpPattern) {
     return;
   }
-  mpSong->GrowAutomationCacheMemory();
+  mpSong->GrowPatternAutomationCacheMemory();
   TPreparedPattern prepared;
   prepared.mpPattern = new TPlayerPattern(mpSong, this, event->mpPattern.Get(), event->Index(), event->mTracks,
                                           event->mAliasPatternIndices);
@@ -150,7 +151,7 @@ void TPlayerPatternPool::OnPatternAdded(TObservable* sender, int code) {
   const int at = std::clamp(event->Index(), 0, PatternCount());
   mPatterns.insert(mPatterns.begin() + at, std::move(prepared.mpPattern));
   RenumberPatterns();
-  mpSong->Engine().OnPatternLengthChanged();
+  mpSong->SongEngine().OnPatternLengthChanged();
 }
 
 void TPlayerPatternPool::OnPatternRemoved(TObservable* sender, int code) {
@@ -161,7 +162,7 @@ void TPlayerPatternPool::OnPatternRemoved(TObservable* sender, int code) {
   }
   mPatterns.erase(mPatterns.begin() + index);
   RenumberPatterns();
-  mpSong->Engine().OnPatternLengthChanged();
+  mpSong->SongEngine().OnPatternLengthChanged();
 }
 
 void TPlayerPatternPool::OnPatternsSwapped(TObservable* sender, int code) {
@@ -177,7 +178,7 @@ void TPlayerPatternPool::OnPatternsSwapped(TObservable* sender, int code) {
   std::swap(mPatterns[static_cast<std::size_t>(first)], mPatterns[static_cast<std::size_t>(second)]);
   Pattern(first)->SetIndex(first);
   Pattern(second)->SetIndex(second);
-  mpSong->Engine().OnPatternLengthChanged();
+  mpSong->SongEngine().OnPatternLengthChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +190,7 @@ void TPlayerPatternPool::OnPatternTrackAddedPrepare(TObservable* sender, int cod
   if (code != TObservable::kDidChange || !pattern || !event->mpTrack) {
     return;
   }
-  mpSong->GrowAutomationCacheMemory();
+  mpSong->GrowPatternAutomationCacheMemory();
   TPreparedPatternTrack prepared;
   prepared.mpTrack = new TPlayerPatternTrack(mpSong, this, event->mpTrack.Get(), event->Index(),
                                              event->mpTrack->GetPatternIndex(), event->mAliasPatternIndex,
@@ -277,7 +278,7 @@ void TPlayerPatternPool::OnNumberOfLinesChanged(TObservable* sender, int code) {
       }
     }
   }
-  mpSong->Engine().OnPatternLengthChanged();
+  mpSong->SongEngine().OnPatternLengthChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,12 +291,23 @@ void TPlayerPatternPool::OnLineChanged(void* pool, TPattern* pattern, TPatternTr
   if (!communicator || !track) {
     return;
   }
-  self->mpSong->GrowAutomationCacheMemory();
-  communicator->PostCommand(kThreadRoleAudio,
-                            new TPlayerPatternPoolSetNewLineCommand(self, track->GetPatternIndex(),
-                                                                    track->GetTrackIndex(), row,
-                                                                    new TPlayerPatternLine(newLine)));
+  self->mpSong->GrowPatternAutomationCacheMemory();
+  communicator->PostCommand(kThreadRoleAudio, new TPlayerPatternPoolSetNewLineCommand(
+                                                  self, track->GetPatternIndex(), track->GetTrackIndex(), row,
+                                                  new TPlayerPatternLine(newLine)));
 }
+
+TPlayerPatternPoolSetNewLineCommand::TPlayerPatternPoolSetNewLineCommand(TPlayerPatternPool* pool,
+                                                                         int patternIndex, int trackIndex,
+                                                                         int lineIndex,
+                                                                         TPlayerPatternLine* line)
+    : mpPool(pool),
+      mPatternIndex(patternIndex),
+      mTrackIndex(trackIndex),
+      mLineIndex(lineIndex),
+      mpLine(line) {}
+
+TPlayerPatternPoolSetNewLineCommand::~TPlayerPatternPoolSetNewLineCommand() = default;
 
 void TPlayerPatternPoolSetNewLineCommand::Execute() {
   if (!mpPool->HasSong()) {

@@ -24,14 +24,14 @@ class TPatternLine;
 class TPatternPool;
 class TPatternTrack;
 class TPlayerPattern;
-class TPlayerSong;
+class TPlayerPatternSongContext;
 
 class TPlayerPatternPool : public TAudioObject {
 public:
   // The length of a pattern the pool does not hold.
   static constexpr int kMissingPatternLines = 64;
 
-  TPlayerPatternPool(TPlayerSong* song, TPatternPool* pool);
+  TPlayerPatternPool(TPlayerPatternSongContext* song, TPatternPool* pool);
   ~TPlayerPatternPool() override;
 
   int PatternCount() const { return static_cast<int>(mPatterns.size()); }
@@ -66,7 +66,7 @@ private:
 
   std::vector<TPtr<TPlayerPattern>> mPatterns;
   TPtr<TPatternPool> mpPatternPool;
-  TPlayerSong* mpSong;
+  TPlayerPatternSongContext* mpSong;
   TPendingCommandList mPreparedPatterns;
   TPendingCommandList mPreparedTracks;
 };

@@ -5,18 +5,20 @@
 // columns, the rest empty); run on the Audio role, it stores the line into the pattern track
 // it names (the track itself, not its alias target: the document reports the aliased track's
 // own changes), which takes the copy as its row when it needs a new one. It holds the pool by
-// a counted reference, so a command still queued when the song goes finds its pool alive.
+// a counted reference, so a command still queued when the song goes finds its pool alive. The
+// pool makes it and defines it beside itself; this names the pool only.
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "player/common/PlayerPatternLine.h"
-#include "player/song/PlayerPatternPool.h"
+
+class TPlayerPatternPool;
 
 class TPlayerPatternPoolSetNewLineCommand : public TCommand {
 public:
-  TPlayerPatternPoolSetNewLineCommand(TPlayerPatternPool* pool, int patternIndex, int trackIndex, int lineIndex,
-                                      TPlayerPatternLine* line)
-      : mpPool(pool), mPatternIndex(patternIndex), mTrackIndex(trackIndex), mLineIndex(lineIndex), mpLine(line) {}
+  TPlayerPatternPoolSetNewLineCommand(TPlayerPatternPool* pool, int patternIndex, int trackIndex,
+                                      int lineIndex, TPlayerPatternLine* line);
+  ~TPlayerPatternPoolSetNewLineCommand() override;
 
   void Execute() override;
 

@@ -6,8 +6,7 @@
 #include "model/pattern/PatternSequenceEvents.h"
 #include "player/PlayerSongEngine.h"
 #include "player/common/PlayerPreparedChange.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerPatternSongContext.h"
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ TPlayerPatternSequence::TMutedTracks::TMutedTracks(std::vector<int> tracks) : mT
   std::sort(mTracks.begin(), mTracks.end());
 }
 
-TPlayerPatternSequence::TPlayerPatternSequence(TPlayerSong* song, TPatternSequence* sequence)
+TPlayerPatternSequence::TPlayerPatternSequence(TPlayerPatternSongContext* song, TPatternSequence* sequence)
     : mCurrentPosition(this, &sequence->mCurrentPosition), mpPatternSequence(sequence), mpSong(song) {
   const int count = sequence->EntryCount();
   Reserve(static_cast<std::size_t>(count));
@@ -66,17 +65,17 @@ int TPlayerPatternSequence::CurrentPatternIndex() const {
   if (mPatternIndices.empty()) {
     return 0;
   }
-  const int position = std::clamp(mpSong->Engine().CurrentSequencePosition(), 0, PositionCount() - 1);
+  const int position = std::clamp(mpSong->SongEngine().CurrentSequencePosition(), 0, PositionCount() - 1);
   return mPatternIndices[static_cast<std::size_t>(position)];
 }
 
 bool TPlayerPatternSequence::IsTrackMutedAt(int track, int position) const {
-  if (position < 0 || position >= PositionCount() || track < 0 || track >= mpSong->TrackCount()) {
+  if (position < 0 || position >= PositionCount() || track < 0 || track >= mpSong->PlayerTrackCount()) {
     return false;
   }
   const std::vector<int>& muted = MutedTracks(position);
-  for (const TPlayerTrack* at = mpSong->Track(track); at; at = at->ParentGroup()) {
-    if (std::binary_search(muted.begin(), muted.end(), at->Index())) {
+  for (int at = track; at >= 0; at = mpSong->ParentGroupTrackIndex(at)) {
+    if (std::binary_search(muted.begin(), muted.end(), at)) {
       return true;
     }
   }
@@ -124,7 +123,7 @@ void TPlayerPatternSequence::OnPositionAdded(TObservable* sender, int code) {
   mPatternIndices.insert(mPatternIndices.begin() + at, event->mPatternIndex);
   mMutedTracks.insert(mMutedTracks.begin() + at, std::move(prepared.mpMuted));
   UpdateUsedPatterns();
-  mpSong->Engine().OnSequenceChanged();
+  mpSong->SongEngine().OnSequenceChanged();
 }
 
 void TPlayerPatternSequence::OnPositionRemoved(TObservable* sender, int code) {
@@ -136,7 +135,7 @@ void TPlayerPatternSequence::OnPositionRemoved(TObservable* sender, int code) {
   mPatternIndices.erase(mPatternIndices.begin() + position);
   mMutedTracks.erase(mMutedTracks.begin() + position);
   UpdateUsedPatterns();
-  mpSong->Engine().OnSequenceChanged();
+  mpSong->SongEngine().OnSequenceChanged();
 }
 
 void TPlayerPatternSequence::OnPositionsSwapped(TObservable* sender, int code) {
@@ -152,7 +151,7 @@ void TPlayerPatternSequence::OnPositionsSwapped(TObservable* sender, int code) {
   std::swap(mPatternIndices[static_cast<std::size_t>(first)], mPatternIndices[static_cast<std::size_t>(second)]);
   std::swap(mMutedTracks[static_cast<std::size_t>(first)], mMutedTracks[static_cast<std::size_t>(second)]);
   UpdateUsedPatterns();
-  mpSong->Engine().OnSequenceChanged();
+  mpSong->SongEngine().OnSequenceChanged();
 }
 
 void TPlayerPatternSequence::OnAssignmentChanged(TObservable* sender, int code) {
@@ -162,7 +161,7 @@ void TPlayerPatternSequence::OnAssignmentChanged(TObservable* sender, int code) 
   }
   mPatternIndices[static_cast<std::size_t>(event->mPosition)] = event->mPatternIndex;
   UpdateUsedPatterns();
-  mpSong->Engine().OnPatternLengthChanged();
+  mpSong->SongEngine().OnPatternLengthChanged();
 }
 
 void TPlayerPatternSequence::OnMutedTracksChangedPrepare(TObservable* sender, int code) {
@@ -193,6 +192,6 @@ void TPlayerPatternSequence::OnMutedTracksChanged(TObservable* sender, int code)
   const std::vector<int>& before = prepared.mpMuted->mTracks;
   const std::vector<int>& after = MutedTracks(position);
   if (before != after) {
-    mpSong->Engine().OnTrackMuteChanged(position, before, after);
+    mpSong->SongEngine().OnTrackMuteChanged(position, before, after);
   }
 }

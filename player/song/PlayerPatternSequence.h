@@ -23,7 +23,7 @@
 
 class TObservable;
 class TPatternSequence;
-class TPlayerSong;
+class TPlayerPatternSongContext;
 
 class TPlayerPatternSequence : public TAudioObject {
 public:
@@ -34,7 +34,7 @@ public:
     std::vector<int> mTracks;
   };
 
-  TPlayerPatternSequence(TPlayerSong* song, TPatternSequence* sequence);
+  TPlayerPatternSequence(TPlayerPatternSongContext* song, TPatternSequence* sequence);
   ~TPlayerPatternSequence() override;
 
   const std::vector<int>& PatternIndices() const { return mPatternIndices; }
@@ -66,7 +66,7 @@ private:
   std::vector<TPtr<TMutedTracks>> mMutedTracks;
   std::vector<int> mUsedPatterns;
   TPtr<TPatternSequence> mpPatternSequence;
-  TPlayerSong* mpSong;
+  TPlayerPatternSongContext* mpSong;
   TPendingCommandList mPreparedPositions;
   TPendingCommandList mPreparedMutedTracks;
 };

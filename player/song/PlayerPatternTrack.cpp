@@ -4,18 +4,11 @@
 #include "base/text/String.h"
 #include "model/pattern/PatternLine.h"
 #include "model/pattern/PatternTrack.h"
-#include "model/GlobalSongData.h"
-#include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/common/PlayerPatternLine.h"
-#include "player/song/PlayerGlobalSongData.h"
-#include "player/song/PlayerPattern.h"
-#include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternTrackAutomation.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
 #include "player/song/PlayerPatternTrackEnvelope.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 
@@ -31,15 +24,16 @@ constexpr int kMaxTicksCommandValue = 16;
 
 }  // namespace
 
-TPlayerPatternTrack::TPlayerPatternTrack(TPlayerSong* song, TPlayerPatternPool* pool, TPatternTrack* track,
-                                         int trackIndex, int patternIndex, int aliasPatternIndex, int numberOfLines)
+TPlayerPatternTrack::TPlayerPatternTrack(TPlayerPatternSongContext* song, TPlayerPatternPool* pool,
+                                         TPatternTrack* track, int trackIndex, int patternIndex,
+                                         int aliasPatternIndex, int numberOfLines)
     : mpSong(song),
       mTrackIndex(trackIndex),
       mPatternIndex(patternIndex),
       mNumberOfLines(numberOfLines),
       mpPatternTrack(track),
       mpAutomation(new TPlayerPatternTrackAutomation(song, &track->Automation(), trackIndex)),
-      mpAutomationCache(new TPlayerPatternTrackAutomationCache(this, &song->AutomationCacheMemory())),
+      mpAutomationCache(new TPlayerPatternTrackAutomationCache(this, &song->PatternAutomationCacheMemory())),
       mAliasPatternIndex(aliasPatternIndex),
       mpPool(pool) {
   // The slot's own lines (the container's, not forwarded to an alias target).
@@ -71,12 +65,10 @@ TPlayerPatternTrack::TColumnSettings TPlayerPatternTrack::ColumnSettings() const
             track->mVolumeColumnIsVisible.Value(),      track->mPanningColumnIsVisible.Value(),
             track->mDelayColumnIsVisible.Value(),       track->mSampleEffectColumnIsVisible.Value()};
   }
-  if (mTrackIndex < 0 || mTrackIndex >= Song()->TrackCount()) {
+  if (mTrackIndex < 0 || mTrackIndex >= Song()->PlayerTrackCount()) {
     return {};
   }
-  const TPlayerTrack& track = *Song()->Track(mTrackIndex);
-  return {track.NumberOfVisibleNoteColumns(), track.NumberOfVisibleEffectColumns(), track.VolumeColumnIsVisible(),
-          track.PanningColumnIsVisible(),     track.DelayColumnIsVisible(),         track.SampleEffectColumnIsVisible()};
+  return Song()->TrackColumnLayout(mTrackIndex);
 }
 
 int TPlayerPatternTrack::NumberOfVisibleNoteColumns() const { return ColumnSettings().mNoteColumns; }
@@ -102,18 +94,6 @@ bool TPlayerPatternTrack::IsMidiCommandLine(const TPlayerPatternLine& line, int 
 
 // ---- lines, through the alias
 
-TPlayerPatternTrack* TPlayerPatternTrack::AliasTarget() const {
-  if (mAliasPatternIndex < 0) {
-    return nullptr;
-  }
-  const TPlayerPattern* pattern = mpPool->Pattern(mAliasPatternIndex);
-  if (!pattern || mTrackIndex < 0 || mTrackIndex >= pattern->TrackCount()) {
-    return nullptr;
-  }
-  TPlayerPatternTrack* target = pattern->Track(mTrackIndex);
-  return target->mAliasPatternIndex == -1 ? target : nullptr;
-}
-
 const TPlayerPatternTrack* TPlayerPatternTrack::LineSource() const {
   return mAliasPatternIndex < 0 ? this : AliasTarget();
 }
@@ -130,20 +110,6 @@ void TPlayerPatternTrack::SetLine(int index, const TPlayerPatternLine& line, boo
   } else if (TPlayerPatternTrack* target = AliasTarget()) {
     target->SetLine(index, line, notify, spare);
   }
-}
-
-void TPlayerPatternTrack::OnLineChanged(int index, const TPlayerPatternLine& oldLine,
-                                        const TPlayerPatternLine& newLine) {
-  for (int pattern = 0; pattern < mpPool->PatternCount(); ++pattern) {
-    const TPlayerPattern& other = *mpPool->Pattern(pattern);
-    if (mTrackIndex < other.TrackCount()) {
-      TPlayerPatternTrack& aliasing = *other.Track(mTrackIndex);
-      if (&aliasing != this && aliasing.mAliasPatternIndex == mPatternIndex) {
-        aliasing.UpdateCacheColumns(oldLine, newLine);
-      }
-    }
-  }
-  UpdateCacheColumns(oldLine, newLine);
 }
 
 void TPlayerPatternTrack::UpdateCacheColumns(const TPlayerPatternLine& oldLine, const TPlayerPatternLine& newLine) {
@@ -186,8 +152,7 @@ std::pair<TCharacterPair, TCharacterPair> TPlayerPatternTrack::EffectNumberRange
 }
 
 bool TPlayerPatternTrack::IsValidGlobalCommandValue(TCharacterPair number, uint8_t value) const {
-  const int engineVersion = mReadsDocument ? Song()->SongDocument().GlobalSongData().mPlaybackEngineVersion.Value()
-                                           : static_cast<int>(Song()->GlobalSongData().mPlaybackEngineVersion);
+  const int engineVersion = mReadsDocument ? Song()->DocumentPlaybackEngineVersion() : Song()->PlaybackEngineVersion();
   const bool linesPerBeatTiming = engineVersion >= kFirstLinesPerBeatPatternEngine;
   if (number == kPatternTempoCommand) {
     return value >= kLowestTempoCommandValue;

@@ -11,6 +11,7 @@
 #include "base/core/Ptr.h"
 #include "model/pattern/CharacterPair.h"
 #include "player/common/PlayerPatternLineContainer.h"
+#include "player/song/PlayerPatternSongContext.h"
 
 #include <utility>
 
@@ -28,8 +29,8 @@ public:
     bool operator==(const TEvent&) const = default;
   };
 
-  TPlayerPatternTrack(TPlayerSong* song, TPlayerPatternPool* pool, TPatternTrack* track, int trackIndex,
-                      int patternIndex, int aliasPatternIndex, int numberOfLines);
+  TPlayerPatternTrack(TPlayerPatternSongContext* song, TPlayerPatternPool* pool, TPatternTrack* track,
+                      int trackIndex, int patternIndex, int aliasPatternIndex, int numberOfLines);
   ~TPlayerPatternTrack() override;
 
   int NumberOfVisibleNoteColumns() const override;
@@ -85,21 +86,14 @@ public:
   void RebuildAutomationCache();
 
 private:
-  struct TColumnSettings {
-    int mNoteColumns = 1;
-    int mEffectColumns = 1;
-    bool mVolume = false;
-    bool mPanning = false;
-    bool mDelay = false;
-    bool mSampleEffect = false;
-  };
+  using TColumnSettings = TPlayerTrackColumnLayout;
   TColumnSettings ColumnSettings() const;
   TEvent FindEventInColumns(TCharacterPair number, const int* columns, int columnCount, int start, int stop,
                             bool reverse) const;
   void UpdateCacheColumns(const TPlayerPatternLine& oldLine, const TPlayerPatternLine& newLine);
-  TPlayerSong* Song() const { return mpSong; }
+  TPlayerPatternSongContext* Song() const { return mpSong; }
 
-  TPlayerSong* mpSong;
+  TPlayerPatternSongContext* mpSong;
   int mTrackIndex;
   int mPatternIndex;
   int mNumberOfLines;

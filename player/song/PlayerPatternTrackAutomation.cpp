@@ -12,16 +12,15 @@
 #include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPatternTrackEnvelope.h"
 #include "player/common/PlayerPreparedChange.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerPatternSongContext.h"
 
 #include <algorithm>
 
 TDspDevice* TPlayerPatternTrackEnvelope::Device() const {
-  if (mDeviceIndex < 0 || mTrackIndex < 0 || mTrackIndex >= mpSong->TrackCount()) {
+  if (mDeviceIndex < 0 || mTrackIndex < 0 || mTrackIndex >= mpSong->PlayerTrackCount()) {
     return nullptr;
   }
-  const TPlayerDspDeviceChain* chain = mpSong->Track(mTrackIndex)->DeviceChain();
+  const TPlayerDspDeviceChain* chain = mpSong->TrackDeviceChain(mTrackIndex);
   return chain && mDeviceIndex < chain->DeviceCount() ? chain->Device(mDeviceIndex) : nullptr;
 }
 
@@ -43,7 +42,8 @@ float TPlayerPatternTrackEnvelope::PointValueAt(int position, int* pointTime) co
   return EnvelopeValueAtTime(points.data(), points.size(), position, pointTime);
 }
 
-TPlayerPatternTrackAutomation::TPlayerPatternTrackAutomation(TPlayerSong* song, TPatternTrackAutomation* automation,
+TPlayerPatternTrackAutomation::TPlayerPatternTrackAutomation(TPlayerPatternSongContext* song,
+                                                             TPatternTrackAutomation* automation,
                                                              int trackIndex)
     : mpSong(song), mpAutomation(automation), mTrackIndex(trackIndex) {
   const std::size_t count = static_cast<std::size_t>(automation->EnvelopeCount());
@@ -136,7 +136,7 @@ void TPlayerPatternTrackAutomation::OnEnvelopeRemoved(TObservable* sender, int c
 void TPlayerPatternTrackAutomation::TellEngine() const {
   // The master's tempo, lines per beat and ticks per line may follow this automation.
   if (mTrackIndex == mpSong->MasterTrackIndex()) {
-    mpSong->Engine().RequestSongTimeRecalculation();
+    mpSong->SongEngine().RequestSongTimeRecalculation();
   }
 }
 

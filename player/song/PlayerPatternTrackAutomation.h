@@ -20,11 +20,12 @@ class TObservable;
 class TPatternTrackAutomation;
 class TPatternTrackEnvelope;
 class TPlayerPatternTrackEnvelope;
-class TPlayerSong;
+class TPlayerPatternSongContext;
 
 class TPlayerPatternTrackAutomation : public TAudioObject {
 public:
-  TPlayerPatternTrackAutomation(TPlayerSong* song, TPatternTrackAutomation* automation, int trackIndex);
+  TPlayerPatternTrackAutomation(TPlayerPatternSongContext* song, TPatternTrackAutomation* automation,
+                                int trackIndex);
   ~TPlayerPatternTrackAutomation() override;
 
   void SetTrackIndex(int index);
@@ -45,7 +46,7 @@ private:
   void OnEnvelopeRemoved(TObservable* sender, int code);
   void TellEngine() const;
 
-  TPlayerSong* mpSong;
+  TPlayerPatternSongContext* mpSong;
   TPtr<TPatternTrackAutomation> mpAutomation;
   int mTrackIndex;
   std::vector<TPtr<TPlayerPatternTrackEnvelope>> mEnvelopes;

@@ -11,12 +11,12 @@
 
 class TDspDevice;
 class TFilterDeviceParameter;
-class TPlayerSong;
+class TPlayerPatternSongContext;
 
 class TPlayerPatternTrackEnvelope : public TReferenceCountable {
 public:
-  TPlayerPatternTrackEnvelope(TPlayerSong* song, TEnvelopeData* data, int deviceIndex, int parameterIndex,
-                              int trackIndex)
+  TPlayerPatternTrackEnvelope(TPlayerPatternSongContext* song, TEnvelopeData* data, int deviceIndex,
+                              int parameterIndex, int trackIndex)
       : mpSong(song), mpData(data), mDeviceIndex(deviceIndex), mParameterIndex(parameterIndex), mTrackIndex(trackIndex) {}
 
   void SetData(TEnvelopeData* data) { mpData = data; }
@@ -40,7 +40,7 @@ public:
   float PointValueAt(int position, int* pointTime) const;
 
 private:
-  TPlayerSong* mpSong;
+  TPlayerPatternSongContext* mpSong;
   TPtr<TEnvelopeData> mpData;
   int mDeviceIndex;
   int mParameterIndex;

@@ -11,10 +11,7 @@
 #include "model/song/RecordManager.h"
 #include "model/song/RecordManagerCommands.h"
 #include "player/PlayerSongEngine.h"
-#include "player/song/PlayerGlobalSongData.h"
 #include "player/song/PlayerRecordBufferPool.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +57,7 @@ void CopyClamped(const float* source, float* destination, int frames) {
 
 }  // namespace
 
-TPlayerRecordManager::TPlayerRecordManager(TPlayerSong* song, TRecordManager* document)
+TPlayerRecordManager::TPlayerRecordManager(TPlayerRecordSongContext* song, TRecordManager* document)
     : mRecorderOpen(this, &document->mRecorderOpen),
       mInputChannel(this, RecordPref<int>(Prefs() ? &Prefs()->mRecordInputChannel : nullptr,
                                           &DefaultRecordPrefs().mInputChannel)),
@@ -140,7 +137,7 @@ int TPlayerRecordManager::EdgeShiftFrames() const {
   if (!mCompensateLatency) {
     return 0;
   }
-  const TPlayerSongEngine& engine = mpSong->Engine();
+  const TPlayerSongEngine& engine = mpSong->SongEngine();
   const float perMillisecond = static_cast<float>(engine.SampleRate()) / 1000.0f;
   float milliseconds = static_cast<float>(mExtraInputLatency.Value());
   if (perMillisecond > 0.0f) {
@@ -275,7 +272,7 @@ void TPlayerRecordManager::AbandonTake() {
 
 void TPlayerRecordManager::MeterMono(const float* samples, int frames) {
   TRecordManager& document = *mpRecordManager;
-  const float rate = static_cast<float>(mpSong->Engine().SampleRate());
+  const float rate = static_cast<float>(mpSong->SongEngine().SampleRate());
   float level = document.InputLevel(kLevelLeft);
   float peak = document.InputLevel(kPeakLeft);
   float hold = document.InputLevel(kHoldLeft);
@@ -293,7 +290,7 @@ void TPlayerRecordManager::MeterMono(const float* samples, int frames) {
 
 void TPlayerRecordManager::MeterStereo(const float* left, const float* right, int frames) {
   TRecordManager& document = *mpRecordManager;
-  const float rate = static_cast<float>(mpSong->Engine().SampleRate());
+  const float rate = static_cast<float>(mpSong->SongEngine().SampleRate());
   float values[TRecordManager::kInputLevelCount];
   for (int index = 0; index < TRecordManager::kInputLevelCount; ++index) {
     values[index] = document.InputLevel(index);
@@ -346,14 +343,12 @@ int TPlayerRecordManager::ProcessInput(float* const* inputsLeft, float* const* i
     RecordBlock(left, right, frames);
   }
   if (mPrehear && mLinkedTrackIndex == -1 && outputCount > 0) {
-    const TPlayerTrack* master = mpSong->MasterTrack();
-    const int output = std::clamp(master ? master->TrackRouting() : 0, 0, outputCount - 1);
+    const int output = std::clamp(mpSong->MasterTrackOutput(), 0, outputCount - 1);
     // A host may leave a pair without buffers, as it may an input pair.
     if (!outputsLeft[output] || !outputsRight[output]) {
       return -1;
     }
-    MixStereoBuffers(left, right, outputsLeft[output], outputsRight[output], frames,
-                     mpSong->GlobalSongData().mGlobalTrackHeadroom);
+    MixStereoBuffers(left, right, outputsLeft[output], outputsRight[output], frames, mpSong->TrackHeadroom());
     return output;
   }
   return -1;

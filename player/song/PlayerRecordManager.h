@@ -28,12 +28,31 @@
 #include <cstdint>
 
 class TPlayerRecordBufferPool;
-class TPlayerSong;
+class TPlayerSongEngine;
 class TRecordManager;
+
+// What the record manager reads of the playing song, which owns it and implements this, so that
+// the manager holds no song or track header. Audio role, once per block at most.
+class TPlayerRecordSongContext {
+public:
+  // The engine the song plays in: its rate, latency and devices.
+  virtual TPlayerSongEngine& SongEngine() const = 0;
+  // The output pair the master track plays on; 0 without a master track.
+  virtual int MasterTrackOutput() const = 0;
+  // The song's headroom of the tracks' mix, which the input's prehear is mixed with.
+  virtual float TrackHeadroom() const = 0;
+
+protected:
+  TPlayerRecordSongContext() = default;
+  TPlayerRecordSongContext(const TPlayerRecordSongContext&) = default;
+  TPlayerRecordSongContext& operator=(const TPlayerRecordSongContext&) = default;
+  // Never deleted through the context: the song owns itself.
+  ~TPlayerRecordSongContext() = default;
+};
 
 class TPlayerRecordManager : public TAudioObject {
 public:
-  TPlayerRecordManager(TPlayerSong* song, TRecordManager* document);
+  TPlayerRecordManager(TPlayerRecordSongContext* song, TRecordManager* document);
   ~TPlayerRecordManager() override;
 
   // Pair lists of the engine (left and right channel pointers per pair) and the sub-block's
@@ -105,6 +124,6 @@ private:
   // own, not a new one.
   bool mAbandoned = false;
   TPtr<TRecordManager> mpRecordManager;
-  TPlayerSong* mpSong;
+  TPlayerRecordSongContext* mpSong;
   TPtr<TPlayerRecordBufferPool> mpPool;
 };

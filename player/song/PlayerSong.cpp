@@ -54,7 +54,7 @@ TPlayerSong::TPlayerSong(TPlayerSongEngine* engine, TKorvaneSong* song, TTrackMa
       mpSong(song) {
   mpAutomationCacheMemory = new TPlayerPatternTrackAutomationCache::TMemory();
   mpGlobalSongData = new TPlayerGlobalSongData(mpEngine, &song->GlobalSongData());
-  mpSongTime = new TPlayerSongTime(this);
+  mpSongTime = new TPlayerSongTime(this, song);
   mpMidiMapper = new TPlayerMidiMapper(this, &song->MidiMapper());
   mpOscMapper = new TPlayerOscMapper(this, &song->OscMapper());
   mpRecordManager = new TPlayerRecordManager(this, &song->RecordManager());
@@ -408,4 +408,9 @@ void TPlayerSong::ProcessTrackTicks() {
     track->ProcessTickAt(position, line, tick, TPlayerPatternLineProcessor::kProcessAll);
     track->ApplyPatternAutomation(position, line, tick);
   }
+}
+
+TPlayerOscMapper* PlayingSongOscMapper() {
+  TPlayerSongEngine* engine = TPlayerSongEngine::Instance();
+  return engine && engine->HasPlayerSong() ? &engine->PlayerSong().OscMapper() : nullptr;
 }

@@ -29,7 +29,11 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/modulation/ModulationSlotStock.h"
+#include "player/song/PlayerPatternSongContext.h"
 #include "player/song/PlayerPatternTrackAutomationCache.h"
+#include "player/song/PlayerRecordManager.h"
+#include "player/song/PlayerSongTime.h"
+#include "player/song/PlayerTrackSongContext.h"
 
 #include <atomic>
 #include <cstddef>
@@ -55,13 +59,15 @@ class TPlayerPatternPool;
 class TPlayerPatternSequence;
 class TPlayerInstrumentPhraseScriptDevice;
 class TPlayerPhraseScriptProcessorPool;
-class TPlayerRecordManager;
-class TPlayerSongTime;
 class TPlayerTimeStretcherPool;
 class TPlayerTrack;
 class TSequencerTrack;
 
-class TPlayerSong : public TAudioObject, public TPlayerInstrumentSongContext {
+class TPlayerSong : public TAudioObject,
+                    public TPlayerTrackSongContext,
+                    public TPlayerPatternSongContext,
+                    public TPlayerRecordSongContext,
+                    public TPlayerSongTimeContext {
 public:
   // The lists' spare room beyond their first size.
   static constexpr std::size_t kListReserve = 64;
@@ -213,6 +219,34 @@ public:
   void TakeRoutedContributions(const void* receiver, float* left, float* right, int frames) override;
   void MixIntoInstrumentTarget(int routing, const TPlayerSampleChainOwner* owner, const float* left,
                                const float* right, int frames) override;
+  // The tracks' context.
+  TPlayerTrack* SongTrack(int index) const override { return Track(index); }
+  TPlayerTrack* SongMasterTrack() const override { return MasterTrack(); }
+  const TPlayerPatternPool& SongPatternPool() const override { return *mpPatternPool; }
+  const TPlayerPatternSequence& SongPatternSequence() const override { return *mpPatternSequence; }
+  int DocumentInstrumentCount() const override;
+  // The track players' context.
+  TPlayerNoteColumnPool& PlayerColumnPool() const override { return *mpNoteColumnPool; }
+  // The plug-in device players' context.
+  TPlayerTrackPluginDevicePlayer* MasterPluginDevicePlayer() const override;
+  TPlayerTrackPluginDevicePlayer* TrackPluginDevicePlayer(int track) const override;
+  int NotePlayingTrackCount() const override;
+  TPlayerTrackMixerDspDevice* RoutedOutputMixer(int track) const override;
+  // The record manager's context (besides the engine and the headroom above).
+  int MasterTrackOutput() const override;
+  // The pattern side's context (besides the engine, the tracks and the version here).
+  TPlayerTrackColumnLayout TrackColumnLayout(int track) const override;
+  int ParentGroupTrackIndex(int track) const override;
+  int DocumentPlaybackEngineVersion() const override;
+  TPlayerPatternTrackAutomationCache::TMemory& PatternAutomationCacheMemory() const override {
+    return AutomationCacheMemory();
+  }
+  void GrowPatternAutomationCacheMemory() override { GrowAutomationCacheMemory(); }
+  // The song time's context (besides the engine, the tracks and their columns above).
+  const TPlayerGlobalSongData& TimingSongData() const override { return *mpGlobalSongData; }
+  const TPlayerPatternPool& TimingPatternPool() const override { return *mpPatternPool; }
+  const TPlayerPatternSequence& TimingPatternSequence() const override { return *mpPatternSequence; }
+  TFilterDevice* MasterParameterDevice() const override;
   // The voice context: what voices and modulation read of the song and the engine.
   int PlayerSampleRate() const override;
   double SamplesPerLine() const override;

@@ -6,9 +6,11 @@
 #include "player/song/PlayerSong.h"
 
 #include "base/threads/CommandScheduler.h"
+#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/SequencerTrack.h"
 #include "player/PlayerSongEngine.h"
+#include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerSampleChainOwner.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
@@ -16,6 +18,7 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/song/PlayerGlobalSongData.h"
+#include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerTimeStretcherPool.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
@@ -125,6 +128,68 @@ void TPlayerSong::SwapPhrasePlayers(int instrument, int first, int second) {
 // ---- the chains' context
 
 float TPlayerSong::TrackHeadroom() const { return GlobalSongData().mGlobalTrackHeadroom.Value(); }
+
+int TPlayerSong::DocumentInstrumentCount() const { return SongDocument().Instruments().Count(); }
+
+TPlayerTrackPluginDevicePlayer* TPlayerSong::MasterPluginDevicePlayer() const {
+  return mpMasterTrack ? mpMasterTrack->PluginDevicePlayer() : nullptr;
+}
+
+TPlayerTrackPluginDevicePlayer* TPlayerSong::TrackPluginDevicePlayer(int track) const {
+  return Track(track)->PluginDevicePlayer();
+}
+
+int TPlayerSong::NotePlayingTrackCount() const {
+  int playing = 0;
+  for (const TPtr<TPlayerTrack>& track : mTracks) {
+    playing += track->IsMasterTrack() || track->IsSendTrack() ? 0 : 1;
+  }
+  return playing;
+}
+
+TPlayerTrackMixerDspDevice* TPlayerSong::RoutedOutputMixer(int index) const {
+  if (index < 0 || index >= TrackCount()) {
+    return nullptr;
+  }
+  const TPlayerTrack& track = *Track(index);
+  const int position = Engine().CurrentSequencePosition();
+  const TPlayerPatternSequence& sequence = PatternSequence();
+  const bool muted = position >= 0 && position < sequence.PositionCount() && sequence.IsTrackMutedAt(index, position);
+  if (track.State() != 0 || muted || !track.DeviceChain() || track.DeviceChain()->DeviceCount() == 0) {
+    return nullptr;
+  }
+  return dynamic_cast<TPlayerTrackMixerDspDevice*>(track.DeviceChain()->Device(0));
+}
+
+int TPlayerSong::MasterTrackOutput() const { return mpMasterTrack ? mpMasterTrack->TrackRouting() : 0; }
+
+TPlayerTrackColumnLayout TPlayerSong::TrackColumnLayout(int index) const {
+  const TPlayerTrack& track = *Track(index);
+  return {track.NumberOfVisibleNoteColumns(), track.NumberOfVisibleEffectColumns(), track.VolumeColumnIsVisible(),
+          track.PanningColumnIsVisible(),     track.DelayColumnIsVisible(),         track.SampleEffectColumnIsVisible()};
+}
+
+int TPlayerSong::ParentGroupTrackIndex(int track) const {
+  const TPlayerTrack* group = Track(track)->ParentGroup();
+  return group ? group->Index() : -1;
+}
+
+TFilterDevice* TPlayerSong::MasterParameterDevice() const {
+  const TPlayerTrack* master = MasterTrack();
+  if (!master) {
+    return nullptr;
+  }
+  const TPlayerDspDeviceChain* chain = master->DeviceChain();
+  if (chain) {
+    return chain->DeviceCount() > 0 ? chain->Device(0)->Document() : nullptr;
+  }
+  // Before the master has its chain: the mixer the document holds, which is never removed.
+  return master->Document().FilterDevices().GetDevice(0);
+}
+
+int TPlayerSong::DocumentPlaybackEngineVersion() const {
+  return SongDocument().GlobalSongData().mPlaybackEngineVersion.Value();
+}
 
 bool TPlayerSong::RoutesInstrumentOutputToTracks() const {
   return (SongDocument().SongFlags() & TKorvaneSong::kSongFlagNoSampleChainOutputCheck) != 0;

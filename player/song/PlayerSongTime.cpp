@@ -5,8 +5,6 @@
 #include "model/pattern/PatternLineEffectColumn.h"
 #include "model/song/KorvaneSong.h"
 #include "model/song/SpeedTiming.h"
-#include "player/chains/DspDevice.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 #include "player/PlayerSongEngine.h"
 #include "player/common/TickTimeCounter.h"
 #include "player/song/PlayerGlobalSongData.h"
@@ -14,8 +12,6 @@
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerPatternTrack.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
 
 #include <algorithm>
 #include <memory_resource>
@@ -26,65 +22,67 @@ constexpr int kFirstLinesPerBeatPlayerEngine = 3;
 
 }  // namespace
 
-TPlayerSongTime::TPlayerSongTime(TPlayerSong* song)
-    : TSongTimeAlgorithm(kThreadRoleAudio, &song->SongDocument(), std::pmr::new_delete_resource()),
+TPlayerSongTime::TPlayerSongTime(TPlayerSongTimeContext* song, TKorvaneSong* document)
+    : TSongTimeAlgorithm(kThreadRoleAudio, document, std::pmr::new_delete_resource()),
       mpPlayerSong(song) {}
 
 TPlayerSongTime::~TPlayerSongTime() = default;
 
 bool TPlayerSongTime::IsTickBasedTiming() const {
-  return mpPlayerSong->GlobalSongData().mPlaybackEngineVersion < kFirstLinesPerBeatPlayerEngine;
+  return mpPlayerSong->TimingSongData().mPlaybackEngineVersion < kFirstLinesPerBeatPlayerEngine;
 }
 
 double TPlayerSongTime::LinesPerBeatForTicks(int ticks) const {
-  return SpeedTimingLinesPerBeat(ticks, mpPlayerSong->GlobalSongData().mAdjustVstTempoWithTPL);
+  return SpeedTimingLinesPerBeat(ticks, mpPlayerSong->TimingSongData().mAdjustVstTempoWithTPL);
 }
 
-bool TPlayerSongTime::DefaultGrooveActive() const { return mpPlayerSong->GlobalSongData().mShuffleIsActive; }
+bool TPlayerSongTime::DefaultGrooveActive() const { return mpPlayerSong->TimingSongData().mShuffleIsActive; }
 
 double TPlayerSongTime::GrooveFactor(int line, int linesPerBeat) const {
-  const TTickTimeCounter& counter = mpPlayerSong->Engine().TickTimeCounter();
+  const TTickTimeCounter& counter = mpPlayerSong->SongEngine().TickTimeCounter();
   return counter.FactorOfSlot(counter.ShuffleSlotOfLine(line, linesPerBeat));
 }
 
 int TPlayerSongTime::SequenceLength() const {
-  return static_cast<int>(mpPlayerSong->PatternSequence().PatternIndices().size());
+  return static_cast<int>(mpPlayerSong->TimingPatternSequence().PatternIndices().size());
 }
 
 int TPlayerSongTime::HighestPatternIndex() const {
   int highest = 0;
-  for (const int pattern : mpPlayerSong->PatternSequence().PatternIndices()) {
+  for (const int pattern : mpPlayerSong->TimingPatternSequence().PatternIndices()) {
     highest = std::max(highest, pattern);
   }
   return highest;
 }
 
 const std::vector<int>& TPlayerSongTime::UsedPatternIndices() const {
-  return mpPlayerSong->PatternSequence().UsedPatterns();
+  return mpPlayerSong->TimingPatternSequence().UsedPatterns();
 }
 
 int TPlayerSongTime::PatternAtSequencePos(int sequenceIndex) const {
-  return mpPlayerSong->PatternSequence().PatternIndices()[static_cast<std::size_t>(sequenceIndex)];
+  return mpPlayerSong->TimingPatternSequence().PatternIndices()[static_cast<std::size_t>(sequenceIndex)];
 }
 
 int TPlayerSongTime::TrackCount(int pattern) const {
-  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
-  return found ? found->TrackCount() : mpPlayerSong->TrackCount();
+  const TPlayerPattern* found = mpPlayerSong->TimingPatternPool().Pattern(pattern);
+  return found ? found->TrackCount() : mpPlayerSong->PlayerTrackCount();
 }
 
 const TPatternTrackAutomationCache* TPlayerSongTime::AutomationCache(int pattern, int track) const {
-  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  const TPlayerPattern* found = mpPlayerSong->TimingPatternPool().Pattern(pattern);
   return found && track >= 0 && track < found->TrackCount() ? &found->Track(track)->AutomationCache() : nullptr;
 }
 
-int TPlayerSongTime::NumberOfLines(int pattern) const { return mpPlayerSong->PatternPool().NumberOfLines(pattern); }
+int TPlayerSongTime::NumberOfLines(int pattern) const {
+  return mpPlayerSong->TimingPatternPool().NumberOfLines(pattern);
+}
 
 int TPlayerSongTime::VisibleEffectColumns(int track) const {
-  return mpPlayerSong->Track(track)->NumberOfVisibleEffectColumns();
+  return mpPlayerSong->TrackColumnLayout(track).mEffectColumns;
 }
 
 TCharacterPair TPlayerSongTime::EffectNumberAt(int pattern, int track, int line, int column) const {
-  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  const TPlayerPattern* found = mpPlayerSong->TimingPatternPool().Pattern(pattern);
   if (!found || track < 0 || track >= found->TrackCount() || column < 0 ||
       column >= TPlayerPatternLine::kUsedEffectColumns) {
     return TPatternLineEffectColumn::kEmptyNumber;
@@ -93,7 +91,7 @@ TCharacterPair TPlayerSongTime::EffectNumberAt(int pattern, int track, int line,
 }
 
 uint8_t TPlayerSongTime::EffectAmountAt(int pattern, int track, int line, int column) const {
-  const TPlayerPattern* found = mpPlayerSong->PatternPool().Pattern(pattern);
+  const TPlayerPattern* found = mpPlayerSong->TimingPatternPool().Pattern(pattern);
   if (!found || track < 0 || track >= found->TrackCount() || column < 0 ||
       column >= TPlayerPatternLine::kUsedEffectColumns) {
     return 0;
@@ -101,20 +99,6 @@ uint8_t TPlayerSongTime::EffectAmountAt(int pattern, int track, int line, int co
   return found->Track(track)->Line(line).EffectColumn(column).mValue;
 }
 
-TFilterDevice* TPlayerSongTime::GlobalParameterDevice() const {
-  const TPlayerTrack* master = mpPlayerSong->MasterTrack();
-  if (!master) {
-    return nullptr;
-  }
-  const TPlayerDspDeviceChain* chain = master->DeviceChain();
-  if (chain) {
-    return chain->DeviceCount() > 0 ? chain->Device(0)->Document() : nullptr;
-  }
-  // Before the master has its chain: the mixer the document holds, which is never removed.
-  return master->Document().FilterDevices().GetDevice(0);
-}
+TFilterDevice* TPlayerSongTime::GlobalParameterDevice() const { return mpPlayerSong->MasterParameterDevice(); }
 
-int TPlayerSongTime::MasterTrackIndex() const {
-  const TPlayerTrack* master = mpPlayerSong->MasterTrack();
-  return master ? master->Index() : -1;
-}
+int TPlayerSongTime::MasterTrackIndex() const { return mpPlayerSong->MasterTrackIndex(); }

@@ -3,18 +3,50 @@
 // TPlayerSongTime: the song time of the playing song, for the Audio role: it answers the song
 // time algorithm's questions from the audio-side objects (global song data, sequence, pattern
 // pool, tracks and the engine's tick time counter), so that the engine converts positions from
-// exactly the data it plays. The playing song makes and owns one. It keeps nothing of its own:
-// every answer is read when asked. The algorithm's caches take their memory from the heap.
+// exactly the data it plays. The playing song makes and owns one, and answers what it reads of
+// the song through TPlayerSongTimeContext. It keeps nothing of its own: every answer is read when
+// asked. The algorithm's caches take their memory from the heap.
 //
 // Audio thread (or while the audio thread is known not to change the audio-side objects).
 
 #include "model/song/SongTimeAlgorithm.h"
+#include "player/song/PlayerPatternSongContext.h"
 
-class TPlayerSong;
+class TFilterDevice;
+class TKorvaneSong;
+class TPlayerGlobalSongData;
+class TPlayerPatternPool;
+class TPlayerPatternSequence;
+
+// What the song time reads of the playing song: its engine, tracks and their columns (as the
+// pattern side reads them), the audio copies of the global song data, the pattern pool and
+// sequence, and the device that carries the song's global parameters. The playing song
+// implements it, so that the song time holds no song or track header.
+class TPlayerSongTimeContext {
+public:
+  virtual TPlayerSongEngine& SongEngine() const = 0;
+  virtual int PlayerTrackCount() const = 0;
+  // -1 without a master track.
+  virtual int MasterTrackIndex() const = 0;
+  virtual TPlayerTrackColumnLayout TrackColumnLayout(int track) const = 0;
+  virtual const TPlayerGlobalSongData& TimingSongData() const = 0;
+  virtual const TPlayerPatternPool& TimingPatternPool() const = 0;
+  virtual const TPlayerPatternSequence& TimingPatternSequence() const = 0;
+  // The master track's first device: its chain's, or before the master has its chain the mixer
+  // its document holds; null without a master track.
+  virtual TFilterDevice* MasterParameterDevice() const = 0;
+
+protected:
+  TPlayerSongTimeContext() = default;
+  TPlayerSongTimeContext(const TPlayerSongTimeContext&) = default;
+  TPlayerSongTimeContext& operator=(const TPlayerSongTimeContext&) = default;
+  // Never deleted through the context: its implementer owns itself.
+  ~TPlayerSongTimeContext() = default;
+};
 
 class TPlayerSongTime : public TSongTimeAlgorithm {
 public:
-  explicit TPlayerSongTime(TPlayerSong* song);
+  TPlayerSongTime(TPlayerSongTimeContext* song, TKorvaneSong* document);
   ~TPlayerSongTime() override;
 
   bool IsTickBasedTiming() const override;
@@ -38,5 +70,5 @@ public:
   int MasterTrackIndex() const override;
 
 private:
-  TPlayerSong* mpPlayerSong;
+  TPlayerSongTimeContext* mpPlayerSong;
 };

@@ -3,17 +3,18 @@
 #include "base/threads/CommandScheduler.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
+#include "model/song/KorvaneSong.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/PlayerSongEngine.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPool.h"
 #include "player/song/PlayerPatternSequence.h"
 #include "player/song/PlayerPatternTrack.h"
-#include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrackDirectSamplePlayer.h"
 #include "player/song/PlayerTrackMidiDevicePlayer.h"
 #include "player/song/PlayerTrackNoteColumnPlayer.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
+#include "player/song/PlayerTrackSongContext.h"
 
 #include <algorithm>
 
@@ -21,12 +22,13 @@ namespace {
 
 // The engine of a song that has one: tracks are made while the engine builds its song, and
 // tests make songs without an engine instance of their own.
-TPlayerSongEngine* PlayerTrackEngine(const TPlayerSong* song) { return song ? &song->Engine() : nullptr; }
+TPlayerSongEngine* PlayerTrackEngine(const TPlayerTrackSongContext* song) { return song ? &song->SongEngine() : nullptr; }
 
 }  // namespace
 
-TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
-    : TPlayerPatternLineProcessor(song),
+TPlayerTrack::TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track, int index)
+    : TPlayerPatternLineProcessor(song ? song->PlayingSong() : nullptr),
+      mpSongContext(song),
       mKind(track->TrackKind()),
       mIndex(index),
       mTrackRouting(this, &track->mTrackRouting),
@@ -55,8 +57,11 @@ TPlayerTrack::TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index)
     for (int column = 0; column < kNoteColumns; ++column) {
       mColumnPlayers.emplace_back(new TPlayerTrackNoteColumnPlayer(song, this, column));
     }
-    mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this);
-    mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this);
+    // The document's count: the players are made on the editing thread, where the song's own
+    // list belongs to the audio thread.
+    const int instruments = song ? song->DocumentInstrumentCount() : 0;
+    mpPluginDevicePlayer = new TPlayerTrackPluginDevicePlayer(song, this, instruments);
+    mpMidiDevicePlayer = new TPlayerTrackMidiDevicePlayer(song, this, instruments);
   }
   const TPlayerSongEngine* engine = PlayerTrackEngine(song);
   SetSampleRate(engine && engine->PlayerSampleRate() > 0 ? engine->PlayerSampleRate() : CurrentSampleRate());
@@ -95,7 +100,7 @@ void TPlayerTrack::OnRoutingChanged(TObservable* sender, int code) {
   if (code != 3) {
     return;
   }
-  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
     engine->RefreshTrackDependentState();
     engine->RequestMixerReplan();
     engine->RequestLatencyUpdate();
@@ -106,7 +111,7 @@ void TPlayerTrack::OnTrackDelayChanged(TObservable* sender, int code) {
   if (code != 3) {
     return;
   }
-  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+  if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
     engine->RequestDelayUpdate();
   }
 }
@@ -125,7 +130,7 @@ void TPlayerTrack::OnNoteColumnStateChanged(TObservable* sender, int code) {
         player->Stop();
       }
     } else if (state == TSequencerTrackTypes::kTrackStateActive) {
-      if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSong)) {
+      if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
         engine->RequestSeekOfSilentColumns();
       }
     }
@@ -151,6 +156,27 @@ TPlayerTrackNoteColumnPlayer* TPlayerTrack::ColumnPlayer(int column) const {
     return nullptr;
   }
   return mColumnPlayers[static_cast<std::size_t>(column)].Get();
+}
+
+TPlayerNoteColumnPool& TPlayerTrack::ColumnPool() const { return mpSongContext->PlayerColumnPool(); }
+
+void TPlayerTrack::RecountActiveVoices() {
+  bool active = mpDirectSamplePlayer && mpDirectSamplePlayer->IsActive();
+  for (int index = 0; index < NumberOfColumnPlayers() && !active; ++index) {
+    const TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(index);
+    active = player && player->IsSounding();
+  }
+  mHasActiveVoices = active;
+}
+
+bool TPlayerTrack::ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const {
+  const TPlayerTrackNoteColumnPlayer* player = ColumnPlayer(column);
+  if (!player) {
+    return false;
+  }
+  *pendingSamples = std::max(player->PendingDelaySamples(), 0);
+  *samplesPerLine = player->PhraseSamplesPerLine();
+  return true;
 }
 
 void TPlayerTrack::TellDevicesOfNoteOn(int instrument, int note, int velocity, int delay) {
@@ -286,8 +312,8 @@ TPlayerTrack* TPlayerTrack::ParentGroup() const {
   if (level <= 0) {
     return nullptr;
   }
-  for (int index = mIndex + 1; index < mpSong->TrackCount(); ++index) {
-    TPlayerTrack* track = mpSong->Track(index);
+  for (int index = mIndex + 1; index < mpSongContext->PlayerTrackCount(); ++index) {
+    TPlayerTrack* track = mpSongContext->SongTrack(index);
     if (track->IsGroupTrack() && track->GroupNestingLevel() == level - 1) {
       return track;
     }
@@ -301,7 +327,7 @@ TPlayerTrack* TPlayerTrack::OutputTarget() const {
     return nullptr;
   }
   if (routing == 0) {
-    return mpSong->MasterTrack();
+    return mpSongContext->SongMasterTrack();
   }
   // A routing deeper than the nesting finds no group and routes nowhere.
   const TPlayerTrack* track = this;
@@ -326,7 +352,7 @@ bool TPlayerTrack::IsRoutedInto(const TPlayerTrack* target) const {
 void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const {
   const int level = mGroupNestingLevel;
   for (int index = mIndex - 1; index >= 0; --index) {
-    if (mpSong->Track(index)->GroupNestingLevel() <= level) {
+    if (mpSongContext->SongTrack(index)->GroupNestingLevel() <= level) {
       break;
     }
     members.push_back(index);
@@ -336,13 +362,13 @@ void TPlayerTrack::CollectGroupMembers(std::pmr::vector<int32_t>& members) const
 // ---- line processing
 
 bool TPlayerTrack::IsPatternDelayActive() const {
-  const TPlayerSongEngine* engine = PlayerTrackEngine(mpSong);
+  const TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext);
   return engine && engine->IsPatternDelayActive();
 }
 
 bool TPlayerTrack::IsMutedAt(int sequencePosition) const {
   return mState == TSequencerTrackTypes::kTrackStateOff ||
-         mpSong->PatternSequence().IsTrackMutedAt(mIndex, sequencePosition);
+         mpSongContext->SongPatternSequence().IsTrackMutedAt(mIndex, sequencePosition);
 }
 
 bool TPlayerTrack::IsColumnMuted(int column) const {
@@ -362,12 +388,12 @@ TPlayerPatternLineFxProcessor* TPlayerTrack::ColumnFx(int column) const { return
 TPlayerPatternLineFxProcessor* TPlayerTrack::ColumnState(int column) const { return ColumnPlayer(column); }
 
 TPlayerPatternTrack* TPlayerTrack::PatternTrackAt(int sequencePosition) const {
-  const TPlayerPatternSequence& sequence = mpSong->PatternSequence();
+  const TPlayerPatternSequence& sequence = mpSongContext->SongPatternSequence();
   if (sequencePosition < 0 || sequencePosition >= sequence.PositionCount()) {
     return nullptr;
   }
   const int patternIndex = sequence.PatternIndices()[static_cast<std::size_t>(sequencePosition)];
-  const TPlayerPattern* pattern = mpSong->PatternPool().Pattern(patternIndex);
+  const TPlayerPattern* pattern = mpSongContext->SongPatternPool().Pattern(patternIndex);
   if (!pattern || mIndex < 0 || mIndex >= pattern->TrackCount()) {
     return nullptr;
   }
@@ -389,7 +415,7 @@ void TPlayerTrack::VisitEffectLookupSources(const TPlayerPatternLineContainer& s
     return;
   }
   const auto* patternTrack = dynamic_cast<const TPlayerPatternTrack*>(&source);
-  const TPlayerPattern* pattern = patternTrack ? mpSong->PatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
+  const TPlayerPattern* pattern = patternTrack ? mpSongContext->SongPatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
   if (!pattern) {
     return;
   }
@@ -404,7 +430,7 @@ void TPlayerTrack::VisitEffectLookupSources(const TPlayerPatternLineContainer& s
       return;
     }
   }
-  const TPlayerTrack* master = mpSong->MasterTrack();
+  const TPlayerTrack* master = mpSongContext->SongMasterTrack();
   if (master && last != master) {
     if (const TPlayerPatternTrack* masterSource = sourceOf(master)) {
       visit(*masterSource);
@@ -433,14 +459,14 @@ bool TPlayerTrack::FindEffectInEffectColumns(const TPlayerPatternLineContainer& 
 
 void TPlayerTrack::CollectEffectTargets(const TPlayerPatternLineContainer& source, TEffectTargets& targets) {
   const auto* patternTrack = dynamic_cast<const TPlayerPatternTrack*>(&source);
-  const TPlayerPattern* pattern = patternTrack ? mpSong->PatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
+  const TPlayerPattern* pattern = patternTrack ? mpSongContext->SongPatternPool().Pattern(patternTrack->PatternIndex()) : nullptr;
   const auto addTrack = [&](int index) {
     if (pattern && index >= 0 && index < pattern->TrackCount()) {
-      targets.emplace_back(mpSong->Track(index), pattern->Track(index));
+      targets.emplace_back(mpSongContext->SongTrack(index), pattern->Track(index));
     }
   };
   if (IsGroupTrack()) {
-    for (int index = mIndex - 1; index >= 0 && mpSong->Track(index)->GroupNestingLevel() > GroupNestingLevel();
+    for (int index = mIndex - 1; index >= 0 && mpSongContext->SongTrack(index)->GroupNestingLevel() > GroupNestingLevel();
          --index) {
       addTrack(index);
     }

@@ -28,7 +28,7 @@
 #include "player/chains/PlayerRoutedContributions.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/PlayerPatternLineProcessor.h"
-#include "player/voices/PlayerNoteColumnTrack.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +40,7 @@ class TPlayerDspDeviceChain;
 class TPlayerNoteColumn;
 class TPlayerPatternTrack;
 class TPlayerSong;
+class TPlayerTrackSongContext;
 class TPlayerTrackDirectSamplePlayer;
 class TFilterDeviceParameter;
 class TPlayerTrackMidiDevicePlayer;
@@ -48,11 +49,11 @@ class TSampleModulationDevice;
 class TPlayerTrackPluginDevicePlayer;
 class TResampler;
 
-class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerNoteColumnTrack {
+class TPlayerTrack : public TPlayerPatternLineProcessor, public TPlayerColumnPlayerTrack {
 public:
   static constexpr int kNoteColumns = 12;
 
-  TPlayerTrack(TPlayerSong* song, TSequencerTrack* track, int index);
+  TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track, int index);
   ~TPlayerTrack() override;
 
   TPlayerSong& Song() const { return *mpSong; }
@@ -109,6 +110,15 @@ public:
   void TellDevicesOfNoteOff(int instrument, int releaseVelocity, int delay) override;
   void TellDevicesOfAftertouch(int instrument, int pressure, int delay) override;
   bool MuteGroupCut(int instrument, int group, const TPlayerNoteColumn* starting) override;
+  // What the track's players ask of it (see TPlayerColumnPlayerTrack).
+  TPlayerNoteColumnPool& ColumnPool() const override;
+  bool HasActiveVoices() const override { return mHasActiveVoices; }
+  void RecountActiveVoices() override;
+  bool ColumnTrackIsMaster() const override { return IsMasterTrack(); }
+  int32_t TrackDelaySamples() const override { return mTrackDelaySamples; }
+  bool ColumnPhraseDelay(int column, int* pendingSamples, double* samplesPerLine) const override;
+  TPlayerRoutedContributions& TrackRoutedContributions() override { return mRoutedContributions; }
+  void ColumnPlayerPhrasesChanged(TPlayerTrackNoteColumnPlayer* player) override { UpdateActivePhrases(player); }
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
 
   // ---- line processing
@@ -246,6 +256,8 @@ private:
   // Whether a meter view shows the block; the levels are cleared when one comes after none did.
   bool WatchMeters(const TMeterBlock& block);
 
+  // The song as the track reads it; the line processor keeps the song itself for the topic files.
+  TPlayerTrackSongContext* mpSongContext;
   TSequencerTrack::TTrackKind mKind;
   TString mName;
   int mIndex;

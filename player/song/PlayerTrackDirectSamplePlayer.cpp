@@ -2,14 +2,13 @@
 
 #include "player/PlayerSongEngine.h"
 #include "player/song/PlayerNoteColumnPool.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 
 #include <algorithm>
 #include <cmath>
 
-TPlayerTrackDirectSamplePlayer::TPlayerTrackDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track)
+TPlayerTrackDirectSamplePlayer::TPlayerTrackDirectSamplePlayer(TPlayerNoteColumnContext* song,
+                                                               TPlayerColumnPlayerTrack* track)
     : mpSong(song), mpTrack(track) {}
 
 TPlayerTrackDirectSamplePlayer::~TPlayerTrackDirectSamplePlayer() {
@@ -23,7 +22,7 @@ void TPlayerTrackDirectSamplePlayer::EnsureColumns() {
   if (mpColumns) {
     return;
   }
-  mpColumnPool = &mpSong->NoteColumnPool();
+  mpColumnPool = &mpTrack->ColumnPool();
   TPlayerNoteColumn* columns = mpColumnPool->TakeColumns();
   for (int column = 0; column < kColumns; ++column) {
     columns[column].BindToDirectSamplePlayer(mpSong, mpTrack, this, column);
@@ -121,14 +120,8 @@ void TPlayerTrackDirectSamplePlayer::UpdateActivity(const TPlayerNoteColumn& col
       mIsActive = mIsActive || mpColumns[index].IsActive();
     }
   }
-  if (mpTrack->mHasActiveVoices != mIsActive) {
-    mpTrack->mHasActiveVoices = false;
-    bool active = mIsActive;
-    for (int index = 0; index < mpTrack->NumberOfColumnPlayers(); ++index) {
-      const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
-      active = active || (player && player->IsSounding());
-    }
-    mpTrack->mHasActiveVoices = active;
+  if (mpTrack->HasActiveVoices() != mIsActive) {
+    mpTrack->RecountActiveVoices();
   }
 }
 

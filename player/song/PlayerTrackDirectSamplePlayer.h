@@ -20,16 +20,16 @@
 #include <atomic>
 #include <vector>
 
+class TPlayerColumnPlayerTrack;
+class TPlayerNoteColumnContext;
 class TPlayerNoteColumnPool;
-class TPlayerSong;
-class TPlayerTrack;
 class TResampler;
 
 class TPlayerTrackDirectSamplePlayer : public TReferenceCountable, public TPlayerNoteColumnOwner {
 public:
   static constexpr int kColumns = 12;
 
-  TPlayerTrackDirectSamplePlayer(TPlayerSong* song, TPlayerTrack* track);
+  TPlayerTrackDirectSamplePlayer(TPlayerNoteColumnContext* song, TPlayerColumnPlayerTrack* track);
   ~TPlayerTrackDirectSamplePlayer() override;
 
   // Notes 0..119 (others are ignored); returns the column used, -1 for none.
@@ -71,6 +71,6 @@ private:
   TRelaxedAtomic<TPlayerNoteColumn*> mpColumns{nullptr};
   // The pool the columns came from.
   TPtr<TPlayerNoteColumnPool> mpColumnPool;
-  TPlayerSong* mpSong;
-  TPlayerTrack* mpTrack;
+  TPlayerNoteColumnContext* mpSong;
+  TPlayerColumnPlayerTrack* mpTrack;
 };

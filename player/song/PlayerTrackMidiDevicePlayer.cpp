@@ -11,9 +11,8 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentMidiGenerator.h"
 #include "player/song/PlayerEntryStorage.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
+#include "player/instrument/PlayerInstrumentSongContext.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,11 +65,9 @@ TAudioAndMidiDevicesHook* MidiPlayerDevices() { return TAudioAndMidiDevicesHook:
 
 }  // namespace
 
-TPlayerTrackMidiDevicePlayer::TPlayerTrackMidiDevicePlayer(TPlayerSong* song, TPlayerTrack* track)
+TPlayerTrackMidiDevicePlayer::TPlayerTrackMidiDevicePlayer(TPlayerInstrumentSongContext* song,
+                                                           TPlayerColumnPlayerTrack* track, int instruments)
     : mpScheduler(new TCommandScheduler()), mpSong(song), mpTrack(track) {
-  // The document's count: the player is made on the editing thread, where the song's own
-  // list belongs to the audio thread.
-  const int instruments = song ? song->SongDocument().Instruments().Count() : 0;
   mEntries.reserve(static_cast<std::size_t>(instruments + kSpareEntries));
 }
 
@@ -87,8 +84,8 @@ void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
   AllNotesOff(0, true);
   const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
   mEntries.clear();
-  for (int index = 0; index < mpSong->InstrumentCount(); ++index) {
-    if (mpSong->Instrument(index)->MidiGenerator().HasOutputDevice()) {
+  for (int index = 0; index < mpSong->PlayerInstrumentCount(); ++index) {
+    if (mpSong->ResolveInstrument(index)->MidiGenerator().HasOutputDevice()) {
       TEntry& entry = mEntries.emplace_back();
       entry.mInstrument = index;
     }
@@ -155,23 +152,16 @@ void TPlayerTrackMidiDevicePlayer::OnInstrumentsSwapped(int first, int second) {
 }
 
 TPlayerInstrumentMidiGenerator* TPlayerTrackMidiDevicePlayer::MidiGeneratorOf(const TEntry& entry) const {
-  if (entry.mInstrument == -2) {
-    return &mpSong->InternalInstrument(0)->MidiGenerator();
-  }
-  if (entry.mInstrument == -1) {
-    return &mpSong->InternalInstrument(1)->MidiGenerator();
-  }
-  if (entry.mInstrument < 0 || entry.mInstrument >= mpSong->InstrumentCount()) {
-    return nullptr;
-  }
-  return &mpSong->Instrument(entry.mInstrument)->MidiGenerator();
+  // The internal instruments -2 and -1 too.
+  TPlayerInstrumentParts* instrument = mpSong->ResolveInstrument(entry.mInstrument);
+  return instrument ? &instrument->MidiGenerator() : nullptr;
 }
 
 void TPlayerTrackMidiDevicePlayer::SetKeyHeld(const TEntry& entry, int key, bool held) const {
-  if (entry.mInstrument < 0 || entry.mInstrument >= mpSong->InstrumentCount() || key < 0 || key >= kKeys) {
+  if (entry.mInstrument < 0 || entry.mInstrument >= mpSong->PlayerInstrumentCount() || key < 0 || key >= kKeys) {
     return;
   }
-  mpSong->Instrument(entry.mInstrument)->Document().mPlayedNotes.SetHeld(key, held);
+  mpSong->ResolveInstrument(entry.mInstrument)->Document().mPlayedNotes.SetHeld(key, held);
 }
 
 // ---- timing and sending
@@ -179,7 +169,7 @@ void TPlayerTrackMidiDevicePlayer::SetKeyHeld(const TEntry& entry, int key, bool
 TPlayerTrackMidiDevicePlayer::TTiming TPlayerTrackMidiDevicePlayer::ComputeTiming(const TEntry& entry, int column,
                                                                                   int phraseColumn, int delay,
                                                                                   bool compensate) {
-  TPlayerSongEngine& engine = mpSong->Engine();
+  TPlayerSongEngine& engine = mpSong->SongEngine();
   const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(entry);
   const float rate = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100);
   const float perMillisecond = rate / 1000.0f;
@@ -200,11 +190,13 @@ TPlayerTrackMidiDevicePlayer::TTiming TPlayerTrackMidiDevicePlayer::ComputeTimin
     base = mCachedLatencyMs;
   }
   double delaySamples = 0.0;
-  const TPlayerTrackNoteColumnPlayer* phrasePlayer = phraseColumn >= 0 ? mpTrack->ColumnPlayer(column) : nullptr;
-  const double pending = phrasePlayer ? std::max(phrasePlayer->PendingDelaySamples(), 0) : 0.0;
+  int pendingSamples = 0;
+  double phraseSamplesPerLine = 0.0;
+  const bool phrasePlayer =
+      phraseColumn >= 0 && mpTrack->ColumnPhraseDelay(column, &pendingSamples, &phraseSamplesPerLine);
+  const double pending = phrasePlayer ? pendingSamples : 0.0;
   if (delay > 0) {
-    const double samplesPerLine =
-        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine.Load();
+    const double samplesPerLine = phrasePlayer ? phraseSamplesPerLine : engine.TickTimeCounter().mSamplesPerLine.Load();
     delaySamples = std::trunc(delay * samplesPerLine * 0.00390625) + pending;
   } else {
     delaySamples = pending;
@@ -214,7 +206,7 @@ TPlayerTrackMidiDevicePlayer::TTiming TPlayerTrackMidiDevicePlayer::ComputeTimin
   timing.mMilliseconds = base + delayMs;
   timing.mKind = delayMs > 0.0f ? kTimingDelayed : kTimingNow;
   if (compensate && generator) {
-    const float trackDelay = static_cast<float>(mpTrack->mTrackDelaySamples) / perMillisecond;
+    const float trackDelay = static_cast<float>(mpTrack->TrackDelaySamples()) / perMillisecond;
     const float schedulerOffset = static_cast<float>(mSchedulerOffset) / perMillisecond;
     if (type == TInstrumentTypes::kMidiInstrumentExternal) {
       const TAudioAndMidiDevicesHook* devices = MidiPlayerDevices();
@@ -243,7 +235,7 @@ void TPlayerTrackMidiDevicePlayer::Send(const TEntry& entry, const uint8_t* mess
   if (!generator || !devices) {
     return;
   }
-  const TPlayerSongEngine& engine = mpSong->Engine();
+  const TPlayerSongEngine& engine = mpSong->SongEngine();
   const bool rendering = engine.mRendering;
   devices->SendTaggedMidiMessage(generator->OutputDeviceIndex(), message, 3, TMidiSourceTag{this, column, phraseColumn},
                                  timing.mKind, timing.mMilliseconds, rendering);
@@ -272,7 +264,7 @@ void TPlayerTrackMidiDevicePlayer::StartNote(TEntry& entry, int slotIndex, int c
   if (!slot.IsFree()) {
     EndSlot(entry, slot, column, phraseColumn, ComputeTiming(entry, column, phraseColumn, delay, compensate));
   }
-  const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
+  const TPlayerInstrumentParts& instrument = *mpSong->ResolveInstrument(entry.mInstrument);
   const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
   const int note = std::clamp(generator->mTranspose.Value() + instrument.GlobalProperties().mTranspose + key, 0, 119);
   const int sentVelocity =
@@ -291,13 +283,13 @@ void TPlayerTrackMidiDevicePlayer::StartNote(TEntry& entry, int slotIndex, int c
   // The player's own scheduler clock: it walks every piece, so equal stamps mean one moment.
   slot.mStamp = mpScheduler->Now() + mSchedulerOffset;
   SetKeyHeld(entry, key, true);
-  TKorvaneInstrument& document = mpSong->Instrument(entry.mInstrument)->Document();
-  if (document.mTriggerTrack.Value() != mpTrack->Index()) {
-    document.mTriggerTrack = mpTrack->Index();
+  TKorvaneInstrument& document = mpSong->ResolveInstrument(entry.mInstrument)->Document();
+  if (document.mTriggerTrack.Value() != mpTrack->ColumnTrackIndex()) {
+    document.mTriggerTrack = mpTrack->ColumnTrackIndex();
   }
   const int length = generator->mLength.Value();
   if (automaticNoteOff && length < kNoAutomaticNoteOff) {
-    const TPlayerSongEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->SongEngine();
     const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
     const int32_t after = static_cast<int32_t>(std::lround(static_cast<float>(length) * perMillisecond));
     mpScheduler->Schedule(new TAutoNoteOffCommand(this, key, column, phraseColumn, delay, slot.mStamp, compensate),
@@ -391,7 +383,7 @@ void TPlayerTrackMidiDevicePlayer::ReleaseSlot(TEntry& entry, int slotIndex, int
   TAudioAndMidiDevicesHook* devices = MidiPlayerDevices();
   if (generator && devices && devices->MidiOutputQueuesTimedEvents(generator->OutputDeviceIndex())) {
     const TTiming timing = ComputeTiming(entry, column, phraseColumn, delay, compensate);
-    const TPlayerSongEngine& engine = mpSong->Engine();
+    const TPlayerSongEngine& engine = mpSong->SongEngine();
     const float perMillisecond = static_cast<float>(engine.mSampleRate > 0 ? engine.mSampleRate : 44100) / 1000.0f;
     const int after = static_cast<int>(std::lround(timing.mMilliseconds * perMillisecond));
     // Every note-off queued after the release point is pulled before any is sent again (a
@@ -438,7 +430,7 @@ void TPlayerTrackMidiDevicePlayer::Aftertouch(int instrument, int column, int ph
     return;
   }
   const TPlayerInstrumentMidiGenerator* generator = MidiGeneratorOf(*entry);
-  const TPlayerInstrument& player = *mpSong->Instrument(instrument);
+  const TPlayerInstrumentParts& player = *mpSong->ResolveInstrument(instrument);
   const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
   const int note = std::clamp(generator->mTranspose.Value() + player.GlobalProperties().mTranspose + key, 0, 119);
   const int value =
@@ -467,7 +459,7 @@ void TPlayerTrackMidiDevicePlayer::AllNotesOff(int delay, bool compensate) {
 
 void TPlayerTrackMidiDevicePlayer::Panic() {
   AllNotesOff(0, true);
-  if (mpTrack->IsMasterTrack()) {
+  if (mpTrack->ColumnTrackIsMaster()) {
     for (TEntry& entry : mEntries) {
       const TTiming timing = ComputeTiming(entry, -1, -1, 0, true);
       for (int channel = 0; channel < 16; ++channel) {

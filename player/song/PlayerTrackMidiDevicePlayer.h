@@ -29,8 +29,8 @@
 
 class TCommandScheduler;
 class TPlayerInstrumentMidiGenerator;
-class TPlayerSong;
-class TPlayerTrack;
+class TPlayerColumnPlayerTrack;
+class TPlayerInstrumentSongContext;
 
 class TPlayerTrackMidiDevicePlayer : public TAudioObject {
 public:
@@ -71,7 +71,8 @@ public:
     float mMilliseconds = 0.0f;
   };
 
-  TPlayerTrackMidiDevicePlayer(TPlayerSong* song, TPlayerTrack* track);
+  // With room for the document's instruments.
+  TPlayerTrackMidiDevicePlayer(TPlayerInstrumentSongContext* song, TPlayerColumnPlayerTrack* track, int instruments);
   ~TPlayerTrackMidiDevicePlayer() override;
 
   // ---- entries
@@ -130,7 +131,7 @@ public:
   TPlayerInstrumentMidiGenerator* MidiGeneratorOf(const TEntry& entry) const;
 
   TCommandScheduler& Scheduler() const { return *mpScheduler; }
-  TPlayerTrack& Track() const { return *mpTrack; }
+  TPlayerColumnPlayerTrack& Track() const { return *mpTrack; }
   int mSchedulerOffset = 0;
 
   // The automatic note-off of a slot's note, valid while the slot holds that key and stamp.
@@ -166,8 +167,8 @@ private:
   float mCachedLatencyMs = 0.0f;
   uint64_t mCachedBlock = 0;
   TPtr<TCommandScheduler> mpScheduler;
-  TPlayerSong* mpSong;
-  TPlayerTrack* mpTrack;
+  TPlayerInstrumentSongContext* mpSong;
+  TPlayerColumnPlayerTrack* mpTrack;
 };
 
 // The names it also goes by, so that a search under either finds it.

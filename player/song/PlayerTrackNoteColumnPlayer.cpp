@@ -10,15 +10,11 @@
 #include "player/instrument/PlayerInstrumentPhraseGenerator.h"
 #include "player/phrases/PlayerInstrumentPhrase.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
-#include "player/song/PlayerNoteColumnPlayerCommands.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-namespace ColumnPlayerCommands = TPlayerNoteColumnPlayerCommands;
 
 namespace {
 
@@ -73,8 +69,10 @@ private:
 
 }  // namespace
 
-TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex)
-    : TPlayerPatternLineProcessor(song),
+TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerTrackPlayersSongContext* song,
+                                                           TPlayerColumnPlayerTrack* track, int columnIndex)
+    : TPlayerPatternLineProcessor(song ? song->PlayingSong() : nullptr),
+      mpSongContext(song),
       mpTrack(track),
       mColumnIndex(columnIndex),
       mOwnColumn(song ? song->ModulationSlots() : nullptr) {
@@ -106,18 +104,18 @@ TPlayerNoteColumn* TPlayerTrackNoteColumnPlayer::PhraseColumn(int column) const 
 }
 
 bool TPlayerTrackNoteColumnPlayer::ScaleApplies() const {
-  TPlayerSong* song = PlayerSong();
-  if (!song || mInstrument < 0 || mInstrument >= song->InstrumentCount()) {
+  TPlayerTrackPlayersSongContext* song = mpSongContext;
+  if (!song || mInstrument < 0 || mInstrument >= song->PlayerInstrumentCount()) {
     return false;
   }
-  const TPlayerInstrumentGlobalProperties& properties = song->Instrument(mInstrument)->GlobalProperties();
+  const TPlayerInstrumentGlobalProperties& properties = song->ResolveInstrument(mInstrument)->GlobalProperties();
   return properties.mScale.Value() != 0 && !properties.mMtsEspTuning.Value() &&
          properties.mTuningMap.IsDefaultScale() && properties.mTuningMap.IsDefaultMapping();
 }
 
 int TPlayerTrackNoteColumnPlayer::TransposeNote(int note, int semitones) const {
   if (ScaleApplies()) {
-    const TPlayerInstrumentGlobalProperties& properties = PlayerSong()->Instrument(mInstrument)->GlobalProperties();
+    const TPlayerInstrumentGlobalProperties& properties = mpSongContext->ResolveInstrument(mInstrument)->GlobalProperties();
     TNoteScale scale;
     scale.mScale = static_cast<TNoteScale::TScaleType>(properties.mScale.Value());
     scale.mKey = static_cast<TNoteScale::TScaleKey>(properties.mScaleKey.Value());
@@ -168,13 +166,13 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByt
                                                  TCharacterPair volumeCharacters, float panning,
                                                  TCharacterPair panningCharacters, int lineOffset, int phraseValue,
                                                  bool glide, bool backwards, int delay, bool retrigger) {
-  TPlayerSong* song = PlayerSong();
+  TPlayerTrackPlayersSongContext* song = mpSongContext;
   if (!song) {
     return;
   }
   const bool given = instrumentByte != TPlayerNoteColumn::kEmptyInstrument;
   const int instrument = given ? instrumentByte : mCurrentInstrument.Load();
-  if (instrument < 0 || instrument >= song->InstrumentCount()) {
+  if (instrument < 0 || instrument >= song->PlayerInstrumentCount()) {
     return;
   }
   const int note = noteByte < TPlayerNoteColumn::kNoteOff ? noteByte : mCurrentNote.Load();
@@ -203,7 +201,7 @@ void TPlayerTrackNoteColumnPlayer::TriggerNoteOn(int noteByte, int instrumentByt
     mLastPhraseValue = phraseValue;
   }
   if (!(glide && IsPhraseActive()) &&
-      !song->Instrument(instrument)->PhraseGenerator().PhraseFor(note, phraseValue)) {
+      !song->ResolveInstrument(instrument)->PhraseGenerator().PhraseFor(note, phraseValue)) {
     mOwnColumn.TriggerNoteOn(noteByte, instrumentByte, volume, volumeCharacters, panning, panningCharacters, lineOffset,
                              phraseValue, glide, backwards, delay, retrigger);
     if (IsPhraseActive()) {
@@ -270,7 +268,7 @@ void TPlayerTrackNoteColumnPlayer::ResetRetriggerOffset(int delay) {
 // ---- timing and scheduling
 
 int TPlayerTrackNoteColumnPlayer::TriggerDelay(int delay) const {
-  TPlayerSong* song = PlayerSong();
+  TPlayerTrackPlayersSongContext* song = mpSongContext;
   if (delay <= 0 || !song) {
     return 0;
   }
@@ -295,12 +293,12 @@ void TPlayerTrackNoteColumnPlayer::LowerPendingStop() { mPendingStops = std::max
 
 void TPlayerTrackNoteColumnPlayer::TellTrack() {
   if (mpTrack) {
-    mpTrack->UpdateActivePhrases(this);
+    mpTrack->ColumnPlayerPhrasesChanged(this);
   }
 }
 
 void TPlayerTrackNoteColumnPlayer::ApplyPhraseTiming() {
-  TPlayerSong* song = PlayerSong();
+  TPlayerTrackPlayersSongContext* song = mpSongContext;
   if (!song) {
     return;
   }
@@ -503,13 +501,13 @@ void TPlayerTrackNoteColumnPlayer::FinishAutoseek() {
 // ---- phrase columns and activity
 
 void TPlayerTrackNoteColumnPlayer::AcquirePhraseColumns() {
-  TPlayerSong* song = PlayerSong();
+  TPlayerTrackPlayersSongContext* song = mpSongContext;
   if (mpPhraseColumns.load(std::memory_order_acquire) || !song) {
     return;
   }
   // The song makes its pool after its tracks: the player takes it at its first phrase.
   if (!mpColumnPool) {
-    mpColumnPool = &song->NoteColumnPool();
+    mpColumnPool = &song->PlayerColumnPool();
   }
   TPlayerNoteColumn* columns = mpColumnPool->TakeColumns();
   for (int column = 0; column < kPhraseColumns; ++column) {
@@ -532,7 +530,7 @@ void TPlayerTrackNoteColumnPlayer::ReleasePhraseColumns() {
   if (!columns) {
     return;
   }
-  TPlayerSong* song = PlayerSong();
+  TPlayerTrackPlayersSongContext* song = mpSongContext;
   if (CurrentThreadRole() != kThreadRoleAudio && song && song->EngineHasSong()) {
     // Handed back on the audio side, where nothing renders them any more.
     song->PostToAudio(new TReturnPhraseColumnsCommand(mpColumnPool.Get(), columns));
@@ -571,16 +569,8 @@ void TPlayerTrackNoteColumnPlayer::UpdateActivity(const TPlayerNoteColumn& colum
   if (!mpTrack) {
     return;
   }
-  if ((mOwnColumnActive || mPhraseColumnsActive) != mpTrack->mHasActiveVoices) {
-    bool active = false;
-    if (const TPlayerTrackDirectSamplePlayer* direct = mpTrack->DirectSamplePlayer()) {
-      active = direct->IsActive();
-    }
-    for (int index = 0; index < mpTrack->NumberOfColumnPlayers() && !active; ++index) {
-      const TPlayerTrackNoteColumnPlayer* player = mpTrack->ColumnPlayer(index);
-      active = player && player->IsSounding();
-    }
-    mpTrack->mHasActiveVoices = active;
+  if ((mOwnColumnActive || mPhraseColumnsActive) != mpTrack->HasActiveVoices()) {
+    mpTrack->RecountActiveVoices();
   }
   TellTrack();
 }
@@ -700,15 +690,6 @@ bool TPlayerTrackNoteColumnPlayer::Render(TResampler& resampler, float* left, fl
 }
 
 // ---- instrument indices
-
-void TPlayerTrackNoteColumnPlayer::DropWaitingNoteOns(int instrument) {
-  const bool hadCommands = !mScheduler.IsEmpty();
-  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(instrument));
-  if (hadCommands && mScheduler.IsEmpty()) {
-    ReleasePhraseColumnsWhenIdle();
-    TellTrack();
-  }
-}
 
 void TPlayerTrackNoteColumnPlayer::OnInstrumentRemoved(int index) {
   DropWaitingNoteOns(index);

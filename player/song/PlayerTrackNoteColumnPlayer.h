@@ -52,8 +52,9 @@ class TPlayerInstrumentPhrase;
 class TPlayerInstrumentPhraseMapping;
 class TPlayerInstrumentPhraseTriggerOptions;
 class TPlayerNoteColumnPool;
+class TPlayerColumnPlayerTrack;
 class TPlayerPhraseScriptProcessorPool;
-class TPlayerTrack;
+class TPlayerTrackPlayersSongContext;
 class TResampler;
 
 class TPlayerTrackNoteColumnPlayer : public TPlayerPatternLineProcessor,
@@ -66,11 +67,11 @@ public:
   // The line-processing flags of phrase lines: notes and MIDI messages.
   static constexpr int kPhraseLineFlags = kProcessNotes | kProcessMidiMessages;
 
-  TPlayerTrackNoteColumnPlayer(TPlayerSong* song, TPlayerTrack* track, int columnIndex);
+  TPlayerTrackNoteColumnPlayer(TPlayerTrackPlayersSongContext* song, TPlayerColumnPlayerTrack* track, int columnIndex);
   ~TPlayerTrackNoteColumnPlayer() override;
 
   int ColumnIndex() const { return mColumnIndex; }
-  TPlayerTrack* Track() const { return mpTrack; }
+  TPlayerColumnPlayerTrack* Track() const { return mpTrack; }
 
   // ---- line processor: the phrase's columns
   bool IsPatternDelayActive() const override { return false; }
@@ -398,7 +399,8 @@ private:
     }
   }
 
-  TPlayerTrack* mpTrack;
+  TPlayerTrackPlayersSongContext* mpSongContext;
+  TPlayerColumnPlayerTrack* mpTrack;
   int mColumnIndex;
 
   // Effect-interface memory.

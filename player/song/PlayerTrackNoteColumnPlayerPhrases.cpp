@@ -295,7 +295,7 @@ void TPlayerTrackNoteColumnPlayer::EndPhraseColumnOutputNotes(bool released) {
   if (!song || !mpTrack) {
     return;
   }
-  const int track = mpTrack->Index();
+  const int track = mpTrack->ColumnTrackIndex();
   for (int column = 0; column < kPhraseColumns; ++column) {
     if (released) {
       song->MidiNoteOff(track, mColumnIndex, column, -1, true);
@@ -495,5 +495,16 @@ void TPlayerTrackNoteColumnPlayer::RelocateToBeatPosition(double beats, int dela
     if (TPlayerSong* song = PlayerSong(); song && song->EngineHasSong()) {
       song->AutoseekPhrase(*this, line, mCounter.mSamplesPerLine * linesPerBeat * (beats - lineStart), false);
     }
+  }
+}
+
+// ---- the phrase note-ons waiting in the scheduler
+
+void TPlayerTrackNoteColumnPlayer::DropWaitingNoteOns(int instrument) {
+  const bool hadCommands = !mScheduler.IsEmpty();
+  mScheduler.RemoveCommandsIf(ColumnPlayerCommands::TTriggerPhraseNoteOnCommandMatch(instrument));
+  if (hadCommands && mScheduler.IsEmpty()) {
+    ReleasePhraseColumnsWhenIdle();
+    TellTrack();
   }
 }

@@ -12,10 +12,7 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
 #include "player/song/PlayerEntryStorage.h"
-#include "player/song/PlayerPatternSequence.h"
-#include "player/song/PlayerSong.h"
-#include "player/song/PlayerTrack.h"
-#include "player/song/PlayerTrackNoteColumnPlayer.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +29,9 @@ bool PluginPlayerIsNoteOff(const TMidiEvent& event) {
 
 }  // namespace
 
-TPlayerTrackPluginDevicePlayer::TPlayerTrackPluginDevicePlayer(TPlayerSong* song, TPlayerTrack* track)
+TPlayerTrackPluginDevicePlayer::TPlayerTrackPluginDevicePlayer(TPlayerPluginDeviceSongContext* song,
+                                                               TPlayerColumnPlayerTrack* track, int instruments)
     : mpSong(song), mpTrack(track) {
-  const int instruments = song ? song->SongDocument().Instruments().Count() : 0;
   mEntries.reserve(static_cast<std::size_t>(instruments + kSpareEntries));
 }
 
@@ -79,8 +76,7 @@ void TPlayerTrackPluginDevicePlayer::RemoveEntry(int instrument) {
 }
 
 void TPlayerTrackPluginDevicePlayer::CopyEntriesFromMasterTrack() {
-  const TPlayerTrack* master = mpSong ? mpSong->MasterTrack() : nullptr;
-  const TPlayerTrackPluginDevicePlayer* from = master ? master->PluginDevicePlayer() : nullptr;
+  const TPlayerTrackPluginDevicePlayer* from = mpSong ? mpSong->MasterPluginDevicePlayer() : nullptr;
   if (!from || from == this) {
     return;
   }
@@ -155,10 +151,10 @@ TAudioPluginInstrumentDspDevice* TPlayerTrackPluginDevicePlayer::DeviceOf(const 
 }
 
 TPlayerInstrumentPluginGenerator* TPlayerTrackPluginDevicePlayer::GeneratorOf(const TEntry& entry) const {
-  if (!mpSong || entry.mInstrument < 0 || entry.mInstrument >= mpSong->InstrumentCount()) {
+  if (!mpSong || entry.mInstrument < 0 || entry.mInstrument >= mpSong->PlayerInstrumentCount()) {
     return nullptr;
   }
-  return &mpSong->Instrument(entry.mInstrument)->PluginGenerator();
+  return &mpSong->ResolveInstrument(entry.mInstrument)->PluginGenerator();
 }
 
 bool TPlayerTrackPluginDevicePlayer::PlaysOnThisTrack(const TEntry& entry) const {
@@ -167,7 +163,7 @@ bool TPlayerTrackPluginDevicePlayer::PlaysOnThisTrack(const TEntry& entry) const
     return false;
   }
   const int trigger = generator->CurrentTrack();
-  return trigger == -1 ? mpTrack->IsMasterTrack() : trigger == mpTrack->Index();
+  return trigger == -1 ? mpTrack->ColumnTrackIsMaster() : trigger == mpTrack->ColumnTrackIndex();
 }
 
 bool TPlayerTrackPluginDevicePlayer::AllowsMultiProcessing() const {
@@ -183,15 +179,17 @@ bool TPlayerTrackPluginDevicePlayer::AllowsMultiProcessing() const {
 
 int TPlayerTrackPluginDevicePlayer::ComputeSampleOffset(const TEntry& entry, int column, int phraseColumn, int delay,
                                                         bool compensate) const {
-  TPlayerSongEngine& engine = mpSong->Engine();
+  TPlayerSongEngine& engine = mpSong->SongEngine();
   const int position = RoutesMidiToInstrument(entry) ? 0 : std::max(engine.mSamplesDoneInBlock, 0);
   const TAudioPluginInstrumentDspDevice* device = DeviceOf(entry);
   const int latency = compensate && device ? device->CompensationDelay() : 0;
-  const TPlayerTrackNoteColumnPlayer* phrasePlayer = phraseColumn >= 0 ? mpTrack->ColumnPlayer(column) : nullptr;
-  double delaySamples = phrasePlayer ? std::max(phrasePlayer->PendingDelaySamples(), 0) : 0.0;
+  int pendingSamples = 0;
+  double phraseSamplesPerLine = 0.0;
+  const bool phrasePlayer =
+      phraseColumn >= 0 && mpTrack->ColumnPhraseDelay(column, &pendingSamples, &phraseSamplesPerLine);
+  double delaySamples = phrasePlayer ? pendingSamples : 0.0;
   if (delay > 0) {
-    const double samplesPerLine =
-        phrasePlayer ? phrasePlayer->PhraseSamplesPerLine() : engine.TickTimeCounter().mSamplesPerLine.Load();
+    const double samplesPerLine = phrasePlayer ? phraseSamplesPerLine : engine.TickTimeCounter().mSamplesPerLine.Load();
     delaySamples += std::trunc(delay * samplesPerLine * 0.00390625);
   }
   return latency + static_cast<int>(delaySamples) + position;
@@ -204,10 +202,10 @@ void TPlayerTrackPluginDevicePlayer::SetTriggerTrack(int instrument, bool force)
     return;
   }
   if (force || generator->CurrentTrack() == -1) {
-    generator->SetCurrentTrack(mpTrack->Index(), true);
+    generator->SetCurrentTrack(mpTrack->ColumnTrackIndex(), true);
     // Every track's player follows the plug-in to its new track.
-    for (int index = 0; index < mpSong->TrackCount(); ++index) {
-      if (TPlayerTrackPluginDevicePlayer* player = mpSong->Track(index)->PluginDevicePlayer()) {
+    for (int index = 0; index < mpSong->PlayerTrackCount(); ++index) {
+      if (TPlayerTrackPluginDevicePlayer* player = mpSong->TrackPluginDevicePlayer(index)) {
         player->UpdateFlags();
       }
     }
@@ -252,7 +250,7 @@ void TPlayerTrackPluginDevicePlayer::StartNote(TEntry& entry, int slotIndex, int
           phraseColumn, at, compensate);
     slot = TSlot();
   }
-  const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
+  const TPlayerInstrumentParts& instrument = *mpSong->ResolveInstrument(entry.mInstrument);
   const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
   const int note = std::clamp(generator->mTranspose.Value() + instrument.GlobalProperties().mTranspose + key, 0, 119);
   // The volume scales the plug-in's output, not the velocity.
@@ -376,7 +374,7 @@ void TPlayerTrackPluginDevicePlayer::Aftertouch(int instrument, int column, int 
     return;
   }
   SetTriggerTrack(instrument, false);
-  const TPlayerInstrument& instrumentAtIndex = *mpSong->Instrument(instrument);
+  const TPlayerInstrumentParts& instrumentAtIndex = *mpSong->ResolveInstrument(instrument);
   const int sentChannel = channel == -1 ? generator->mChannel.Value() : channel;
   const int note = std::clamp(generator->mTranspose.Value() + instrumentAtIndex.GlobalProperties().mTranspose + key, 0, 119);
   const int at = ComputeSampleOffset(*entry, column, phraseColumn, delay, compensate) + device->FillCount();
@@ -397,8 +395,8 @@ void TPlayerTrackPluginDevicePlayer::ReleaseKeyOf(int instrument, int key, bool 
     Queue(*device, static_cast<uint8_t>(0x80 | (slot.mChannel & 0x0F)), static_cast<uint8_t>(slot.mNote), 0, -1, -1,
           at, compensate);
   }
-  if (instrument >= 0 && instrument < mpSong->InstrumentCount()) {
-    mpSong->Instrument(instrument)->Document().mPlayedNotes.SetHeld(key, false);
+  if (instrument >= 0 && instrument < mpSong->PlayerInstrumentCount()) {
+    mpSong->ResolveInstrument(instrument)->Document().mPlayedNotes.SetHeld(key, false);
   }
   slot = TSlot();
 }
@@ -469,7 +467,7 @@ bool TPlayerTrackPluginDevicePlayer::Process(float* left, float* right, int fram
       }
       entry.mProcessedThisBlock = false;
     } else {
-      const TPlayerInstrument& instrument = *mpSong->Instrument(entry.mInstrument);
+      const TPlayerInstrumentParts& instrument = *mpSong->ResolveInstrument(entry.mInstrument);
       device.SetOutputGain(instrument.GlobalProperties().mVolume * GeneratorOf(entry)->mVolume.Value());
       if (!device.IsActive()) {
         continue;
@@ -500,11 +498,7 @@ void TPlayerTrackPluginDevicePlayer::Reset() {
 
 int TPlayerTrackPluginDevicePlayer::RoutingTarget(int assignedTrack) const {
   const int master = mpSong->MasterTrackIndex();
-  int playing = 0;
-  for (int index = 0; index < mpSong->TrackCount(); ++index) {
-    const TPlayerTrack* track = mpSong->Track(index);
-    playing += track->IsMasterTrack() || track->IsSendTrack() ? 0 : 1;
-  }
+  const int playing = mpSong->NotePlayingTrackCount();
   return std::clamp(assignedTrack == -1 ? master : assignedTrack, 0, playing);
 }
 
@@ -516,33 +510,22 @@ bool TPlayerTrackPluginDevicePlayer::RouteOutput(const TAudioPluginInstrumentDsp
   const float* outLeft = output.mBuffer.Left();
   const float* outRight = output.mBuffer.Right();
   const int target = RoutingTarget(routing.mAssignedTrack);
-  if (routing.mAutoAssign || target == mpTrack->Index()) {
+  if (routing.mAutoAssign || target == mpTrack->ColumnTrackIndex()) {
     for (int frame = 0; frame < frames; ++frame) {
       left[frame] += routing.mMixMode == TMixMode::kRight ? 0.0f : outLeft[frame];
       right[frame] += routing.mMixMode == TMixMode::kLeft ? 0.0f : outRight[frame];
     }
     return true;
   }
-  if (target >= mpSong->TrackCount()) {
-    return false;
-  }
-  const TPlayerTrack& targetTrack = *mpSong->Track(target);
-  const TPlayerSongEngine& engine = mpSong->Engine();
-  const int position = engine.CurrentSequencePosition();
-  const TPlayerPatternSequence& sequence = mpSong->PatternSequence();
-  const bool muted = position >= 0 && position < sequence.PositionCount() && sequence.IsTrackMutedAt(target, position);
-  if (targetTrack.State() != 0 || muted || !targetTrack.DeviceChain() || targetTrack.DeviceChain()->DeviceCount() == 0) {
-    return false;
-  }
-  auto* mixer = dynamic_cast<TPlayerTrackMixerDspDevice*>(targetTrack.DeviceChain()->Device(0));
+  TPlayerTrackMixerDspDevice* mixer = mpSong->RoutedOutputMixer(target);
   if (!mixer) {
     return false;
   }
   const float* silence = device.ZeroVector();
   mixer->MixIntoInput(routing.mMixMode == TMixMode::kRight ? silence : outLeft,
                       routing.mMixMode == TMixMode::kLeft ? silence : outRight, frames, 1.0f,
-                      &mpTrack->RoutedContributions());
+                      &mpTrack->TrackRoutedContributions());
   return false;
 }
 
-int TPlayerTrackPluginDevicePlayer::OwnTrackIndex() const { return mpTrack->Index(); }
+int TPlayerTrackPluginDevicePlayer::OwnTrackIndex() const { return mpTrack->ColumnTrackIndex(); }

@@ -19,6 +19,7 @@
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/song/PlayerColumnPlayerTrack.h"
 #include "player/common/RelaxedAtomic.h"
 #include "player/song/TrackNoteSlots.h"
 
@@ -28,8 +29,32 @@
 
 class TAudioPluginInstrumentDspDevice;
 struct TPluginBusBuffer;
-class TPlayerSong;
-class TPlayerTrack;
+class TPlayerTrackMixerDspDevice;
+class TPlayerTrackPluginDevicePlayer;
+
+// What a track's plug-in device player reads of the playing song besides what every player of
+// a track reads of it: the other tracks' players (the master's, whose entries a new player copies, and every
+// track's, which follow an instrument's plug-in to its new track) and where an output routed to
+// another track goes. The playing song implements it (TPlayerSong derives from it), so that the
+// player holds no song or track header. Audio role, at most once per block and device.
+class TPlayerPluginDeviceSongContext : public TPlayerTrackPlayersSongContext {
+public:
+  // The master track's player; null without a master track.
+  virtual TPlayerTrackPluginDevicePlayer* MasterPluginDevicePlayer() const = 0;
+  // The player of a track in the list; null on a send track.
+  virtual TPlayerTrackPluginDevicePlayer* TrackPluginDevicePlayer(int track) const = 0;
+  // The tracks that play notes: neither the master nor a send track.
+  virtual int NotePlayingTrackCount() const = 0;
+  // The mixer (its chain's first device) of a track that takes a routed output now: the track
+  // is on and not muted at the playing sequence position. Null otherwise and outside the list.
+  virtual TPlayerTrackMixerDspDevice* RoutedOutputMixer(int track) const = 0;
+
+protected:
+  TPlayerPluginDeviceSongContext() = default;
+  TPlayerPluginDeviceSongContext(const TPlayerPluginDeviceSongContext&) = default;
+  TPlayerPluginDeviceSongContext& operator=(const TPlayerPluginDeviceSongContext&) = default;
+  ~TPlayerPluginDeviceSongContext() = default;
+};
 struct TMidiEvent;
 
 class TPlayerTrackPluginDevicePlayer : public TAudioObject {
@@ -60,7 +85,9 @@ public:
     TPtr<TAudioPluginInstrumentDspDevice> mpDevice;
   };
 
-  TPlayerTrackPluginDevicePlayer(TPlayerSong* song, TPlayerTrack* track);
+  // With room for the document's instruments.
+  TPlayerTrackPluginDevicePlayer(TPlayerPluginDeviceSongContext* song, TPlayerColumnPlayerTrack* track,
+                                 int instruments);
   ~TPlayerTrackPluginDevicePlayer() override;
 
   // ---- entries (each change under the entries lock)
@@ -194,6 +221,6 @@ private:
 
   std::vector<TEntry> mEntries;
   mutable TCriticalSection mEntriesLock;
-  TPlayerSong* mpSong;
-  TPlayerTrack* mpTrack;
+  TPlayerPluginDeviceSongContext* mpSong;
+  TPlayerColumnPlayerTrack* mpTrack;
 };
