@@ -45,6 +45,20 @@ int PianoRound(double value) { return int(std::lround(value)); }
 
 void ReadPlayerSoundingNotes(const TDoor<TEnginePlayPositions>& playPositions, std::vector<int>& notes,
                              int instrument) {
+  std::vector<std::pair<int, int>> playing;
+  ReadEnginePlayingNotes(playPositions, instrument, playing);
+  notes.clear();
+  for (const auto& [note, velocity] : playing) {
+    notes.push_back(note);
+  }
+}
+
+int PianoSelectedInstrument(const TKorvaneSong* song) { return song ? song->mSelectedInstrumentIndex.Value() : -1; }
+
+}  // namespace
+
+void ReadEnginePlayingNotes(const TDoor<TEnginePlayPositions>& playPositions, int instrument,
+                            std::vector<std::pair<int, int>>& notes) {
   notes.clear();
   const TEnginePlayPositions* engine = playPositions.Open();
   if (!engine) {
@@ -53,13 +67,9 @@ void ReadPlayerSoundingNotes(const TDoor<TEnginePlayPositions>& playPositions, s
   std::vector<TEnginePlayPositions::TPlayingNote> playing;
   engine->PlayingNotesOfInstrument(instrument, playing);
   for (const TEnginePlayPositions::TPlayingNote& entry : playing) {
-    notes.push_back(entry.mNote);
+    notes.emplace_back(entry.mNote, entry.mVelocity);
   }
 }
-
-int PianoSelectedInstrument(const TKorvaneSong* song) { return song ? song->mSelectedInstrumentIndex.Value() : -1; }
-
-}  // namespace
 
 // ---- TPianoView
 

@@ -33,6 +33,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TEnginePlayPositions;
@@ -40,6 +41,12 @@ class TKorvaneSong;
 class TLiveNoteInputHook;
 class TMidiInputFeed;
 class TStretchableBitmap;
+
+// Fills the list with the notes the engine plays on the instrument (song instrument index),
+// each with its velocity, through the play positions' door; empty without an engine. The
+// pianos and the key zone map show what sounds by it.
+void ReadEnginePlayingNotes(const TDoor<TEnginePlayPositions>& playPositions, int instrument,
+                            std::vector<std::pair<int, int>>& notes);
 
 class TPianoView : public TFocusRootView {
 public:

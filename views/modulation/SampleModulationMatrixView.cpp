@@ -21,6 +21,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/modulation/SampleModulationSet.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/ListPanelFrame.h"
 #include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationMatrixRowViews.h"
@@ -38,92 +39,47 @@ constexpr int kModulationMatrixAssignedCaptionWidth = 115;
 constexpr int kModulationMatrixButtonSize = 18;
 constexpr const char16_t* kModulationMatrixMenuName = u"Sample Modulation Matrix";
 
-TBackgroundView* ModulationMatrixCaption(const char16_t* text, int width) {
-  auto* caption = new TBackgroundView(27);
-  caption->mFontRole = 3;
-  caption->mCaptionAlignment = 0;
-  caption->SetText(ExpandProductPlaceholders(text));
-  FixViewSize(*caption, width, kModulationMatrixCaptionHeight);
-  return caption;
-}
-
 // Each picture has its own owner type, as the bitmap cache keeps its pictures per owner.
 template <int kPicture>
 struct TModulationMatrixPicture {};
 
 template <int kPicture>
 TButton* ModulationMatrixBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
-  auto* button = new TButton();
-  // A skin without the picture leaves the button without one.
-  if (TBitmap* bitmap =
-          TBitmapCache::FindRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName))) {
-    button->SetBitmaps(bitmap, bitmap, true);
-  }
-  button->SetTooltip(ExpandProductPlaceholders(tooltip));
-  button->mStyle = style;
-  FixViewSize(*button, kModulationMatrixButtonSize, kModulationMatrixButtonSize);
-  return button;
+  return NewListPanelPictureButton(
+      TBitmapCache::FindRecolorableBitmap<TModulationMatrixPicture<kPicture>, 0>(TString(fileName)), tooltip, style,
+      kModulationMatrixButtonSize);
 }
 
 }  // namespace
 
 TSampleModulationMatrixView::TSampleModulationMatrixView(TKorvaneSong* song, TSampleModulationView* page)
-    : mSong(song),
-      mPage(page),
-      mColumn(new TDynamicColumnLayoutView()),
-      mHeaderRow(new TDynamicRowLayoutView()),
-      mButtonRow(new TDynamicRowLayoutView()),
-      mSwitcher(new TSwitchableView()) {
+    : mSong(song), mPage(page) {
   mOpenMenu = [](TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
     // The menu window keeps itself while it is open.
     new TContextMenu(&row, TString(kModulationMatrixMenuName), entries, at, true);
   };
-  mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
-
-  AppendChildView(*mHeaderRow, ModulationMatrixCaption(u"Assigned to", kModulationMatrixAssignedCaptionWidth));
+  TDynamicRowLayoutView& header = *mFrame.mHeaderRow;
+  AppendChildView(header, NewListPanelCaption(u"Assigned to", kModulationMatrixAssignedCaptionWidth,
+                                              kModulationMatrixCaptionHeight));
   for (const char16_t* target : {u"Vol", u"Pan", u"Ptc", u"Cut", u"Res", u"Drv"}) {
-    AppendChildView(*mHeaderRow, ModulationMatrixCaption(target, TSampleModulationTargetOverviewView::kWidth));
+    AppendChildView(header, NewListPanelCaption(target, TSampleModulationTargetOverviewView::kWidth,
+                                                kModulationMatrixCaptionHeight));
   }
-  mHeaderRow->SetLengthPolicies(new TFixedLength(mHeaderRow->ContentSize().mX),
-                                new TFixedLength(kModulationMatrixCaptionHeight));
-  AppendChildView(*mColumn, mHeaderRow.Get());
-
-  mSwitcher->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
-  AppendChildView(*mColumn, mSwitcher.Get());
+  header.SetLengthPolicies(new TFixedLength(header.ContentSize().mX), new TFixedLength(kModulationMatrixCaptionHeight));
 
   const TWeakPtr<TSampleModulationMatrixView> self(this);
-  const auto onSelf = [self](void (TSampleModulationMatrixView::*operation)()) {
-    return [self, operation] {
-      if (TSampleModulationMatrixView* matrix = self.Get()) {
-        (matrix->*operation)();
-      }
-    };
-  };
-  mButtonRow->SetSpacing(-2);
-  mDeleteButton = ModulationMatrixBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected modulation set.", 3);
-  mDeleteButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::DeleteSelectedSet);
-  mDeleteButton->SetEnableCondition([self] {
+  mFrame.mDeleteButton =
+      ModulationMatrixBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected modulation set.", 3);
+  mFrame.mDeleteButton->mLeftClickAction = WhilePanelLives(self, &TSampleModulationMatrixView::DeleteSelectedSet);
+  mFrame.mDeleteButton->SetEnableCondition([self] {
     const TSampleModulationMatrixView* matrix = self.Get();
     return matrix && matrix->SelectedSet();
   });
-  mInsertButton = ModulationMatrixBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new modulation set.", 4);
-  mInsertButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::InsertNewSet);
-  AppendChildView(*mButtonRow, mDeleteButton.Get());
-  AppendChildView(*mButtonRow, mInsertButton.Get());
-  mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX), new TFixedLength(kModulationMatrixButtonSize));
-  AppendChildView(*mColumn, mButtonRow.Get());
-
-  const TPointT<int> content = mColumn->ContentSize();
-  mColumn->SetSize(content.mX, content.mY);
-  AppendChildView(*this, mColumn.Get());
-  SetSize(content.mX, content.mY);
-
-  mCreateButton = new TButton();
-  mCreateButton->SetText(ExpandProductPlaceholders(u"Create Modulation"));
-  mCreateButton->mStyle = 2;
-  mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
-  mCreateButton->mLeftClickAction = onSelf(&TSampleModulationMatrixView::CreateFirstSet);
-  AppendChildView(*this, mCreateButton.Get());
+  mFrame.mInsertButton = ModulationMatrixBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new modulation set.", 4);
+  mFrame.mInsertButton->mLeftClickAction = WhilePanelLives(self, &TSampleModulationMatrixView::InsertNewSet);
+  mFrame.Assemble(*this, kMargin);
+  mFrame.AddCreateButton(*this, u"Create Modulation", kCreateButtonWidth, kCreateButtonHeight,
+                         WhilePanelLives(self, &TSampleModulationMatrixView::CreateFirstSet));
 
   RebuildScrollers();
   if (mSong) {
@@ -143,9 +99,7 @@ TSampleModulationMatrixView::~TSampleModulationMatrixView() {
     scroller->mViewportChangedCallback = nullptr;
   }
   // The buttons' conditions ask this view: they go while it is whole.
-  mDeleteButton->SetEnableCondition({});
-  RemoveChild(mColumn.Get());
-  RemoveChild(mCreateButton.Get());
+  mFrame.Detach(*this);
 }
 
 // ---- the rows of every instrument
@@ -198,17 +152,17 @@ void TSampleModulationMatrixView::RebuildScrollers() {
   for (const TPtr<TSampleModulationMatrixSetScrollerView>& scroller : mScrollers) {
     if (std::find(kept.begin(), kept.end(), scroller) == kept.end()) {
       scroller->mViewportChangedCallback = nullptr;
-      mSwitcher->RemoveView(scroller.Get());
+      mFrame.mLists->RemoveView(scroller.Get());
     }
   }
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (mSwitcher->IndexOf(kept[i].Get()) >= 0) {
-      mSwitcher->RemoveView(kept[i].Get());
+    if (mFrame.mLists->IndexOf(kept[i].Get()) >= 0) {
+      mFrame.mLists->RemoveView(kept[i].Get());
     }
   }
   mScrollers = std::move(kept);
   for (size_t i = 0; i < mScrollers.size(); ++i) {
-    mSwitcher->InsertView(mScrollers[i].Get(), int(i));
+    mFrame.mLists->InsertView(mScrollers[i].Get(), int(i));
   }
 }
 
@@ -225,8 +179,8 @@ TSampleModulationMatrixSetScrollerView* TSampleModulationMatrixView::ShownScroll
 
 void TSampleModulationMatrixView::ShowSelectedInstrumentsScroller() {
   TSampleModulationMatrixSetScrollerView* scroller = ShownScroller();
-  if (scroller && mSwitcher->CurrentView() != scroller) {
-    mSwitcher->ShowView(scroller);
+  if (scroller && mFrame.mLists->CurrentView() != scroller) {
+    mFrame.mLists->ShowView(scroller);
   }
   UpdatePreferredWidth();
 }
@@ -244,7 +198,7 @@ void TSampleModulationMatrixView::UpdatePreferredWidth() {
 
 TView& TSampleModulationMatrixView::HeaderRow() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return *mHeaderRow;
+  return *mFrame.mHeaderRow;
 }
 
 void TSampleModulationMatrixView::OnUpdate() {
@@ -253,19 +207,12 @@ void TSampleModulationMatrixView::OnUpdate() {
   ShowSelectedInstrumentsScroller();
   const TInstrumentSampleGenerator* generator = SelectedGenerator();
   const bool hasSets = generator && generator->GetModulationSetCount() > 0;
-  mHeaderRow->SetVisible(hasSets);
-  mSwitcher->SetVisible(hasSets);
-  mButtonRow->SetVisible(hasSets);
-  mCreateButton->SetVisible(!hasSets);
+  mFrame.Show(hasSets, true);
 }
 
 void TSampleModulationMatrixView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mColumn->SetPosition(0, 0);
-  mColumn->SetSize(Width(), Height());
-  if (mCreateButton) {
-    mCreateButton->SetPosition((Width() - kCreateButtonWidth) / 2, (Height() - kCreateButtonHeight) / 2);
-  }
+  mFrame.Place(*this, kCreateButtonWidth, kCreateButtonHeight, 0);
 }
 
 void TSampleModulationMatrixView::SetSelectedSamplesSource(TSelectedSamplesSource source) {

@@ -21,6 +21,7 @@
 #include "document/ObservableValue.h"
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
+#include "views/common/ListPanelFrame.h"
 #include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
@@ -30,8 +31,6 @@
 #include <vector>
 
 class TButton;
-class TDynamicColumnLayoutView;
-class TDynamicRowLayoutView;
 class TInstrumentSampleGenerator;
 class TKorvaneSong;
 class TObservable;
@@ -40,7 +39,6 @@ class TSampleModulationMatrixSetScrollerView;
 class TSampleModulationMatrixSetView;
 class TSampleModulationSet;
 class TSampleModulationView;
-class TSwitchableView;
 
 class TSampleModulationMatrixView : public TFocusRootView,
                                     public TGloballyAccessible<TSampleModulationMatrixView>,
@@ -102,9 +100,9 @@ public:
   int ScrollerCount() const { return int(mScrollers.size()); }
   TSampleModulationMatrixSetScrollerView* ScrollerAt(int index) const;
   TObservableBaseType<int>& PreferredWidth() { return mPreferredWidth; }
-  TButton& CreateButton() const { return *mCreateButton; }
-  TButton& DeleteButton() const { return *mDeleteButton; }
-  TButton& InsertButton() const { return *mInsertButton; }
+  TButton& CreateButton() const { return *mFrame.mCreateButton; }
+  TButton& DeleteButton() const { return *mFrame.mDeleteButton; }
+  TButton& InsertButton() const { return *mFrame.mInsertButton; }
   TView& HeaderRow() const;
 
   TMenuOpener mOpenMenu;
@@ -121,13 +119,7 @@ private:
   TWeakPtr<TSampleModulationView> mPage;
   // Shared with the rows, which outlive the matrix briefly.
   std::shared_ptr<TSelectedSamplesSource> mSelectedSamples = std::make_shared<TSelectedSamplesSource>();
-  TPtr<TDynamicColumnLayoutView> mColumn;
-  TPtr<TDynamicRowLayoutView> mHeaderRow;
-  TPtr<TDynamicRowLayoutView> mButtonRow;
-  TPtr<TSwitchableView> mSwitcher;
+  TListPanelFrame mFrame;
   std::vector<TPtr<TSampleModulationMatrixSetScrollerView>> mScrollers;
-  TPtr<TButton> mDeleteButton;
-  TPtr<TButton> mInsertButton;
-  TPtr<TButton> mCreateButton;
   TObservableBaseType<int> mPreferredWidth{0};
 };

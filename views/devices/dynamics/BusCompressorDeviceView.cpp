@@ -37,7 +37,8 @@ void AppendToBusCompressorRow(TRowRack& row, TView* child) { row.InsertChild(chi
 
 }  // namespace
 
-TBusCompressorDeviceView::TBusCompressorDeviceView(TBusCompressorDevice* device) : TFilterDeviceView(device) {
+TBusCompressorDeviceView::TBusCompressorDeviceView(TBusCompressorDevice* device)
+    : TDynamicsDeviceView(device, device->Threshold(), &BusCompressorInputMarker) {
   mMainColumn = NewCompressorSliderColumn(*device, 1, device->ParameterCount() - 1);
   BuildKneeCorner();
   mSideChainIndicator = new TSideChainIndicatorView(device);
@@ -65,11 +66,6 @@ TBusCompressorDevice* TBusCompressorDeviceView::BusCompressor() const {
 TFilterDeviceParameter& TBusCompressorDeviceView::KneeParameter() const {
   TBusCompressorDevice* device = BusCompressor();
   return *device->ParameterAt(device->ParameterCount() - 1);
-}
-
-float TBusCompressorDeviceView::InputMarker() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return BusCompressorInputMarker(BusCompressor()->Threshold().AudioValue().Value());
 }
 
 TString TBusCompressorDeviceView::KneeText() const {

@@ -9,20 +9,17 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
-#include "views/devices/FilterDeviceView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
 
 class TBusCompressorDevice;
-class TColumnRack;
 class TCompressorShapeView;
 class TFilterDeviceParameter;
 class TRowRack;
-class TSideChainIndicatorView;
 class TTextView;
 template <class T>
 class TValueDragger;
 
-class TBusCompressorDeviceView : public TFilterDeviceView {
+class TBusCompressorDeviceView : public TDynamicsDeviceView {
 public:
   static constexpr int kShapeSize = 82;
   static constexpr int kMeterHeight = 82;
@@ -31,21 +28,16 @@ public:
   static constexpr int kKneeSliderWidth = 50;
   static constexpr int kKneeSliderHeight = 14;
   static constexpr int kKneeTextWidth = 78;
-  static constexpr int kHeaderY = 4;
 
   explicit TBusCompressorDeviceView(TBusCompressorDevice* device);
   ~TBusCompressorDeviceView() override;
 
-  // What the input meter marks: the threshold's level.
-  float InputMarker() const;
   // The knee's value as its converter shows it.
   TString KneeText() const;
 
-  TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TRowRack* MeterRack() const { return mMeterRack.Get(); }
   TRowRack* KneeCorner() const { return mKneeCorner.Get(); }
   TCompressorShapeView* Shape() const { return mShape.Get(); }
-  TSideChainIndicatorView* SideChainIndicator() const { return mSideChainIndicator.Get(); }
   const TCompressorMeters& Meters() const { return mMeters; }
   TTextView* KneeTextView() const { return mKneeText.Get(); }
   TValueDragger<float>* KneeDragger() const { return mKneeDragger.Get(); }
@@ -56,11 +48,9 @@ private:
   void BuildKneeCorner();
   void BuildMeterRack(TBusCompressorDevice& device);
 
-  TPtr<TColumnRack> mMainColumn;
   TPtr<TRowRack> mMeterRack;
   TPtr<TRowRack> mKneeCorner;
   TPtr<TCompressorShapeView> mShape;
-  TPtr<TSideChainIndicatorView> mSideChainIndicator;
   TCompressorMeters mMeters;
   TPtr<TTextView> mKneeText;
   TPtr<TValueDragger<float>> mKneeDragger;

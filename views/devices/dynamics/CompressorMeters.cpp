@@ -1,5 +1,6 @@
 #include "views/devices/dynamics/CompressorMeters.h"
 
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -8,6 +9,7 @@
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/SideChainIndicatorView.h"
 
 #include <cmath>
 #include <utility>
@@ -21,6 +23,8 @@ constexpr float kCompressorSilentThresholdDb = -200.0f;
 constexpr int kCompressorOneBar = 0;
 constexpr int kCompressorTwoBars = 2;
 constexpr int kCompressorGainColorScheme = 1;
+// The side-chain indicator keeps this from the column's right end.
+constexpr int kDynamicsIndicatorGap = 2;
 
 TPtr<TAudioMeterView> NewCompressorGainMeter(TView* owner, const TGainReductionLevel& gain, int height) {
   TPtr<TAudioMeterView> meter = new TAudioMeterView(
@@ -107,4 +111,39 @@ TPtr<TColumnRack> NewCompressorSliderColumn(TFilterDevice& device, int first, in
   TPtr<TColumnRack> column = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
   AppendEffectSliders(*column, parameters);
   return column;
+}
+
+TPtr<TRowRack> NewCompressorMeterRack(int backgroundStyle) {
+  TPtr<TRowRack> rack = new TRowRack();
+  rack->SetMargins(kCompressorMeterRackMargin, kCompressorMeterRackMargin, kCompressorMeterRackMargin,
+                   kCompressorMeterRackMargin);
+  rack->SetSpacing(0, 0);
+  rack->SetBackgroundStyle(backgroundStyle);
+  return rack;
+}
+
+TDynamicsDeviceView::TDynamicsDeviceView(TFilterDevice* device, TFilterDeviceParameter& threshold,
+                                         float (*marker)(float))
+    : TFilterDeviceView(device), mThreshold(threshold), mMarker(marker) {}
+
+TDynamicsDeviceView::~TDynamicsDeviceView() = default;
+
+float TDynamicsDeviceView::InputMarker() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mMarker(mThreshold.AudioValue().Value());
+}
+
+void TDynamicsDeviceView::PlaceBesideColumn(TView& panel, int titleReserve) {
+  const int width = mMainColumn->Width();
+  const int indicator = mSideChainIndicator ? mSideChainIndicator->Width() : 0;
+  BuildFrame(width + panel.Width() + 4, width - indicator - titleReserve);
+  if (mSideChainIndicator) {
+    mSideChainIndicator->SetPosition(width - indicator - kDynamicsIndicatorGap, kHeaderY);
+  }
+  panel.SetPosition(width, kHeaderY);
+  PlaceEffectSliderColumn(*this, *mMainColumn);
+  if (mSideChainIndicator) {
+    AddToContent(mSideChainIndicator.Get());
+  }
+  AddToContent(&panel);
 }

@@ -13,15 +13,18 @@
 
 #include "base/core/Ptr.h"
 #include "views/devices/AudioMeterView.h"
+#include "views/devices/FilterDeviceView.h"
 
 #include <functional>
 
 class TAudioMeterDbLegendView;
 class TColumnRack;
 class TFilterDevice;
+class TFilterDeviceParameter;
 class TGainReductionLevel;
 class TMeterLevels;
 class TRowRack;
+class TSideChainIndicatorView;
 class TView;
 
 inline constexpr int kCompressorMeterWidth = 16;
@@ -61,3 +64,37 @@ TPtr<TAudioMeterView> NewCompressorLevelMeter(TView* owner, const TMeterLevels& 
 // The slider column of the parameters first .. end - 1 (every row a TFilterDeviceSlider),
 // wrapping after five rows, laid out.
 TPtr<TColumnRack> NewCompressorSliderColumn(TFilterDevice& device, int first, int end);
+// The framed rack the meters go in: margins of kCompressorMeterRackMargin, no spacing.
+TPtr<TRowRack> NewCompressorMeterRack(int backgroundStyle);
+
+// The view of a dynamics device (Bus Compressor, Compressor, Gate 2, Maximizer): the slider
+// column, the input meter's marker of the device's threshold and, for a device with a side
+// chain, its indicator on the header row.
+class TDynamicsDeviceView : public TFilterDeviceView {
+public:
+  static constexpr int kHeaderY = 4;
+
+  ~TDynamicsDeviceView() override;
+
+  // What the input meter marks: the threshold's level.
+  float InputMarker() const;
+
+  TColumnRack* MainColumn() const { return mMainColumn.Get(); }
+  TSideChainIndicatorView* SideChainIndicator() const { return mSideChainIndicator.Get(); }
+
+protected:
+  // The marker is `marker` of the threshold's audio value.
+  TDynamicsDeviceView(TFilterDevice* device, TFilterDeviceParameter& threshold, float (*marker)(float));
+
+  // Builds the frame for the column and, right of it and reaching up into the header row, the
+  // panel; the side-chain indicator (when there is one) stands on the header row at the
+  // column's right end. The header keeps titleReserve for the title.
+  void PlaceBesideColumn(TView& panel, int titleReserve);
+
+  TPtr<TColumnRack> mMainColumn;
+  TPtr<TSideChainIndicatorView> mSideChainIndicator;
+
+private:
+  TFilterDeviceParameter& mThreshold;
+  float (*mMarker)(float);
+};

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kGate2TitleReserve = 90;
-constexpr int kGate2IndicatorGap = 2;
 constexpr int kGate2PanelMargin = 2;
 constexpr int kGate2PanelGap = 8;
 constexpr int kGate2ControlsGap = -1;
@@ -58,7 +57,8 @@ TPtr<TViewPair> NewGate2Field(TFilterDeviceParameter& parameter, const char16_t*
 
 }  // namespace
 
-TGate2DeviceView::TGate2DeviceView(TGate2Device* device) : TFilterDeviceView(device) {
+TGate2DeviceView::TGate2DeviceView(TGate2Device* device)
+    : TDynamicsDeviceView(device, device->Threshold(), &BusCompressorInputMarker) {
   mMainColumn = NewCompressorSliderColumn(*device, 1, 6);
   mSideChainIndicator = new TSideChainIndicatorView(device);
 
@@ -69,26 +69,10 @@ TGate2DeviceView::TGate2DeviceView(TGate2Device* device) : TFilterDeviceView(dev
   Gate2Append(*mSidePanel, BuildControls(*device).Get());
   Gate2Append(*mSidePanel, BuildMeters(*device).Get());
   mSidePanel->LayoutChildren();
-
-  const int width = mMainColumn->Width();
-  const int panel = mSidePanel->Width();
-  const int indicator = mSideChainIndicator->Width();
-  BuildFrame(panel + width + 4, width - indicator - kGate2TitleReserve);
-  mSideChainIndicator->SetPosition(width - indicator - kGate2IndicatorGap, kHeaderY);
-  mSidePanel->SetPosition(width, kHeaderY);
-  PlaceEffectSliderColumn(*this, *mMainColumn);
-  AddToContent(mSideChainIndicator.Get());
-  AddToContent(mSidePanel.Get());
+  PlaceBesideColumn(*mSidePanel, kGate2TitleReserve);
 }
 
 TGate2DeviceView::~TGate2DeviceView() = default;
-
-TGate2Device* TGate2DeviceView::Gate() const { return static_cast<TGate2Device*>(Device()); }
-
-float TGate2DeviceView::InputMarker() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return BusCompressorInputMarker(Gate()->Threshold().AudioValue().Value());
-}
 
 TPtr<TColumnRack> TGate2DeviceView::BuildControls(TGate2Device& device) {
   TPtr<TColumnRack> controls = new TColumnRack();

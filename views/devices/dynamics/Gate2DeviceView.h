@@ -8,7 +8,7 @@
 // and envelope meters. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "views/devices/FilterDeviceView.h"
+#include "views/devices/dynamics/CompressorMeters.h"
 
 class TAudioMeterDbLegendView;
 class TAudioMeterView;
@@ -16,24 +16,17 @@ class TColumnRack;
 class TFilterDeviceSwitchButtonField;
 class TGate2Device;
 class TRowRack;
-class TSideChainIndicatorView;
 template <class T>
 class TSwitchButton;
 
-class TGate2DeviceView : public TFilterDeviceView {
+class TGate2DeviceView : public TDynamicsDeviceView {
 public:
   static constexpr int kMeterHeight = 108;
-  static constexpr int kHeaderY = 4;
 
   explicit TGate2DeviceView(TGate2Device* device);
   ~TGate2DeviceView() override;
 
-  // What the input meter marks: the threshold's level.
-  float InputMarker() const;
-
-  TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TRowRack* SidePanel() const { return mSidePanel.Get(); }
-  TSideChainIndicatorView* SideChainIndicator() const { return mSideChainIndicator.Get(); }
   TSwitchButton<bool>* PrehearSwitch() const { return mPrehear.Get(); }
   TFilterDeviceSwitchButtonField* TypeField() const { return mTypeField.Get(); }
   TFilterDeviceSwitchButtonField* MixModeField() const { return mMixModeField.Get(); }
@@ -42,13 +35,10 @@ public:
   TAudioMeterView* EnvelopeMeter() const { return mEnvelopeMeter.Get(); }
 
 private:
-  TGate2Device* Gate() const;
   TPtr<TColumnRack> BuildControls(TGate2Device& device);
   TPtr<TRowRack> BuildMeters(TGate2Device& device);
 
-  TPtr<TColumnRack> mMainColumn;
   TPtr<TRowRack> mSidePanel;
-  TPtr<TSideChainIndicatorView> mSideChainIndicator;
   TPtr<TSwitchButton<bool>> mPrehear;
   TPtr<TFilterDeviceSwitchButtonField> mTypeField;
   TPtr<TFilterDeviceSwitchButtonField> mMixModeField;

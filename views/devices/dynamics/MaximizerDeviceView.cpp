@@ -32,14 +32,11 @@ void TMaximizerLedView::OnUpdate() {
 
 // ---- TMaximizerDeviceView
 
-TMaximizerDeviceView::TMaximizerDeviceView(TMaximizerDevice* device) : TFilterDeviceView(device) {
+TMaximizerDeviceView::TMaximizerDeviceView(TMaximizerDevice* device)
+    : TDynamicsDeviceView(device, device->Threshold(), &BusCompressorInputMarker) {
   mMainColumn = NewCompressorSliderColumn(*device, 1, device->ParameterCount());
 
-  mMeterRack = new TRowRack();
-  mMeterRack->SetMargins(kCompressorMeterRackMargin, kCompressorMeterRackMargin, kCompressorMeterRackMargin,
-                         kCompressorMeterRackMargin);
-  mMeterRack->SetSpacing(0, 0);
-  mMeterRack->SetBackgroundStyle(kEffectPanelBackgroundStyle);
+  mMeterRack = NewCompressorMeterRack(kEffectPanelBackgroundStyle);
   mMeters = AppendCompressorMeters(*mMeterRack, this, device->mInputLevels, device->mGainLevel,
                                    device->mOutputLevels, [this] { return InputMarker(); }, kMeterHeight);
   mMeters.mInput->SetTooltip(ExpandProductPlaceholders(u"Shows the maximizer's input level."));
@@ -52,19 +49,7 @@ TMaximizerDeviceView::TMaximizerDeviceView(TMaximizerDevice* device) : TFilterDe
   mLed->SetTooltip(ExpandProductPlaceholders(u"Lights up when the peak release (for transients) is used."));
   mMeters.mGain->InsertChild(mLed.Get(), mMeters.mGain->ChildCount());
   mMeterRack->LayoutChildren();
-
-  const int width = mMainColumn->Width();
-  BuildFrame(width + mMeterRack->Width() + 4, width - kMaximizerTitleReserve);
-  mMeterRack->SetPosition(width, kHeaderY);
-  PlaceEffectSliderColumn(*this, *mMainColumn);
-  AddToContent(mMeterRack.Get());
+  PlaceBesideColumn(*mMeterRack, kMaximizerTitleReserve);
 }
 
 TMaximizerDeviceView::~TMaximizerDeviceView() = default;
-
-TMaximizerDevice* TMaximizerDeviceView::Maximizer() const { return static_cast<TMaximizerDevice*>(Device()); }
-
-float TMaximizerDeviceView::InputMarker() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return BusCompressorInputMarker(Maximizer()->Threshold().AudioValue().Value());
-}

@@ -13,10 +13,8 @@
 #include "base/core/Ptr.h"
 #include "base/values/Color.h"
 #include "views/devices/DeviceLedView.h"
-#include "views/devices/FilterDeviceView.h"
 #include "views/devices/dynamics/CompressorMeters.h"
 
-class TColumnRack;
 class TMaximizerDevice;
 class TRowRack;
 
@@ -34,28 +32,20 @@ private:
   TPtr<TMaximizerDevice> mDevice;
 };
 
-class TMaximizerDeviceView : public TFilterDeviceView {
+class TMaximizerDeviceView : public TDynamicsDeviceView {
 public:
   static constexpr int kMeterHeight = 108;
-  static constexpr int kHeaderY = 4;
   static constexpr int kLedSize = 10;
   static constexpr int kLedBottomGap = 2;
 
   explicit TMaximizerDeviceView(TMaximizerDevice* device);
   ~TMaximizerDeviceView() override;
 
-  // What the input meter marks: the threshold's level.
-  float InputMarker() const;
-
-  TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TRowRack* MeterRack() const { return mMeterRack.Get(); }
   TMaximizerLedView* Led() const { return mLed.Get(); }
   const TCompressorMeters& Meters() const { return mMeters; }
 
 private:
-  TMaximizerDevice* Maximizer() const;
-
-  TPtr<TColumnRack> mMainColumn;
   TPtr<TRowRack> mMeterRack;
   TPtr<TMaximizerLedView> mLed;
   TCompressorMeters mMeters;

@@ -108,15 +108,10 @@ void TFilter1DeviceSwitchBox::OnTypeAudioValueChanged(TObservable*, int code) {
 
 // ---- TFilter1DeviceView
 
-TFilter1DeviceView::TFilter1DeviceView(TFilter1Device* device) : TFilterDeviceView(device) {
-  BuildFrame(kWidth, kHeaderWidth);
-  mSliderColumn = NewEffectSliderColumn();
-  AppendEffectSliders(*mSliderColumn, {&device->Cutoff(), &device->Resonance(), &device->Inertia()});
-  PlaceEffectSliderColumn(*this, *mSliderColumn);
+TFilter1DeviceView::TFilter1DeviceView(TFilter1Device* device)
+    : TTypePageFilterDeviceView(device, kWidth, kHeaderWidth, device->Cutoff(), device->Resonance(), device->Inertia()) {
   mSwitchBox = new TFilter1DeviceSwitchBox(device);
-  mSwitchBox->SetPosition(kFilter1BoxPosition.mX, kFilter1BoxPosition.mY);
-  mSwitchBox->SetSize(kFilter1BoxSize.mX, kFilter1BoxSize.mY);
-  AddToContent(mSwitchBox.Get());
+  PlaceTypeChooser(*mSwitchBox, kFilter1BoxPosition, kFilter1BoxSize);
 }
 
 TFilter1DeviceView::~TFilter1DeviceView() = default;

@@ -11,10 +11,9 @@
 // parameter copies into its document value, so a choice is one undo step and every other view
 // of the parameter follows. GUI thread only.
 
-#include "views/devices/FilterDeviceView.h"
+#include "views/devices/filters/FilterTypePages.h"
 
 class TButton;
-class TColumnRack;
 class TFilter1Device;
 class TTextView;
 template <class T>
@@ -57,7 +56,7 @@ private:
   TPtr<TFilter1Device> mDevice;
 };
 
-class TFilter1DeviceView : public TFilterDeviceView {
+class TFilter1DeviceView : public TTypePageFilterDeviceView {
 public:
   static constexpr int kWidth = 407;
   static constexpr int kHeaderWidth = 244;
@@ -65,10 +64,8 @@ public:
   explicit TFilter1DeviceView(TFilter1Device* device);
   ~TFilter1DeviceView() override;
 
-  TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
   TFilter1DeviceSwitchBox* SwitchBox() const { return mSwitchBox.Get(); }
 
 private:
-  TPtr<TColumnRack> mSliderColumn;
   TPtr<TFilter1DeviceSwitchBox> mSwitchBox;
 };

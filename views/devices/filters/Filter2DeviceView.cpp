@@ -97,19 +97,10 @@ void TFilter2DeviceSwitchBox::OnTypeButtonSelected(int flag) {
 
 // ---- TFilter2DeviceView
 
-TFilter2DeviceView::TFilter2DeviceView(TFilter2Device* device) : TFilterDeviceView(device) {
-  BuildFrame(kWidth, kHeaderWidth);
-  mSliderColumn = NewEffectSliderColumn();
-  const std::vector<TPtr<TFilterDeviceSlider>> sliders =
-      AppendEffectSliders(*mSliderColumn, {&device->Cutoff(), &device->Resonance(), &device->Inertia()});
-  mCutoffSlider = sliders[0];
-  mResonanceSlider = sliders[1];
-  mInertiaSlider = sliders[2];
-  PlaceEffectSliderColumn(*this, *mSliderColumn);
+TFilter2DeviceView::TFilter2DeviceView(TFilter2Device* device)
+    : TTypePageFilterDeviceView(device, kWidth, kHeaderWidth, device->Cutoff(), device->Resonance(), device->Inertia()) {
   mSwitchBox = new TFilter2DeviceSwitchBox(device);
-  mSwitchBox->SetPosition(kFilter2BoxPosition.mX, kFilter2BoxPosition.mY);
-  mSwitchBox->SetSize(kFilter2BoxSize.mX, kFilter2BoxSize.mY);
-  AddToContent(mSwitchBox.Get());
+  PlaceTypeChooser(*mSwitchBox, kFilter2BoxPosition, kFilter2BoxSize);
   device->mConvertersChanged.AddNotifier(this, &TFilter2DeviceView::OnConvertersChanged);
 }
 
@@ -124,6 +115,6 @@ void TFilter2DeviceView::OnConvertersChanged(TObservable*, int code) {
     return;
   }
   auto* device = static_cast<TFilter2Device*>(Device());
-  mCutoffSlider->SetValueConverter(device->Cutoff().ValueConverter().Get());
-  mResonanceSlider->SetValueConverter(device->Resonance().ValueConverter().Get());
+  CutoffSlider()->SetValueConverter(device->Cutoff().ValueConverter().Get());
+  ResonanceSlider()->SetValueConverter(device->Resonance().ValueConverter().Get());
 }

@@ -13,13 +13,11 @@
 // page 1 with no button lit. The parameter copies a choice into its document value, so it is
 // one undo step. GUI thread only.
 
-#include "views/devices/FilterDeviceView.h"
+#include "views/devices/filters/FilterTypePages.h"
 
 #include <vector>
 
-class TColumnRack;
 class TFilter2Device;
-class TFilterDeviceSlider;
 class TPopUpMenu;
 template <class T>
 class TLinkedViewValue;
@@ -51,7 +49,7 @@ private:
   TPtr<TFilter2Device> mDevice;
 };
 
-class TFilter2DeviceView : public TFilterDeviceView {
+class TFilter2DeviceView : public TTypePageFilterDeviceView {
 public:
   static constexpr int kWidth = 405;
   static constexpr int kHeaderWidth = 244;
@@ -59,18 +57,10 @@ public:
   explicit TFilter2DeviceView(TFilter2Device* device);
   ~TFilter2DeviceView() override;
 
-  TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
-  TFilterDeviceSlider* CutoffSlider() const { return mCutoffSlider.Get(); }
-  TFilterDeviceSlider* ResonanceSlider() const { return mResonanceSlider.Get(); }
-  TFilterDeviceSlider* InertiaSlider() const { return mInertiaSlider.Get(); }
   TFilter2DeviceSwitchBox* SwitchBox() const { return mSwitchBox.Get(); }
 
 private:
   void OnConvertersChanged(TObservable* sender, int code);
 
-  TPtr<TColumnRack> mSliderColumn;
-  TPtr<TFilterDeviceSlider> mCutoffSlider;
-  TPtr<TFilterDeviceSlider> mResonanceSlider;
-  TPtr<TFilterDeviceSlider> mInertiaSlider;
   TPtr<TFilter2DeviceSwitchBox> mSwitchBox;
 };

@@ -3,7 +3,10 @@
 #include "base/text/Placeholders.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "gui/widgets/buttons/Button.h"
+#include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButtonField.h"
+#include "views/devices/DeviceViewBuild.h"
+#include "views/devices/FilterDeviceSliders.h"
 
 namespace {
 
@@ -37,4 +40,27 @@ TPtr<TSwitchButtonField<int>> NewFilterTypeField(TValue<int>* typeButtonIndex) {
   field->SetPosition(kTypeFieldPosition.mX, kTypeFieldPosition.mY);
   field->SetSize(kTypeFieldSize.mX, kTypeFieldSize.mY);
   return field;
+}
+
+TTypePageFilterDeviceView::TTypePageFilterDeviceView(TFilterDevice* device, int width, int headerWidth,
+                                                     TFilterDeviceParameter& cutoff, TFilterDeviceParameter& resonance,
+                                                     TFilterDeviceParameter& inertia)
+    : TFilterDeviceView(device) {
+  BuildFrame(width, headerWidth);
+  mSliderColumn = NewEffectSliderColumn();
+  const std::vector<TPtr<TFilterDeviceSlider>> sliders =
+      AppendEffectSliders(*mSliderColumn, {&cutoff, &resonance, &inertia});
+  mCutoffSlider = sliders[0];
+  mResonanceSlider = sliders[1];
+  mInertiaSlider = sliders[2];
+  PlaceEffectSliderColumn(*this, *mSliderColumn);
+}
+
+TTypePageFilterDeviceView::~TTypePageFilterDeviceView() = default;
+
+void TTypePageFilterDeviceView::PlaceTypeChooser(TView& chooser, const TPointT<int>& position,
+                                                 const TPointT<int>& size) {
+  chooser.SetPosition(position.mX, position.mY);
+  chooser.SetSize(size.mX, size.mY);
+  AddToContent(&chooser);
 }

@@ -46,6 +46,17 @@ TColor GraphGridColor() {
 
 int GraphEngineSampleRate() { return int(FilterResponseSampleRate()); }
 
+bool TakeGraphRebuild(int& builtSampleRate, bool& dirty) {
+  const int rate = GraphEngineSampleRate();
+  if (rate != builtSampleRate) {
+    builtSampleRate = rate;
+    dirty = true;
+  }
+  const bool rebuild = dirty;
+  dirty = false;
+  return rebuild;
+}
+
 TCompressorShapeView::TCompressorShapeView(TBusCompressorDevice* device) : mDevice(device) {
   device->Threshold().mValue.AddNotifier(this, &TCompressorShapeView::OnShapeChanged);
   device->Ratio().mValue.AddNotifier(this, &TCompressorShapeView::OnShapeChanged);
@@ -105,15 +116,9 @@ void TCompressorShapeView::ComputeCurve(std::span<float> curve, float threshold,
 }
 
 void TCompressorShapeView::RebuildIfDirty() {
-  const int rate = GraphEngineSampleRate();
-  if (rate != mSampleRate) {
-    mSampleRate = rate;
-    mDirty = true;
-  }
-  if (!mDirty) {
+  if (!TakeGraphRebuild(mSampleRate, mDirty)) {
     return;
   }
-  mDirty = false;
   ++mRebuildCount;
   mCurve.assign(size_t(std::max(Width() - 2 * kInset, 0)), 1.0f);
   ComputeCurve(mCurve, mDevice->Threshold().AudioValue().Value(), mDevice->Ratio().AudioValue().Value(),

@@ -25,6 +25,9 @@ TColor GraphGridColor();
 
 // The rate of the running engine that the graphs compare at each draw (44100 without one).
 int GraphEngineSampleRate();
+// Marks a graph dirty when that rate is not the one it was built at (and takes the new rate);
+// true, the graph clean again, when it is to be rebuilt now.
+bool TakeGraphRebuild(int& builtSampleRate, bool& dirty);
 
 class TCompressorShapeView : public TView {
 public:

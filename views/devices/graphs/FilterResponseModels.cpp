@@ -16,6 +16,7 @@
 #include "model/devices/filters/Filter3Device.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -116,69 +117,53 @@ double (TLadderFilter::*LadderRoutine(int32_t mode))(double) {
 
 }  // namespace
 
+// ---- every device's graph
+
+TDeviceResponseView::TDeviceResponseView(const std::vector<THandle>& handles, TFilterDevice* device,
+                                         TObservableBaseType<float>& range, std::vector<TObservable*> sources)
+    : TFilterResponseView(handles), mSourceDevice(device), mRange(range), mSources(std::move(sources)) {
+  WatchResponseSources(this, mSources, true);
+}
+
+TDeviceResponseView::~TDeviceResponseView() { WatchResponseSources(this, mSources, false); }
+
+float TDeviceResponseView::MaxGain() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return mRange.Value();
+}
+
+void TDeviceResponseView::SetMaxGain(float gain) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mRange.SetValue(gain);
+}
+
+void TDeviceResponseView::ResetParameters() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  mSourceDevice->InitParameters();
+}
+
 // ---- Analog Filter
 
 TAnalogFilterResponseView::TAnalogFilterResponseView(TAnalogFilterDevice* device)
-    : TFilterResponseView({}), mDevice(device) {
-  WatchResponseSources(this, AnalogFilterSources(*device), true);
-}
-
-TAnalogFilterResponseView::~TAnalogFilterResponseView() {
-  WatchResponseSources(this, AnalogFilterSources(*mDevice), false);
-}
+    : TDeviceResponseView({}, device, device->mResponseViewMaxGain, AnalogFilterSources(*device)), mDevice(device) {}
 
 void TAnalogFilterResponseView::ComputeResponse(std::span<float> response) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDevice->FillResponse(response);
 }
-float TAnalogFilterResponseView::MaxGain() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mDevice->mResponseViewMaxGain.Value();
-}
-void TAnalogFilterResponseView::SetMaxGain(float gain) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->mResponseViewMaxGain.SetValue(gain);
-}
-void TAnalogFilterResponseView::ResetParameters() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->InitParameters();
-}
-
 // ---- Digital Filter
 
 TDigitalFilterResponseView::TDigitalFilterResponseView(TDigitalFilterDevice* device)
-    : TFilterResponseView({}), mDevice(device) {
-  WatchResponseSources(this, DigitalFilterSources(*device), true);
-}
-
-TDigitalFilterResponseView::~TDigitalFilterResponseView() {
-  WatchResponseSources(this, DigitalFilterSources(*mDevice), false);
-}
+    : TDeviceResponseView({}, device, device->mResponseViewMaxGain, DigitalFilterSources(*device)), mDevice(device) {}
 
 void TDigitalFilterResponseView::ComputeResponse(std::span<float> response) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mDevice->FillResponse(response);
 }
-float TDigitalFilterResponseView::MaxGain() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mDevice->mResponseViewMaxGain.Value();
-}
-void TDigitalFilterResponseView::SetMaxGain(float gain) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->mResponseViewMaxGain.SetValue(gain);
-}
-void TDigitalFilterResponseView::ResetParameters() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->InitParameters();
-}
-
 // ---- Filter 3
 
-TFilter3ResponseView::TFilter3ResponseView(TFilter3Device* device) : TFilterResponseView({}), mDevice(device) {
-  WatchResponseSources(this, Filter3Sources(*device), true);
-}
-
-TFilter3ResponseView::~TFilter3ResponseView() { WatchResponseSources(this, Filter3Sources(*mDevice), false); }
+TFilter3ResponseView::TFilter3ResponseView(TFilter3Device* device)
+    : TDeviceResponseView({}, device, device->mResponseRange, Filter3Sources(*device)), mDevice(device) {}
 
 void TFilter3ResponseView::ComputeResponse(std::span<float> response) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -212,26 +197,10 @@ void TFilter3ResponseView::ComputeResponse(std::span<float> response) {
   }
 }
 
-float TFilter3ResponseView::MaxGain() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mDevice->mResponseRange.Value();
-}
-void TFilter3ResponseView::SetMaxGain(float gain) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->mResponseRange.SetValue(gain);
-}
-void TFilter3ResponseView::ResetParameters() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->InitParameters();
-}
-
 // ---- Mixer EQ
 
-TMixerEqResponseView::TMixerEqResponseView(TMixerEqDevice* device) : TFilterResponseView({}), mDevice(device) {
-  WatchResponseSources(this, MixerEqSources(*device), true);
-}
-
-TMixerEqResponseView::~TMixerEqResponseView() { WatchResponseSources(this, MixerEqSources(*mDevice), false); }
+TMixerEqResponseView::TMixerEqResponseView(TMixerEqDevice* device)
+    : TDeviceResponseView({}, device, device->mMaxVisualizedGain, MixerEqSources(*device)), mDevice(device) {}
 
 void TMixerEqResponseView::ComputeResponse(std::span<float> response) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -251,23 +220,11 @@ void TMixerEqResponseView::ComputeResponse(std::span<float> response) {
   ComputeLogFrequencyResponse(impulse, response, double(mDesignRate));
 }
 
-float TMixerEqResponseView::MaxGain() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mDevice->mMaxVisualizedGain.Value();
-}
-void TMixerEqResponseView::SetMaxGain(float gain) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->mMaxVisualizedGain.SetValue(gain);
-}
-void TMixerEqResponseView::ResetParameters() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->InitParameters();
-}
-
 // ---- EQ 5 and EQ 10
 
 TMultiBandFilterResponseView::TMultiBandFilterResponseView(TEqBandsDevice* device)
-    : TFilterResponseView(MultiBandHandles(*device)), mDevice(device) {
+    : TDeviceResponseView(MultiBandHandles(*device), device, device->mMaxVisualizedGain, MultiBandSources(*device)),
+      mDevice(device) {
   const int last = device->BandCount() - 1;
   for (int band = 0; band <= last; ++band) {
     TPtr<TMultiBandFilter::TBiquad> filter;
@@ -280,11 +237,6 @@ TMultiBandFilterResponseView::TMultiBandFilterResponseView(TEqBandsDevice* devic
     }
     mBandFilters.push_back(filter);
   }
-  WatchResponseSources(this, MultiBandSources(*device), true);
-}
-
-TMultiBandFilterResponseView::~TMultiBandFilterResponseView() {
-  WatchResponseSources(this, MultiBandSources(*mDevice), false);
 }
 
 void TMultiBandFilterResponseView::UpdateBandFilter(int band) {
@@ -317,17 +269,4 @@ void TMultiBandFilterResponseView::ComputeResponse(std::span<float> response) {
       response[size_t(k)] *= filter.Magnitude(frequencies[size_t(k)]);
     }
   }
-}
-
-float TMultiBandFilterResponseView::MaxGain() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mDevice->mMaxVisualizedGain.Value();
-}
-void TMultiBandFilterResponseView::SetMaxGain(float gain) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->mMaxVisualizedGain.SetValue(gain);
-}
-void TMultiBandFilterResponseView::ResetParameters() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mDevice->InitParameters();
 }

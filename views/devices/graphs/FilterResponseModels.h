@@ -26,62 +26,73 @@ class TAnalogFilterDevice;
 class TDigitalFilterDevice;
 class TEqBandsDevice;
 class TFilter3Device;
+class TFilterDevice;
 class TMixerEqDevice;
+class TObservable;
+template <class T>
+class TObservableBaseType;
 
-class TAnalogFilterResponseView : public TFilterResponseView {
+// The response graph of one device: while it lives it is redrawn on a change of any of its
+// sources (the device's values that shape the response, its range among them); it keeps its
+// range in the device's range value, and its reset sets the device's parameters to their
+// defaults.
+class TDeviceResponseView : public TFilterResponseView {
 public:
-  explicit TAnalogFilterResponseView(TAnalogFilterDevice* device);
-  ~TAnalogFilterResponseView() override;
+  ~TDeviceResponseView() override;
 
-  void ComputeResponse(std::span<float> response) override;
   float MaxGain() const override;
   void SetMaxGain(float gain) override;
   void ResetParameters() override;
+
+protected:
+  TDeviceResponseView(const std::vector<THandle>& handles, TFilterDevice* device, TObservableBaseType<float>& range,
+                      std::vector<TObservable*> sources);
+
+private:
+  // Holds the device until the sources are left.
+  TPtr<TFilterDevice> mSourceDevice;
+  TObservableBaseType<float>& mRange;
+  std::vector<TObservable*> mSources;
+};
+
+class TAnalogFilterResponseView : public TDeviceResponseView {
+public:
+  explicit TAnalogFilterResponseView(TAnalogFilterDevice* device);
+
+  void ComputeResponse(std::span<float> response) override;
 
 private:
   TPtr<TAnalogFilterDevice> mDevice;
 };
 
-class TDigitalFilterResponseView : public TFilterResponseView {
+class TDigitalFilterResponseView : public TDeviceResponseView {
 public:
   explicit TDigitalFilterResponseView(TDigitalFilterDevice* device);
-  ~TDigitalFilterResponseView() override;
 
   void ComputeResponse(std::span<float> response) override;
-  float MaxGain() const override;
-  void SetMaxGain(float gain) override;
-  void ResetParameters() override;
 
 private:
   TPtr<TDigitalFilterDevice> mDevice;
 };
 
-class TFilter3ResponseView : public TFilterResponseView {
+class TFilter3ResponseView : public TDeviceResponseView {
 public:
   explicit TFilter3ResponseView(TFilter3Device* device);
-  ~TFilter3ResponseView() override;
 
   void ComputeResponse(std::span<float> response) override;
-  float MaxGain() const override;
-  void SetMaxGain(float gain) override;
-  void ResetParameters() override;
 
 private:
   TPtr<TFilter3Device> mDevice;
 };
 
-class TMixerEqResponseView : public TFilterResponseView {
+class TMixerEqResponseView : public TDeviceResponseView {
 public:
   static constexpr int kImpulseLength = 16384;
   static constexpr int kMinDesignRate = 44100;
 
   explicit TMixerEqResponseView(TMixerEqDevice* device);
-  ~TMixerEqResponseView() override;
 
   void ComputeResponse(std::span<float> response) override;
-  float MaxGain() const override;
-  void SetMaxGain(float gain) override;
-  void ResetParameters() override;
 
   // The rate the last computation designed at.
   int DesignRate() const { return mDesignRate; }
@@ -91,19 +102,15 @@ private:
   int mDesignRate = 0;
 };
 
-class TMultiBandFilterResponseView : public TFilterResponseView {
+class TMultiBandFilterResponseView : public TDeviceResponseView {
 public:
   // The smallest bandwidth the graph evaluates.
   static constexpr float kMinBandwidth = 0.075f;
 
   // One handle and one band filter per band of an EQ 5 or EQ 10.
   explicit TMultiBandFilterResponseView(TEqBandsDevice* device);
-  ~TMultiBandFilterResponseView() override;
 
   void ComputeResponse(std::span<float> response) override;
-  float MaxGain() const override;
-  void SetMaxGain(float gain) override;
-  void ResetParameters() override;
 
   // Sets the band's filter up for its audio values and the graph's rate when they changed.
   void UpdateBandFilter(int band);

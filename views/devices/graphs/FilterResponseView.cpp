@@ -218,15 +218,9 @@ std::vector<TPointT<float>> TFilterResponseView::CurvePoints() const {
 // ---- drawing
 
 void TFilterResponseView::UpdateResponse() {
-  const int rate = GraphEngineSampleRate();
-  if (rate != mSampleRate) {
-    mSampleRate = rate;
-    mDirty = true;
-  }
-  if (!mDirty) {
+  if (!TakeGraphRebuild(mSampleRate, mDirty)) {
     return;
   }
-  mDirty = false;
   mResponse.resize(size_t(std::max(PlotRect().mWidth, 0)), 1.0f);
   mResponse.shrink_to_fit();
   ++mComputeCount;

@@ -54,7 +54,7 @@ void AppendInputRow(TOwner& owner, TColumnRack& main, TObservableBaseType<int>& 
   AppendTo(*row, box.Get());
   auto* text = new TConstLinkedViewValue<TString>(&owner, TDelegate<TString()>(&owner, &TOwner::SourceName));
   name = new TTextView(text, 1, 0);
-  name->SetSize(TKeyTrackingDeviceView::kSourceNameWidth, kBoxHeight);
+  name->SetSize(TNoteTrackerDeviceView::kSourceNameWidth, kBoxHeight);
   AppendTo(*row, name.Get());
   const TPtr<TViewPair> input = new TViewPair(ExpandProductPlaceholders(u"Input"), row.Get(), kLabelWidth);
   AppendTo(main, input.Get());
@@ -109,12 +109,37 @@ void RebuildAllMenus(TMetaDeviceView& view) {
 
 }  // namespace
 
+// ---- TNoteTrackerDeviceView
+
+TNoteTrackerDeviceView::TNoteTrackerDeviceView(TMetaDevice* device, TObservableBaseType<int>& source)
+    : TMetaDeviceView(device), mSource(source) {
+  mMainColumn = NewTrackerMainColumn(*this, source, mSourceBox, mSourceNameView, mDestMinSlider, mDestMaxSlider);
+}
+
+TNoteTrackerDeviceView::~TNoteTrackerDeviceView() = default;
+
+TString TNoteTrackerDeviceView::SourceName() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return MetaSourceName(*Device(), mSource.Value(), kSourceNameWidth);
+}
+
+void TNoteTrackerDeviceView::PlacePanels(TRowRack& side, TColumnRack& range, TMetaDeviceLink& link) {
+  CompleteSidePanel(*this, side, range);
+  PlaceMetaPanels(*this, *mMainColumn, side);
+  link.ConvertersChangedObservable().AddNotifier(this, &TNoteTrackerDeviceView::OnDestinationChanged);
+}
+
+void TNoteTrackerDeviceView::OnDestinationChanged(TObservable*, int code) {
+  if (code == TObservable::kDidChange) {
+    RefreshDestinationTexts(*mDestMinSlider, *mDestMaxSlider);
+  }
+}
+
 // ---- TKeyTrackingDeviceView
 
-TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device) : TMetaDeviceView(device) {
+TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device)
+    : TNoteTrackerDeviceView(device, device->mSrcInstrument) {
   TMetaDeviceLink& link = device->Link(0);
-  const TPtr<TColumnRack> main =
-      NewTrackerMainColumn(*this, device->mSrcInstrument, mSourceBox, mSourceNameView, mDestMinSlider, mDestMaxSlider);
   const TPtr<TRowRack> side = NewMetaSidePanel(0);
   const TPtr<TColumnRack> range = NewRangeColumn();
   AppendCaption(*range, u"Scaling", true);
@@ -136,26 +161,12 @@ TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device) : TMe
     AppendTo(*range, box->Get());
   }
   UpdateRangeBoxes();
-  CompleteSidePanel(*this, *side, *range);
-  PlaceMetaPanels(*this, *main, *side);
-
   device->mKeyTrackingMode.AddNotifier(this, &TKeyTrackingDeviceView::OnKeyTrackingModeChanged);
-  link.ConvertersChangedObservable().AddNotifier(this, &TKeyTrackingDeviceView::OnDestinationChanged);
+  PlacePanels(*side, *range, link);
   RebuildAllMenus(*this);
 }
 
-TKeyTrackingDeviceView::~TKeyTrackingDeviceView() {
-  mDestMinSlider = nullptr;
-  mDestMaxSlider = nullptr;
-  mRangeMinBox = nullptr;
-  mRangeMaxBox = nullptr;
-}
-
-TString TKeyTrackingDeviceView::SourceName() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const auto* device = static_cast<const TKeyTrackingDevice*>(Device());
-  return MetaSourceName(*device, device->mSrcInstrument.Value(), kSourceNameWidth);
-}
+TKeyTrackingDeviceView::~TKeyTrackingDeviceView() = default;
 
 void TKeyTrackingDeviceView::UpdateRangeBoxes() {
   const auto* device = static_cast<const TKeyTrackingDevice*>(Device());
@@ -170,18 +181,11 @@ void TKeyTrackingDeviceView::OnKeyTrackingModeChanged(TObservable*, int code) {
   }
 }
 
-void TKeyTrackingDeviceView::OnDestinationChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshDestinationTexts(*mDestMinSlider, *mDestMaxSlider);
-  }
-}
-
 // ---- TVelocityDeviceView
 
-TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device) : TMetaDeviceView(device) {
+TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device)
+    : TNoteTrackerDeviceView(device, device->mSrcInstrument) {
   TMetaDeviceLink& link = device->Link(0);
-  const TPtr<TColumnRack> main =
-      NewTrackerMainColumn(*this, device->mSrcInstrument, mSourceBox, mSourceNameView, mDestMinSlider, mDestMaxSlider);
   const TPtr<TRowRack> side = NewMetaSidePanel(0);
   const TPtr<TColumnRack> range = NewRangeColumn();
   AppendSpacer(*range, 18, 9);
@@ -194,26 +198,8 @@ TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device) : TMetaDeviceV
   mRangeMaxBox = new TValueBox<int>(&device->mVelocityMax, TRange<int>(0, kHighestVelocity), kHexadecimalStyle);
   mRangeMaxBox->SetTooltip(ExpandProductPlaceholders(u"Configure the input range maximum."));
   AppendTo(*range, mRangeMaxBox.Get());
-  CompleteSidePanel(*this, *side, *range);
-  PlaceMetaPanels(*this, *main, *side);
-
-  link.ConvertersChangedObservable().AddNotifier(this, &TVelocityDeviceView::OnDestinationChanged);
+  PlacePanels(*side, *range, link);
   RebuildAllMenus(*this);
 }
 
-TVelocityDeviceView::~TVelocityDeviceView() {
-  mDestMinSlider = nullptr;
-  mDestMaxSlider = nullptr;
-}
-
-TString TVelocityDeviceView::SourceName() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const auto* device = static_cast<const TVelocityDevice*>(Device());
-  return MetaSourceName(*device, device->mSrcInstrument.Value(), TKeyTrackingDeviceView::kSourceNameWidth);
-}
-
-void TVelocityDeviceView::OnDestinationChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshDestinationTexts(*mDestMinSlider, *mDestMaxSlider);
-  }
-}
+TVelocityDeviceView::~TVelocityDeviceView() = default;

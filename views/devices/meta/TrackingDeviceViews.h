@@ -14,67 +14,76 @@
 #include "base/text/String.h"
 #include "views/devices/meta/MetaDeviceView.h"
 
+class TColumnRack;
 class TFilterDeviceSlider;
 class TKeyTrackingDevice;
+class TMetaDevice;
+class TMetaDeviceLink;
 class TObservable;
 class TPopUpMenu;
+class TRowRack;
 class TTextView;
 class TVelocityDevice;
 template <class T>
+class TObservableBaseType;
+template <class T>
 class TValueBox;
 
-class TKeyTrackingDeviceView : public TMetaDeviceView {
+// What both trackers show: the source box with the source's name, the destination with Dest.
+// Min and Dest. Max (their texts renewed when the link's converters change) in the main
+// column, and in the side panel the range boxes of the kind beside the link meters.
+class TNoteTrackerDeviceView : public TMetaDeviceView {
 public:
   static constexpr int kSourceNameWidth = 180;
 
+  ~TNoteTrackerDeviceView() override;
+
+  TString SourceName() const;
+  TValueBox<int>* SourceBox() const { return mSourceBox.Get(); }
+  TTextView* SourceNameView() const { return mSourceNameView.Get(); }
+  TValueBox<int>* RangeMinBox() const { return mRangeMinBox.Get(); }
+  TValueBox<int>* RangeMaxBox() const { return mRangeMaxBox.Get(); }
+  TFilterDeviceSlider* DestMinSlider() const { return mDestMinSlider.Get(); }
+  TFilterDeviceSlider* DestMaxSlider() const { return mDestMaxSlider.Get(); }
+
+protected:
+  // Builds the main column of the device's source value.
+  TNoteTrackerDeviceView(TMetaDevice* device, TObservableBaseType<int>& source);
+
+  // Puts the range column beside the link meters into the side panel, the panels into the
+  // view, and follows the converters of the link.
+  void PlacePanels(TRowRack& side, TColumnRack& range, TMetaDeviceLink& link);
+
+  TPtr<TValueBox<int>> mRangeMinBox;
+  TPtr<TValueBox<int>> mRangeMaxBox;
+
+private:
+  void OnDestinationChanged(TObservable* sender, int code);
+
+  TObservableBaseType<int>& mSource;
+  TPtr<TColumnRack> mMainColumn;
+  TPtr<TFilterDeviceSlider> mDestMinSlider;
+  TPtr<TFilterDeviceSlider> mDestMaxSlider;
+  TPtr<TValueBox<int>> mSourceBox;
+  TPtr<TTextView> mSourceNameView;
+};
+
+class TKeyTrackingDeviceView : public TNoteTrackerDeviceView {
+public:
   explicit TKeyTrackingDeviceView(TKeyTrackingDevice* device);
   ~TKeyTrackingDeviceView() override;
 
-  TString SourceName() const;
-
-  TValueBox<int>* SourceBox() const { return mSourceBox.Get(); }
-  TTextView* SourceNameView() const { return mSourceNameView.Get(); }
   TPopUpMenu* ModeChooser() const { return mModeChooser.Get(); }
-  TValueBox<int>* RangeMinBox() const { return mRangeMinBox.Get(); }
-  TValueBox<int>* RangeMaxBox() const { return mRangeMaxBox.Get(); }
-  TFilterDeviceSlider* DestMinSlider() const { return mDestMinSlider.Get(); }
-  TFilterDeviceSlider* DestMaxSlider() const { return mDestMaxSlider.Get(); }
 
 private:
   void OnKeyTrackingModeChanged(TObservable* sender, int code);
-  void OnDestinationChanged(TObservable* sender, int code);
   void UpdateRangeBoxes();
 
-  TPtr<TFilterDeviceSlider> mDestMinSlider;
-  TPtr<TFilterDeviceSlider> mDestMaxSlider;
-  TPtr<TValueBox<int>> mRangeMinBox;
-  TPtr<TValueBox<int>> mRangeMaxBox;
-  TPtr<TValueBox<int>> mSourceBox;
-  TPtr<TTextView> mSourceNameView;
   TPtr<TPopUpMenu> mModeChooser;
 };
 
-class TVelocityDeviceView : public TMetaDeviceView {
+class TVelocityDeviceView : public TNoteTrackerDeviceView {
 public:
   explicit TVelocityDeviceView(TVelocityDevice* device);
   ~TVelocityDeviceView() override;
-
-  TString SourceName() const;
-
-  TValueBox<int>* SourceBox() const { return mSourceBox.Get(); }
-  TTextView* SourceNameView() const { return mSourceNameView.Get(); }
-  TValueBox<int>* RangeMinBox() const { return mRangeMinBox.Get(); }
-  TValueBox<int>* RangeMaxBox() const { return mRangeMaxBox.Get(); }
-  TFilterDeviceSlider* DestMinSlider() const { return mDestMinSlider.Get(); }
-  TFilterDeviceSlider* DestMaxSlider() const { return mDestMaxSlider.Get(); }
-
-private:
-  void OnDestinationChanged(TObservable* sender, int code);
-
-  TPtr<TFilterDeviceSlider> mDestMinSlider;
-  TPtr<TFilterDeviceSlider> mDestMaxSlider;
-  TPtr<TValueBox<int>> mSourceBox;
-  TPtr<TTextView> mSourceNameView;
-  TPtr<TValueBox<int>> mRangeMinBox;
-  TPtr<TValueBox<int>> mRangeMaxBox;
 };

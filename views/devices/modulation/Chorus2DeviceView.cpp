@@ -53,7 +53,7 @@ TChorus2DeviceView::TChorus2DeviceView(TChorus2Device* device)
 
 TChorus2DeviceView::TChorus2DeviceView(TSweptFilterDevice* device, const std::vector<TFilterDeviceParameter*>& sliders,
                                        TFilterDeviceParameter& phase, int indicatorTopMargin)
-    : TFilterDeviceView(device) {
+    : TLfoResetDeviceView(device, device->Reset(), [device] { return device->LfoDisplayValue(); }) {
   mSliderColumn = NewEffectSliderColumn(kEffectWrapLengthShort);
   AppendEffectSliders(*mSliderColumn, sliders);
 
@@ -63,14 +63,8 @@ TChorus2DeviceView::TChorus2DeviceView(TSweptFilterDevice* device, const std::ve
   const TPtr<TColumnRack> resetRack(new TColumnRack());
   resetRack->SetMargins(0, 0, 0, 0);
   resetRack->SetSpacing(0, 0);
-  mResetButton = NewLfoResetButton(device->Reset(), kResetButtonWidth);
-  mResetButton->mLeftClickAction = [this] { OnResetClick(); };
-  mResetButton->mRightClickAction = [this] { OnResetRightClick(); };
-  Chorus2Append(*resetRack, mResetButton.Get());
-  Chorus2Append(*resetRack,
-                NewLfoPositionBar(this, [device] { return device->LfoDisplayValue(); },
-                                  kResetButtonWidth - kChorus2BarInset, mLfoBar)
-                    .Get());
+  Chorus2Append(*resetRack, &BuildResetButton(kResetButtonWidth));
+  Chorus2Append(*resetRack, BuildLfoBar(kResetButtonWidth - kChorus2BarInset).Get());
   resetRack->LayoutChildren();
   const TPtr<TViewPair> phaseRow(new TViewPair(
       CreateSizedLabelledMiniSlider(&phase, kChorus2PhaseWidth).Get(), resetRack.Get(), kChorus2PhaseGap));
@@ -166,21 +160,6 @@ int TChorus2DeviceView::FilterTypeIndex() const {
 }
 
 void TChorus2DeviceView::ChooseFilterType(int index) { Swept()->FilterType().AudioValue().SetValue(float(index)); }
-
-float TChorus2DeviceView::LfoLevel() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return LfoPositionLevel(Swept()->LfoDisplayValue());
-}
-
-void TChorus2DeviceView::OnResetClick() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TriggerLfoReset(Swept()->Reset(), false);
-}
-
-void TChorus2DeviceView::OnResetRightClick() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TriggerLfoReset(Swept()->Reset(), true);
-}
 
 TFlanger2DeviceView::TFlanger2DeviceView(TFlanger2Device* device)
     : TChorus2DeviceView(device,

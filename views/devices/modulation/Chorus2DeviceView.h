@@ -10,12 +10,10 @@
 // order. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "views/devices/FilterDeviceView.h"
+#include "views/devices/modulation/LfoResetControls.h"
 
 #include <vector>
 
-class TAudioMeterView;
-class TButton;
 class TChorus2Device;
 class TColumnRack;
 class TFilterBankPopUpMenu;
@@ -26,7 +24,7 @@ class TSweptFilterDevice;
 template <class T>
 class TLinkedViewValue;
 
-class TChorus2DeviceView : public TFilterDeviceView {
+class TChorus2DeviceView : public TLfoResetDeviceView {
 public:
   static constexpr int kFilterControlWidth = 102;
   static constexpr int kResetButtonWidth = 38;
@@ -38,14 +36,6 @@ public:
   void UpdateFilterControls();
   void OnFilterTypeChanged(TObservable* sender, int code);
   void OnFilterParametersChanged(TObservable* sender, int code);
-  float LfoLevel() const;
-  void OnResetClick();
-  void OnResetRightClick();
-
-  TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
-  TColumnRack* SideColumn() const { return mSideColumn.Get(); }
-  TButton* ResetButton() const { return mResetButton.Get(); }
-  TAudioMeterView* LfoBar() const { return mLfoBar.Get(); }
   TFilterBankPopUpMenu* FilterTypeMenu() const { return mFilterTypeMenu.Get(); }
   TColumnRack* FilterTypeIndicatorRack() const { return mFilterTypeIndicator.Get(); }
   // "Filter Freq.", "Filter Reso.", "Filter Drive".
@@ -61,10 +51,6 @@ private:
   int FilterTypeIndex() const;
   void ChooseFilterType(int index);
 
-  TPtr<TColumnRack> mSliderColumn;
-  TPtr<TColumnRack> mSideColumn;
-  TPtr<TButton> mResetButton;
-  TPtr<TAudioMeterView> mLfoBar;
   // Owned by the view, as its linked values are.
   TLinkedViewValue<int>* mFilterTypeIndex = nullptr;
   TPtr<TFilterBankPopUpMenu> mFilterTypeMenu;

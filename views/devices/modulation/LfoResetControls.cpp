@@ -2,6 +2,7 @@
 
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
+#include "base/threads/ThreadManager.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
@@ -64,4 +65,34 @@ TPtr<TRowRack> NewLfoPositionBar(TView* owner, std::function<float()> lfoValue, 
   row->InsertChild(meter.Get(), row->ChildCount());
   row->LayoutChildren();
   return row;
+}
+
+TLfoResetDeviceView::TLfoResetDeviceView(TFilterDevice* device, TNonContinuesDeviceParameter& reset,
+                                         std::function<float()> lfoValue)
+    : TFilterDeviceView(device), mReset(reset), mLfoValue(std::move(lfoValue)) {}
+
+TLfoResetDeviceView::~TLfoResetDeviceView() = default;
+
+TButton& TLfoResetDeviceView::BuildResetButton(int width) {
+  mResetButton = NewLfoResetButton(mReset, width);
+  mResetButton->mLeftClickAction = [this] { OnResetClick(); };
+  mResetButton->mRightClickAction = [this] { OnResetRightClick(); };
+  return *mResetButton;
+}
+
+TPtr<TRowRack> TLfoResetDeviceView::BuildLfoBar(int width) { return NewLfoPositionBar(this, mLfoValue, width, mLfoBar); }
+
+float TLfoResetDeviceView::LfoLevel() const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return LfoPositionLevel(mLfoValue());
+}
+
+void TLfoResetDeviceView::OnResetClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TriggerLfoReset(mReset, false);
+}
+
+void TLfoResetDeviceView::OnResetRightClick() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  TriggerLfoReset(mReset, true);
 }

@@ -9,11 +9,13 @@
 // hears of it, flagged for a right click. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "views/devices/FilterDeviceView.h"
 
 #include <functional>
 
 class TAudioMeterView;
 class TButton;
+class TColumnRack;
 class TNonContinuesDeviceParameter;
 class TRowRack;
 class TView;
@@ -34,3 +36,38 @@ TPtr<TButton> NewLfoResetButton(TNonContinuesDeviceParameter& reset, int width);
 // `lfoValue` through LfoPositionLevel, in a row with margins 2 left and right.
 TPtr<TRowRack> NewLfoPositionBar(TView* owner, std::function<float()> lfoValue, int width,
                                  TPtr<TAudioMeterView>& meter);
+
+// The view of an LFO effect (Chorus 2, Flanger 2, Phaser 2): its slider column and, beside it,
+// the side column that holds the "Reset" button and the LFO's position bar among the kind's
+// own controls. Both of the button's clicks trigger the reset.
+class TLfoResetDeviceView : public TFilterDeviceView {
+public:
+  ~TLfoResetDeviceView() override;
+
+  // The position bar's level of the LFO's current output.
+  float LfoLevel() const;
+  void OnResetClick();
+  void OnResetRightClick();
+
+  TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
+  TColumnRack* SideColumn() const { return mSideColumn.Get(); }
+  TButton* ResetButton() const { return mResetButton.Get(); }
+  TAudioMeterView* LfoBar() const { return mLfoBar.Get(); }
+
+protected:
+  // The LFO's output is read through lfoValue.
+  TLfoResetDeviceView(TFilterDevice* device, TNonContinuesDeviceParameter& reset, std::function<float()> lfoValue);
+
+  // The "Reset" button, width wide, and the position bar for below it, width - inset wide.
+  TButton& BuildResetButton(int width);
+  TPtr<TRowRack> BuildLfoBar(int width);
+
+  TPtr<TColumnRack> mSliderColumn;
+  TPtr<TColumnRack> mSideColumn;
+
+private:
+  TNonContinuesDeviceParameter& mReset;
+  std::function<float()> mLfoValue;
+  TPtr<TButton> mResetButton;
+  TPtr<TAudioMeterView> mLfoBar;
+};

@@ -23,7 +23,8 @@ void Phaser2Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.C
 
 }  // namespace
 
-TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device) : TFilterDeviceView(device) {
+TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device)
+    : TLfoResetDeviceView(device, device->Reset(), [device] { return device->LfoDisplayValue(); }) {
   mSliderColumn = NewEffectSliderColumn(kEffectWrapLengthShort);
   AppendEffectSliders(*mSliderColumn,
                       {&device->Floor(), &device->Ceiling(), &device->Rate(), &device->Feedback(), &device->Depth()});
@@ -31,14 +32,8 @@ TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device) : TFilterDeviceVi
   mSideColumn = NewEffectControlPanel(kPhaser2SideMargin, kPhaser2SideMargin, kPhaser2SideMarginVertical,
                                       kPhaser2SideMarginVertical);
   Phaser2Append(*mSideColumn, CreateParameterMiniSliderColumn(&device->Dephase(), kPhaseSliderWidth).Get());
-  mResetButton = NewLfoResetButton(device->Reset(), kResetButtonWidth);
-  mResetButton->mLeftClickAction = [this] { OnResetClick(); };
-  mResetButton->mRightClickAction = [this] { OnResetRightClick(); };
-  Phaser2Append(*mSideColumn, mResetButton.Get());
-  Phaser2Append(*mSideColumn,
-                NewLfoPositionBar(this, [device] { return device->LfoDisplayValue(); },
-                                  kResetButtonWidth - kPhaser2BarInset, mLfoBar)
-                    .Get());
+  Phaser2Append(*mSideColumn, &BuildResetButton(kResetButtonWidth));
+  Phaser2Append(*mSideColumn, BuildLfoBar(kResetButtonWidth - kPhaser2BarInset).Get());
   Phaser2Append(*mSideColumn, NewEffectGap(kPhaser2SpacerSize, kPhaser2SpacerSize).Get());
   Phaser2Append(*mSideColumn, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
   mSideColumn->LayoutChildren();
@@ -51,20 +46,3 @@ TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device) : TFilterDeviceVi
 }
 
 TPhaser2DeviceView::~TPhaser2DeviceView() = default;
-
-TPhaser2Device* TPhaser2DeviceView::Phaser() const { return static_cast<TPhaser2Device*>(Device()); }
-
-float TPhaser2DeviceView::LfoLevel() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return LfoPositionLevel(Phaser()->LfoDisplayValue());
-}
-
-void TPhaser2DeviceView::OnResetClick() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TriggerLfoReset(Phaser()->Reset(), false);
-}
-
-void TPhaser2DeviceView::OnResetRightClick() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TriggerLfoReset(Phaser()->Reset(), true);
-}

@@ -7,15 +7,12 @@
 // itself. GUI thread only.
 
 #include "base/core/Ptr.h"
-#include "views/devices/FilterDeviceView.h"
+#include "views/devices/modulation/LfoResetControls.h"
 
-class TAudioMeterView;
-class TButton;
-class TColumnRack;
 class TFilterDeviceValueBox;
 class TPhaser2Device;
 
-class TPhaser2DeviceView : public TFilterDeviceView {
+class TPhaser2DeviceView : public TLfoResetDeviceView {
 public:
   static constexpr int kSideColumnY = 22;
   static constexpr int kResetButtonWidth = 64;
@@ -24,23 +21,8 @@ public:
   explicit TPhaser2DeviceView(TPhaser2Device* device);
   ~TPhaser2DeviceView() override;
 
-  // The position bar's level of the LFO's current output.
-  float LfoLevel() const;
-  void OnResetClick();
-  void OnResetRightClick();
-
-  TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
-  TColumnRack* SideColumn() const { return mSideColumn.Get(); }
-  TButton* ResetButton() const { return mResetButton.Get(); }
-  TAudioMeterView* LfoBar() const { return mLfoBar.Get(); }
   TFilterDeviceValueBox* StagesBox() const { return mStagesBox.Get(); }
 
 private:
-  TPhaser2Device* Phaser() const;
-
-  TPtr<TColumnRack> mSliderColumn;
-  TPtr<TColumnRack> mSideColumn;
-  TPtr<TButton> mResetButton;
-  TPtr<TAudioMeterView> mLfoBar;
   TPtr<TFilterDeviceValueBox> mStagesBox;
 };

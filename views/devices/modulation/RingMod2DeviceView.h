@@ -6,29 +6,15 @@
 // (automation and MIDI included) and the name is read again on every update pass, so the view
 // observes nothing itself. GUI thread only.
 
-#include "base/core/Ptr.h"
 #include "base/text/String.h"
-#include "views/devices/FilterDeviceView.h"
+#include "views/devices/modulation/RingModDeviceView.h"
 
-class TColumnRack;
-class TFilterDeviceSwitchButtonField;
 class TRingMod2Device;
 
-class TRingMod2DeviceView : public TFilterDeviceView {
+class TRingMod2DeviceView : public TRingModFamilyDeviceView {
 public:
-  // The header's width is the content width less this.
-  static constexpr int kHeaderReserve = 96;
-
   explicit TRingMod2DeviceView(TRingMod2Device* device);
-  ~TRingMod2DeviceView() override;
 
   // The display text of the Oscillator's audio value, "Square" for instance.
-  TString OscillatorValueText() const;
-
-  TColumnRack* MainColumn() const { return mMainColumn.Get(); }
-  TFilterDeviceSwitchButtonField* WaveformField() const { return mWaveformField.Get(); }
-
-private:
-  TPtr<TColumnRack> mMainColumn;
-  TPtr<TFilterDeviceSwitchButtonField> mWaveformField;
+  TString OscillatorValueText() const { return OscillatorText(); }
 };

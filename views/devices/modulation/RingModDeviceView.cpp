@@ -25,41 +25,39 @@ TBitmap* WaveformPicture(const char16_t* file) {
 
 }  // namespace
 
-TPtr<TFilterDeviceSwitchButtonField> AppendRingModOscillatorRow(TColumnRack& column, TFilterDeviceParameter& oscillator,
-                                                                TConstValue<TString>* valueText,
-                                                                const std::vector<const char16_t*>& names,
-                                                                const std::vector<const char16_t*>& pictures) {
+TRingModFamilyDeviceView::TRingModFamilyDeviceView(TFilterDevice* device, TFilterDeviceParameter& oscillator,
+                                                   const std::vector<const char16_t*>& names,
+                                                   const std::vector<const char16_t*>& pictures,
+                                                   const std::vector<TFilterDeviceParameter*>& sliders)
+    : TFilterDeviceView(device), mOscillator(oscillator) {
+  mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
+  auto* valueText = new TConstLinkedViewValue<TString>(this, {this, &TRingModFamilyDeviceView::OscillatorText});
   std::vector<TString> texts;
   for (const char16_t* name : names) {
     texts.push_back(ExpandProductPlaceholders(TString(name)));
   }
-  TPtr<TFilterDeviceSwitchButtonField> field = new TFilterDeviceSwitchButtonField(&oscillator, texts);
-  for (int i = 0; i < field->ButtonCount() && i < int(pictures.size()); ++i) {
+  mWaveformField = new TFilterDeviceSwitchButtonField(&oscillator, texts);
+  for (int i = 0; i < mWaveformField->ButtonCount() && i < int(pictures.size()); ++i) {
     TBitmap* picture = WaveformPicture(pictures[size_t(i)]);
-    field->ButtonAt(i)->SetBitmaps(picture, picture, true);
+    mWaveformField->ButtonAt(i)->SetBitmaps(picture, picture, true);
   }
-  field->SetSize(kEffectSwitchFieldWidth, kEffectRowHeight);
-  const TPtr<TView> row = NewEffectParameterRow(&oscillator, field.Get(), valueText);
-  column.InsertChild(row.Get(), column.ChildCount());
-  return field;
-}
-
-TRingModDeviceView::TRingModDeviceView(TRingModDevice* device) : TFilterDeviceView(device) {
-  mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
-  mWaveformField = AppendRingModOscillatorRow(
-      *mMainColumn, device->OscillatorType(),
-      new TConstLinkedViewValue<TString>(this, {this, &TRingModDeviceView::GetOscillatorText}),
-      {std::begin(kWaveformNames), std::end(kWaveformNames)},
-      {std::begin(kWaveformPictures), std::end(kWaveformPictures)});
-  AppendEffectSliders(*mMainColumn, {&device->Frequency(), &device->Amount(), &device->Phase(), &device->Inertia()});
+  mWaveformField->SetSize(kEffectSwitchFieldWidth, kEffectRowHeight);
+  const TPtr<TView> row = NewEffectParameterRow(&oscillator, mWaveformField.Get(), valueText);
+  mMainColumn->InsertChild(row.Get(), mMainColumn->ChildCount());
+  AppendEffectSliders(*mMainColumn, sliders);
   const int width = mMainColumn->Width();
   BuildFrame(width, width - kHeaderReserve);
   PlaceEffectSliderColumn(*this, *mMainColumn);
 }
 
-TRingModDeviceView::~TRingModDeviceView() = default;
+TRingModFamilyDeviceView::~TRingModFamilyDeviceView() = default;
 
-TString TRingModDeviceView::GetOscillatorText() const {
+TString TRingModFamilyDeviceView::OscillatorText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return static_cast<TRingModDevice*>(Device())->OscillatorType().AudioValueString();
+  return mOscillator.AudioValueString();
 }
+
+TRingModDeviceView::TRingModDeviceView(TRingModDevice* device)
+    : TRingModFamilyDeviceView(device, device->OscillatorType(), {std::begin(kWaveformNames), std::end(kWaveformNames)},
+                               {std::begin(kWaveformPictures), std::end(kWaveformPictures)},
+                               {&device->Frequency(), &device->Amount(), &device->Phase(), &device->Inertia()}) {}

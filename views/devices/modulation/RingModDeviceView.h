@@ -13,36 +13,45 @@
 #include <vector>
 
 class TColumnRack;
+class TFilterDevice;
 class TFilterDeviceParameter;
 class TFilterDeviceSwitchButtonField;
 class TRingModDevice;
-template <class T>
-class TConstValue;
 
-// The oscillator row of the ring modulators' views, appended to the column: the parameter's
-// name, a field of picture buttons (the names as texts, the pictures' files under the skin in
-// button order, texts cleared where a picture is given), its automation indicator and the
-// value text.
-TPtr<TFilterDeviceSwitchButtonField> AppendRingModOscillatorRow(TColumnRack& column, TFilterDeviceParameter& oscillator,
-                                                                TConstValue<TString>* valueText,
-                                                                const std::vector<const char16_t*>& names,
-                                                                const std::vector<const char16_t*>& pictures);
-
-class TRingModDeviceView : public TFilterDeviceView {
+// What both RingMod generations show: the oscillator row (the parameter's name, a field of
+// picture buttons, one per wave shape, its automation indicator and the chosen shape's name,
+// read again on every update pass) above a column of sliders that wraps after five rows. The
+// header is the column's width less kHeaderReserve.
+class TRingModFamilyDeviceView : public TFilterDeviceView {
 public:
   // The header's width is the content width less this.
   static constexpr int kHeaderReserve = 96;
 
-  explicit TRingModDeviceView(TRingModDevice* device);
-  ~TRingModDeviceView() override;
-
-  // The display text of the Oscillator's audio value, "Sawtooth" for instance.
-  TString GetOscillatorText() const;
+  ~TRingModFamilyDeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TFilterDeviceSwitchButtonField* WaveformField() const { return mWaveformField.Get(); }
 
+protected:
+  // The shapes' names (the buttons' texts, cleared where a picture is given) and the pictures'
+  // files under the skin, in button order; then the sliders' parameters.
+  TRingModFamilyDeviceView(TFilterDevice* device, TFilterDeviceParameter& oscillator,
+                           const std::vector<const char16_t*>& names, const std::vector<const char16_t*>& pictures,
+                           const std::vector<TFilterDeviceParameter*>& sliders);
+
+  // The display text of the oscillator's audio value.
+  TString OscillatorText() const;
+
 private:
+  TFilterDeviceParameter& mOscillator;
   TPtr<TColumnRack> mMainColumn;
   TPtr<TFilterDeviceSwitchButtonField> mWaveformField;
+};
+
+class TRingModDeviceView : public TRingModFamilyDeviceView {
+public:
+  explicit TRingModDeviceView(TRingModDevice* device);
+
+  // The display text of the Oscillator's audio value, "Sawtooth" for instance.
+  TString GetOscillatorText() const { return OscillatorText(); }
 };

@@ -29,6 +29,7 @@
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/ListPanelFrame.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainHeaderView.h"
@@ -53,11 +54,8 @@ constexpr float kSampleEffectsMixerActiveThreshold = 0.5f;
 constexpr const char16_t* kSampleEffectsMixerMenuName = u"Sample FX Mixer";
 
 TBackgroundView* SampleEffectsMixerCaption(const char16_t* text, TLengthPolicy* width) {
-  auto* caption = new TBackgroundView(27);
-  caption->mFontRole = 3;
-  caption->mCaptionAlignment = 0;
-  caption->SetText(ExpandProductPlaceholders(text));
-  caption->SetSize(kSampleEffectsMixerSendCaptionWidth, kSampleEffectsMixerCaptionHeight);
+  TBackgroundView* caption =
+      NewListPanelCaption(text, kSampleEffectsMixerSendCaptionWidth, kSampleEffectsMixerCaptionHeight);
   caption->SetLengthPolicies(width, new TFixedLength(kSampleEffectsMixerCaptionHeight));
   return caption;
 }
@@ -68,18 +66,9 @@ struct TSampleEffectsMixerPicture {};
 
 template <int kPicture>
 TButton* SampleEffectsMixerBitmapButton(const char16_t* fileName, const char16_t* tooltip, int style) {
-  auto* button = new TButton();
-  // A skin without the picture leaves the button without one.
-  if (TBitmap* bitmap =
-          TBitmapCache::FindRecolorableBitmap<TSampleEffectsMixerPicture<kPicture>, 0>(TString(fileName))) {
-    button->SetBitmaps(bitmap, bitmap, true);
-  }
-  button->SetTooltip(ExpandProductPlaceholders(tooltip));
-  button->mStyle = style;
-  button->SetSize(kSampleEffectsMixerButtonSize, kSampleEffectsMixerButtonSize);
-  button->SetLengthPolicies(new TFixedLength(kSampleEffectsMixerButtonSize),
-                            new TFixedLength(kSampleEffectsMixerButtonSize));
-  return button;
+  return NewListPanelPictureButton(
+      TBitmapCache::FindRecolorableBitmap<TSampleEffectsMixerPicture<kPicture>, 0>(TString(fileName)), tooltip,
+      style, kSampleEffectsMixerButtonSize);
 }
 
 void SampleEffectsMixerAssignEverySample(TInstrumentSampleGenerator& generator, int chainIndex) {
@@ -92,64 +81,29 @@ void SampleEffectsMixerAssignEverySample(TInstrumentSampleGenerator& generator, 
 
 TSampleEffectsMixerView::TSampleEffectsMixerView(TSampleEffectsView* page, TKorvaneSong* song,
                                                  const TDoor<TCurrentAudioDevice>& audioDevice)
-    : mPage(page),
-      mSong(song),
-      mAudioDevice(audioDevice),
-      mColumn(new TDynamicColumnLayoutView()),
-      mHeaderRow(new TDynamicRowLayoutView()),
-      mSwitch(new TSwitchableView()),
-      mButtonRow(new TDynamicRowLayoutView()) {
+    : mPage(page), mSong(song), mAudioDevice(audioDevice) {
   mOpenMenu = [](TView& row, const TContextMenuEntries& entries, const TPointT<int>& at) {
     // The menu window keeps itself while it is open.
     new TContextMenu(&row, TString(kSampleEffectsMixerMenuName), entries, at, true);
   };
-  mColumn->SetMargins(kMargin, kMargin, kMargin, kMargin);
-
-  AppendChildView(*mHeaderRow,
-                  SampleEffectsMixerCaption(u"Send to FX", new TFixedLength(kSampleEffectsMixerSendCaptionWidth)));
-  AppendChildView(*mHeaderRow, SampleEffectsMixerCaption(u"DSP Chain", new TDynamicLength(0, -1)));
-  AppendChildView(*mHeaderRow,
-                  SampleEffectsMixerCaption(u"Output", new TFixedLength(kSampleEffectsMixerOutputCaptionWidth)));
-  mHeaderRow->SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kSampleEffectsMixerCaptionHeight));
-  AppendChildView(*mColumn, mHeaderRow.Get());
-
-  mSwitch->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
-  AppendChildView(*mColumn, mSwitch.Get());
+  TDynamicRowLayoutView& header = *mFrame.mHeaderRow;
+  AppendChildView(header, SampleEffectsMixerCaption(u"Send to FX", new TFixedLength(kSampleEffectsMixerSendCaptionWidth)));
+  AppendChildView(header, SampleEffectsMixerCaption(u"DSP Chain", new TDynamicLength(0, -1)));
+  AppendChildView(header, SampleEffectsMixerCaption(u"Output", new TFixedLength(kSampleEffectsMixerOutputCaptionWidth)));
+  header.SetLengthPolicies(new TDynamicLength(0, -1), new TFixedLength(kSampleEffectsMixerCaptionHeight));
 
   const TWeakPtr<TSampleEffectsMixerView> self(this);
-  const auto onSelf = [self](void (TSampleEffectsMixerView::*operation)()) {
-    return [self, operation] {
-      if (TSampleEffectsMixerView* mixer = self.Get()) {
-        (mixer->*operation)();
-      }
-    };
-  };
-  mButtonRow->SetSpacing(-2);
-  mDeleteButton = SampleEffectsMixerBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected FX chain.", 3);
-  mDeleteButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::DeleteSelectedChain);
-  mDeleteButton->SetEnableCondition([self] {
+  mFrame.mDeleteButton = SampleEffectsMixerBitmapButton<0>(u"Icons/Minus.bmp", u"Delete the selected FX chain.", 3);
+  mFrame.mDeleteButton->mLeftClickAction = WhilePanelLives(self, &TSampleEffectsMixerView::DeleteSelectedChain);
+  mFrame.mDeleteButton->SetEnableCondition([self] {
     const TSampleEffectsMixerView* mixer = self.Get();
     return mixer && mixer->SelectedChain();
   });
-  mInsertButton = SampleEffectsMixerBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new FX chain.", 4);
-  mInsertButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::InsertNewChain);
-  AppendChildView(*mButtonRow, mDeleteButton.Get());
-  AppendChildView(*mButtonRow, mInsertButton.Get());
-  mButtonRow->SetLengthPolicies(new TFixedLength(mButtonRow->ContentSize().mX),
-                                new TFixedLength(kSampleEffectsMixerButtonSize));
-  AppendChildView(*mColumn, mButtonRow.Get());
-
-  const TPointT<int> content = mColumn->ContentSize();
-  mColumn->SetSize(content.mX, content.mY);
-  AppendChildView(*this, mColumn.Get());
-  SetSize(content.mX, content.mY);
-
-  mCreateButton = new TButton();
-  mCreateButton->SetText(ExpandProductPlaceholders(u"Create FX Chain"));
-  mCreateButton->mStyle = 2;
-  mCreateButton->SetSize(kCreateButtonWidth, kCreateButtonHeight);
-  mCreateButton->mLeftClickAction = onSelf(&TSampleEffectsMixerView::CreateFirstChain);
-  AppendChildView(*this, mCreateButton.Get());
+  mFrame.mInsertButton = SampleEffectsMixerBitmapButton<1>(u"Icons/Plus.bmp", u"Insert a new FX chain.", 4);
+  mFrame.mInsertButton->mLeftClickAction = WhilePanelLives(self, &TSampleEffectsMixerView::InsertNewChain);
+  mFrame.Assemble(*this, kMargin);
+  mFrame.AddCreateButton(*this, u"Create FX Chain", kCreateButtonWidth, kCreateButtonHeight,
+                         WhilePanelLives(self, &TSampleEffectsMixerView::CreateFirstChain));
 
   if (mSong) {
     TDocumentList<TKorvaneInstrument>& instruments = mSong->Instruments();
@@ -174,9 +128,7 @@ TSampleEffectsMixerView::~TSampleEffectsMixerView() {
     instruments.SwappedObservable().RemoveNotifier(this, &TSelf::OnInstrumentsSwapped);
   }
   // The button's condition asks this view: it goes while the view is whole.
-  mDeleteButton->SetEnableCondition({});
-  RemoveChild(mColumn.Get());
-  RemoveChild(mCreateButton.Get());
+  mFrame.Detach(*this);
 }
 
 // ---- the lists of every instrument
@@ -187,7 +139,7 @@ void TSampleEffectsMixerView::InsertInstrumentPage(TKorvaneInstrument* instrumen
   list->SetLengthPolicies(new TDynamicLength(0, -1), new TDynamicLength(0, -1));
   index = std::clamp(index, 0, ListCount());
   mLists.insert(mLists.begin() + index, list);
-  mSwitch->InsertView(list.Get(), index);
+  mFrame.mLists->InsertView(list.Get(), index);
 }
 
 void TSampleEffectsMixerView::OnInstrumentAdded(TObservable* sender, int code) {
@@ -211,7 +163,7 @@ void TSampleEffectsMixerView::OnInstrumentRemoved(TObservable* sender, int code)
   if (gone != mLists.end()) {
     const TPtr<TSampleEffectsMixerDeviceChainScrollerView> list = *gone;
     mLists.erase(gone);
-    mSwitch->RemoveView(list.Get());
+    mFrame.mLists->RemoveView(list.Get());
   }
   ShowSelectedInstrumentsList();
 }
@@ -224,7 +176,7 @@ void TSampleEffectsMixerView::OnInstrumentsSwapped(TObservable* sender, int code
   const int first = event->FirstIndex();
   const int second = event->SecondIndex();
   if (first >= 0 && second >= 0 && first < ListCount() && second < ListCount() && first != second) {
-    mSwitch->SwapViews(mLists[size_t(first)].Get(), mLists[size_t(second)].Get());
+    mFrame.mLists->SwapViews(mLists[size_t(first)].Get(), mLists[size_t(second)].Get());
     std::swap(mLists[size_t(first)], mLists[size_t(second)]);
   }
   ShowSelectedInstrumentsList();
@@ -243,8 +195,8 @@ TSampleEffectsMixerDeviceChainScrollerView* TSampleEffectsMixerView::ShownList()
 
 void TSampleEffectsMixerView::ShowSelectedInstrumentsList() {
   TSampleEffectsMixerDeviceChainScrollerView* list = ShownList();
-  if (list && mSwitch->CurrentView() != list) {
-    mSwitch->ShowView(list);
+  if (list && mFrame.mLists->CurrentView() != list) {
+    mFrame.mLists->ShowView(list);
   }
 }
 
@@ -258,22 +210,13 @@ void TSampleEffectsMixerView::OnUpdate() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSelectedInstrumentsList();
   const bool hasChains = HasChains();
-  mHeaderRow->SetVisible(hasChains);
-  mSwitch->SetVisible(hasChains);
-  mButtonRow->SetVisible(hasChains);
   // Without an instrument there is nothing to create a chain in.
-  mCreateButton->SetVisible(!hasChains && SelectedGenerator());
+  mFrame.Show(hasChains, SelectedGenerator() != nullptr);
 }
 
 void TSampleEffectsMixerView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mColumn->SetPosition(0, 0);
-  mColumn->SetSize(Width(), Height());
-  // The constructor sizes the view before the button exists.
-  if (mCreateButton) {
-    mCreateButton->SetPosition((Width() - kCreateButtonWidth) / 2,
-                               (Height() - kCreateButtonHeight) / 2 + kCreateButtonOffset);
-  }
+  mFrame.Place(*this, kCreateButtonWidth, kCreateButtonHeight, kCreateButtonOffset);
 }
 
 void TSampleEffectsMixerView::Draw(TSurface& port) {

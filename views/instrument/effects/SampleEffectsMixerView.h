@@ -28,6 +28,7 @@
 #include "gui/core/FocusRootView.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "model/hooks/Door.h"
+#include "views/common/ListPanelFrame.h"
 #include "views/devices/chain/DeviceChainContentEdits.h"
 #include "views/instrument/effects/SampleEffectsMixerRowOwner.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
@@ -37,7 +38,6 @@
 
 class TButton;
 class TCurrentAudioDevice;
-class TDynamicColumnLayoutView;
 class TDynamicRowLayoutView;
 class TFilterDevice;
 class TInstrumentSampleGenerator;
@@ -141,12 +141,12 @@ public:
   TSampleEffectsMixerDeviceChainScrollerView* ListAt(int index) const;
   // The selected instrument's list; null without an instrument.
   TSampleEffectsMixerDeviceChainScrollerView* ShownList() const;
-  TSwitchableView& PageSwitch() const { return *mSwitch; }
-  TDynamicRowLayoutView& HeaderRow() const { return *mHeaderRow; }
-  TDynamicRowLayoutView& ButtonRow() const { return *mButtonRow; }
-  TButton& DeleteButton() const { return *mDeleteButton; }
-  TButton& InsertButton() const { return *mInsertButton; }
-  TButton& CreateButton() const { return *mCreateButton; }
+  TSwitchableView& PageSwitch() const { return *mFrame.mLists; }
+  TDynamicRowLayoutView& HeaderRow() const { return *mFrame.mHeaderRow; }
+  TDynamicRowLayoutView& ButtonRow() const { return *mFrame.mButtonRow; }
+  TButton& DeleteButton() const { return *mFrame.mDeleteButton; }
+  TButton& InsertButton() const { return *mFrame.mInsertButton; }
+  TButton& CreateButton() const { return *mFrame.mCreateButton; }
   bool HasChains() const;
 
   TMenuOpener mOpenMenu;
@@ -167,12 +167,6 @@ private:
   TWeakPtr<TSampleEffectsView> mPage;
   TPtr<TKorvaneSong> mSong;
   TDoor<TCurrentAudioDevice> mAudioDevice;
-  TPtr<TDynamicColumnLayoutView> mColumn;
-  TPtr<TDynamicRowLayoutView> mHeaderRow;
-  TPtr<TSwitchableView> mSwitch;
+  TListPanelFrame mFrame;
   std::vector<TPtr<TSampleEffectsMixerDeviceChainScrollerView>> mLists;
-  TPtr<TDynamicRowLayoutView> mButtonRow;
-  TPtr<TButton> mDeleteButton;
-  TPtr<TButton> mInsertButton;
-  TPtr<TButton> mCreateButton;
 };

@@ -18,6 +18,7 @@
 #include "model/instrument/SampleSplitMap.h"
 #include "model/instrument/SampleSplitMapping.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/PianoView.h"
 #include "views/files/FileHandler.h"
 
 #include <algorithm>
@@ -47,19 +48,6 @@ TString HexVelocity(int velocity) {
   return TString(text);
 }
 
-void DefaultPlayingNotes(const TDoor<TEnginePlayPositions>& playPositions, int instrument,
-                         std::vector<std::pair<int, int>>& notes) {
-  notes.clear();
-  const TEnginePlayPositions* engine = playPositions.Open();
-  if (!engine) {
-    return;
-  }
-  std::vector<TEnginePlayPositions::TPlayingNote> playing;
-  engine->PlayingNotesOfInstrument(instrument, playing);
-  for (const TEnginePlayPositions::TPlayingNote& entry : playing) {
-    notes.emplace_back(entry.mNote, entry.mVelocity);
-  }
-}
 
 // Null: the editor's own door.
 TSampleSplitMapContainerView::TPlayingNotesQuery gPlayingNotesQuery = nullptr;
@@ -683,7 +671,7 @@ void TSampleSplitMapContainerView::OnUpdate() {
     if (gPlayingNotesQuery) {
       gPlayingNotesQuery(mpSong->mSelectedInstrumentIndex.Value(), mPlayingScratch);
     } else {
-      DefaultPlayingNotes(mPlayPositions, mpSong->mSelectedInstrumentIndex.Value(), mPlayingScratch);
+      ReadEnginePlayingNotes(mPlayPositions, mpSong->mSelectedInstrumentIndex.Value(), mPlayingScratch);
     }
   }
   std::array<int, kNoteCount> playing;

@@ -36,8 +36,6 @@
 #include "views/common/CommentsDialogs.h"
 #include "views/presets/PresetChooserView.h"
 
-#include <functional>
-
 namespace {
 
 constexpr int kPresetChoosersFieldMinimumWidth = 80;
@@ -50,30 +48,25 @@ TRecolorableBitmap* PresetChoosersIcon(const char16_t* path) {
 
 TString ContentLibraryPattern() { return TString(u"*.xkvl"); }
 
-// The prepare step of the effect chain and modulation set choosers: without any container the
-// first one is made and serves every sample; then the last one is selected.
-void PresetChoosersPrepareContainer(TInstrumentSampleGenerator& generator, int count,
-                                    const std::function<void()>& insertFirst,
-                                    TObservableBaseType<int> TSample::*sampleIndex,
-                                    const std::function<void(int index)>& select) {
-  if (count == 0) {
-    insertFirst();
-    for (int i = 0; i < generator.Samples().Count(); ++i) {
-      generator.Samples().At(i)->*sampleIndex = 0;
-    }
-    count = 1;
-  }
-  select(count - 1);
-}
+const TSampleContainerPresetChooserView::TContainerKind kEffectChains = {
+    [](const TInstrumentSampleGenerator& generator) -> TPresetDocumentNode* {
+      return generator.GetSelectedDeviceChain();
+    },
+    [](const TInstrumentSampleGenerator& generator) { return generator.DeviceChains().Count(); },
+    [](TInstrumentSampleGenerator& generator) { generator.InsertDeviceChain(0); },
+    [](TInstrumentSampleGenerator& generator, int index) { generator.SelectDeviceChain(index); },
+    &TSample::mDeviceChainIndex,
+};
 
-// Their enabling rule: usable without containers or with one selected, else hidden.
-void PresetChoosersApplyContainerRule(TView& root, TPresetChooserView& chooser, bool hasGenerator, int count,
-                                      bool selected) {
-  const bool usable = !hasGenerator || count == 0 || selected;
-  root.SetVisible(usable);
-  chooser.mSelectionEnabled = usable;
-  chooser.mManagementEnabled = usable && selected;
-}
+const TSampleContainerPresetChooserView::TContainerKind kModulationSets = {
+    [](const TInstrumentSampleGenerator& generator) -> TPresetDocumentNode* {
+      return generator.GetSelectedModulationSet();
+    },
+    [](const TInstrumentSampleGenerator& generator) { return generator.ModulationSets().Count(); },
+    [](TInstrumentSampleGenerator& generator) { generator.InsertModulationSet(0); },
+    [](TInstrumentSampleGenerator& generator, int index) { generator.SelectModulationSet(index); },
+    &TSample::mModulationSetIndex,
+};
 
 }  // namespace
 
@@ -210,42 +203,58 @@ void TSamplePresetChooserView::ApplyEnablingRule() {
 
 // ---------------------------------------------------------------------------------------------
 
-TSampleEffectsPresetChooserView::TSampleEffectsPresetChooserView(TKorvaneSong* song)
-    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage effect chain presets."),
-                                       song ? &song->SelectedSampleDeviceChainChangedObservable() : nullptr),
-      mpDetached(new TSampleFilterDeviceChain()) {
+TSampleContainerPresetChooserView::TSampleContainerPresetChooserView(TKorvaneSong* song, const TString& tooltip,
+                                                                     TObservableBang* follows,
+                                                                     const TContainerKind& kind,
+                                                                     TPresetDocumentNode* detached)
+    : TInstrumentPresetChooserBaseView(song, tooltip, follows), mKind(kind), mpDetached(detached) {
   Start(Target());
 }
 
-TSampleEffectsPresetChooserView::~TSampleEffectsPresetChooserView() = default;
+TSampleContainerPresetChooserView::~TSampleContainerPresetChooserView() = default;
 
-TPresetDocumentNode* TSampleEffectsPresetChooserView::Target() {
+TPresetDocumentNode* TSampleContainerPresetChooserView::Target() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
-  TSampleFilterDeviceChain* chain = instrument ? instrument->SampleGenerator().GetSelectedDeviceChain() : nullptr;
-  return chain ? static_cast<TPresetDocumentNode*>(chain) : mpDetached.Get();
+  TPresetDocumentNode* selected = instrument ? mKind.mSelected(instrument->SampleGenerator()) : nullptr;
+  return selected ? selected : mpDetached.Get();
 }
 
-void TSampleEffectsPresetChooserView::PrepareForLoad() {
+void TSampleContainerPresetChooserView::PrepareForLoad() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
-  if (!instrument || instrument->SampleGenerator().GetSelectedDeviceChain()) {
+  if (!instrument || mKind.mSelected(instrument->SampleGenerator())) {
     return;
   }
   TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
-  PresetChoosersPrepareContainer(
-      generator, generator.DeviceChains().Count(), [&generator] { generator.InsertDeviceChain(0); },
-      &TSample::mDeviceChainIndex, [&generator](int index) { generator.SelectDeviceChain(index); });
+  int count = mKind.mCount(generator);
+  if (count == 0) {
+    mKind.mInsertFirst(generator);
+    for (int i = 0; i < generator.Samples().Count(); ++i) {
+      generator.Samples().At(i)->*mKind.mSampleIndex = 0;
+    }
+    count = 1;
+  }
+  mKind.mSelect(generator, count - 1);
 }
 
-void TSampleEffectsPresetChooserView::ApplyEnablingRule() {
+void TSampleContainerPresetChooserView::ApplyEnablingRule() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneInstrument* instrument = Instrument();
   const TInstrumentSampleGenerator* generator = instrument ? &instrument->SampleGenerator() : nullptr;
-  PresetChoosersApplyContainerRule(*mpRoot, *mpChooser, generator != nullptr,
-                                   generator ? generator->DeviceChains().Count() : 0,
-                                   generator && generator->GetSelectedDeviceChain());
+  const bool selected = generator && mKind.mSelected(*generator);
+  const bool usable = !generator || mKind.mCount(*generator) == 0 || selected;
+  mpRoot->SetVisible(usable);
+  mpChooser->mSelectionEnabled = usable;
+  mpChooser->mManagementEnabled = usable && selected;
 }
+
+// ---------------------------------------------------------------------------------------------
+
+TSampleEffectsPresetChooserView::TSampleEffectsPresetChooserView(TKorvaneSong* song)
+    : TSampleContainerPresetChooserView(song, TString(u"Click to load, store or manage effect chain presets."),
+                                        song ? &song->SelectedSampleDeviceChainChangedObservable() : nullptr,
+                                        kEffectChains, new TSampleFilterDeviceChain()) {}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -267,41 +276,9 @@ TPresetDocumentNode* TSampleSplitMapPresetChooserView::Target() {
 // ---------------------------------------------------------------------------------------------
 
 TSampleModulationPresetChooserView::TSampleModulationPresetChooserView(TKorvaneSong* song)
-    : TInstrumentPresetChooserBaseView(song, TString(u"Click to load, store or manage modulation set presets."),
-                                       song ? &song->SelectedModulationSetChangedObservable() : nullptr),
-      mpDetached(new TSampleModulationSet()) {
-  Start(Target());
-}
-
-TSampleModulationPresetChooserView::~TSampleModulationPresetChooserView() = default;
-
-TPresetDocumentNode* TSampleModulationPresetChooserView::Target() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TKorvaneInstrument* instrument = Instrument();
-  TSampleModulationSet* set = instrument ? instrument->SampleGenerator().GetSelectedModulationSet() : nullptr;
-  return set ? static_cast<TPresetDocumentNode*>(set) : mpDetached.Get();
-}
-
-void TSampleModulationPresetChooserView::PrepareForLoad() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TKorvaneInstrument* instrument = Instrument();
-  if (!instrument || instrument->SampleGenerator().GetSelectedModulationSet()) {
-    return;
-  }
-  TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
-  PresetChoosersPrepareContainer(
-      generator, generator.ModulationSets().Count(), [&generator] { generator.InsertModulationSet(0); },
-      &TSample::mModulationSetIndex, [&generator](int index) { generator.SelectModulationSet(index); });
-}
-
-void TSampleModulationPresetChooserView::ApplyEnablingRule() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TKorvaneInstrument* instrument = Instrument();
-  const TInstrumentSampleGenerator* generator = instrument ? &instrument->SampleGenerator() : nullptr;
-  PresetChoosersApplyContainerRule(*mpRoot, *mpChooser, generator != nullptr,
-                                   generator ? generator->ModulationSets().Count() : 0,
-                                   generator && generator->GetSelectedModulationSet());
-}
+    : TSampleContainerPresetChooserView(song, TString(u"Click to load, store or manage modulation set presets."),
+                                        song ? &song->SelectedModulationSetChangedObservable() : nullptr,
+                                        kModulationSets, new TSampleModulationSet()) {}
 
 // ---------------------------------------------------------------------------------------------
 

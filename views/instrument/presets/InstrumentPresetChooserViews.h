@@ -21,6 +21,7 @@
 class TButton;
 class TDynamicRowLayoutView;
 class TInstrumentPhrase;
+class TInstrumentSampleGenerator;
 class TKorvaneInstrument;
 class TKorvaneSong;
 class TObservable;
@@ -29,6 +30,9 @@ class TPresetChooserView;
 class TPresetDocumentNode;
 class TRecolorableBitmap;
 class TRecolorableBitmapView;
+class TSample;
+template <class T>
+class TObservableBaseType;
 
 class TInstrumentPresetChooserBaseView : public TView {
 public:
@@ -78,16 +82,40 @@ private:
   TPtr<TPresetDocumentNode> mpDetached;
 };
 
-class TSampleEffectsPresetChooserView : public TInstrumentPresetChooserBaseView {
+// The chooser of the selected instrument's selected effect chain or modulation set, the two
+// kinds of container its samples are sent to by index. Without any container a load first
+// makes one, which every sample is sent to, and selects it; while there are containers but none
+// is selected the chooser is hidden.
+class TSampleContainerPresetChooserView : public TInstrumentPresetChooserBaseView {
 public:
-  explicit TSampleEffectsPresetChooserView(TKorvaneSong* song);
-  ~TSampleEffectsPresetChooserView() override;
+  // What the chooser asks of the sample generator about its kind of container.
+  struct TContainerKind {
+    TPresetDocumentNode* (*mSelected)(const TInstrumentSampleGenerator& generator);
+    int (*mCount)(const TInstrumentSampleGenerator& generator);
+    void (*mInsertFirst)(TInstrumentSampleGenerator& generator);
+    void (*mSelect)(TInstrumentSampleGenerator& generator, int index);
+    // The sample's index of its container of the kind.
+    TObservableBaseType<int> TSample::*mSampleIndex;
+  };
+
+  ~TSampleContainerPresetChooserView() override;
   TPresetDocumentNode* Target() override;
   void PrepareForLoad() override;
   void ApplyEnablingRule() override;
 
+protected:
+  // The detached node is a container of the kind.
+  TSampleContainerPresetChooserView(TKorvaneSong* song, const TString& tooltip, TObservableBang* follows,
+                                    const TContainerKind& kind, TPresetDocumentNode* detached);
+
 private:
+  const TContainerKind& mKind;
   TPtr<TPresetDocumentNode> mpDetached;
+};
+
+class TSampleEffectsPresetChooserView : public TSampleContainerPresetChooserView {
+public:
+  explicit TSampleEffectsPresetChooserView(TKorvaneSong* song);
 };
 
 class TSampleSplitMapPresetChooserView : public TInstrumentPresetChooserBaseView {
@@ -100,16 +128,9 @@ private:
   TPtr<TPresetDocumentNode> mpDetached;
 };
 
-class TSampleModulationPresetChooserView : public TInstrumentPresetChooserBaseView {
+class TSampleModulationPresetChooserView : public TSampleContainerPresetChooserView {
 public:
   explicit TSampleModulationPresetChooserView(TKorvaneSong* song);
-  ~TSampleModulationPresetChooserView() override;
-  TPresetDocumentNode* Target() override;
-  void PrepareForLoad() override;
-  void ApplyEnablingRule() override;
-
-private:
-  TPtr<TPresetDocumentNode> mpDetached;
 };
 
 class TInstrumentPhrasePresetChooserView : public TInstrumentPresetChooserBaseView {
