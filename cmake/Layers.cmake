@@ -254,13 +254,14 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # the phrase generator, the socket event commands beside their server, the application's posted
 # requests beside its commands, a plug-in back end's folder search beside the host it reports to,
 # the commands' memory beside the command pools, a text field's floating edit beside its window,
-# a modulation processor's reads of its voice's state beside that state).
+# a modulation processor's reads of its voice's state beside that state, a mixing thread's passes
+# and loop beside the engine mixer), or it has a source of its own (the engine's construction and
+# the settings that reach the parts it owns).
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     document
     model/pattern model/instrument
-    player/engine
     hosting/vst3
     app/graphics/port app/graphics/surface app/windows app/platform/x11
     shell/vst2 shell/vst3)
