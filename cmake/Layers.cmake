@@ -255,13 +255,16 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # requests beside its commands, a plug-in back end's folder search beside the host it reports to,
 # the commands' memory beside the command pools, a text field's floating edit beside its window,
 # a modulation processor's reads of its voice's state beside that state, a mixing thread's passes
-# and loop beside the engine mixer), or it has a source of its own (the engine's construction and
-# the settings that reach the parts it owns).
+# and loop beside the engine mixer, a sample's making beside its data, a macro's constructor beside
+# its value converter, a split map's preset load and save beside its preset files), or it has a
+# source of its own (the engine's construction and the settings that reach the parts it owns; the
+# reads of an instrument's parts of what holds them: a mapping's targets, a sample's, a sample
+# chain's, a split map's and a plug-in generator's reads of their generator and instrument).
 # The check covers every folder of every layer, a new one included; the folders listed here still
 # hold circles of files and are left out until those are broken.
 set(LUMBO_FILE_ORDER_PENDING_FOLDERS
     document
-    model/pattern model/instrument
+    model/pattern
     hosting/vst3
     app/graphics/port app/graphics/surface app/windows app/platform/x11
     shell/vst2 shell/vst3)
