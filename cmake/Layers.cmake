@@ -253,21 +253,34 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # sample-loaded command, a device's timed parameter commands, the phrase program commands beside
 # the phrase generator, the socket event commands beside their server, the application's posted
 # requests beside its commands, a plug-in back end's folder search beside the host it reports to,
-# the commands' memory beside the command pools, a text field's floating edit beside its window,
-# a modulation processor's reads of its voice's state beside that state, a mixing thread's passes
-# and loop beside the engine mixer, a sample's making beside its data, a macro's constructor beside
-# its value converter, a split map's preset load and save beside its preset files), or it has a
-# source of its own (the engine's construction and the settings that reach the parts it owns; the
-# reads of an instrument's parts of what holds them: a mapping's targets, a sample's, a sample
-# chain's, a split map's and a plug-in generator's reads of their generator and instrument).
-# The check covers every folder of every layer, a new one included; the folders listed here still
-# hold circles of files and are left out until those are broken.
-set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    document
-    model/pattern
-    hosting/vst3
-    app/graphics/port app/graphics/surface app/windows app/platform/x11
-    shell/vst2 shell/vst3)
+# the commands' memory beside the command pools, a text field's floating edit beside its window).
+# The windows and graphics and the plug-in faces the same way: a software surface's pixel clip that
+# its renderer reads, the key state's device reader that the keyboard handler hands in, the
+# texts a VST2 effect and its host exchange below the effect and its editor (a class of its own);
+# the X11 window system's members that make and read its windows beside the window, its pump
+# beside the event translation, the graph port's preference load beside the port and the UI
+# scale's reads of its preference above both, a native window's calls to the window it serves
+# above both, a hosted VST3 plug-in's editor choice beside its least editor and its making beside
+# the plug-in, the VST3 shell's release beside its count of instances and its members that reach
+# its editor view beside the view.
+# In document/ the node includes none of its subclasses: its document-list members have a source of
+# their own above the list, its root and the naming of the root's maneuver are defined beside the
+# root, as are the undo chain's undo and redo; a restorable state's chain is defined beside the
+# chain, and the framework's start-up above every registry it makes. In model/pattern an envelope
+# and an automation ask their holder for their indices beside the holder; a slot's place among the
+# patterns of its pool, the automation cache's answers from its slot and the sequence's changes
+# that reach the pool have sources of their own above the pool.
+# In player/modulation a processor's reads of its voice's state are defined beside that state; in
+# player/engine the engine's construction and the settings that reach the parts it owns have a
+# source of their own, a mixing thread's passes and loop are defined beside the engine mixer. In
+# model/instrument the parts of an instrument read what holds them through sources of their own
+# above it (a mapping's targets, a sample's, a sample chain's, a split map's and a plug-in
+# generator's reads of their generator and instrument), a sample's making beside its data, a
+# macro's constructor beside its value converter, a split map's preset load and save beside its
+# preset files, and FindOwningInstrument is declared apart from the instrument.
+# The check covers every folder of every layer, a new one included; a folder listed here would
+# still hold circles of files and be left out until those are broken (none is left).
+set(LUMBO_FILE_ORDER_PENDING_FOLDERS "")
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
 # The playing song and the parts it builds still reach each other: the song's source builds its

@@ -1,13 +1,9 @@
 #include "document/DocumentNode.h"
 
-#include "base/desktop/StatusMessages.h"
-#include "base/text/Formatting.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ClassNames.h"
 #include "document/DocumentClassRegistry.h"
-#include "document/DocumentList.h"
-#include "document/DocumentRoot.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/NamingRules.h"
 #include "document/ObservableList.h"
@@ -18,10 +14,6 @@
 #include <typeinfo>
 
 namespace {
-
-bool IsXmlBound(int flags) { return (flags & (TDocumentNode::kXmlRead | TDocumentNode::kXmlReadWrite)) != 0; }
-bool IsWritten(int flags) { return (flags & TDocumentNode::kXmlReadWrite) != 0; }
-bool IsUndoable(int flags) { return (flags & TDocumentNode::kUndoable) != 0; }
 
 TString TypeAttributeName() { return TString(u"type"); }
 
@@ -47,6 +39,10 @@ const TString& DocumentNodeOwnTypeName() {
 // The binding's question to the node it belongs to (XmlDocument.h).
 bool TXmlDocument::OwnerAcceptsUpgrades() const { return mOwner && mOwner->AcceptsXmlDocument(); }
 
+// The link an observable list keeps to the node that registers it (ObservableList.h), which the
+// list holds weakly, is set beside that node.
+void TObservableListBase::AttachToDocumentNode(TDocumentNode* node) { mOwner = node; }
+
 TDocumentNode::TDocumentNode() : TObserver(kThreadRoleGui), mXmlBinding(new TXmlDocument(this)) {
   mXmlBinding->SetTypeName(DocumentNodeOwnTypeName());
 }
@@ -63,33 +59,6 @@ TString TDocumentNode::CppTypeName() const { return DynamicTypeNameOf(this); }
 
 TPtr<TDocumentNode> TDocumentNode::CreateInstance() const {
   return CreateDocumentNodeOfType(DocumentTypeName());
-}
-
-TPtr<TDocumentNode> TDocumentNode::Clone() {
-  TPtr<TDocumentNode> clone = CreateInstance();
-  if (!clone) {
-    return clone;
-  }
-  if (clone->IsDocumentList() && IsDocumentList()) {
-    const auto* list = static_cast<const TDocumentListBase*>(this);
-    auto* clonedList = static_cast<TDocumentListBase*>(clone.Get());
-    if (list->AllowedClasses().size() != 1) {
-      clonedList->SetAllowedClasses(list->AllowedClasses());
-    }
-    clonedList->SetTypesOnlyForSubclasses(list->TypesOnlyForSubclasses());
-  }
-  try {
-    std::vector<uint8_t> bytes;
-    SaveToXmlMemory(bytes, 0);
-    clone->LoadFromXmlMemory(bytes.data(), bytes.size());
-  } catch (const TReadableException& exception) {
-    ShowStatusMessage(
-        FormatWithStrings2(TString(u"Fatal Error: Failed to create an object of type '%s' (%s)."),
-                           DynamicTypeNameOf(this), exception.Message()),
-        2);
-    return TPtr<TDocumentNode>();
-  }
-  return clone;
 }
 
 // --- members --------------------------------------------------------------------------------
@@ -138,33 +107,6 @@ void TDocumentNode::ReserveMembers(std::size_t observables, std::size_t nodes) {
   mXmlBinding->ReserveChildren(observables + nodes);
   // The undo notifiers of undoable members book them.
   ReserveObserved(static_cast<int>(observables + nodes));
-}
-
-void TDocumentNode::AddNodeMember(TDocumentNode* child, const TString& elementName, int flags, int index) {
-  // A child already under this node (a quiet list insertion set it) stays in the same tree:
-  // nothing for SetParent to do but walk up to the root twice.
-  if (child->Parent() != this) {
-    child->SetParent(this);
-  }
-  if (index < 0 || index > static_cast<int>(mNodeMembers.size())) {
-    mNodeMembers.emplace_back(child, elementName, flags);
-  } else {
-    mNodeMembers.emplace(mNodeMembers.begin() + index, child, elementName, flags);
-  }
-  if (child->IsDocumentList()) {
-    auto* list = static_cast<TDocumentListBase*>(child);
-    if (list->ItemName().IsEmpty() && list->ElementNames().empty()) {
-      list->SetItemName(ItemNameFromListName(elementName));
-    }
-  }
-  if (IsUndoable(flags)) {
-    AttachNodeUndoNotifiers(*child);
-  }
-  if (IsXmlBound(flags)) {
-    TXmlDocument& binding = child->XmlBinding();
-    binding.SetName(elementName);
-    mXmlBinding->InsertChild(&binding, nullptr, flags, index < 0 ? mXmlBinding->ChildCount() : index);
-  }
 }
 
 void TDocumentNode::AddXmlComment(const TString& text) {
@@ -263,14 +205,6 @@ void TDocumentNode::AddTypeAttribute() {
 
 // --- tree and state -------------------------------------------------------------------------
 
-TDocumentRoot* TDocumentNode::GetDocumentRoot() const {
-  const TDocumentNode* top = this;
-  while (TDocumentNode* parent = top->Parent()) {
-    top = parent;
-  }
-  return top->IsDocumentRoot() ? static_cast<TDocumentRoot*>(const_cast<TDocumentNode*>(top)) : nullptr;
-}
-
 TDocumentNode* TDocumentNode::GetParentNode() const {
   TDocumentNode* ancestor = Parent();
   while (ancestor && ancestor->IsDocumentList()) {
@@ -346,17 +280,6 @@ void TDocumentNode::ClearBackupModified() {
   OnBackupModifiedCleared();
   for (const TNodeMember& member : mNodeMembers) {
     member.mNode->ClearBackupModified();
-  }
-}
-
-void TDocumentNode::SetManeuverName(const TString& name, float mergeIntervalMilliseconds) {
-  // Only changes made on the GUI role are recorded as undo steps: a node changed on another
-  // thread (a file thread loading, say) has no step to name.
-  if (CurrentThreadRole() != kThreadRoleGui) {
-    return;
-  }
-  if (TDocumentRoot* root = GetDocumentRoot()) {
-    root->SetManeuverName(name, false, mergeIntervalMilliseconds);
   }
 }
 

@@ -251,6 +251,11 @@ protected:
   void ReserveMembers(std::size_t observables, std::size_t nodes);
 
 private:
+  // What a member's flags ask of it, for the node's files that register and pass over members.
+  static bool IsXmlBound(int flags) { return (flags & (kXmlRead | kXmlReadWrite)) != 0; }
+  static bool IsWritten(int flags) { return (flags & kXmlReadWrite) != 0; }
+  static bool IsUndoable(int flags) { return (flags & kUndoable) != 0; }
+
   // The undo notifiers of undoable members.
   void OnUndoableValueChange(TObservable* sender, int code);
   void OnUndoableListInsertion(TObservable* sender, int code);

@@ -14,6 +14,8 @@
 #include "document/Serializable.h"
 #include "document/UndoChain.h"
 
+#include <optional>
+
 namespace {
 
 constexpr int kInformation = 0;
@@ -50,6 +52,27 @@ public:
 private:
   TDocumentRoot& mRoot;
 };
+
+// A node's ways to the root of its tree (DocumentNode.h), defined beside the root: the root is a
+// node, so the node's own file does not include it.
+TDocumentRoot* TDocumentNode::GetDocumentRoot() const {
+  const TDocumentNode* top = this;
+  while (TDocumentNode* parent = top->Parent()) {
+    top = parent;
+  }
+  return top->IsDocumentRoot() ? static_cast<TDocumentRoot*>(const_cast<TDocumentNode*>(top)) : nullptr;
+}
+
+void TDocumentNode::SetManeuverName(const TString& name, float mergeIntervalMilliseconds) {
+  // Only changes made on the GUI role are recorded as undo steps: a node changed on another
+  // thread (a file thread loading, say) has no step to name.
+  if (CurrentThreadRole() != kThreadRoleGui) {
+    return;
+  }
+  if (TDocumentRoot* root = GetDocumentRoot()) {
+    root->SetManeuverName(name, false, mergeIntervalMilliseconds);
+  }
+}
 
 TDocumentRoot::TDocumentRoot() : mUndoChain(new TUndoChain(this)) { InitTypeName(); }
 
@@ -490,6 +513,64 @@ void TDocumentRoot::OnByteBagChanged(TDocumentByteBag* bag) {
 }
 
 // --- scopes -----------------------------------------------------------------------------------
+
+// The undo chain's ties to its root (UndoChain.h), defined beside the root: the chain holds the
+// root weakly and restores maneuvers into the root's tree while the root changes its own tree.
+namespace {
+
+// Restoring changes the root's own tree: nothing of it is recorded again.
+class TRootChangeScope {
+public:
+  explicit TRootChangeScope(TDocumentRoot* root) {
+    if (root) {
+      mScope.emplace(root);
+    }
+  }
+
+private:
+  std::optional<TInternalChangeScope> mScope;
+};
+
+}  // namespace
+
+TUndoChain::TUndoChain(TDocumentRoot* root) : mRoot(root), mFileChain(new TFileBasedChain()) {}
+
+void TUndoChain::Undo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mCurrentIndex < 0) {
+    return;
+  }
+  TDocumentRoot* root = mRoot.Get();
+  const TRootChangeScope internalChange(root);
+  const int index = mCurrentIndex;
+  mCurrentIndex = index - 1;
+  const TPtr<TManeuver> maneuver = mFileChain->ReadManeuver(index);
+  if (!maneuver) {
+    mCurrentIndex = index;
+    return;
+  }
+  if (root) {
+    maneuver->RestoreUndoStates(root);
+  }
+}
+
+void TUndoChain::Redo() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mCurrentIndex + 1 >= Count()) {
+    return;
+  }
+  TDocumentRoot* root = mRoot.Get();
+  const TRootChangeScope internalChange(root);
+  ++mCurrentIndex;
+  const TPtr<TManeuver> maneuver = mFileChain->ReadManeuver(mCurrentIndex);
+  if (!maneuver) {
+    --mCurrentIndex;
+    return;
+  }
+  if (root) {
+    maneuver->RestoreRedoStates(root);
+  }
+}
 
 TManeuverScope::TManeuverScope(TDocumentRoot* root, bool force) : mRoot(root), mForce(force) {
   if (root && (!root->IsManeuverOpen() || force)) {

@@ -1,15 +1,6 @@
 #include "document/DocumentTypeRegistry.h"
 
-#include "document/ClassNames.h"
-#include "document/DocumentByteBag.h"
-#include "document/DocumentClassRegistry.h"
-#include "document/DocumentList.h"
-#include "document/NamingRules.h"
-#include "document/RestorableStateKinds.h"
-#include "document/XmlNode.h"
 #include "document/containers/FrameworkContainers.h"
-#include "document/xml/DocumentTranslator.h"
-#include "document/xml/XmlLibrary.h"
 
 #include <mutex>
 #include <optional>
@@ -28,34 +19,16 @@ std::optional<TRegistries> gRegistries;
 
 }  // namespace
 
-void InitDocumentFramework() {
-  CreateClassNameCache();
-  ConfigureXmlLibrary();
-  CreateXmlNodeNames();
-  CreateNamingRuleCaches();
-  CreateDocumentClassRegistry();
-  CreateDocumentTranslatorRegistry();
-  {
-    const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
-    gRegistries.emplace();
-    gRegistries->mSingleSpace = TString(u" ");
-    gRegistries->mEscapedSpace = TString(u"\\ ");
-  }
-  RegisterFrameworkRestorableStates();
-  RegisterDocumentClass<TDocumentByteBag>(TString(u"TDocumentByteBag"));
-  RegisterDocumentClass<TDocumentList<TDocumentByteBag>>(TString(u"TDocumentList<TDocumentByteBag>"));
+void CreateDocumentTypeRegistries() {
+  const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
+  gRegistries.emplace();
+  gRegistries->mSingleSpace = TString(u" ");
+  gRegistries->mEscapedSpace = TString(u"\\ ");
 }
 
-void FinalizeDocumentFramework() {
-  DestroyDocumentClassRegistry();
-  DestroyNamingRuleCaches();
-  DestroyDocumentTranslatorRegistry();
-  {
-    const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
-    gRegistries.reset();
-  }
-  ResetXmlNodeNames();
-  DestroyClassNameCache();
+void DestroyDocumentTypeRegistries() {
+  const std::unique_lock<std::shared_mutex> lock(gRegistriesLock);
+  gRegistries.reset();
 }
 
 void RegisterRestorableStateClass(const TString& className, TRestorableStateCreator creator) {

@@ -20,8 +20,14 @@
 class TDocumentNode;
 class TRestorableState;
 
+// Defined in DocumentFrameworkLifetime.cpp, above every registry and class they set up.
 void InitDocumentFramework();
 void FinalizeDocumentFramework();
+
+// The registries of this header (the restorable-state kinds, the shared texts), made and
+// released by the start-up and the finalisation.
+void CreateDocumentTypeRegistries();
+void DestroyDocumentTypeRegistries();
 
 // The stored class name (ClassNames.h) of the node's run-time class; for null, "TDocumentNode".
 // Type names of bindings, type keys, list element names and undo states start from it.

@@ -2,7 +2,6 @@
 
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
-#include "document/DocumentNode.h"
 #include "document/NamingRules.h"
 #include "document/XmlNode.h"
 
@@ -19,6 +18,16 @@ TString PathComponent(const TString& name, int index) {
 }
 
 }  // namespace
+
+// The list's events (ObservableListEvents.h), which point at their list weakly, are made beside it.
+TObservableListElementEvent::TObservableListElementEvent(TObservableListBase* list, TSerializable* copy,
+                                                         TSerializable* element, int index)
+    : mList(list), mCopy(copy), mElement(element), mIndex(index) {}
+
+TObservableListElementEvent::~TObservableListElementEvent() { delete mCopy; }
+
+TObservablesSwappedObservable::TObservablesSwappedObservable(TObservableListBase* list, int first, int second)
+    : mList(list), mFirst(first), mSecond(second) {}
 
 TObservableListBase::TObservableListBase()
     : mSwapped(new TObservablesSwappedObservable()),
@@ -59,8 +68,6 @@ void TObservableListBase::BindElement(TSerializable* element, int index) {
   element->AttachXmlNode(child);
   mXmlBinding->InsertChild(child, element, mXmlBinding->Flags(), index);
 }
-
-void TObservableListBase::AttachToDocumentNode(TDocumentNode* node) { mOwner = node; }
 
 int TObservableListBase::IndexOfElement(const TSerializable* element) const {
   const auto found = std::find(mElements.begin(), mElements.end(), element);

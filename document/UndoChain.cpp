@@ -1,30 +1,8 @@
 #include "document/UndoChain.h"
 
 #include "base/threads/ThreadManager.h"
-#include "document/DocumentRoot.h"
 #include "document/FileBasedChain.h"
-#include "document/Maneuver.h"
-
-#include <optional>
-
-namespace {
-
-// Restoring changes the root's own tree: nothing of it is recorded again.
-class TRootChangeScope {
-public:
-  explicit TRootChangeScope(TDocumentRoot* root) {
-    if (root) {
-      mScope.emplace(root);
-    }
-  }
-
-private:
-  std::optional<TInternalChangeScope> mScope;
-};
-
-}  // namespace
-
-TUndoChain::TUndoChain(TDocumentRoot* root) : mRoot(root), mFileChain(new TFileBasedChain()) {}
+#include "document/RestorableState.h"
 
 TUndoChain::~TUndoChain() = default;
 
@@ -40,45 +18,17 @@ TString TUndoChain::RedoName() const {
                                                                 : TString();
 }
 
-void TUndoChain::Undo() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mCurrentIndex < 0) {
-    return;
-  }
-  TDocumentRoot* root = mRoot.Get();
-  const TRootChangeScope internalChange(root);
-  const int index = mCurrentIndex;
-  mCurrentIndex = index - 1;
-  const TPtr<TManeuver> maneuver = mFileChain->ReadManeuver(index);
-  if (!maneuver) {
-    mCurrentIndex = index;
-    return;
-  }
-  if (root) {
-    maneuver->RestoreUndoStates(root);
-  }
-}
-
-void TUndoChain::Redo() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mCurrentIndex + 1 >= Count()) {
-    return;
-  }
-  TDocumentRoot* root = mRoot.Get();
-  const TRootChangeScope internalChange(root);
-  ++mCurrentIndex;
-  const TPtr<TManeuver> maneuver = mFileChain->ReadManeuver(mCurrentIndex);
-  if (!maneuver) {
-    --mCurrentIndex;
-    return;
-  }
-  if (root) {
-    maneuver->RestoreRedoStates(root);
-  }
-}
-
 void TUndoChain::Clear() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mFileChain->Clear();
   mCurrentIndex = -1;
+}
+
+// A state captured for the chain's root points at the chain weakly, for its files
+// (RestorableState.h); both are defined beside the chain.
+TRestorableState::TRestorableState(TUndoChain* chain) : mChain(chain) { InitTypeName(); }
+
+TString TRestorableState::NewTemporaryFilePath(const TString& suffix) {
+  TUndoChain* chain = mChain.Get();
+  return chain ? chain->FileChain().NewTemporaryFilePath(suffix) : TString();
 }

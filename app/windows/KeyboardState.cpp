@@ -3,24 +3,27 @@
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardKey.h"
-#include "app/windows/WinKeyboardHandler.h"
 
 #include <algorithm>
 
 namespace {
+
+TKeyboardDeviceStateReader gKeyboardDeviceStateReader = nullptr;
 
 bool KeyboardStateDown(const TKeyTable& table, int32_t code) { return table[static_cast<size_t>(code)] == 0; }
 
 // The device state of all keys now; all up without a keyboard reader.
 std::array<uint8_t, 256> KeyboardStateDevice() {
   std::array<uint8_t, 256> state{};
-  if (TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance()) {
-    handler->ReadDeviceState(state.data());
+  if (const TKeyboardDeviceStateReader reader = gKeyboardDeviceStateReader) {
+    reader(state.data());
   }
   return state;
 }
 
 }  // namespace
+
+void SetKeyboardDeviceStateReader(TKeyboardDeviceStateReader reader) { gKeyboardDeviceStateReader = reader; }
 
 bool RightSideModifiersAreMappable() {
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();

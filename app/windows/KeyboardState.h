@@ -2,7 +2,8 @@
 
 // The state of the keys: TKeyboardState, the record a window's keyboard handling keeps of
 // which keys are held and since when, and the queries of the keyboard as it is now (from the
-// keyboard reader's device state, WinKeyboardHandler.h).
+// keyboard reader's device state, WinKeyboardHandler.h, which the reader hands in as the device
+// state reader below: the reader is built on these queries).
 //
 // The right-hand modifier keys (109 to 112) count like the left-hand ones, unless the
 // preferences make them mappable keys of their own (mUseRightSideModifiersAsMappableKeys).
@@ -46,6 +47,11 @@ private:
 
 // The right-hand modifier keys are keys of their own.
 bool RightSideModifiersAreMappable();
+
+// Where the queries below read the device state of all keys (one byte per scan code, bit 7 set
+// while down); every key is up while none is set or it reads nothing. Process-wide.
+using TKeyboardDeviceStateReader = void (*)(uint8_t state[256]);
+void SetKeyboardDeviceStateReader(TKeyboardDeviceStateReader reader);
 
 // The key is held now, by the first scan code mapping to it; false for codes no scan code
 // maps to.

@@ -19,6 +19,13 @@ TKeyboardDevice* gWinKeyboardDevice = nullptr;
 
 constexpr uint8_t kWinKeyboardDown = 0x80;
 
+// The key state's queries read the device through the instance's reader; all up without one.
+void WinKeyboardHandlerDeviceState(uint8_t state[256]) {
+  if (TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance()) {
+    handler->ReadDeviceState(state);
+  }
+}
+
 }  // namespace
 
 void InstallKeyboardDevice(TKeyboardDevice* device) { gWinKeyboardDevice = device; }
@@ -28,6 +35,7 @@ TWinKeyboardHandler::TWinKeyboardHandler() {
   BuildScanCodeTables();
   // Keys built "with the modifiers held now" read them from this reader's device state.
   SetCurrentModifierStateSource(&CurrentModifiers);
+  SetKeyboardDeviceStateReader(&WinKeyboardHandlerDeviceState);
   mActivationTime = gWinKeyboardDevice ? gWinKeyboardDevice->Now() : 0;
 }
 

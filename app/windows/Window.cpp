@@ -5,12 +5,11 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/graphics/surface/Surface.h"
-#include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/InputEvents.h"
+#include "app/windows/KeyboardState.h"
 #include "app/windows/MainWindowHolder.h"
-#include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
 
@@ -474,17 +473,17 @@ void TWindow::ResetKeyBindings() {
   mKeyBindings = fresh;
 }
 
-bool TWindow::IsEscapeKeyDown() {
-  TWinKeyboardHandler* handler = TWinKeyboardHandler::Instance();
-  if (!handler) {
-    return false;
-  }
-  uint8_t state[256];
-  handler->ReadDeviceState(state);
-  for (int32_t scanCode = 0; scanCode < 256; ++scanCode) {
-    if (KeyCodeForScanCode(scanCode) == 91) {
-      return (state[scanCode] & 0x80) != 0;
-    }
-  }
-  return false;
-}
+// 91: the Escape key's code.
+bool TWindow::IsEscapeKeyDown() { return IsKeyDown(91); }
+
+// The input events hold their window weakly, which takes the window's type: they are made here.
+
+TKeyboardEvent::TKeyboardEvent(const TKeyboardKey& key, int32_t keyUp, bool repeat, TWindow* window)
+    : TApplicationEvent(kKeyboardEvents), mKey(key), mKeyUp(keyUp), mRepeat(repeat ? 1 : 0), mWindow(window) {}
+
+TKeyboardEvent::~TKeyboardEvent() = default;
+
+TMouseEvent::TMouseEvent(int32_t type, const TPointT<int>& position, bool repeat, TWindow* window)
+    : TApplicationEvent(kMouseEvents), mType(type), mPosition(position), mRepeat(repeat ? 1 : 0), mWindow(window) {}
+
+TMouseEvent::~TMouseEvent() = default;

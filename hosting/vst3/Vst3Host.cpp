@@ -8,7 +8,6 @@
 #include "hosting/cache/AudioPluginCache.h"
 #include "hosting/host/AudioPluginHostPrefs.h"
 #include "hosting/vst3/Vst3Messages.h"
-#include "hosting/vst3/Vst3Plug.h"
 
 #include <pluginterfaces/vst/ivstattributes.h>
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -66,8 +65,6 @@ bool TVst3Host::NeedsBridge(const TString& path, TAudioPluginCache* cache, std::
   }
   return bridge;
 }
-
-TPtr<TAudioPlugin> TVst3Host::CreateLocalPlugin() { return TPtr<TAudioPlugin>(new TVst3Plug()); }
 
 bool TVst3Host::IsEnabled() const {
   const TAudioPluginHostPrefs* prefs = TAudioPluginHostPrefs::Instance();

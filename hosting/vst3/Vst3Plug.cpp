@@ -8,15 +8,12 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/Command.h"
-#include "base/threads/PendingCommandList.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
-#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/vst3/Vst3Host.h"
 #include "hosting/vst3/Vst3MidiEventList.h"
 #include "hosting/vst3/Vst3Module.h"
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
-#include "hosting/vst3/Vst3PlugEditor.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
 #include "hosting/vst3/Vst3PresetMemoryStream.h"
 
@@ -88,6 +85,10 @@ private:
 
 }  // namespace
 
+
+// The back end makes its plug-ins here, beside the plug-in, which asks the back end for its
+// scanning state and its host context.
+TPtr<TAudioPlugin> TVst3Host::CreateLocalPlugin() { return TPtr<TAudioPlugin>(new TVst3Plug()); }
 
 TVst3Plug::TVst3Plug() : mShowFatalError(TVst3Host::Instance() == nullptr || !TVst3Host::Instance()->IsScanning()) {
   mFloatingPointStates.Reset(LoadFloatingPointState() | TPluginFloatingPointStates::kFlushToZero);
@@ -217,16 +218,7 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
   ChangeBlockSize(-1);
   UpdatePrograms(true);
   UpdateParameterInfos(true);
-  if (IPlugView* view = CreatePlugView()) {
-    GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
-    mHasPlugView = true;
-    delete mEditor;
-    const TVst3EditorCreator creator = InstalledVst3EditorCreator();
-    mEditor = creator != nullptr ? creator(*this) : new TVst3PlugEditor(*this);
-  } else if (const TGenericEditorCreator generic = InstalledGenericEditorCreator()) {
-    delete mEditor;
-    mEditor = generic(*this);
-  }
+  MakeEditor();
   SetProcessing(true);
   return true;
 }

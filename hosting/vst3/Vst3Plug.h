@@ -14,6 +14,7 @@
 
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/host/Vst3EditorPort.h"
+#include "hosting/vst3/Vst3PlugPendingCommands.h"
 #include "model/devices/AudioPlugin.h"
 
 class TVst3PlugFrame;
@@ -33,11 +34,11 @@ class TVst3PlugFrame;
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-class TCommand;
-class TPendingCommandList;
 class TVst3Module;
 class TVst3MidiEventList;
 class TVst3ParamValueQueueList;
@@ -253,7 +254,7 @@ protected:
 
 private:
   // A pending command list with a closed state: posts to a closed list are refused.
-  struct TPendingCommands;
+  using TPendingCommands = TVst3PlugPendingCommands;
 
   // The guard's frame: the role's word in, the plug-in's word out, the crash reported.
   // Without logCrash the caller logs the crash itself (the box is still posted).
@@ -268,12 +269,17 @@ private:
   bool ConnectComponents();
   bool CheckProcessingSupport(const TVst3ClassInfo& info);
   void ReleaseInstance();
+  // The editor of a plug-in with a view of its own: the installed VST3 editor, else the least
+  // one (Vst3PlugEditor.h); the generic editor, when one is installed, for a plug-in without.
+  void MakeEditor();
   // Post a small function object (kept in the command itself, which comes from the posting
   // role's command pool, so the audio thread can post and run them without allocating).
   template <class TFunction>
   bool PostToAudio(TFunction&& function);
   template <class TFunction>
   bool PostToGui(TFunction&& function);
+  template <class TFunction>
+  static bool PostTo(TPendingCommands* commands, TFunction&& function);
   void AddProcessorPoint(Steinberg::Vst::ParamID id, double value);
   void SetControllerValue(Steinberg::Vst::ParamID id, double value);
   std::vector<Steinberg::Vst::ParameterInfo> ReadParameterInfos(std::vector<Steinberg::Vst::ParamID>* allIds) const;
@@ -362,4 +368,23 @@ bool TVst3Plug::GuardedFunctionCall(const char* label, TFunction&& function) {
   using TCallable = std::remove_reference_t<TFunction>;
   return RunGuarded(label, nullptr, [](void* raw) { (*static_cast<TCallable*>(raw))(); },
                     const_cast<void*>(static_cast<const void*>(&function)));
+}
+
+template <class TFunction>
+bool TVst3Plug::PostTo(TPendingCommands* commands, TFunction&& function) {
+  if (commands == nullptr) {
+    return false;
+  }
+  using TStored = std::decay_t<TFunction>;
+  return commands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
+}
+
+template <class TFunction>
+bool TVst3Plug::PostToAudio(TFunction&& function) {
+  return PostTo(mAudioCommands.get(), std::forward<TFunction>(function));
+}
+
+template <class TFunction>
+bool TVst3Plug::PostToGui(TFunction&& function) {
+  return PostTo(mGuiCommands.get(), std::forward<TFunction>(function));
 }

@@ -1,5 +1,6 @@
 #include "hosting/vst3/Vst3PlugEditor.h"
 
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/vst3/Vst3Plug.h"
 
 #include <cstdint>
@@ -14,3 +15,17 @@ void TVst3PlugEditor::Open(const TPointT<int>&, void* parentWindow) {
 }
 
 void TVst3PlugEditor::Close() { mPlug.CloseEditorView(); }
+
+// The plug-in chooses its editor beside the least one it falls back to.
+void TVst3Plug::MakeEditor() {
+  if (Steinberg::IPlugView* view = CreatePlugView()) {
+    GuardedFunctionCall("IPlugView::~IPlugView", [&] { view->release(); });
+    mHasPlugView = true;
+    delete mEditor;
+    const TVst3EditorCreator creator = InstalledVst3EditorCreator();
+    mEditor = creator != nullptr ? creator(*this) : new TVst3PlugEditor(*this);
+  } else if (const TGenericEditorCreator generic = InstalledGenericEditorCreator()) {
+    delete mEditor;
+    mEditor = generic(*this);
+  }
+}

@@ -2,17 +2,16 @@
 
 // The pending command lists of a hosted VST3 plug-in (one run by the audio side before each
 // block, one by the GUI side's idle call), with the closed state that release sets: a post to
-// a closed list is refused and its command released without running.
+// a closed list is refused and its command released without running. The plug-in's posts
+// (TVst3Plug::PostToAudio, PostToGui) wrap a function object in a TVst3FunctionCommand.
 
 #include "base/threads/Command.h"
 #include "base/threads/PendingCommandList.h"
-#include "hosting/vst3/Vst3Plug.h"
 
 #include <atomic>
-#include <type_traits>
 #include <utility>
 
-struct TVst3Plug::TPendingCommands {
+struct TVst3PlugPendingCommands {
   std::atomic<bool> mClosed{false};
   TPendingCommandList mList;
 
@@ -45,21 +44,3 @@ public:
 private:
   TFunction mFunction;
 };
-
-template <class TFunction>
-bool TVst3Plug::PostToAudio(TFunction&& function) {
-  if (mAudioCommands == nullptr) {
-    return false;
-  }
-  using TStored = std::decay_t<TFunction>;
-  return mAudioCommands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
-}
-
-template <class TFunction>
-bool TVst3Plug::PostToGui(TFunction&& function) {
-  if (mGuiCommands == nullptr) {
-    return false;
-  }
-  using TStored = std::decay_t<TFunction>;
-  return mGuiCommands->Post(new TVst3FunctionCommand<TStored>(std::forward<TFunction>(function)));
-}

@@ -22,3 +22,7 @@ constexpr TCharacterPair HexByteCharacterPair(int value) {
   const int byte = value < 0 ? 0 : (value > 255 ? 255 : value);
   return MakeCharacterPair(kDigits[byte >> 4], kDigits[byte & 0x0F]);
 }
+
+// Two hex digits read back as a byte: 16 × v(first) + v(second): v('0'..'9') 0..9, v('A'..'F')
+// 10..15, any character above 'F' 15, anything else 0.
+uint8_t ParseHexByteMnemonic(TCharacterPair pair);

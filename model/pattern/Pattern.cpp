@@ -15,6 +15,34 @@ int PatternLinesInRange(int count) { return std::clamp(count, 1, TPattern::kMaxN
 
 }  // namespace
 
+// The events of the slot list (PatternTrackListEvents.h), which hold the pattern weakly, are made
+// beside it.
+TPatternTrackWasAddedObservable::TPatternTrackWasAddedObservable() = default;
+
+TPatternTrackWasAddedObservable::TPatternTrackWasAddedObservable(const TDocumentWasAddedObservable& listEvent,
+                                                                 TPatternTrack* track, TPattern* pattern,
+                                                                 int aliasPatternIndex)
+    : TDocumentWasAddedObservable(listEvent), mpTrack(track), mPattern(pattern), mAliasPatternIndex(aliasPatternIndex) {}
+
+TPatternTrackWasAddedObservable::~TPatternTrackWasAddedObservable() = default;
+
+TPatternTrackWasRemovedObservable::TPatternTrackWasRemovedObservable() = default;
+
+TPatternTrackWasRemovedObservable::TPatternTrackWasRemovedObservable(const TDocumentWasRemovedObservable& listEvent,
+                                                                     TPatternTrack* track, TPattern* pattern)
+    : TDocumentWasRemovedObservable(listEvent), mpTrack(track), mPattern(pattern) {}
+
+TPatternTrackWasRemovedObservable::~TPatternTrackWasRemovedObservable() = default;
+
+TPatternTracksSwappedObservable::TPatternTracksSwappedObservable() = default;
+
+TPatternTracksSwappedObservable::TPatternTracksSwappedObservable(
+    const TDocumentListElementsSwappedObservable& listEvent, TPatternTrack* first, TPatternTrack* second,
+    TPattern* pattern)
+    : TDocumentListElementsSwappedObservable(listEvent), mpFirst(first), mpSecond(second), mPattern(pattern) {}
+
+TPatternTracksSwappedObservable::~TPatternTracksSwappedObservable() = default;
+
 TPattern::TPattern() : mpTracks(new TDocumentList<TPatternTrack>()) {
   const int flags = kXmlReadWrite | kUndoable;
   AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), flags);

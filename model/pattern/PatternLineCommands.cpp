@@ -11,16 +11,6 @@ bool IsOneOf(char character, const char* set) {
   return character != 0 && std::strchr(set, character) != nullptr;
 }
 
-int HexCharacterValue(char character) {
-  if (character >= '0' && character <= '9') {
-    return character - '0';
-  }
-  if (character >= 'A' && character <= 'F') {
-    return character - 'A' + 10;
-  }
-  return static_cast<unsigned char>(character) > 'F' ? 15 : 0;
-}
-
 // '0'..'8' as the first digit of a value, and the empty pair, are the plain values of the
 // volume and panning columns.
 bool IsVolPanValue(TCharacterPair pair) {
@@ -75,11 +65,6 @@ void RemapDeviceCommandParameter(TPatternLineEffectColumn& column, int (*map)(in
   } else {
     column.mNumber = MakeDeviceEffectNumber(Base36DigitValue(FirstCharacter(column.mNumber)), mapped);
   }
-}
-
-uint8_t ParseHexByteMnemonic(TCharacterPair pair) {
-  return static_cast<uint8_t>(16 * HexCharacterValue(FirstCharacter(pair)) +
-                              HexCharacterValue(SecondCharacter(pair)));
 }
 
 ECommandClass EffectCommandClass(TCharacterPair number) {

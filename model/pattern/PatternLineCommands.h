@@ -39,9 +39,6 @@ int RemappableDeviceCommandPosition(TCharacterPair number);
 // Such a command with its parameter renumbered; a parameter mapped to 15 (none) empties the
 // column.
 void RemapDeviceCommandParameter(TPatternLineEffectColumn& column, int (*map)(int));
-// 16 × v(first) + v(second): v('0'..'9') 0..9, v('A'..'F') 10..15, any character above 'F'
-// 15, anything else 0.
-uint8_t ParseHexByteMnemonic(TCharacterPair pair);
 
 ECommandClass EffectCommandClass(TCharacterPair number);
 ECommandClass VolumeColumnCommandClass(TCharacterPair volume);

@@ -1,7 +1,6 @@
 #include "model/pattern/PatternLineMnemonics.h"
 
 #include "model/pattern/CharacterPair.h"
-#include "model/pattern/PatternLineCommands.h"
 #include "model/pattern/PatternLineNoteColumn.h"
 
 #include <array>

@@ -5,8 +5,6 @@
 #include "base/threads/ThreadManager.h"
 #include "document/NamingRules.h"
 #include "model/GlobalSongData.h"
-#include "model/pattern/Pattern.h"
-#include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSongContext.h"
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
 #include "model/tracks/SequencerTrack.h"
@@ -55,6 +53,24 @@ constexpr int kFirstLinesPerBeatEngine = 3;
 
 }  // namespace
 
+// An automation that caches no indices takes those of the slot that holds it
+// (PatternTrackAutomation.h), asked beside the slot.
+int TPatternTrackAutomation::GetPatternIndex() const {
+  if (mPatternIndex >= 0 || mExplicitIndices) {
+    return mPatternIndex;
+  }
+  const auto* slot = dynamic_cast<const TPatternTrack*>(GetParentNode());
+  return slot ? slot->GetPatternIndex() : -1;
+}
+
+int TPatternTrackAutomation::GetTrackIndex() const {
+  if (mTrackIndex >= 0 || mExplicitIndices) {
+    return mTrackIndex;
+  }
+  const auto* slot = dynamic_cast<const TPatternTrack*>(GetParentNode());
+  return slot ? slot->GetTrackIndex() : -1;
+}
+
 TPatternTrack::TPatternTrack()
     : mpAutomations(new TPatternTrackAutomation()), mpAutomationCache(new TPatternTrackAutomationCacheImpl(this)) {
   AcquirePatternTrackNames();
@@ -76,86 +92,14 @@ void TPatternTrack::OnAfterLoading(bool succeeded) {
   }
 }
 
-// ---- place
-
-TPattern* TPatternTrack::GetPattern() const {
-  return mpPattern ? mpPattern : dynamic_cast<TPattern*>(GetParentNode());
-}
-
-TPatternPool* TPatternTrack::ConnectedPool() const { return mpPattern ? mpPattern->Pool() : nullptr; }
-
-TPatternSongContext* TPatternTrack::SongContext() const {
-  // The connected pool knows its song: no search of the document root per line.
-  if (const TPatternPool* pool = ConnectedPool()) {
-    return pool->Song();
-  }
-  return PatternSongContextOf(*this);
-}
-
-int TPatternTrack::GetPatternIndex() const {
-  if (mPatternIndex >= 0 || mExplicitIndices) {
-    return mPatternIndex;
-  }
-  const TPattern* pattern = GetPattern();
-  return pattern ? pattern->GetIndex() : -1;
-}
-
-void TPatternTrack::SetPatternIndex(int index, bool isExplicit) {
-  mExplicitIndices = isExplicit;
-  if (index == mPatternIndex) {
-    return;
-  }
-  mPatternIndex = index;
-  TPatternPool::NoteAliasLayoutChange();
-  if (mpAutomations->CachedPatternIndex() != index) {
-    mpAutomations->SetPatternIndex(index, isExplicit);
-    if (const TPattern* pattern = GetPattern()) {
-      mpAutomations->SetNumberOfLines(pattern->NumberOfLines());
-    }
-  }
-}
-
-int TPatternTrack::GetTrackIndex() const {
-  if (mTrackIndex >= 0 || mExplicitIndices) {
-    return mTrackIndex;
-  }
-  TPattern* pattern = GetPattern();
-  return pattern ? pattern->Tracks().IndexOf(this) : -1;
-}
-
-void TPatternTrack::SetTrackIndex(int index, bool isExplicit) {
-  mExplicitIndices = isExplicit;
-  if (index != mTrackIndex) {
-    TPatternPool::NoteAliasLayoutChange();
-  }
-  mTrackIndex = index;
-  mpAutomations->SetTrackIndex(index, isExplicit);
-}
+// ---- place (the slot's pattern, pool and indices: PatternTrackPlace.cpp)
 
 TSequencerTrack* TPatternTrack::GetSequencerTrack() const {
   const TPatternSongContext* song = SongContext();
   return song ? song->Tracks().At(GetTrackIndex()) : nullptr;
 }
 
-TPatternTrack* TPatternTrack::SlotInPattern(int patternIndex) const {
-  const TPatternSongContext* song = SongContext();
-  const TPattern* pattern = song ? song->PatternPool().PatternAt(patternIndex) : nullptr;
-  return pattern ? pattern->Track(GetTrackIndex()) : nullptr;
-}
-
 // ---- layout
-
-void TPatternTrack::SetNumberOfLines(int count) {
-  if (count == mNumberOfLines) {
-    return;
-  }
-  mNumberOfLines = count;
-  mpAutomationCache->Rebuild();
-  mpAutomations->SetNumberOfLines(count);
-  if (TPattern* pattern = GetPattern()) {
-    pattern->SetNumberOfLines(count);
-  }
-}
 
 int TPatternTrack::VisibleNoteColumns() const {
   const TSequencerTrack* track = GetSequencerTrack();
@@ -354,23 +298,6 @@ TPatternTrack* TPatternTrack::GetAliasTarget() const {
   return target && target != this && target->mAliasPatternIndex.Value() == -1 ? target : nullptr;
 }
 
-std::vector<int> TPatternTrack::CollectAliasingPatterns() const {
-  std::vector<int> patterns;
-  const TPatternSongContext* song = SongContext();
-  const int own = GetPatternIndex();
-  if (!song || own < 0) {
-    return patterns;
-  }
-  const TPatternPool& pool = song->PatternPool();
-  for (int i = 0; i < pool.NumberOfPatterns(); ++i) {
-    const TPatternTrack* slot = SlotInPattern(i);
-    if (slot && slot != this && slot->mAliasPatternIndex.Value() == own) {
-      patterns.push_back(i);
-    }
-  }
-  return patterns;
-}
-
 void TPatternTrack::CreateSlotAlias(int patternIndex) {
   if (patternIndex == -1) {
     ReleaseSlotAlias();
@@ -423,21 +350,7 @@ void TPatternTrack::SendAliasEvent(int aliasIndex, int code) {
   event->Notify(code);
 }
 
-void TPatternTrack::OnAliasIndexChanged(TObservable* sender, int code) {
-  TPatternPool::NoteAliasLayoutChange();
-  if (mAliasPatternIndex.Value() != -1 && IsLoading()) {
-    return;
-  }
-  if (code == TObservable::kWillChange) {
-    SendAliasEvent(mAliasPatternIndex.Value(), code);
-  } else if (code == TObservable::kDidChange) {
-    mpAutomationCache->Rebuild();
-    ContentFlag() = HasContent();
-    SendAliasEvent(mAliasPatternIndex.Value(), code);
-  }
-}
-
-// ---- line changes
+// ---- line changes (heard and held: PatternTrackPlace.cpp)
 
 void TPatternTrack::UpdateCacheForColumns(TPatternTrack& slot, const TPatternLine& oldLine,
                                           const TPatternLine& newLine) {
@@ -451,64 +364,6 @@ void TPatternTrack::UpdateCacheForColumns(TPatternTrack& slot, const TPatternLin
                                                    ? newLine.EffectColumn(column)
                                                    : TPatternLineEffectColumn::Empty();
     slot.AutomationCache().OnEffectColumnChanged(column, oldValue, newValue);
-  }
-}
-
-void TPatternTrack::OnLineChanged(int row, const TPatternLine& oldLine, const TPatternLine& newLine) {
-  if (row == -1) {
-    return;
-  }
-  if (TPatternPool* pool = ConnectedPool(); pool && pool->IsHoldingLineWrites()) {
-    pool->HoldLineChange(*this, row, oldLine);
-    return;
-  }
-  // The caches first: the line's listeners may ask them about the line already.
-  UpdateCachesForLine(row, oldLine, newLine);
-  TPatternLineContainer::OnLineChanged(row, oldLine, newLine);
-}
-
-void TPatternTrack::UpdateCachesForLine(int row, const TPatternLine& oldLine, const TPatternLine& newLine) {
-  const int track = GetTrackIndex();
-  if (row == -1 || track == -1 || (mAliasPatternIndex.Value() != -1 && IsLoading())) {
-    return;
-  }
-  const int own = GetPatternIndex();
-  UpdateCacheForColumns(*this, oldLine, newLine);
-  if (own == -1) {
-    return;
-  }
-  if (TPatternPool* pool = ConnectedPool()) {
-    for (TPatternTrack* slot : pool->AliasingSlots(own, track)) {
-      if (slot != this) {
-        UpdateCacheForColumns(*slot, oldLine, newLine);
-      }
-    }
-    return;
-  }
-  const TPatternSongContext* song = SongContext();
-  if (!song) {
-    return;
-  }
-  const TPatternPool& pool = song->PatternPool();
-  for (int i = 0; i < pool.NumberOfPatterns(); ++i) {
-    TPatternTrack* slot = SlotInPattern(i);
-    if (slot && slot != this && slot->mAliasPatternIndex.Value() == own) {
-      UpdateCacheForColumns(*slot, oldLine, newLine);
-    }
-  }
-}
-
-void TPatternTrack::RebuildCachesOfShownLines() {
-  mpAutomationCache->Rebuild();
-  const int own = GetPatternIndex();
-  TPatternPool* pool = ConnectedPool();
-  if (own == -1 || !pool) {
-    return;
-  }
-  for (TPatternTrack* slot : pool->AliasingSlots(own, GetTrackIndex())) {
-    if (slot != this) {
-      slot->AutomationCache().Rebuild();
-    }
   }
 }
 

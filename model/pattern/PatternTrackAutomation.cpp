@@ -7,7 +7,6 @@
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/PatternSongContext.h"
-#include "model/pattern/PatternTrack.h"
 #include "model/tracks/SequencerTrack.h"
 
 namespace {
@@ -18,6 +17,24 @@ TPatternTrackEnvelope* EnvelopeOfListEvent(TObservable* sender) {
 }
 
 }  // namespace
+
+// An envelope that caches no indices takes those of the automation that holds it
+// (PatternTrackEnvelope.h), asked beside the automation.
+int TPatternTrackEnvelope::GetTrackIndex() const {
+  if (mCachedTrackIndex >= 0) {
+    return mCachedTrackIndex;
+  }
+  const auto* automation = dynamic_cast<const TPatternTrackAutomation*>(GetParentNode());
+  return automation ? automation->GetTrackIndex() : -1;
+}
+
+int TPatternTrackEnvelope::GetPatternIndex() const {
+  if (mCachedPatternIndex >= 0) {
+    return mCachedPatternIndex;
+  }
+  const auto* automation = dynamic_cast<const TPatternTrackAutomation*>(GetParentNode());
+  return automation ? automation->GetPatternIndex() : -1;
+}
 
 TPatternTrackAutomation::TPatternTrackAutomation() : mpEnvelopes(new TDocumentList<TPatternTrackEnvelope>()) {
   AddNodeMember(mpEnvelopes.Get(), MemberNameToElementName(TString(u"mpEnvelopes")), kXmlReadWrite | kUndoable);
@@ -38,22 +55,6 @@ TPatternTrackAutomation::~TPatternTrackAutomation() {
 }
 
 TPatternSongContext* TPatternTrackAutomation::Song() const { return PatternSongContextOf(*this); }
-
-int TPatternTrackAutomation::GetPatternIndex() const {
-  if (mPatternIndex >= 0 || mExplicitIndices) {
-    return mPatternIndex;
-  }
-  const auto* slot = dynamic_cast<const TPatternTrack*>(GetParentNode());
-  return slot ? slot->GetPatternIndex() : -1;
-}
-
-int TPatternTrackAutomation::GetTrackIndex() const {
-  if (mTrackIndex >= 0 || mExplicitIndices) {
-    return mTrackIndex;
-  }
-  const auto* slot = dynamic_cast<const TPatternTrack*>(GetParentNode());
-  return slot ? slot->GetTrackIndex() : -1;
-}
 
 void TPatternTrackAutomation::SetPatternIndex(int index, bool isExplicit) {
   mExplicitIndices = isExplicit;

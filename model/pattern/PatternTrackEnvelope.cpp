@@ -7,7 +7,6 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/pattern/PatternSongContext.h"
-#include "model/pattern/PatternTrackAutomation.h"
 #include "model/tracks/SequencerTrack.h"
 
 #include <cstdint>
@@ -35,6 +34,22 @@ int CurrentMixerParameterIndex(int legacyIndex) {
 }
 
 }  // namespace
+
+// The envelope's curve event (PatternTrackEnvelopeContentChangedObservable.h), which holds the
+// envelope weakly, is made beside it.
+TPatternTrackEnvelopeContentChangedObservable::TPatternTrackEnvelopeContentChangedObservable() = default;
+
+TPatternTrackEnvelopeContentChangedObservable::TPatternTrackEnvelopeContentChangedObservable(
+    int trackIndex, int patternIndex, int deviceIndex, int parameterIndex, TPatternTrackEnvelope* envelope,
+    TEnvelopeData* data)
+    : mTrackIndex(trackIndex),
+      mPatternIndex(patternIndex),
+      mDeviceIndex(deviceIndex),
+      mParameterIndex(parameterIndex),
+      mEnvelope(envelope),
+      mpData(data) {}
+
+TPatternTrackEnvelopeContentChangedObservable::~TPatternTrackEnvelopeContentChangedObservable() = default;
 
 TPatternTrackEnvelope::TPatternTrackEnvelope() : mpEnvelope(new TEnvelope()) {
   mpEnvelope->mPlayMode.SetEnumValue(TEnvelope::kLines);
@@ -68,22 +83,6 @@ void TPatternTrackEnvelope::Register() {
 
 TPatternTrackEnvelope::~TPatternTrackEnvelope() {
   mpEnvelope->ContentChangedObservable().RemoveNotifier(this, &TPatternTrackEnvelope::OnCurveChanged);
-}
-
-int TPatternTrackEnvelope::GetTrackIndex() const {
-  if (mCachedTrackIndex >= 0) {
-    return mCachedTrackIndex;
-  }
-  const auto* automation = dynamic_cast<const TPatternTrackAutomation*>(GetParentNode());
-  return automation ? automation->GetTrackIndex() : -1;
-}
-
-int TPatternTrackEnvelope::GetPatternIndex() const {
-  if (mCachedPatternIndex >= 0) {
-    return mCachedPatternIndex;
-  }
-  const auto* automation = dynamic_cast<const TPatternTrackAutomation*>(GetParentNode());
-  return automation ? automation->GetPatternIndex() : -1;
 }
 
 void TPatternTrackEnvelope::SetCachedIndices(int trackIndex, int patternIndex) {

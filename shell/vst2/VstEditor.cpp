@@ -6,6 +6,7 @@
 #include "base/system/Clock.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "shell/vst2/VstTexts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,21 +27,21 @@ int16_t VstEditorRectSide(int32_t value) {
 
 }  // namespace
 
-TVstPluginShell::TVstEditor::TVstEditor(TVstPluginShell* shell, TGui* gui)
-    : TPluginEditorWindow(gui, u"VST Shell"), AEffEditor(shell), mpShell(shell) {}
+TVstEditor::TVstEditor(AudioEffectX* effect, TAudioPluginShell::TGui* gui)
+    : TPluginEditorWindow(gui, u"VST Shell"), AEffEditor(effect), mpEffect(effect) {}
 
-TVstPluginShell::TVstEditor::~TVstEditor() {
+TVstEditor::~TVstEditor() {
   mOpenForTimer = false;
   if (IsEditorOpen()) {
     CloseEditor();
   }
 }
 
-bool TVstPluginShell::TVstEditor::getRect(ERect** rect) {
+bool TVstEditor::getRect(ERect** rect) {
   if (!rect) {
     return false;
   }
-  const TEditorSize size = HostSize();
+  const TAudioPluginShell::TEditorSize size = HostSize();
   mRect.top = 0;
   mRect.left = 0;
   mRect.bottom = VstEditorRectSide(size.mY);
@@ -49,7 +50,7 @@ bool TVstPluginShell::TVstEditor::getRect(ERect** rect) {
   return true;
 }
 
-bool TVstPluginShell::TVstEditor::open(void* parent) {
+bool TVstEditor::open(void* parent) {
   if (!parent) {
     Log(u"Host provides no valid window parent ptr for editor");
     return false;
@@ -65,20 +66,20 @@ bool TVstPluginShell::TVstEditor::open(void* parent) {
   return opened;
 }
 
-void TVstPluginShell::TVstEditor::close() {
+void TVstEditor::close() {
   mOpenForTimer = false;
   systemWindow = nullptr;
   CloseEditor();
   EndShellFrame();
 }
 
-void TVstPluginShell::TVstEditor::idle() {
+void TVstEditor::idle() {
   mLastHostIdle.store(SystemTickCount(), std::memory_order_relaxed);
   mHostIdles.store(true, std::memory_order_release);
   PumpAndIdle();
 }
 
-bool TVstPluginShell::TVstEditor::RunIdleFromTimer() {
+bool TVstEditor::RunIdleFromTimer() {
   if (!mOpenForTimer.load(std::memory_order_acquire)) {
     return false;
   }
@@ -92,7 +93,7 @@ bool TVstPluginShell::TVstEditor::RunIdleFromTimer() {
   return true;
 }
 
-void TVstPluginShell::TVstEditor::RunTimerFrame(void* editor) {
+void TVstEditor::RunTimerFrame(void* editor) {
   auto* self = static_cast<TVstEditor*>(editor);
   // Under the role's lock: a host call closing the editor waits for this frame. Nothing may
   // leave into the timer's thread, which would end the host.
@@ -104,7 +105,7 @@ void TVstPluginShell::TVstEditor::RunTimerFrame(void* editor) {
   }
 }
 
-int32_t TVstPluginShell::TVstEditor::HostKeyboardWorkaroundFlags() {
+int32_t TVstEditor::HostKeyboardWorkaroundFlags() {
   const int32_t known = gVstEditorWorkaroundFlags.load(std::memory_order_acquire);
   if (known >= 0) {
     return known;
@@ -115,9 +116,9 @@ int32_t TVstPluginShell::TVstEditor::HostKeyboardWorkaroundFlags() {
   }
   const TString program = ExtractFileName(ModuleFilePath(false));
   char vendor[kVstEditorVendorTextSize + 1] = {};
-  mpShell->hostCallback(audioMasterGetVendorString, 0, 0, vendor);
+  mpEffect->hostCallback(audioMasterGetVendorString, 0, 0, vendor);
   vendor[kVstEditorVendorTextSize] = 0;
-  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, TVstPluginShell::ReadText(vendor, kVstEditorVendorTextSize));
+  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, ReadVstText(vendor, kVstEditorVendorTextSize));
   if (flags & kHostKeyboardHookEvents) {
     WriteLogEntry(TString(u"VST Shell"),
                   FormatWithString(TString(u"Enabled HookKeysboardEvents workaround for %s"), program));
@@ -126,6 +127,6 @@ int32_t TVstPluginShell::TVstEditor::HostKeyboardWorkaroundFlags() {
   return static_cast<int32_t>(flags);
 }
 
-void TVstPluginShell::TVstEditor::ForgetHostKeyboardWorkaroundFlags() {
+void TVstEditor::ForgetHostKeyboardWorkaroundFlags() {
   gVstEditorWorkaroundFlags.store(-1, std::memory_order_release);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// TVstPluginShell::TVstEditor: the VST 2.4 editor of an instance. It puts the instance's GUI into
-// the window the host offers (the open opcode's pointer is the host's X11 window id) and runs
-// the GUI's frames from the host's idle opcode, or from the shells' idle timer while the host
-// stops idling (TPluginEditorWindow holds the shared steps).
+// TVstEditor: the VST 2.4 editor of an instance. It puts the instance's GUI into the window the
+// host offers (the open opcode's pointer is the host's X11 window id) and runs the GUI's frames
+// from the host's idle opcode, or from the shells' idle timer while the host stops idling
+// (TPluginEditorWindow holds the shared steps). Its effect (TVstPluginShell) owns it and sends
+// it the editor opcodes; the editor knows the effect only as the host's callback.
 //
 //   opcode 13  get rectangle: (0, 0, height, width) of the GUI in host pixels, valid until the
 //              next call
@@ -14,13 +15,13 @@
 
 #include "shell/editor/PluginEditorWindow.h"
 #include "shell/vst2/AEffEditor.h"
-#include "shell/vst2/VstPluginShell.h"
+#include "shell/vst2/AudioEffectX.h"
 
 #include <atomic>
 
-class TVstPluginShell::TVstEditor : public TPluginEditorWindow, public AEffEditor {
+class TVstEditor : public TPluginEditorWindow, public AEffEditor {
 public:
-  TVstEditor(TVstPluginShell* shell, TGui* gui);
+  TVstEditor(AudioEffectX* effect, TAudioPluginShell::TGui* gui);
   ~TVstEditor() override;
 
   bool getRect(ERect** rect) override;
@@ -45,7 +46,7 @@ public:
 private:
   static void RunTimerFrame(void* editor);
 
-  TVstPluginShell* mpShell;
+  AudioEffectX* mpEffect;
   ERect mRect{};
   std::atomic<bool> mOpenForTimer{false};
   std::atomic<bool> mHostIdles{false};

@@ -8,6 +8,7 @@
 #include "base/threads/ThreadManager.h"
 #include "shell/instance/PluginInstanceFactory.h"
 #include "shell/vst2/VstPluginShell.h"
+#include "shell/vst2/VstTexts.h"
 
 #include <atomic>
 #include <cstring>
@@ -21,7 +22,7 @@ TString VstEntryHostText(audioMasterCallback audioMaster, int32_t opcode) {
   char text[kVstMaxVendorStrLen + 1] = {};
   audioMaster(nullptr, opcode, 0, 0, text, 0.0f);
   text[kVstMaxVendorStrLen] = 0;
-  return TVstPluginShell::ReadText(text, kVstMaxVendorStrLen);
+  return ReadVstText(text, kVstMaxVendorStrLen);
 }
 
 void VstEntryLogHost(audioMasterCallback audioMaster) {

@@ -10,6 +10,7 @@
 #include "shell/engine/HostSampleScale.h"
 #include "shell/instance/HostProcessLimits.h"
 #include "shell/vst2/VstEditor.h"
+#include "shell/vst2/VstTexts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -197,30 +198,6 @@ int TVstPluginShell::ActiveInputPairs() const { return mpEngine->mNumInputs; }
 
 int TVstPluginShell::ActiveOutputPairs() const { return mpEngine->mNumOutputs; }
 
-void TVstPluginShell::CopyText(const TString& text, char* buffer, int size) {
-  if (!buffer || size <= 0) {
-    return;
-  }
-  const std::string bytes = text.ToStdString(TString::kEncodingUtf8);
-  std::size_t length = std::min(bytes.size(), static_cast<std::size_t>(size - 1));
-  if (length < bytes.size()) {
-    // Back to the start of the character that does not fit whole.
-    while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
-      --length;
-    }
-  }
-  std::memcpy(buffer, bytes.data(), length);
-  buffer[length] = 0;
-}
-
-TString TVstPluginShell::ReadText(const char* text, int limit) {
-  if (!text) {
-    return TString();
-  }
-  const std::size_t length = strnlen(text, static_cast<std::size_t>(limit));
-  return TString(std::string(text, length).c_str(), TString::kEncodingUtf8);
-}
-
 VstIntPtr TVstPluginShell::dispatcher(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   switch (opcode) {
     case effEditGetRect:
@@ -286,22 +263,22 @@ void TVstPluginShell::setProgram(int32_t program) {
 int32_t TVstPluginShell::getProgram() { return mpDocument->CurrentProgram(); }
 
 void TVstPluginShell::setProgramName(char* name) {
-  mpDocument->SetProgramName(mpDocument->CurrentProgram(), ReadText(name, kVstMaxNameLen));
+  mpDocument->SetProgramName(mpDocument->CurrentProgram(), ReadVstText(name, kVstMaxNameLen));
 }
 
 void TVstPluginShell::getProgramName(char* name) {
-  CopyText(mpDocument->ProgramName(mpDocument->CurrentProgram()), name, kVstMaxProgNameLen);
+  CopyVstText(mpDocument->ProgramName(mpDocument->CurrentProgram()), name, kVstMaxProgNameLen);
 }
 
 void TVstPluginShell::getParameterLabel(int32_t index, char* label) {
   if (index >= 0 && index < mpDocument->ParameterCount()) {
-    CopyText(mpDocument->ParameterInfo(index).mUnit, label, kVstShellParameterTextSize);
+    CopyVstText(mpDocument->ParameterInfo(index).mUnit, label, kVstShellParameterTextSize);
   }
 }
 
 void TVstPluginShell::getParameterName(int32_t index, char* text) {
   if (index >= 0 && index < mpDocument->ParameterCount()) {
-    CopyText(mpDocument->ParameterInfo(index).mName, text, kVstShellParameterTextSize);
+    CopyVstText(mpDocument->ParameterInfo(index).mName, text, kVstShellParameterTextSize);
   }
 }
 
@@ -318,7 +295,7 @@ void TVstPluginShell::getParameterDisplay(int32_t index, char* text) {
     }
     display.Trim();
   }
-  CopyText(display, text, kVstMaxProgNameLen);
+  CopyVstText(display, text, kVstMaxProgNameLen);
 }
 
 void TVstPluginShell::setSampleRate(float rate) {
@@ -705,7 +682,7 @@ bool TVstPluginShell::getProgramNameIndexed(int32_t category, int32_t index, cha
   if (index < 0 || index >= mpDocument->ProgramCount()) {
     return false;
   }
-  CopyText(mpDocument->ProgramName(index), text, kVstMaxProgNameLen);
+  CopyVstText(mpDocument->ProgramName(index), text, kVstMaxProgNameLen);
   return true;
 }
 
@@ -721,8 +698,8 @@ bool TVstPluginShell::PinProperties(int pin, bool input, VstPinProperties* prope
   std::memset(properties, 0, sizeof(*properties));
   if (pin < 2 * active) {
     const TString name = input ? mpEngine->InputChannelName(pin) : mpEngine->OutputChannelName(pin);
-    CopyText(name, properties->label, kVstMaxLabelLen);
-    CopyText(name, properties->shortLabel, kVstMaxShortLabelLen);
+    CopyVstText(name, properties->label, kVstMaxLabelLen);
+    CopyVstText(name, properties->shortLabel, kVstMaxShortLabelLen);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
   }
   return true;
@@ -774,12 +751,12 @@ bool TVstPluginShell::getSpeakerArrangement(VstSpeakerArrangement** input, VstSp
 }
 
 bool TVstPluginShell::getEffectName(char* name) {
-  CopyText(TString(u"Korvane Lumbo"), name, kVstMaxVendorStrLen);
+  CopyVstText(TString(u"Korvane Lumbo"), name, kVstMaxVendorStrLen);
   return true;
 }
 
 bool TVstPluginShell::getVendorString(char* text) {
-  CopyText(TString(u"Korvane"), text, kVstMaxVendorStrLen);
+  CopyVstText(TString(u"Korvane"), text, kVstMaxVendorStrLen);
   return true;
 }
 
@@ -799,7 +776,7 @@ VstIntPtr TVstPluginShell::vendorSpecific(int32_t index, VstIntPtr value, void* 
     if (!validParameter) {
       return 0;
     }
-    CopyText(mpDocument->ParameterValueText(parameter, opt), text, kVstShellVendorTextSize);
+    CopyVstText(mpDocument->ParameterValueText(parameter, opt), text, kVstShellVendorTextSize);
     return 1;
   }
   if (index == effString2Parameter) {
@@ -807,7 +784,7 @@ VstIntPtr TVstPluginShell::vendorSpecific(int32_t index, VstIntPtr value, void* 
       return 0;
     }
     float parsed = 0.0f;
-    if (!mpDocument->ParameterValueFromText(parameter, ReadText(text, kVstShellVendorTextSize), parsed)) {
+    if (!mpDocument->ParameterValueFromText(parameter, ReadVstText(text, kVstShellVendorTextSize), parsed)) {
       return -1;
     }
     std::snprintf(text, kVstShellVendorTextSize, "%f", parsed);
@@ -837,7 +814,7 @@ int32_t TVstPluginShell::canDo(char* text) {
   if (asked == "openCloseAnyThread" || asked == "midiProgramNames") {
     return -1;
   }
-  VstShellLog(FormatWithString(TString(u"Unsupported host canDo: %s"), ReadText(text, 256)));
+  VstShellLog(FormatWithString(TString(u"Unsupported host canDo: %s"), ReadVstText(text, 256)));
   return 0;
 }
 

@@ -45,10 +45,10 @@ private:
   TPtr<TVstPluginShell> mpShell;
 };
 
+class TVstEditor;
+
 class TVstPluginShell : public TAudioPluginShell, public AudioEffectX, public TShellIdleClient {
 public:
-  class TVstEditor;
-
   static constexpr int32_t kVstVersion = 144;
   // "SerP" and "sCeA", the first character in the lowest byte: the host announces that it
   // serialises parameters as texts.
@@ -133,12 +133,6 @@ public:
 
   bool IsOpen() const { return mIsOpen; }
   bool IsResumed() const { return mIsResumed; }
-
-  // The UTF-8 bytes of the text in a buffer of `size` bytes: cut at a whole character to at
-  // most size - 1 bytes, zero-terminated.
-  static void CopyText(const TString& text, char* buffer, int size);
-  // At most `limit` bytes of a zero-terminated UTF-8 text.
-  static TString ReadText(const char* text, int limit);
 
 private:
   static constexpr int kMidiOutBlock = 512;

@@ -223,3 +223,13 @@ void Vst3ShellReleaseInstance(TVst3PluginShell* shell) {
     // Nothing may leave into the host.
   }
 }
+
+// An instance ends with its last reference, through the count of live instances.
+uint32 PLUGIN_API TVst3PluginShell::release() {
+  const int32_t count = mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (count == 0) {
+    Vst3ShellReleaseInstance(this);
+    return 0;
+  }
+  return static_cast<uint32>(count);
+}

@@ -6,6 +6,7 @@
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "shell/vst3/Vst3HostRunLoop.h"
 #include "shell/vst3/Vst3ShellCall.h"
@@ -14,6 +15,7 @@
 #include <mutex>
 
 using namespace Steinberg;
+using namespace Steinberg::Vst;
 
 namespace {
 
@@ -228,3 +230,35 @@ int32_t TVst3PluginShell::TPluginEditor::HostKeyboardWorkaroundFlags() {
   gVst3EditorWorkaroundFlags.store(static_cast<int32_t>(flags), std::memory_order_release);
   return static_cast<int32_t>(flags);
 }
+
+// The shell's members that reach its editor view are built beside the view.
+
+IPlugView* PLUGIN_API TVst3PluginShell::createView(FIDString name) {
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mpGui || !mInitialized) {
+    return nullptr;
+  }
+  const TVst3ShellCall call(GlobalStorageIndex());
+  return new TPluginEditor(this);
+}
+
+void TVst3PluginShell::EndEditorView() {
+  if (mpEditorView) {
+    mpEditorView->OnShellTerminated();
+  }
+}
+
+bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) {
+  const TGlobalStorageScope storage(GlobalStorageIndex());
+  WriteLogEntry(TString(u"VST3 Shell"), FormatWithStrings2(TString(u"Requesting new window size: %s, %s"),
+                                                          IntToString(newSize.mX), IntToString(newSize.mY)));
+  if (!mpEditorView) {
+    return false;
+  }
+  if (mpEditorView->RequestResize(newSize)) {
+    return true;
+  }
+  WriteLogEntry(TString(u"VST Shell"), TString(u"Resize request failed. Force resize..."));
+  return false;
+}
+
+bool TVst3PluginShell::RunEditorIdle() { return mpEditorView && mpEditorView->RunIdleFromTimer(); }

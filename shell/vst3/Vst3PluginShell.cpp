@@ -10,8 +10,6 @@
 #include "hosting/vst3/Vst3Conversions.h"
 #include "shell/engine/HostSampleScale.h"
 #include "shell/instance/HostProcessLimits.h"
-#include "shell/vst3/Vst3Factory.h"
-#include "shell/vst3/Vst3PluginEditor.h"
 #include "shell/vst3/Vst3ShellCall.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -200,15 +198,6 @@ uint32 PLUGIN_API TVst3PluginShell::addRef() {
   return static_cast<uint32>(mReferenceCount.fetch_add(1, std::memory_order_acq_rel) + 1);
 }
 
-uint32 PLUGIN_API TVst3PluginShell::release() {
-  const int32_t count = mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (count == 0) {
-    Vst3ShellReleaseInstance(this);
-    return 0;
-  }
-  return static_cast<uint32>(count);
-}
-
 tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
   const TVst3ShellCall call(GlobalStorageIndex());
   const tresult result = TSingleComponentEffect::initialize(context);
@@ -264,9 +253,7 @@ tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
 
 tresult PLUGIN_API TVst3PluginShell::terminate() {
   const TVst3ShellCall call(GlobalStorageIndex());
-  if (mpEditorView) {
-    mpEditorView->OnShellTerminated();
-  }
+  EndEditorView();
   if (mInitialized) {
     mInitialized = false;
     UnregisterShellTimer(this);
@@ -289,22 +276,6 @@ void TVst3PluginShell::OnIdleTick() {
     application->OnIdle();
   }
 }
-
-bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) {
-  const TGlobalStorageScope storage(GlobalStorageIndex());
-  Vst3ShellLog(FormatWithStrings2(TString(u"Requesting new window size: %s, %s"), IntToString(newSize.mX),
-                                  IntToString(newSize.mY)));
-  if (!mpEditorView) {
-    return false;
-  }
-  if (mpEditorView->RequestResize(newSize)) {
-    return true;
-  }
-  WriteLogEntry(TString(u"VST Shell"), TString(u"Resize request failed. Force resize..."));
-  return false;
-}
-
-bool TVst3PluginShell::RunEditorIdle() { return mpEditorView && mpEditorView->RunIdleFromTimer(); }
 
 // ---- component
 
@@ -883,10 +854,16 @@ tresult PLUGIN_API TVst3PluginShell::process(ProcessData& data) {
   return result;
 }
 
-IPlugView* PLUGIN_API TVst3PluginShell::createView(FIDString name) {
-  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !mpGui || !mInitialized) {
-    return nullptr;
+void TVst3ShellHostCommand::Execute() {
+  switch (mKind) {
+    case kRestart:
+      mpShell->RestartComponent(mValue);
+      break;
+    case kProgramChanged:
+      mpShell->OnProgramChangedOnGuiRole(mValue != 0);
+      break;
+    case kParametersReplaced:
+      mpShell->OnParametersReplacedOnGuiRole();
+      break;
   }
-  const TVst3ShellCall call(GlobalStorageIndex());
-  return new TPluginEditor(this);
 }

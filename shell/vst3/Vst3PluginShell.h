@@ -219,6 +219,9 @@ private:
   void OnParametersReplaced(TObservable* sender, int code);
   void OnParameterInfosChanged(TObservable* sender, int code);
   void RegisterParameters();
+  // The terminate's word to an editor view still open (Vst3PluginEditor.cpp, beside the view,
+  // with the other members that reach it).
+  void EndEditorView();
   // Posts the function's command to the GUI role, or runs it at once on that role.
   void RunOnGuiRole(TCommand* command);
   // Step by step through a process call.
@@ -275,4 +278,18 @@ private:
   std::vector<TPluginParameter*> mPluginParameters;
   // Registered by the view itself; the view keeps the shell alive.
   TPluginEditor* mpEditorView = nullptr;
+};
+
+// What the shell tells the host on the GUI role, posted from other threads.
+class TVst3ShellHostCommand : public TCommand {
+public:
+  enum EKind { kRestart, kProgramChanged, kParametersReplaced };
+  TVst3ShellHostCommand(TVst3PluginShell* shell, EKind kind, Steinberg::int32 value)
+      : mpShell(shell), mKind(kind), mValue(value) {}
+  void Execute() override;
+
+private:
+  TPtr<TVst3PluginShell> mpShell;
+  EKind mKind;
+  Steinberg::int32 mValue;
 };

@@ -123,12 +123,12 @@ protected:
   void SetUp() override {
     VstShellTest::SetUp();
     gVstEditorTestVendor.clear();
-    TVstPluginShell::TVstEditor::ForgetHostKeyboardWorkaroundFlags();
+    TVstEditor::ForgetHostKeyboardWorkaroundFlags();
   }
   void TearDown() override {
     SetStopwatchClock(nullptr);
     VstShellTest::TearDown();
-    TVstPluginShell::TVstEditor::ForgetHostKeyboardWorkaroundFlags();
+    TVstEditor::ForgetHostKeyboardWorkaroundFlags();
     mHost.Stop();
   }
 

@@ -72,3 +72,13 @@ void TGraphPort::SaveWindowMetrics() {
       break;
   }
 }
+
+// The preferences' load ends here, beside the port it steers: an open port applies the loaded
+// windowed mode.
+void TGraphPortPrefs::OnAfterLoading(bool succeeded) {
+  CheckWindowMetricsAgainstScreen();
+  TGraphPort* port = TGraphPort::Instance();
+  if (port && port->IsOpen()) {
+    port->ApplyWindowedModePreference();
+  }
+}

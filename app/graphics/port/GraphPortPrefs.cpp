@@ -12,7 +12,7 @@ constexpr TPointT<int> kNoWindowPosition{-1, -1};
 
 TGraphPortPrefs::TGraphPortPrefs()
     : mEnableHiDPIDisplay(true),
-      mUIScaleFactor(TGraphPort::kScaleAuto),
+      mUIScaleFactor(TUiScale::kScaleAuto),
       mWindowedMode(true),
       mWindowedModePosition(kNoWindowPosition),
       mWindowedModeSize(DefaultWindowedModeSize()),
@@ -83,16 +83,8 @@ TPointT<int> TGraphPortPrefs::DefaultWindowedModeSize() {
   const TRectT<int> area = GetScreenWorkArea(TPointT<int>(0, 0));
   const TPointT<int> pixels(area.mWidth * 19 / 20, area.mHeight * 18 / 20);
   const TRatio automaticScale =
-      TGraphPort::ScaleRatioForFactor(TGraphPort::ScaleFactorForDpi(TGraphPort::SystemDpi()));
+      TUiScale::ScaleRatioForFactor(TUiScale::ScaleFactorForDpi(TUiScale::SystemDpi()));
   return ScaleByRatio(pixels, automaticScale);
-}
-
-void TGraphPortPrefs::OnAfterLoading(bool succeeded) {
-  CheckWindowMetricsAgainstScreen();
-  TGraphPort* port = TGraphPort::Instance();
-  if (port && port->IsOpen()) {
-    port->ApplyWindowedModePreference();
-  }
 }
 
 void TGraphPortPrefs::OnBeforeSaving() { mApplicationStartsFirstTime.SetValue(false); }

@@ -19,12 +19,12 @@
 // work area of its nearest monitor is forgotten, and a size larger than the desktop's work area
 // is cut to it (both as stored, UI units against pixels). While the screen is unknown nothing
 // is checked: the saved placement stays. When the graph port is open, the loaded windowed mode
-// is applied. Every saved file says false for "ApplicationStartsFirstTime".
+// is applied (GraphPort.cpp). Every saved file says false for "ApplicationStartsFirstTime".
 //
 // GUI thread only.
 
 #include "app/events/AppGlobalStorageSlots.h"
-#include "app/graphics/port/GraphPort.h"
+#include "app/graphics/port/UiScale.h"
 #include "base/globals/GlobalStorageSlots.h"
 #include "base/globals/Singleton.h"
 #include "base/text/String.h"
@@ -49,7 +49,7 @@ public:
 
   // DPI scaling
   TObservableBaseType<bool> mEnableHiDPIDisplay;
-  TObservableEnum<TGraphPort::TScaleFactor> mUIScaleFactor;
+  TObservableEnum<TUiScale::TScaleFactor> mUIScaleFactor;
   // Window Metrics
   TObservableBaseType<bool> mWindowedMode;
   TObservableBaseType<TPointT<int>> mWindowedModePosition;

@@ -1,21 +1,11 @@
 #include "app/graphics/port/UiScale.h"
 
-#include "base/files/EarlyConfigRead.h"
-#include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/Screen.h"
-#include "base/folders/UserSettings.h"
-#include "base/core/LogEntry.h"
-#include "base/text/Formatting.h"
-
-#include <optional>
-#include <string>
 
 namespace {
 
 // -1 until measured.
 int gCachedSystemDpi = -1;
-// The early read of "Config.xml" ran (successfully or not).
-bool gGraphPortConfigRead = false;
 
 constexpr const char* kScaleFactorNames[TUiScale::kScaleFactorCount] = {
     "Auto",   "100.0%", "112.5%", "125.0%", "137.5%", "150.0%", "162.5%",
@@ -37,59 +27,9 @@ constexpr TDpiThreshold kDpiThresholds[] = {
     {132, TUiScale::kScale137}, {120, TUiScale::kScale125}, {108, TUiScale::kScale112},
 };
 
-bool GraphPortEndsWith(const std::string& text, const char* suffix) {
-  const std::string tail(suffix);
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Hand-edited files say "150%" or "150" where the names say "150.0%".
-std::string GraphPortNormalisedScaleText(std::string text) {
-  if (text == "Auto" || GraphPortEndsWith(text, ".0%") || GraphPortEndsWith(text, ".5%")) {
-    return text;
-  }
-  const std::size_t percent = text.rfind('%');
-  if (percent != std::string::npos) {
-    text.erase(percent, 1);
-  }
-  return text + ".0%";
-}
-
 }  // namespace
 
 TObservableEnumBase::TNames TEnumValueNames<TUiScale::TScaleFactor>::Names() { return kScaleFactorNames; }
-
-TRatio TUiScale::PreferredRatio(bool displayIsOpen) {
-  if (!displayIsOpen && !gGraphPortConfigRead) {
-    gGraphPortConfigRead = true;
-    ReadScaleFactorFromConfig();
-  }
-  const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
-  return ScaleRatioForFactor(prefs ? prefs->mUIScaleFactor.Value() : kScaleAuto);
-}
-
-void TUiScale::ReadScaleFactorFromConfig() {
-  TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
-  if (!prefs) {
-    return;
-  }
-  const std::string path = (UserSettingsDirectory().Path() + TString(u"Config.xml")).ToStdString(TString::kEncodingUtf8);
-  std::string error;
-  const std::optional<std::string> text = ReadEarlyConfigValue(path, "GraphPortPrefs.UIScaleFactor", error);
-  if (!error.empty()) {
-    WriteLogEntry(TString(u"GraphPort"), FormatWithString(TString(u"Failed to parse preferences file: %s"),
-                                                          TString(error.c_str(), TString::kEncodingUtf8)));
-    return;
-  }
-  if (!text) {
-    return;
-  }
-  // A text that names no factor reads as Auto.
-  TObservableEnum<TScaleFactor> parsed(kScaleAuto);
-  parsed.FromString(TString(GraphPortNormalisedScaleText(*text).c_str(), TString::kEncodingUtf8));
-  prefs->mUIScaleFactor.SetValue(parsed.Value());
-}
-
-void TUiScale::ForgetConfigRead() { gGraphPortConfigRead = false; }
 
 TUiScale::TScaleFactor TUiScale::ScaleFactorForDpi(int dpi) {
   for (const TDpiThreshold& threshold : kDpiThresholds) {

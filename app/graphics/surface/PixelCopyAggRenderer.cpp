@@ -4,7 +4,7 @@
 #include "app/graphics/surface/PixelCopyAggCoverages.h"
 #include "app/graphics/surface/PixelCopyAggImageSpans.h"
 #include "app/graphics/surface/PixelCopyAggSolidSpans.h"
-#include "app/graphics/surface/PixelCopySurface.h"
+#include "app/graphics/surface/Surface.h"
 #include "app/graphics/surface/TextGamma.h"
 
 #include <agg_bounding_rect.h>
@@ -89,7 +89,8 @@ class TPixelCopyAggRendererT final : public TPixelCopyAggRenderer {
 public:
   explicit TPixelCopyAggRendererT(TSurface& surface)
       : mRows(surface.Pixels(), unsigned(surface.Size().mX), unsigned(surface.Size().mY), surface.Pitch()),
-        mPixels(mRows), mBase(mPixels), mSolid(mBase, mPixels), mSurface(surface) {
+        mPixels(mRows), mBase(mPixels), mSolid(mBase, mPixels), mSurface(surface),
+        mClip(dynamic_cast<const TPixelClip*>(&surface)) {
     mBase.clip_box(0, 0, surface.Size().mX - 1, surface.Size().mY - 1);
   }
 
@@ -257,8 +258,7 @@ private:
 
   // Clip boxes of the image operations; false when the clip is empty.
   bool PrepareImage() {
-    const auto* software = dynamic_cast<const TPixelCopySurface*>(&mSurface);
-    const TRectT<int> clip = software ? software->PixelClip() : TRectT<int>(0, 0, mSurface.Size().mX, mSurface.Size().mY);
+    const TRectT<int> clip = mClip ? mClip->PixelClip() : TRectT<int>(0, 0, mSurface.Size().mX, mSurface.Size().mY);
     if (clip.IsEmpty()) {
       return false;
     }
@@ -611,8 +611,7 @@ private:
   // Clip, colour and coverage gamma of a solid operation; false when nothing would be drawn.
   bool PrepareSolid(const TColor& colour, float alpha) {
     const agg::int8u alphaByte = AlphaColourByte(alpha);
-    const auto* software = dynamic_cast<const TPixelCopySurface*>(&mSurface);
-    const TRectT<int> clip = software ? software->PixelClip() : TRectT<int>(0, 0, mSurface.Size().mX, mSurface.Size().mY);
+    const TRectT<int> clip = mClip ? mClip->PixelClip() : TRectT<int>(0, 0, mSurface.Size().mX, mSurface.Size().mY);
     if (alphaByte == 0 || clip.IsEmpty()) {
       return false;
     }
@@ -742,6 +741,8 @@ private:
   const float* mLoadedCurve = nullptr;
   int mGammaLoadCount = 0;
   TSurface& mSurface;
+  // The surface's own clip, when it has one; a surface's kind never changes.
+  const TPixelClip* mClip;
 };
 
 }  // namespace

@@ -26,6 +26,18 @@ template <class T, unsigned CoordShift>
 class path_storage_integer;
 }
 
+// What the renderer reads of the software surface it draws on (TPixelCopySurface derives it):
+// the surface's current clip in pixels. A surface without one is drawn on whole.
+class TPixelClip {
+public:
+  explicit TPixelClip(const TRectT<int>& clip) : mPixelClip(clip) {}
+
+  TRectT<int> PixelClip() const { return mPixelClip; }
+
+protected:
+  TRectT<int> mPixelClip;
+};
+
 using TFloatPointList = std::vector<TPointT<float>>;
 // A path in 1/64 pixel with lines and curves.
 using TIntegerPath = agg::path_storage_integer<int, 6>;

@@ -40,7 +40,7 @@ TRectT<int> RectToPixelsByRatio(const TRectT<int>& rect, const TRatio& ratio) {
 }
 
 TPixelCopySurface::TPixelCopySurface(const TPointT<int>& size)
-    : mSize(size), mPixelClip(WholeRect(size)), mLogicalClip(WholeRect(size)) {}
+    : TPixelClip(WholeRect(size)), mSize(size), mLogicalClip(WholeRect(size)) {}
 
 TPixelCopySurface::~TPixelCopySurface() = default;
 

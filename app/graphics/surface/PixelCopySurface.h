@@ -16,7 +16,7 @@
 #include "app/graphics/surface/PixelFormat.h"
 #include "app/graphics/surface/Surface.h"
 
-class TPixelCopySurface : public TSurface {
+class TPixelCopySurface : public TSurface, public TPixelClip {
 public:
   explicit TPixelCopySurface(const TPointT<int>& size);
   ~TPixelCopySurface() override;
@@ -130,7 +130,6 @@ public:
 
   // The logical rectangle in pixels of this surface.
   TRectT<int> RectToPixels(const TRectT<int>& rect) const;
-  TRectT<int> PixelClip() const { return mPixelClip; }
   TPixelCopy* PixelCopy() const { return mPixelCopy.Get(); }
   TPixelCopyAggRenderer* Renderer() const { return mRenderer.Get(); }
 
@@ -172,7 +171,6 @@ private:
   TPointT<float> ScaleEllipse(const TPointT<float>& centre, float& rx, float& ry) const;
 
   TPointT<int> mSize;
-  TRectT<int> mPixelClip;
   TRectT<int> mLogicalClip;
   uint8_t* mPixels = nullptr;
   int mPitch = 0;

@@ -560,3 +560,46 @@ void TX11WindowSystem::SendScreenChanged() {
     X11SendToQueue(new TScreenResolutionChangedEvent());
   }
 }
+
+// The pump: an event of a window whose instance the caller does not act for waits until it does.
+
+bool TX11WindowSystem::MustDefer(const TX11Window& window) const {
+  const int32_t instance = window.GlobalStorageIndex();
+  if (instance == CurrentGlobalStorageIndex()) {
+    return false;
+  }
+  const TGlobalStorageScope other(instance);
+  return CurrentThreadRole() != kThreadRoleGui;
+}
+
+bool TX11WindowSystem::DispatchOneMessage() {
+  // An event put aside for an instance that the caller now acts for goes first.
+  for (auto deferred = mDeferred.begin(); deferred != mDeferred.end(); ++deferred) {
+    TX11Window* window = Find(deferred->xany.window);
+    if (!window || !MustDefer(*window)) {
+      XEvent event = *deferred;
+      mDeferred.erase(deferred);
+      Translate(event);
+      return true;
+    }
+  }
+  if (XPending(mDisplay) == 0) {
+    return false;
+  }
+  XEvent event;
+  XNextEvent(mDisplay, &event);
+  if (XFilterEvent(&event, None)) {
+    return true;
+  }
+  if (TX11Window* window = Find(event.xany.window); window && MustDefer(*window)) {
+    // Bounded: an instance that never pumps again loses its oldest events.
+    constexpr std::size_t kMaxDeferredEvents = 4096;
+    if (mDeferred.size() >= kMaxDeferredEvents) {
+      mDeferred.erase(mDeferred.begin());
+    }
+    mDeferred.push_back(event);
+    return true;
+  }
+  Translate(event);
+  return true;
+}

@@ -13,6 +13,7 @@
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/globals/GlobalStorage.h"
 #include "base/system/Clock.h"
 #include "base/text/Formatting.h"
 #include "base/text/ReadableException.h"
@@ -795,4 +796,63 @@ void TX11Window::OnWindowManagerState(bool maximized, bool hidden) {
       ChangeVisible(visible);
     }
   }
+}
+
+// The window system's members that make its windows, end them and read their state live beside
+// the window, so that the system itself knows its windows only by name.
+
+void TX11WindowSystem::DestroyAllWindows() {
+  // One at a time from the map as it is then: a window's end may end others (its pop-ups).
+  while (!mWindows.empty()) {
+    const TPtr<TWindowImpl> window(mWindows.begin()->second);
+    const TGlobalStorageScope instance(window->GlobalStorageIndex());
+    window->DestroyHandle();
+    // A window whose teardown left it registered would be met again: it goes from the map.
+    if (!mWindows.empty() && mWindows.begin()->second == window.Get()) {
+      mWindows.erase(mWindows.begin());
+    }
+  }
+  mCaptureWindow = nullptr;
+}
+
+TWindowImpl* TX11WindowSystem::CreateWindowImpl(TWindow& owner) { return new TX11Window(*this, owner); }
+
+TWindowImpl* TX11WindowSystem::WindowImplUnderPointer() {
+  const Window root = DefaultRootWindow(mDisplay);
+  Window rootReturn = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(mDisplay, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)) {
+    return nullptr;
+  }
+  TX11Window* found = nullptr;
+  Window current = root;
+  while (child != None) {
+    int childX = 0, childY = 0;
+    Window next = None;
+    XTranslateCoordinates(mDisplay, root, child, rootX, rootY, &childX, &childY, &next);
+    current = child;
+    if (TX11Window* window = Find(current)) {
+      found = window;
+    }
+    child = next;
+  }
+  return found;
+}
+
+bool TX11WindowSystem::IsHandleEnabledAndVisible(uint32_t handle) const {
+  const TX11Window* window = Find(static_cast<Window>(handle));
+  if (!window && handle != 0) {
+    // A plug-in editor window of this process that reads its keys for its owner: as usable as
+    // the owner.
+    const TWindowFacts* facts = FactsOf(static_cast<Window>(handle));
+    window =
+        facts && facts->mClass == PluginWindowClass() && facts->mOwner != 0 ? Find(facts->mOwner) : nullptr;
+  }
+  return window && window->IsShown() && !window->IsInputDisabled();
+}
+
+bool TX11WindowSystem::BindsInBackground(uint32_t handle) const {
+  const TX11Window* window = Find(static_cast<Window>(handle));
+  return window && window->IsEmbedded();
 }

@@ -2,11 +2,8 @@
 
 #include "app/graphics/port/GraphPortPrefs.h"
 #include "app/platform/x11/EvdevScanCodes.h"
-#include "app/platform/x11/X11Window.h"
 
-#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadEvent.h"
-#include "base/threads/ThreadManager.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -127,20 +124,6 @@ void TX11WindowSystem::Uninstall() {
   mInstalled = false;
 }
 
-void TX11WindowSystem::DestroyAllWindows() {
-  // One at a time from the map as it is then: a window's end may end others (its pop-ups).
-  while (!mWindows.empty()) {
-    const TPtr<TWindowImpl> window(mWindows.begin()->second);
-    const TGlobalStorageScope instance(window->GlobalStorageIndex());
-    window->DestroyHandle();
-    // A window whose teardown left it registered would be met again: it goes from the map.
-    if (!mWindows.empty() && mWindows.begin()->second == window.Get()) {
-      mWindows.erase(mWindows.begin());
-    }
-  }
-  mCaptureWindow = nullptr;
-}
-
 XIM TX11WindowSystem::InputMethod() {
   if (!mInputMethodTried) {
     mInputMethodTried = true;
@@ -158,8 +141,6 @@ void TX11WindowSystem::AddEventObserver(TEventObserver* observer) {
 void TX11WindowSystem::RemoveEventObserver(TEventObserver* observer) {
   mEventObservers.erase(std::remove(mEventObservers.begin(), mEventObservers.end(), observer), mEventObservers.end());
 }
-
-TWindowImpl* TX11WindowSystem::CreateWindowImpl(TWindow& owner) { return new TX11Window(*this, owner); }
 
 TX11Window* TX11WindowSystem::Find(Window window) const {
   const auto it = mWindows.find(window);
@@ -186,70 +167,6 @@ std::vector<Window> TX11WindowSystem::WindowIds() const {
     ids.push_back(id);
   }
   return ids;
-}
-
-TWindowImpl* TX11WindowSystem::WindowImplUnderPointer() {
-  const Window root = DefaultRootWindow(mDisplay);
-  Window rootReturn = 0, child = 0;
-  int rootX = 0, rootY = 0, x = 0, y = 0;
-  unsigned mask = 0;
-  if (!XQueryPointer(mDisplay, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)) {
-    return nullptr;
-  }
-  TX11Window* found = nullptr;
-  Window current = root;
-  while (child != None) {
-    int childX = 0, childY = 0;
-    Window next = None;
-    XTranslateCoordinates(mDisplay, root, child, rootX, rootY, &childX, &childY, &next);
-    current = child;
-    if (TX11Window* window = Find(current)) {
-      found = window;
-    }
-    child = next;
-  }
-  return found;
-}
-
-bool TX11WindowSystem::MustDefer(const TX11Window& window) const {
-  const int32_t instance = window.GlobalStorageIndex();
-  if (instance == CurrentGlobalStorageIndex()) {
-    return false;
-  }
-  const TGlobalStorageScope other(instance);
-  return CurrentThreadRole() != kThreadRoleGui;
-}
-
-bool TX11WindowSystem::DispatchOneMessage() {
-  // An event put aside for an instance that the caller now acts for goes first.
-  for (auto deferred = mDeferred.begin(); deferred != mDeferred.end(); ++deferred) {
-    TX11Window* window = Find(deferred->xany.window);
-    if (!window || !MustDefer(*window)) {
-      XEvent event = *deferred;
-      mDeferred.erase(deferred);
-      Translate(event);
-      return true;
-    }
-  }
-  if (XPending(mDisplay) == 0) {
-    return false;
-  }
-  XEvent event;
-  XNextEvent(mDisplay, &event);
-  if (XFilterEvent(&event, None)) {
-    return true;
-  }
-  if (TX11Window* window = Find(event.xany.window); window && MustDefer(*window)) {
-    // Bounded: an instance that never pumps again loses its oldest events.
-    constexpr std::size_t kMaxDeferredEvents = 4096;
-    if (mDeferred.size() >= kMaxDeferredEvents) {
-      mDeferred.erase(mDeferred.begin());
-    }
-    mDeferred.push_back(event);
-    return true;
-  }
-  Translate(event);
-  return true;
 }
 
 bool TX11WindowSystem::WaitForInputOrPaint(int timeoutMilliseconds) {
@@ -378,23 +295,6 @@ bool TX11WindowSystem::WindowExists(Window window) const {
   TErrorTrap trap(mDisplay);
   const Status status = XGetWindowAttributes(mDisplay, window, &attributes);
   return trap.Finish() == 0 && status != 0;
-}
-
-bool TX11WindowSystem::IsHandleEnabledAndVisible(uint32_t handle) const {
-  const TX11Window* window = Find(static_cast<Window>(handle));
-  if (!window && handle != 0) {
-    // A plug-in editor window of this process that reads its keys for its owner: as usable as
-    // the owner.
-    const TWindowFacts* facts = FactsOf(static_cast<Window>(handle));
-    window =
-        facts && facts->mClass == PluginWindowClass() && facts->mOwner != 0 ? Find(facts->mOwner) : nullptr;
-  }
-  return window && window->IsShown() && !window->IsInputDisabled();
-}
-
-bool TX11WindowSystem::BindsInBackground(uint32_t handle) const {
-  const TX11Window* window = Find(static_cast<Window>(handle));
-  return window && window->IsEmbedded();
 }
 
 bool TX11WindowSystem::ReadState(uint8_t state[256]) {

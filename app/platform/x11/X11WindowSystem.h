@@ -1,7 +1,8 @@
 #pragma once
 
 // TX11WindowSystem: the program's windows over an Xlib connection. It makes the native windows
-// (TX11Window, X11Window.h), keeps the map from window ids to them, pumps the connection for
+// (TX11Window, X11Window.h, which defines the members that make, end and read them: the
+// system names its windows only), keeps the map from window ids to them, pumps the connection for
 // the GUI thread's message loop (TWindowSystemMessages) and turns each X event into the
 // program's model (the event translation): mouse and keyboard events, paints from the back
 // buffers, placement, visibility, focus and activation, and the application-wide events of

@@ -1,3 +1,6 @@
+// The automation cache of a pattern slot (PatternTrackAutomationCacheImpl.h) answers from its
+// slot's lines and envelopes: its members live above the slot, which holds the cache.
+
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
 
 #include "model/devices/Envelope.h"
