@@ -270,11 +270,17 @@ list(REMOVE_ITEM LUMBO_FOLDER_ORDER_PENDING views)
 # and an automation ask their holder for their indices beside the holder; a slot's place among the
 # patterns of its pool, the automation cache's answers from its slot and the sequence's changes
 # that reach the pool have sources of their own above the pool.
-# The check covers every folder of every layer, a new one included; the folders listed here still
-# hold circles of files and are left out until those are broken.
-set(LUMBO_FILE_ORDER_PENDING_FOLDERS
-    model/instrument
-    player/modulation player/engine)
+# In player/modulation a processor's reads of its voice's state are defined beside that state; in
+# player/engine the engine's construction and the settings that reach the parts it owns have a
+# source of their own, a mixing thread's passes and loop are defined beside the engine mixer. In
+# model/instrument the parts of an instrument read what holds them through sources of their own
+# above it (a mapping's targets, a sample's, a sample chain's, a split map's and a plug-in
+# generator's reads of their generator and instrument), a sample's making beside its data, a
+# macro's constructor beside its value converter, a split map's preset load and save beside its
+# preset files, and FindOwningInstrument is declared apart from the instrument.
+# The check covers every folder of every layer, a new one included; a folder listed here would
+# still hold circles of files and be left out until those are broken (none is left).
+set(LUMBO_FILE_ORDER_PENDING_FOLDERS "")
 # Files named together in LUMBO_FILE_ORDER_PENDING (joined by "+") count as one file until their
 # circle is broken.
 # The playing song's parts read it, and a track's players their track, through contexts that the

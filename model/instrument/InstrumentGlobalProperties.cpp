@@ -6,7 +6,7 @@
 #include "formats/tuning/ScalaScale.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentTuningChangedObservable.h"
-#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/OwningInstrument.h"
 #include "model/GlobalSongData.h"
 
 #include <array>

@@ -1,18 +1,7 @@
 #include "model/instrument/InstrumentMacroParameter.h"
 
 #include "document/NamingRules.h"
-#include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/instrument/InstrumentMacroParameterValueConverter.h"
-#include "model/instrument/KorvaneInstrument.h"
-
-TInstrumentMacroParameter::TInstrumentMacroParameter(const TString& name)
-    : TMacroParameter(name), mpMappings(new TDocumentList<TInstrumentParameterMapping>()) {
-  AddNodeMember(mpMappings.Get(), MemberNameToElementName(TString(u"mpMappings")), kXmlReadWrite | kUndoable);
-  InitTypeName();
-  SetValueConverter(TPtr<TValueConverter<float>>(new TInstrumentMacroParameterValueConverter(this)));
-  mpMappings->AddedObservable().AddNotifier(this, &TInstrumentMacroParameter::OnMappingAdded);
-  mpMappings->RemovedObservable().AddNotifier(this, &TInstrumentMacroParameter::OnMappingRemoved);
-}
+#include "model/instrument/OwningInstrument.h"
 
 TInstrumentMacroParameter::~TInstrumentMacroParameter() {
   mpMappings->RemovedObservable().RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingRemoved);
@@ -189,29 +178,6 @@ void TInstrumentMacroParameter::OnMappingAdded(TObservable* sender, int code) {
   }
   AttachShapeNotifiers(*mapping);
   mMappingsChanged.Notify(TObservable::kDidChange);
-}
-
-void TInstrumentMacroParameter::OnMappingRemoved(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mMappingsChanged.Notify(TObservable::kDidChange);
-    return;
-  }
-  if (code != TObservable::kWillChange) {
-    return;
-  }
-  const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
-  auto* mapping = event ? dynamic_cast<TInstrumentParameterMapping*>(event->Node()) : nullptr;
-  if (!mapping) {
-    return;
-  }
-  DetachShapeNotifiers(*mapping);
-  TFilterDeviceParameter* target = mapping->GetTargetParameter();
-  const TKorvaneInstrument* instrument = GetInstrument();
-  const int mappingCount =
-      instrument ? instrument->GlobalProperties().CountMappingsTo(target) : CountMappingsTo(target);
-  if (target && mappingCount == 1) {
-    target->SetMacroMapping(false, -1);
-  }
 }
 
 void TInstrumentMacroParameter::OnMappingShapeChanged(TObservable* sender, int code) {

@@ -11,6 +11,11 @@
 // front and go on at the same position, so adjacent matches are all removed.
 //
 // GUI thread.
+//
+// The constructor is defined beside the macro's value converter
+// (InstrumentMacroParameterValueConverter.cpp) and the notice of a removed mapping, which counts
+// the mappings of every macro of the instrument, in InstrumentMappingTargets.cpp, so that the
+// macro's own source includes neither the converter nor the instrument.
 
 #include "base/core/Ptr.h"
 #include "base/values/Range.h"

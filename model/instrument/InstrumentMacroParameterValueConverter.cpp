@@ -1,5 +1,6 @@
 #include "model/instrument/InstrumentMacroParameterValueConverter.h"
 
+#include "document/NamingRules.h"
 #include "dsp/converters/ScalingCurves.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -9,6 +10,17 @@ TInstrumentMacroParameterValueConverter::TInstrumentMacroParameterValueConverter
       mMacro(macro) {}
 
 TInstrumentMacroParameterValueConverter::~TInstrumentMacroParameterValueConverter() = default;
+
+// The macro's constructor, which gives the macro its converter, is defined here beside that
+// converter, so that the macro's own source does not include the converter that reads it.
+TInstrumentMacroParameter::TInstrumentMacroParameter(const TString& name)
+    : TMacroParameter(name), mpMappings(new TDocumentList<TInstrumentParameterMapping>()) {
+  AddNodeMember(mpMappings.Get(), MemberNameToElementName(TString(u"mpMappings")), kXmlReadWrite | kUndoable);
+  InitTypeName();
+  SetValueConverter(TPtr<TValueConverter<float>>(new TInstrumentMacroParameterValueConverter(this)));
+  mpMappings->AddedObservable().AddNotifier(this, &TInstrumentMacroParameter::OnMappingAdded);
+  mpMappings->RemovedObservable().AddNotifier(this, &TInstrumentMacroParameter::OnMappingRemoved);
+}
 
 TInstrumentParameterMapping* TInstrumentMacroParameterValueConverter::SingleSteppedMapping(
     TFilterDeviceParameter*& target) const {

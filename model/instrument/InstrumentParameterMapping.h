@@ -33,6 +33,9 @@ public:
 
   // The instrument above the mapping's macro; null outside one.
   TKorvaneInstrument* GetInstrument() const;
+  // The members that read the instrument's chains and phrases (the target chain and phrase, the
+  // stored position, the names) are defined in InstrumentMappingTargets.cpp, above the
+  // instrument, so that the mapping's own source does not include it.
   // The modulation set or effect chain of the position (chain types 0 and 1).
   TFilterDeviceContainer* GetTargetChain() const;
   // The phrase of the position (chain type 2).

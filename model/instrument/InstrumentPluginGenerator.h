@@ -11,6 +11,10 @@
 //
 // Threads: a GUI document. The audio-side generator writes only the suspended flag and the
 // two query hooks; it replaces the hooks under the generator's spin lock.
+//
+// The members that read instruments (the alias walks, the instrument's name and owner info, the
+// watch of that name) are defined in InstrumentPluginGeneratorInstruments.cpp, so that the
+// generator's own source does not include the instrument that holds it.
 
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
@@ -161,6 +165,10 @@ private:
   TAudioPluginDevice* OwnDeviceWithInstance() const;
   void ApplyReleaseNameRule();
   void SetInstrumentName(const TString& name);
+  // Ends the watch of the observed instrument's name.
+  void StopWatchingInstrumentName();
+  // Releases the instrument aliases of the song's other instruments that play this one.
+  void ReleaseAliasesOfThis();
   void ResetToOneRouting();
 
   void OnSlotElementAdded(TObservable* sender, int code);

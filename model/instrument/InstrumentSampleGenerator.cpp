@@ -4,7 +4,7 @@
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
 #include "model/devices/SampleMixerDevice.h"
-#include "model/instrument/KorvaneInstrument.h"
+#include "model/instrument/OwningInstrument.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/modulation/SampleMixerModulationDevice.h"
 

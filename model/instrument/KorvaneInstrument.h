@@ -28,6 +28,7 @@
 #include "model/instrument/InstrumentMidiInputProperties.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
+#include "model/instrument/OwningInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/phrase/PhraseInstrumentContext.h"
 
@@ -227,10 +228,6 @@ private:
 
 // The names it also goes by, so that a search under either finds it.
 using TInstrument = TKorvaneInstrument;
-
-// The instrument above a node, walking up its parents past document lists; null when there is
-// none.
-TKorvaneInstrument* FindOwningInstrument(const TDocumentNode* node);
 
 template <>
 struct TEnumValueNames<TKorvaneInstrument::TActiveGenerator> {

@@ -1,6 +1,8 @@
-// A sample's data: creating its buffer, announcing it, and the overview of block minima and
-// maxima that drawing and GetMinMax read.
+// A sample's data: making the sample with its buffer, parts and observables, the queries and
+// copies that read the buffer, creating its buffer, announcing it, and the overview of block
+// minima and maxima that drawing and GetMinMax read.
 
+#include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -11,6 +13,8 @@
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/SampleBufferChangedObservable.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/instrument/SampleSliceMarkerList.h"
+#include "model/instrument/SampleSplitMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +123,100 @@ void MeasureSampleOverviewBlocks(const TSample::TBuffer& buffer, std::vector<int
 }
 
 }  // namespace
+
+// ---- making, and the queries and copies that read the buffer
+
+TSample::TSample()
+    : mpSliceMarkers(new TSampleSliceMarkerList()),
+      mpMapping(new TSampleSplitMapping()),
+      mpBuffer(new TMasterBuffer()),
+      mpBufferChangedObservable(new TSampleBufferChangedObservable()),
+      mpOverviewChangedObservable(new TOverviewBufferChangedObservable()) {
+  constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  ReserveMembers(33, 2);
+  AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kSavedAndUndone);
+  AddObservableMember(mFileName, LUMBO_MEMBER_ELEMENT_NAME(mFileName), kSavedAndUndone);
+  AddObservableMember(mFileModificationDate, LUMBO_MEMBER_ELEMENT_NAME(mFileModificationDate), kSavedAndUndone);
+  AddObservableMember(mFileModificationDayTime, LUMBO_MEMBER_ELEMENT_NAME(mFileModificationDayTime), kSavedAndUndone);
+  AddObservableMember(mVolume, LUMBO_MEMBER_ELEMENT_NAME(mVolume), kSavedAndUndone);
+  AddObservableMember(mPanning, LUMBO_MEMBER_ELEMENT_NAME(mPanning), kSavedAndUndone);
+  AddObservableMember(mTranspose, LUMBO_MEMBER_ELEMENT_NAME(mTranspose), kSavedAndUndone);
+  AddObservableMember(mFinetune, LUMBO_MEMBER_ELEMENT_NAME(mFinetune), kSavedAndUndone);
+  AddObservableMember(mBeatSyncIsActive, LUMBO_MEMBER_ELEMENT_NAME(mBeatSyncIsActive), kSavedAndUndone);
+  AddObservableMember(mBeatSyncMode, LUMBO_MEMBER_ELEMENT_NAME(mBeatSyncMode), kSavedAndUndone);
+  AddObservableMember(mBeatSyncLines, LUMBO_MEMBER_ELEMENT_NAME(mBeatSyncLines), kSavedAndUndone);
+  AddObservableMember(mOneShotTrigger, LUMBO_MEMBER_ELEMENT_NAME(mOneShotTrigger), kSavedAndUndone);
+  AddObservableMember(mNewNoteAction, LUMBO_MEMBER_ELEMENT_NAME(mNewNoteAction), kSavedAndUndone);
+  AddObservableMember(mOversample, LUMBO_MEMBER_ELEMENT_NAME(mOversample), kSavedAndUndone);
+  AddObservableMember(mInterpolationMode, LUMBO_MEMBER_ELEMENT_NAME(mInterpolationMode), kSavedAndUndone);
+  AddObservableMember(mAutoSeek, LUMBO_MEMBER_ELEMENT_NAME(mAutoSeek), kSavedAndUndone);
+  AddObservableMember(mAutoFade, LUMBO_MEMBER_ELEMENT_NAME(mAutoFade), kSavedAndUndone);
+  AddObservableMember(mLoopMode, LUMBO_MEMBER_ELEMENT_NAME(mLoopMode), kSavedAndUndone);
+  AddObservableMember(mLoopRelease, LUMBO_MEMBER_ELEMENT_NAME(mLoopRelease), kSavedAndUndone);
+  AddObservableMember(mLoopStart, LUMBO_MEMBER_ELEMENT_NAME(mLoopStart), kSavedAndUndone);
+  AddObservableMember(mLoopEnd, LUMBO_MEMBER_ELEMENT_NAME(mLoopEnd), kSavedAndUndone);
+  AddNodeMember(mpSliceMarkers.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpSliceMarkers), kSavedAndUndone);
+  AddObservableMember(mSingleSliceTriggerEnabled, LUMBO_MEMBER_ELEMENT_NAME(mSingleSliceTriggerEnabled),
+                      kSavedAndUndone);
+  AddObservableMember(mIsAlias, LUMBO_MEMBER_ELEMENT_NAME(mIsAlias), kSavedAndUndone);
+  AddObservableMember(mMuteGroupIndex, LUMBO_MEMBER_ELEMENT_NAME(mMuteGroupIndex), kSavedAndUndone);
+  AddObservableMember(mModulationSetIndex, LUMBO_MEMBER_ELEMENT_NAME(mModulationSetIndex), kSavedAndUndone);
+  AddObservableMember(mDeviceChainIndex, LUMBO_MEMBER_ELEMENT_NAME(mDeviceChainIndex), kSavedAndUndone);
+  AddNodeMember(mpMapping.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpMapping), kSavedAndUndone);
+  AddObservableMember(mDisplayStart, LUMBO_MEMBER_ELEMENT_NAME(mDisplayStart), kXmlReadWrite);
+  AddObservableMember(mDisplayLength, LUMBO_MEMBER_ELEMENT_NAME(mDisplayLength), kXmlReadWrite);
+  AddObservableMember(mSelectionRangeStart, LUMBO_MEMBER_ELEMENT_NAME(mSelectionRangeStart), kXmlReadWrite);
+  AddObservableMember(mSelectionRangeEnd, LUMBO_MEMBER_ELEMENT_NAME(mSelectionRangeEnd), kXmlReadWrite);
+  AddObservableMember(mSelectedChannel, LUMBO_MEMBER_ELEMENT_NAME(mSelectedChannel), kXmlReadWrite);
+  AddObservableMember(mVZoomFactor, LUMBO_MEMBER_ELEMENT_NAME(mVZoomFactor), kXmlReadWrite);
+  AddObservableMember(mLegacyBaseNote, TString(u"BaseNote"), kXmlRead);
+  InitTypeName();
+  mIsAlias.AddNotifier(this, &TSample::OnIsAliasChanged);
+  mFileName.AddNotifier(this, &TSample::OnFileNameChanged);
+}
+
+TSample::~TSample() {
+  mFileName.RemoveNotifier(this, &TSample::OnFileNameChanged);
+  DetachAliasNotifiers();
+  mIsAlias.RemoveNotifier(this, &TSample::OnIsAliasChanged);
+}
+
+bool TSample::IsSliced() const { return mpSliceMarkers->Count() > 0; }
+
+bool TSample::HasSampleData() const { return mpBuffer->NumberOfFrames() != 0; }
+
+void TSample::CopyPropertiesFrom(TSample& other) {
+  if (&other == this) {
+    return;
+  }
+  SetManeuverName(ExpandProductPlaceholders(TString(u"Copy Sample Properties")), 0.0f);
+  mOneShotTrigger = other.mOneShotTrigger.Value();
+  mNewNoteAction.SetValue(other.mNewNoteAction.Value());
+  mOversample = other.mOversample.Value();
+  mInterpolationMode.SetValue(other.mInterpolationMode.Value());
+  mVolume = other.mVolume.Value();
+  mPanning = other.mPanning.Value();
+  mTranspose = other.mTranspose.Value();
+  mFinetune = other.mFinetune.Value();
+  mAutoSeek = other.mAutoSeek.Value();
+  mAutoFade = other.mAutoFade.Value();
+  if (mpBuffer->NumberOfFrames() == other.mpBuffer->NumberOfFrames()) {
+    mBeatSyncIsActive = other.mBeatSyncIsActive.Value();
+    mBeatSyncLines = other.mBeatSyncLines.Value();
+    mBeatSyncMode.SetValue(other.mBeatSyncMode.Value());
+    mLoopMode.SetValue(other.mLoopMode.Value());
+    mLoopRelease = other.mLoopRelease.Value();
+    mLoopStart = other.mLoopStart.Value();
+    mLoopEnd = other.mLoopEnd.Value();
+  }
+  mMuteGroupIndex = other.mMuteGroupIndex.Value();
+  if (Parent() && Parent() == other.Parent()) {
+    mModulationSetIndex = other.mModulationSetIndex.Value();
+    mDeviceChainIndex = other.mDeviceChainIndex.Value();
+  }
+}
+
+// ---- the buffer
 
 void TSample::Clear() {
   if (TFileHandlerHook* files = TFileHandlerHook::Instance()) {

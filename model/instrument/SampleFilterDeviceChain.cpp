@@ -19,10 +19,6 @@
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/hooks/PlayerEngineHook.h"
-#include "model/instrument/InstrumentGlobalProperties.h"
-#include "model/instrument/InstrumentParameterMapping.h"
-#include "model/instrument/InstrumentSampleGenerator.h"
-#include "model/instrument/KorvaneInstrument.h"
 #include "model/SongContext.h"
 
 #include <algorithm>
@@ -33,8 +29,6 @@ const TString& SampleChainDevicePath() {
   static const TString* const path = new TString(u"Audio/Effects");
   return *path;
 }
-
-constexpr int kSampleChainMappingType = TInstrumentParameterMapping::kTargetChainSampleDsp;
 
 // Kinds that control the instrument itself or feed audio in: never inside an instrument.
 bool IsRefusedSampleChainKind(const TString& kindName) {
@@ -47,32 +41,6 @@ bool IsRefusedSampleChainKind(const TString& kindName) {
   }
   return false;
 }
-
-// The song's selected instrument and the generator's selected chain are this chain's for the
-// scope's lifetime.
-class TSelectedSampleChainScope {
-public:
-  TSelectedSampleChainScope(TSongContext& song, TInstrumentSampleGenerator& generator, int instrument, int chain)
-      : mSong(song),
-        mGenerator(generator),
-        mInstrument(song.SelectedInstrumentIndex()),
-        mChain(generator.GetSelectedDeviceChainIndex()) {
-    mGenerator.SelectDeviceChain(chain);
-    mSong.SetSelectedInstrumentIndex(instrument);
-  }
-  ~TSelectedSampleChainScope() {
-    mSong.SetSelectedInstrumentIndex(mInstrument);
-    mGenerator.SelectDeviceChain(mChain);
-  }
-  TSelectedSampleChainScope(const TSelectedSampleChainScope&) = delete;
-  TSelectedSampleChainScope& operator=(const TSelectedSampleChainScope&) = delete;
-
-private:
-  TSongContext& mSong;
-  TInstrumentSampleGenerator& mGenerator;
-  int mInstrument;
-  int mChain;
-};
 
 }  // namespace
 
@@ -92,33 +60,6 @@ TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
 TSampleFilterDeviceChain::~TSampleFilterDeviceChain() = default;
 
 TSongContext* TSampleFilterDeviceChain::Song() const { return OwningSongContext(*this); }
-
-// ---- presets
-
-bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
-  TSongContext* song = Song();
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
-  if (!song || !instrument) {
-    return false;
-  }
-  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
-                                           generator->IndexOfDeviceChain(this));
-  return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindEffectChain,
-                                0, false, false);
-}
-
-bool TSampleFilterDeviceChain::SavePreset(const TString& path) {
-  TSongContext* song = Song();
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
-  if (!song || !instrument) {
-    return false;
-  }
-  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
-                                           generator->IndexOfDeviceChain(this));
-  return SaveDeviceChainFileThroughHook(*this, path);
-}
 
 // ---- accepted devices
 
@@ -140,74 +81,6 @@ void TSampleFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int ind
 void TSampleFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
   if (const TSongContext* song = Song()) {
     song->ForgetMidiMappingsOf(*clipboardDevice);
-  }
-}
-
-// ---- references to this chain's devices
-
-template <class TTell>
-void TSampleFilterDeviceChain::TellOtherChains(TTell tell) const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  for (int c = 0; generator && c < generator->GetDeviceChainCount(); ++c) {
-    TSampleFilterDeviceChain* other = generator->DeviceChains().At(c);
-    if (other != this) {
-      tell(*other);
-    }
-  }
-}
-
-void TSampleFilterDeviceChain::MoveMacroMappings(const TRange<int>& range, int delta) const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  if (TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr) {
-    instrument->GlobalProperties().ShiftFxChainDeviceMappings(GetSampleFxChainIndex(this), range, delta);
-  }
-}
-
-void TSampleFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  const int last = DeviceCount() - 1;
-  if (chain < 0 || index == last) {
-    return;
-  }
-  const TRange<int> moved(index, last);
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, 1); });
-  MoveMacroMappings(moved, 1);
-}
-
-void TSampleFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(chain, index); });
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
-    instrument->GlobalProperties().RemoveDeviceMappings(kSampleChainMappingType, chain, index);
-  }
-}
-
-void TSampleFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  // In the indices before the removal; also when the last device went.
-  const TRange<int> moved(index, DeviceCount());
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, -1); });
-  MoveMacroMappings(moved, -1);
-}
-
-void TSampleFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  const int a = IndexOfDevice(first);
-  const int b = IndexOfDevice(second);
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(chain, a, b); });
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
-    instrument->GlobalProperties().SwapDeviceMappings(kSampleChainMappingType, chain, a, b);
   }
 }
 
@@ -289,45 +162,11 @@ TStringDeque TSampleFilterDeviceChain::GetRoutingNames() const {
 
 int TSampleFilterDeviceChain::PlaceIndex() const { return GetSampleFxChainIndex(this); }
 
-int TSampleFilterDeviceChain::PlaceChainCount() const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator ? generator->DeviceChains().Count() : 0;
-}
-
-TFilterDeviceContainer* TSampleFilterDeviceChain::PlaceChainAt(int index) const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator && index >= 0 && index < generator->DeviceChains().Count() ? generator->DeviceChains().At(index)
-                                                                              : nullptr;
-}
-
-TObservable* TSampleFilterDeviceChain::PlaceListObservable() const {
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator ? &generator->DeviceChains().GetAddedRemovedOrSwappedObservable() : nullptr;
-}
-
-TObservable* TSampleFilterDeviceChain::PlaceNamesObservable() const {
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator ? &generator->DeviceChainNameChangedObservable() : nullptr;
-}
-
 TObservableBaseType<TString>* TSampleFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
   owner = this;
   return &mName;
 }
 
-TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) {
-  TDocumentNode* parent = node ? node->Parent() : nullptr;
-  while (parent && parent->IsDocumentList()) {
-    parent = parent->Parent();
-  }
-  return dynamic_cast<TInstrumentSampleGenerator*>(parent);
-}
-
 bool IsSampleFxChainDevice(const TDeviceDescription& description) {
   return !IsRefusedSampleChainKind(description.mDeviceName);
-}
-
-int GetSampleFxChainIndex(const TSampleFilterDeviceChain* chain) {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(chain);
-  return generator ? generator->DeviceChains().IndexOf(chain) : -1;
 }

@@ -9,6 +9,10 @@
 // devices by (chain index, device index): when the chain's own list changes it tells them, so
 // that they follow the devices (a removal first clears what named the removed device).
 //
+// The members that read the generator and instrument holding the chain (its presets, those
+// notices, its place among the generator's chains, the lookups below) are defined in
+// SampleChainInGenerator.cpp, so that the chain's own source includes neither.
+//
 // GUI thread.
 
 #include "document/ObservableValue.h"

@@ -11,6 +11,11 @@
 // state: rebuilt from the samples whenever one is added, removed or swapped or a keyzone's
 // layer or ranges change, and replaced (with their change events) only when they differ.
 //
+// The members that read the generator holding the map (its making and end, the rebuild, the
+// layouts, the legacy key tables, the clear) are defined in SampleSplitMapLayouts.cpp, its preset
+// load and save in SampleSplitMapFiles.cpp, so that the map's own source includes neither the
+// generator nor the instrument.
+//
 // GUI thread.
 
 #include "base/core/Ptr.h"

@@ -1,5 +1,7 @@
-// The multi-sample preset files of the split map: renaming and deleting an ".sfz" file together
-// with its samples folder ("<name> Samples" beside it).
+// The multi-sample preset files of the split map: loading and saving them with the instrument
+// holding the map selected (defined here, above the instrument, so that the map's own source
+// does not include it), and renaming and deleting an ".sfz" file together with its samples
+// folder ("<name> Samples" beside it).
 //
 // Both refuse to touch anything unless every sample entry of the file names a file directly in
 // that folder (compared as canonical paths, so that no "..", link or absolute path leads out of
@@ -14,6 +16,10 @@
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "formats/sfz/MultiSampleFileFormats.h"
+#include "model/hooks/DocumentFilesHook.h"
+#include "model/hooks/FileHandlerHook.h"
+#include "model/instrument/KorvaneInstrument.h"
+#include "model/SongContext.h"
 
 #include <filesystem>
 #include <fstream>
@@ -98,6 +104,29 @@ bool WriteFileBytes(const TString& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+template <class TAct>
+bool TSampleSplitMap::WithOwningInstrumentSelected(TAct act) {
+  TSongContext* song = OwningSongContext(*this);
+  const TKorvaneInstrument* instrument = FindOwningInstrument(this);
+  if (!song || !instrument) {
+    return false;
+  }
+  const TSongInstrumentSelectionScope selection(*song, instrument->InstrumentIndex());
+  return act();
+}
+
+bool TSampleSplitMap::LoadPreset(const TString& path) {
+  return WithOwningInstrumentSelected([&path] {
+    return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path),
+                                  TFileHandlerHook::kFileKindMultiSample, 0, false, false);
+  });
+}
+
+bool TSampleSplitMap::SavePreset(const TString& path) {
+  return WithOwningInstrumentSelected(
+      [&path] { return WriteMultiSampleFileThroughHook(ExtractDirectory(path), ExtractFileName(path)); });
+}
 
 bool TSampleSplitMap::MovePresetFile(const TString& oldPath, const TString& newPath) {
   const TString oldFolder = SamplesFolderOf(oldPath);

@@ -1,6 +1,6 @@
-// The engine mixer's slave threads: their start and end, the go that wakes them for a sub-block
-// and the waits on both sides, the claims of components, and the mixing that goes on without
-// them after one failed.
+// The engine mixer's slave threads: their start and end, their loop (the thread context's), the
+// go that wakes them for a sub-block and the waits on both sides, the claims of components, and
+// the mixing that goes on without them after one failed.
 
 #include "player/engine/PlayerEngineMixer.h"
 
@@ -314,6 +314,46 @@ void TPlayerEngineMixer::RunSlaveWork(TPlayerEngineThreadContext& self, uint32_t
     return;
   }
   ClaimAndRun(self, static_cast<std::size_t>(self.Index()), generation);
+}
+
+// A slave's thread: its context's loop, defined here beside the mixer's go and waits that it
+// runs, so that the thread context's own source does not include the mixer.
+uint32_t TPlayerEngineThreadContext::ThreadMain(void* argument) {
+  TPlayerEngineMixer::TSlaveRunner runner = TPlayerEngineMixer::SlaveRunner();
+  if (runner) {
+    runner(&TPlayerEngineThreadContext::Loop, argument);
+  } else {
+    Loop(argument);
+  }
+  return 0;
+}
+
+void TPlayerEngineThreadContext::Loop(void* argument) {
+  auto* context = static_cast<TPlayerEngineThreadContext*>(argument);
+  context->RunLoop();
+  // The reference the mixer gave the thread: the context may outlive the mixer's list.
+  context->Release();
+}
+
+void TPlayerEngineThreadContext::RunLoop() {
+  TThreadManager* manager = TThreadManager::Instance();
+  const bool registered = manager && manager->EnterAudioSlave() >= 0;
+  TPlayerEngineMixer& mixer = *mpMixer;
+  uint32_t seen = mixer.mGoWord.load(std::memory_order_acquire);
+  mixer.SlaveParked();
+  for (;;) {
+    seen = mixer.WaitForGo(*this, seen);
+    if (!mRunning.load(std::memory_order_acquire)) {
+      break;
+    }
+    mixer.RunSlaveWork(*this, seen);
+  }
+  if (registered) {
+    manager->LeaveAudioSlave();
+  }
+  // Nothing of the mixer is touched after this: the stopping thread may go on to free it.
+  mAlive.store(0, std::memory_order_release);
+  FutexWake(mAlive, 1);
 }
 
 namespace {

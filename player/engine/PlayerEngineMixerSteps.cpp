@@ -1,6 +1,8 @@
 // The engine mixer's steps over one track in a sub-block (render, instrument outputs, inputs,
-// chain and routing) and the sets of instruments whose sound crosses tracks.
+// chain and routing), a mixing thread's passes of them over a component's tracks, and the sets
+// of instruments whose sound crosses tracks.
 
+#include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerDspDeviceChain.h"
@@ -8,6 +10,7 @@
 #include "player/chains/PlayerTrackMixerDspDevice.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/PlayerEngineMixer.h"
+#include "player/engine/PlayerEngineThreadContext.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 #include "player/routing/MultiSendDspDevice.h"
@@ -31,6 +34,55 @@ TPlayerTrackMixerDspDevice* MixerStepsMixerDevice(const TPlayerTrack& track) {
 int MixerStepsSampleRate(const TPlayerEngine& engine) { return engine.mSampleRate > 0 ? engine.mSampleRate : 44100; }
 
 }  // namespace
+
+// A mixing thread's passes over the tracks of one of its components, defined here beside the
+// steps they run, so that the thread context's own source does not include the mixer.
+void TPlayerEngineThreadContext::RunComponentInScope(int planIndex, int32_t component, int frames, int32_t startPass,
+                                                     int32_t startAt) {
+  // A slave's context runs on its slave only; the audio thread's on the Audio role.
+  if (mIndex >= 0) {
+    LUMBO_ASSERT_AUDIO_SLAVE();
+  } else {
+    LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
+  }
+  TPlayerEngineMixer& mixer = *mpMixer;
+  const TPlayerEngineMixer::TPlan& plan = mixer.mPlans[planIndex];
+  TPlayerSong& song = mixer.Song();
+  const int32_t* tracks = nullptr;
+  int32_t count = 0;
+  if (component == kMainComponent) {
+    tracks = plan.mMainTracks.data();
+    count = static_cast<int32_t>(plan.mMainTracks.size());
+  } else {
+    const TPlayerEngineMixer::TComponent& entry = plan.mComponents[static_cast<std::size_t>(component)];
+    tracks = plan.mTrackIndices.data() + entry.mFirst;
+    count = entry.mCount;
+  }
+  // The slaves' components are measured wherever they run; the main component is not balanced.
+  const bool measure = component != kMainComponent && mMeasuring;
+  for (int32_t pass = startPass; pass < kPassCount; ++pass) {
+    mProgressPass = pass;
+    for (int32_t at = pass == startPass ? startAt : 0; at < count; ++at) {
+      mProgressAt = at;
+      TPlayerTrack& track = *song.Track(tracks[at]);
+      float* left = track.MixBuffer().Left();
+      float* right = track.MixBuffer().Right();
+      if (pass == kPassRender) {
+        mixer.RenderTrack(track, frames, measure);
+      } else if (pass == kPassInstrumentOutputs) {
+        if (mixer.MixInstrumentOutputs(track, left, right, frames, measure)) {
+          track.mHasOutput = true;
+        }
+      } else {
+        const bool sounding = mixer.ReceiveTrackInputs(track, track.mHasOutput, left, right, frames);
+        track.mHasOutput = sounding;
+        if (!track.IsMasterTrack()) {
+          mixer.ProcessTrackChainAndRoute(track, sounding, left, right, frames, measure);
+        }
+      }
+    }
+  }
+}
 
 bool TPlayerEngineMixer::RenderTrack(TPlayerTrack& track, int frames, bool measure) {
   float* left = track.MixBuffer().Left();

@@ -14,6 +14,10 @@
 // Each slave holds a reference to its context until its loop ends, so a context abandoned by
 // the mixer outlives its thread. The lists are reserved for the song's tracks when the context
 // is made; nothing allocates while it runs.
+//
+// The members that run the mixer's work (a component's passes, the slave's loop) are defined
+// beside the mixer (PlayerEngineMixerSteps.cpp, PlayerEngineMixerSlaves.cpp), so that this
+// source does not include the mixer that holds the contexts.
 
 #include "base/core/ReferenceCountable.h"
 

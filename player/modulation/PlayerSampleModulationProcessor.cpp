@@ -3,8 +3,6 @@
 #include "base/system/RandomSeed.h"
 #include "model/AudioTypes.h"
 #include "model/InstrumentTypes.h"
-#include "player/common/PlayerVoiceContext.h"
-#include "player/modulation/PlayerSampleModulationState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +19,6 @@ T ModulationClamp(T x, T a, T b) {
   return x > b ? b : std::max(a, x);
 }
 
-// "/" by an output of exactly 0.
-constexpr float kModulationDivisionByZero = 2147483648.0f;
 // The release fade's unit: decay × 2^-16 × count × 2.
 constexpr double kModulationReleaseFadeUnit = 1.0 / 65536.0 * 2.0;
 
@@ -83,53 +79,9 @@ void TProcessors::TProcessor::Unbind() {
   mpOwner = nullptr;
 }
 
-void TProcessors::TProcessor::ShowPlayPosition(TEnvelopePlayPositionClaim& claim, double position) const {
-  if (mNoDisplay) {
-    return;
-  }
-  TPlayerVoiceContext* context = mpOwner ? mpOwner->Context() : nullptr;
-  claim.Publish(context ? context->EnvelopePlayPositions() : nullptr, mpDevice->MirroredDocument(), float(position));
-}
-
-float TProcessors::TProcessor::ApplyOperator(float value, float output) const {
-  mLastOutput = output;
-  float range = 1.0f;
-  switch (mpDevice->mTarget) {
-    case TInstrumentTypes::kModulationTargetPanning:
-      // -1..1, halved.
-      range = 1.0f;
-      break;
-    case TInstrumentTypes::kModulationTargetPitch:
-      // -R..R, halved.
-      range = mpOwner->PitchModulationRange();
-      break;
-    case TInstrumentTypes::kModulationTargetCutoff:
-    case TInstrumentTypes::kModulationTargetResonance:
-    case TInstrumentTypes::kModulationTargetDrive:
-      range = 127.0f;
-      break;
-    default:
-      break;
-  }
-  switch (mpDevice->mOperator) {
-    case TInstrumentTypes::kModulationOperatorSubtract:
-      return value - range * output;
-    case TInstrumentTypes::kModulationOperatorMultiply:
-      return value * output;
-    case TInstrumentTypes::kModulationOperatorDivide:
-      return output == 0.0f ? kModulationDivisionByZero : value / output;
-    default:
-      return value + range * output;
-  }
-}
-
 void TProcessors::TProcessor::ProcessDiscarded(int voiceState, double step) {
   float scratch = 0.0f;
   Process(voiceState, 48, 127, step, scratch);
-}
-
-double TProcessors::TProcessor::ToMilliseconds(double step) const {
-  return step * mpOwner->SamplesPerModulationTick() / mpOwner->SampleRate() * 1000.0;
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -411,17 +363,6 @@ void TProcessors::TFaderProcessor::SeekFraction(double fraction) {
 
 TPlayerSampleStepperModulationDevice& TProcessors::TStepperProcessor::Stepper() const {
   return static_cast<TPlayerSampleStepperModulationDevice&>(*mpDevice);
-}
-
-void TProcessors::TStepperProcessor::NoteOn(int note, int) {
-  TPlayerSampleStepperModulationDevice& stepper = Stepper();
-  if (!mNoDisplay) {
-    stepper.AdvanceStep(note, mpOwner->TriggerStamp());
-  }
-  if (stepper.mStepAmount != 0) {
-    mStep = std::max(stepper.Step(), 0);
-    mStepValue = stepper.StepValue();
-  }
 }
 
 void TProcessors::TStepperProcessor::Process(int, int, int, double, float& value) {

@@ -96,6 +96,9 @@ public:
     bool mLegacyTiming = false;
 
   protected:
+    // The members that read the owning state (its range, time base, context and stamp) are
+    // defined beside it, in PlayerSampleModulationState.cpp, so that the processors' source
+    // does not include the state that holds them.
     // Combines the output x with the value by the device's operator over its target's range.
     float ApplyOperator(float value, float output) const;
     // Skips by processing note 48 at velocity 127 into a discarded value.

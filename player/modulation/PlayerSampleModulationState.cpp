@@ -23,6 +23,8 @@ constexpr float kModulationStateDefaultDrive = 0.0f;
 // A block whose mean lies beyond this (full scale 32768) counts as filter output.
 constexpr float kModulationStateFilterOutputMean = 2.5f;
 constexpr double kModulationStateReleaseFadeUnit = 1.0 / 65536.0 * 2.0;
+// A processor's "/" by an output of exactly 0.
+constexpr float kModulationDivisionByZero = 2147483648.0f;
 
 float StateClamp(float x, float a, float b) { return x > b ? b : std::max(a, x); }
 
@@ -688,4 +690,64 @@ bool TPlayerSampleModulationState::IsVolumeFinished(const TModulationProcessorLi
     }
   }
   return vote == kYes;
+}
+
+// -----------------------------------------------------------------------------------------------
+// The processors' reads of the state that owns them: its voice context, its pitch range, its time
+// base and its trigger stamp. They are defined here, beside what they read, so that the processors'
+// own source does not include the state that holds them.
+
+void TProcessors::TProcessor::ShowPlayPosition(TEnvelopePlayPositionClaim& claim, double position) const {
+  if (mNoDisplay) {
+    return;
+  }
+  TPlayerVoiceContext* context = mpOwner ? mpOwner->Context() : nullptr;
+  claim.Publish(context ? context->EnvelopePlayPositions() : nullptr, mpDevice->MirroredDocument(), float(position));
+}
+
+float TProcessors::TProcessor::ApplyOperator(float value, float output) const {
+  mLastOutput = output;
+  float range = 1.0f;
+  switch (mpDevice->mTarget) {
+    case TInstrumentTypes::kModulationTargetPanning:
+      // -1..1, halved.
+      range = 1.0f;
+      break;
+    case TInstrumentTypes::kModulationTargetPitch:
+      // -R..R, halved.
+      range = mpOwner->PitchModulationRange();
+      break;
+    case TInstrumentTypes::kModulationTargetCutoff:
+    case TInstrumentTypes::kModulationTargetResonance:
+    case TInstrumentTypes::kModulationTargetDrive:
+      range = 127.0f;
+      break;
+    default:
+      break;
+  }
+  switch (mpDevice->mOperator) {
+    case TInstrumentTypes::kModulationOperatorSubtract:
+      return value - range * output;
+    case TInstrumentTypes::kModulationOperatorMultiply:
+      return value * output;
+    case TInstrumentTypes::kModulationOperatorDivide:
+      return output == 0.0f ? kModulationDivisionByZero : value / output;
+    default:
+      return value + range * output;
+  }
+}
+
+double TProcessors::TProcessor::ToMilliseconds(double step) const {
+  return step * mpOwner->SamplesPerModulationTick() / mpOwner->SampleRate() * 1000.0;
+}
+
+void TProcessors::TStepperProcessor::NoteOn(int note, int) {
+  TPlayerSampleStepperModulationDevice& stepper = Stepper();
+  if (!mNoDisplay) {
+    stepper.AdvanceStep(note, mpOwner->TriggerStamp());
+  }
+  if (stepper.mStepAmount != 0) {
+    mStep = std::max(stepper.Step(), 0);
+    mStepValue = stepper.StepValue();
+  }
 }
