@@ -6,7 +6,6 @@
 #include "model/devices/NativeDeviceParameter.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
-#include "model/devices/meta/LinkedInstrumentIndex.h"
 #include "model/devices/meta/LinkedSongInstrument.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
@@ -41,7 +40,7 @@ TString MacroDeviceNumberText(int number, const char* format = "%d") {
 TString TInstrumentMacroDevice::DisplayName() { return TString(u"*Instr. Macros"); }
 
 TInstrumentMacroDevice::TInstrumentMacroDevice()
-    : TEffectDevice(DisplayName(), DisplayName(), TString()),
+    : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(), -1),
       mpPitchbendValue(MakeMacroDeviceParameter(TString(u"Pitchbend"), 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
                                                TFilterDeviceParameter::kBipolar)),
       mpModulationValue(MakeMacroDeviceParameter(TString(u"Modulation"), 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
@@ -153,36 +152,21 @@ void TInstrumentMacroDevice::UpdateParameterNames() {
 // ---- document and device hooks
 
 void TInstrumentMacroDevice::OnAttachedToRoot(TDocumentRoot* root) {
-  TEffectDevice::OnAttachedToRoot(root);
+  TInstrumentLinkedDevice::OnAttachedToRoot(root);
   UpdateLinkedInstrument();
 }
 
 void TInstrumentMacroDevice::OnAfterLoading(bool succeeded) {
-  TEffectDevice::OnAfterLoading(succeeded);
+  TInstrumentLinkedDevice::OnAfterLoading(succeeded);
   UpdateLinkedInstrument();
 }
 
 void TInstrumentMacroDevice::ResetPropertiesToDefaults() { mLinkedInstrument.SetValue(-1); }
 
-void TInstrumentMacroDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
-
-void TInstrumentMacroDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
-}
-
-void TInstrumentMacroDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
-
-void TInstrumentMacroDevice::OnSamplesSwapped(int first, int second) {
-  FollowInstrumentsSwapped(mLinkedInstrument, first, second);
-}
-
 void TInstrumentMacroDevice::PrepareForPresetData(int mode) {
-  TEffectDevice::PrepareForPresetData(mode);
+  TInstrumentLinkedDevice::PrepareForPresetData(mode);
   if (mode != kStripForPresetFile) {
     return;
-  }
-  if (HasObservableMember(mLinkedInstrument)) {
-    RemoveObservableMember(mLinkedInstrument);
   }
   for (int controller = -3; controller < kMacroCount; ++controller) {
     TFilterDeviceParameter* parameter = ControllerParameter(controller);

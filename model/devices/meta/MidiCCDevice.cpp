@@ -7,7 +7,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/LegacyChunkFields.h"
 #include "model/devices/NativeDeviceParameter.h"
-#include "model/devices/meta/LinkedInstrumentIndex.h"
 #include "model/song/KorvaneSong.h"
 
 namespace {
@@ -36,7 +35,7 @@ int TMidiCCDevice::BuiltInNumber(int slot) { return kMidiCCBuiltInNumbers[slot];
 
 int TMidiCCDevice::BuiltInValue(int slot) { return kMidiCCBuiltInValues[slot]; }
 
-TMidiCCDevice::TMidiCCDevice() : TEffectDevice(DisplayName(), DisplayName(), TString()) {
+TMidiCCDevice::TMidiCCDevice() : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(), 0) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TPtr<TFilterDeviceParameter>& value = mControllerValues[static_cast<std::size_t>(slot)];
     value = MakeDeviceParameter(TString(u"Param ") + IntToString(slot), 0.0f, 127.0f, 0.0f,
@@ -98,7 +97,7 @@ void TMidiCCDevice::UpdateParameterNames() {
 // ---- document and device hooks
 
 void TMidiCCDevice::OnBeforeLoading() {
-  TEffectDevice::OnBeforeLoading();
+  TInstrumentLinkedDevice::OnBeforeLoading();
   for (TObservableBaseType<TString>& name : mControllerNames) {
     name.SetValue(TString());
   }
@@ -111,23 +110,6 @@ void TMidiCCDevice::ResetPropertiesToDefaults() {
     mControllerNames[static_cast<std::size_t>(slot)].SetValue(TString(u"Untitled"));
   }
   UpdateParameterNames();
-}
-
-void TMidiCCDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
-
-void TMidiCCDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
-}
-
-void TMidiCCDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
-
-void TMidiCCDevice::OnSamplesSwapped(int first, int second) { FollowInstrumentsSwapped(mLinkedInstrument, first, second); }
-
-void TMidiCCDevice::PrepareForPresetData(int mode) {
-  TEffectDevice::PrepareForPresetData(mode);
-  if (mode == kStripForPresetFile && HasObservableMember(mLinkedInstrument)) {
-    RemoveObservableMember(mLinkedInstrument);
-  }
 }
 
 // ---- old chunks
