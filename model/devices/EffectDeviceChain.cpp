@@ -18,9 +18,7 @@ std::vector<TPresetFolder> TEffectDeviceChain::PresetFolderNames() const {
 }
 
 TDirectory TEffectDeviceChain::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(EffectChainsFolderName());
-  return folder;
+  return GetUserLibraryFolder(EffectChainsFolderName());
 }
 
 TString TEffectDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
