@@ -131,83 +131,26 @@ bool TSampleFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const 
          !IsRefusedSampleChainKind(device->DeviceName());
 }
 
-void TSampleFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
-  if (const TSongContext* song = Song()) {
-    song->ForgetMidiMappingsOf(*device);
-  }
-}
-
-void TSampleFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
-  if (const TSongContext* song = Song()) {
-    song->ForgetMidiMappingsOf(*clipboardDevice);
-  }
-}
-
 // ---- references to this chain's devices
 
-template <class TTell>
-void TSampleFilterDeviceChain::TellOtherChains(TTell tell) const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  for (int c = 0; generator && c < generator->GetDeviceChainCount(); ++c) {
-    TSampleFilterDeviceChain* other = generator->DeviceChains().At(c);
-    if (other != this) {
-      tell(*other);
-    }
-  }
-}
-
-void TSampleFilterDeviceChain::MoveMacroMappings(const TRange<int>& range, int delta) const {
+void TSampleFilterDeviceChain::OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   if (TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr) {
-    instrument->GlobalProperties().ShiftFxChainDeviceMappings(GetSampleFxChainIndex(this), range, delta);
+    instrument->GlobalProperties().ShiftFxChainDeviceMappings(place, moved, delta);
   }
 }
 
-void TSampleFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  const int last = DeviceCount() - 1;
-  if (chain < 0 || index == last) {
-    return;
-  }
-  const TRange<int> moved(index, last);
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, 1); });
-  MoveMacroMappings(moved, 1);
-}
-
-void TSampleFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(chain, index); });
+void TSampleFilterDeviceChain::OnPlaceDeviceWillBeRemoved(int place, int index) {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
-    instrument->GlobalProperties().RemoveDeviceMappings(kSampleChainMappingType, chain, index);
+    instrument->GlobalProperties().RemoveDeviceMappings(kSampleChainMappingType, place, index);
   }
 }
 
-void TSampleFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  // In the indices before the removal; also when the last device went.
-  const TRange<int> moved(index, DeviceCount());
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, -1); });
-  MoveMacroMappings(moved, -1);
-}
-
-void TSampleFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  const int a = IndexOfDevice(first);
-  const int b = IndexOfDevice(second);
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(chain, a, b); });
+void TSampleFilterDeviceChain::OnPlaceDevicesSwapped(int place, int first, int second) {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
-    instrument->GlobalProperties().SwapDeviceMappings(kSampleChainMappingType, chain, a, b);
+    instrument->GlobalProperties().SwapDeviceMappings(kSampleChainMappingType, place, first, second);
   }
 }
 
@@ -233,17 +176,6 @@ void TSampleFilterDeviceChain::PrepareMovedCopy(TFilterDevice& copy) {
       parameter->RemoveMidiMapping();
     }
   }
-}
-
-void TSampleFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
-  const TQueueFlushHold hold(kThreadRoleGui);
-  while (DeviceCount() > 1) {
-    RemoveDevice(GetDevice(DeviceCount() - 1), true);
-  }
-  if (TSampleMixerDevice* mixer = GetMixerDevice()) {
-    mixer->InitParameters();
-  }
-  AppendDevicesFrom(source);
 }
 
 // ---- queries
