@@ -13,7 +13,6 @@
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/KorvaneSong.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ TInstrumentAutomationDevice::TInstrumentAutomationDevice()
     AddParameterMember(mParameterValues[static_cast<std::size_t>(slot)].Get(),
                        AutomationSlotMember(u"mpParameterValues", slot));
   }
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
   InitTypeName();
   mLinkedInstrument.SetValue(0);
@@ -56,9 +54,7 @@ TInstrumentAutomationDevice::TInstrumentAutomationDevice()
     mParameterNumbers[static_cast<std::size_t>(slot)].SetValue(slot);
     WatchForPresetChange(mParameterNumbers[static_cast<std::size_t>(slot)]);
   }
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
   mLinkedInstrument.AddNotifier(this, &TInstrumentAutomationDevice::OnLinkChanged);
   UpdateLinkedInstrument();
   UpdateLinkName();

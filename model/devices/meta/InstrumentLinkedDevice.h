@@ -27,4 +27,9 @@ public:
 protected:
   TInstrumentLinkedDevice(const TString& deviceName, const TString& displayName, const TString& shortName,
                           int linkedInstrument);
+
+  // Registers the link as a saved, undoable member, at the subclass's place among its members.
+  void RegisterLinkedInstrument();
+  // A new device links the song's selected instrument, when there is a song.
+  void LinkSelectedInstrument();
 };

@@ -13,7 +13,6 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
 
 #include <cstdio>
 
@@ -51,9 +50,7 @@ TInstrumentMacroDevice::TInstrumentMacroDevice()
       mpPhraseProgrammValue(MakeMacroDeviceParameter(TString(u"Phrase Program"), 127.0f, 0.0f,
                                                     TFilterDeviceParameter::kQuantized,
                                                     TFilterDeviceParameter::kUnipolar)) {
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
   for (int i = 0; i < kMacroCount; ++i) {
     mParameterValues[static_cast<std::size_t>(i)] = MakeMacroDeviceParameter(
         TString(u"Macro ") + MacroDeviceNumberText(i), 1.0f, 0.5f, TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kUnipolar);
@@ -66,8 +63,7 @@ TInstrumentMacroDevice::TInstrumentMacroDevice()
   AddParameterMember(mpModulationValue.Get(), TString(u"mpModulationValue"));
   AddParameterMember(mpChannelPressureValue.Get(), TString(u"mpChannelPressureValue"));
   AddParameterMember(mpPhraseProgrammValue.Get(), TString(u"mpPhraseProgrammValue"));
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   InitTypeName();
   mpPhraseProgrammValue->SetAutomationSlot(kPhraseProgramSlot);
   mLinkedInstrument.AddNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);

@@ -7,7 +7,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/LegacyChunkFields.h"
 #include "model/devices/NativeDeviceParameter.h"
-#include "model/song/KorvaneSong.h"
 
 namespace {
 
@@ -53,8 +52,7 @@ TMidiCCDevice::TMidiCCDevice() : TInstrumentLinkedDevice(DisplayName(), DisplayN
     AddObservableMember(mControllerNames[at], MemberNameToElementName(MidiCCSlotMember(u"mControllerNames", slot)),
                         kXmlReadWrite | kUndoable);
   }
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
   InitTypeName();
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -65,9 +63,7 @@ TMidiCCDevice::TMidiCCDevice() : TInstrumentLinkedDevice(DisplayName(), DisplayN
     mControllerNames[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
   }
   ResetPropertiesToDefaults();
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
 }
 
 TMidiCCDevice::~TMidiCCDevice() = default;

@@ -3,7 +3,6 @@
 #include "base/text/NumberFormatting.h"
 #include "document/NamingRules.h"
 #include "dsp/converters/ValueConverter.h"
-#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +100,7 @@ TMidiControlDevice::TMidiControlDevice()
     AddObservableMember(mControllerTypes[at], MemberNameToElementName(MidiControlSlotMember(u"mControllerTypes", slot)),
                         kXmlReadWrite | kUndoable);
   }
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
   InitTypeName();
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -116,9 +114,7 @@ TMidiControlDevice::TMidiControlDevice()
   }
   ResetPropertiesToDefaults();
   UpdateValueConverters();
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
 }
 
 TMidiControlDevice::~TMidiControlDevice() = default;
