@@ -2,12 +2,14 @@
 
 #include "dsp/converters/ChorusDelayConverter.h"
 #include "model/devices/NativeDeviceParameter.h"
+#include "model/devices/modulation/FilterTypeHandler.h"
 #include "model/devices/modulation/ModulationConverters.h"
 
 TString TChorusDevice::DeviceName() { return TString(u"Chorus"); }
 
 TChorusDevice::TChorusDevice()
-    : TLegacyFilterEffectDevice(DeviceName(), DeviceName()),
+    : TFilterTypeEffectDevice(DeviceName(), DeviceName(), LegacyFilterTypeCatalogue(), MakeLegacyFilterTypeParameter(),
+                              MakeLegacyFilterFreqParameter(), MakeLegacyFilterResonanceParameter()),
       mpLfoRate(MakeDeviceParameter(u"Rate", kMinimumRate, 10.0f, 1.0f, TFilterDeviceParameter::kRamped,
                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                     NewModulationConverter(kMinimumRate, 10.0f, TString(u"Hz"), u"%.4f"))),
@@ -32,6 +34,8 @@ TChorusDevice::TChorusDevice()
   AddParameterMember(mpDryWetMix.Get(), TString(u"mpDryWetMix"));
   AddParameterMember(mpPhase.Get(), TString(u"mpPhase"));
   AddFilterParameters();
+  InitTypeName();
+  FollowFilterType();
 }
 
 TChorusDevice::~TChorusDevice() = default;

@@ -13,11 +13,11 @@
 //
 // GUI thread.
 
-#include "model/devices/modulation/LegacyFilterEffectDevice.h"
+#include "model/devices/modulation/FilterTypeEffectDevice.h"
 
 class TFilterDeviceParameter;
 
-class TChorusDevice : public TLegacyFilterEffectDevice {
+class TChorusDevice : public TFilterTypeEffectDevice {
 public:
   // The single-precision bounds of "Rate" and "Phase".
   static constexpr float kMinimumRate = 0.01f;

@@ -3,6 +3,7 @@
 #include "formats/legacy/LegacyChunkName.h"
 #include "model/devices/LegacyChunkFields.h"
 #include "model/devices/NativeDeviceParameter.h"
+#include "model/devices/modulation/FilterTypeHandler.h"
 #include "model/devices/modulation/ModulationConverters.h"
 
 namespace {
@@ -23,7 +24,8 @@ TValueConverter<float>* NewFlangerDelayConverter() {
 TString TFlangerDevice::DeviceName() { return TString(u"Flanger"); }
 
 TFlangerDevice::TFlangerDevice()
-    : TLegacyFilterEffectDevice(DeviceName(), DeviceName()),
+    : TFilterTypeEffectDevice(DeviceName(), DeviceName(), LegacyFilterTypeCatalogue(), MakeLegacyFilterTypeParameter(),
+                              MakeLegacyFilterFreqParameter(), MakeLegacyFilterResonanceParameter()),
       mpAmount(MakeDeviceParameter(u"Amount", -1.0f, 1.0f, -1.0f, TFilterDeviceParameter::kRamped,
                                    TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly,
                                    NewModulationConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
@@ -49,6 +51,8 @@ TFlangerDevice::TFlangerDevice()
   AddParameterMember(mpDelay.Get(), TString(u"mpDelay"));
   AddParameterMember(mpDephase.Get(), TString(u"mpDephase"));
   AddFilterParameters();
+  InitTypeName();
+  FollowFilterType();
 }
 
 TFlangerDevice::~TFlangerDevice() = default;

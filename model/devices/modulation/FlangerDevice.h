@@ -14,11 +14,11 @@
 //
 // GUI thread.
 
-#include "model/devices/modulation/LegacyFilterEffectDevice.h"
+#include "model/devices/modulation/FilterTypeEffectDevice.h"
 
 class TFilterDeviceParameter;
 
-class TFlangerDevice : public TLegacyFilterEffectDevice {
+class TFlangerDevice : public TFilterTypeEffectDevice {
 public:
   // The single-precision bounds of "Rate", "Amplitude" and "Phase".
   static constexpr float kMinimumRate = 0.000001f;
