@@ -106,10 +106,7 @@ void TBusCompressorDspDevice::Process(float* left, float* right, int frames) {
   const float* detectorLeft = left;
   const float* detectorRight = right;
   const int position = ParentChain() ? ParentChain()->CurrentSubBlockOffset() : 0;
-  if (SideChainInputReceived() && SideChainInput().NumFrames() >= position + frames) {
-    detectorLeft = SideChainInput().Left() + position;
-    detectorRight = SideChainInput().Right() + position;
-  }
+  ReceivedSideChainFrames(position, frames, detectorLeft, detectorRight);
   TrackMeterLevels(detectorLeft, detectorRight, frames, rate, mInputLevels);
   document.mInputLevels.Store(mInputLevels);
 

@@ -160,10 +160,7 @@ void TGate2DspDevice::ProcessPiece(float* left, float* right, int frames, int si
   const float rate = static_cast<float>(SampleRate());
   const float* detectorLeft = left;
   const float* detectorRight = right;
-  if (SideChainInputReceived() && SideChainInput().NumFrames() >= sideChainOffset + frames) {
-    detectorLeft = SideChainInput().Left() + sideChainOffset;
-    detectorRight = SideChainInput().Right() + sideChainOffset;
-  }
+  ReceivedSideChainFrames(sideChainOffset, frames, detectorLeft, detectorRight);
   if (mMixMode == 0) {
     float* const mono = mMonoMix.data();
     for (int i = 0; i < frames; ++i) {

@@ -3,41 +3,19 @@
 #include "devices/meta/InstrumentMidiSending.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/meta/MidiCCDevice.h"
-#include "model/hooks/AudioAndMidiDevicesHook.h"
 
 TMidiCCDspDevice::TMidiCCDspDevice(TMidiCCDevice* document)
-    : TDspDevice(document, kControlOnly), mpMidiCC(document) {
-  mLastSent.fill(-1);
-  mLinkedIndex = document->mLinkedInstrument.Value();
-  document->mLinkedInstrument.AddNotifier(this, &TMidiCCDspDevice::OnLinkChanged);
+    : TInstrumentMidiSlotsDspDevice(document, document->mLinkedInstrument, kSlotCount), mpMidiCC(document) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     mNumbers[static_cast<std::size_t>(slot)] = document->mControllerNumbers[static_cast<std::size_t>(slot)].Value();
     document->mControllerNumbers[static_cast<std::size_t>(slot)].AddNotifier(this, &TMidiCCDspDevice::OnNumberChanged);
     document->ControllerValue(slot).AudioValue().AddNotifier(this, &TMidiCCDspDevice::OnValueChanged);
-  }
-  if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
-    if (TObservableBang* changed = devices->MidiIoDevicesChangedObservable()) {
-      changed->AddNotifier(this, &TMidiCCDspDevice::OnMidiDevicesChanged);
-    }
   }
 }
 
 TMidiCCDspDevice::~TMidiCCDspDevice() = default;
 
 // ---- notifications
-
-void TMidiCCDspDevice::OnLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mLinkedIndex = mpMidiCC->mLinkedInstrument.Value();
-    mResendPending = true;
-  }
-}
-
-void TMidiCCDspDevice::OnMidiDevicesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mResendPending = true;
-  }
-}
 
 void TMidiCCDspDevice::OnNumberChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -64,46 +42,17 @@ void TMidiCCDspDevice::OnValueChanged(TObservable* sender, int code) {
   }
 }
 
-// ---- the audio base
-
-void TMidiCCDspDevice::OnTick() {
-  if (mResendPending) {
-    mResendPending = false;
-    SendAll();
-  }
-}
-
-void TMidiCCDspDevice::ResendAllOutputs() {
-  if (IsEffectivelyActive()) {
-    mResendPending = false;
-    SendAll();
-  }
-}
-
-void TMidiCCDspDevice::OnMidiIoReenabled() {
-  mResendPending = false;
-  SendAll();
-}
-
-void TMidiCCDspDevice::ForgetLastSent() { mLastSent.fill(-1); }
-
-void TMidiCCDspDevice::Reset() { ForgetLastSent(); }
-
-void TMidiCCDspDevice::OnPlaybackStarted(double) { ForgetLastSent(); }
-
-void TMidiCCDspDevice::OnPlayPositionChanged(double) { ForgetLastSent(); }
-
 // ---- sending
 
 void TMidiCCDspDevice::SendSlot(int slot, bool forced) {
   TInstrumentMidiReceiver receiver;
-  if (!FindInstrumentMidiReceiver(*this, mLinkedIndex, receiver)) {
+  if (!FindInstrumentMidiReceiver(*this, LinkedIndex(), receiver)) {
     return;
   }
   // Sent at once, whatever delay the chain has pending.
   receiver.mLineDelay = 0;
   const TMidiCCDevice& document = *mpMidiCC;
-  int& last = mLastSent[static_cast<std::size_t>(slot)];
+  int& last = LastSentAt(slot);
   const int number = mNumbers[static_cast<std::size_t>(slot)];
   if (number == -1) {
     last = -1;
@@ -124,10 +73,4 @@ void TMidiCCDspDevice::SendSlot(int slot, bool forced) {
   const TInstrumentMidiData data{number, value};
   SendInstrumentMidiOutput(receiver, TInstrumentMidiMessage::kControlChange, data);
   SendInstrumentPluginMidi(receiver, TInstrumentMidiMessage::kControlChange, data);
-}
-
-void TMidiCCDspDevice::SendAll() {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    SendSlot(slot, true);
-  }
 }

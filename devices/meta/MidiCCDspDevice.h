@@ -13,45 +13,26 @@
 // The slot numbers are copied from the document on the Audio role, as the link is. Audio role;
 // sending allocates nothing. The audio passes untouched.
 
-#include "player/chains/DspDevice.h"
+#include "devices/meta/InstrumentMidiSlotsDspDevice.h"
 
 #include <array>
 
 class TMidiCCDevice;
 
-class TMidiCCDspDevice : public TDspDevice {
+class TMidiCCDspDevice : public TInstrumentMidiSlotsDspDevice {
 public:
   static constexpr int kSlotCount = 14;
 
   explicit TMidiCCDspDevice(TMidiCCDevice* document);
   ~TMidiCCDspDevice() override;
 
-  // ---- TDspDevice
-  void OnTick() override;
-  void ResendAllOutputs() override;
-  void OnMidiIoReenabled() override;
-  void Reset() override;
-  void OnPlaybackStarted(double position) override;
-  void OnPlayPositionChanged(double position) override;
-
-  // A value change of the slot (not forced) or a full resend's send (forced).
-  void SendSlot(int slot, bool forced);
-  void SendAll();
-
-  bool ResendPending() const { return mResendPending; }
-  int LastSent(int slot) const { return mLastSent[static_cast<std::size_t>(slot)]; }
+  void SendSlot(int slot, bool forced) override;
 
 private:
   void OnValueChanged(TObservable* sender, int code);
   void OnNumberChanged(TObservable* sender, int code);
-  void OnLinkChanged(TObservable* sender, int code);
-  void OnMidiDevicesChanged(TObservable* sender, int code);
-  void ForgetLastSent();
 
   TMidiCCDevice* mpMidiCC;
-  bool mResendPending = true;
-  int mLinkedIndex = 0;
-  std::array<int, kSlotCount> mLastSent;
   // The slots' numbers, copied on the Audio role.
   std::array<int, kSlotCount> mNumbers;
 };

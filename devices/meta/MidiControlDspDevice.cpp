@@ -3,7 +3,6 @@
 #include "devices/meta/InstrumentMidiSending.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/meta/MidiControlDevice.h"
-#include "model/hooks/AudioAndMidiDevicesHook.h"
 
 #include <cmath>
 
@@ -14,38 +13,23 @@ int MidiControlKeyRounded(double value) { return static_cast<int>(std::round(val
 }  // namespace
 
 TMidiControlDspDevice::TMidiControlDspDevice(TMidiControlDevice* document)
-    : TDspDevice(document, kControlOnly), mpMidiControl(document) {
-  mLastSent.fill(-1);
-  mLinkedIndex = document->mLinkedInstrument.Value();
+    : TInstrumentMidiSlotsDspDevice(document, document->mLinkedInstrument, kSlotCount), mpMidiControl(document) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
     mNumbers[at] = document->mControllerNumbers[at].Value();
     mTypes[at] = document->mControllerTypes[at].Value();
   }
-  document->mLinkedInstrument.AddNotifier(this, &TMidiControlDspDevice::OnLinkChanged);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
     document->mControllerNumbers[at].AddNotifier(this, &TMidiControlDspDevice::OnSlotSettingChanged);
     document->mControllerTypes[at].AddNotifier(this, &TMidiControlDspDevice::OnSlotSettingChanged);
     document->ControllerValue(slot).AudioValue().AddNotifier(this, &TMidiControlDspDevice::OnValueChanged);
   }
-  if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
-    if (TObservableBang* changed = devices->MidiIoDevicesChangedObservable()) {
-      changed->AddNotifier(this, &TMidiControlDspDevice::OnMidiDevicesChanged);
-    }
-  }
 }
 
 TMidiControlDspDevice::~TMidiControlDspDevice() = default;
 
 // ---- notifications
-
-void TMidiControlDspDevice::OnLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mLinkedIndex = mpMidiControl->mLinkedInstrument.Value();
-    mResendPending = true;
-  }
-}
 
 void TMidiControlDspDevice::OnSlotSettingChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -64,66 +48,25 @@ void TMidiControlDspDevice::OnSlotSettingChanged(TObservable* sender, int code) 
   }
 }
 
-void TMidiControlDspDevice::OnMidiDevicesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mResendPending = true;
-  }
-}
-
 void TMidiControlDspDevice::OnValueChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (sender == &mpMidiControl->ControllerValue(slot).AudioValue()) {
-      SendController(slot, false);
+      SendSlot(slot, false);
       return;
     }
   }
 }
 
-// ---- the audio base
-
-void TMidiControlDspDevice::OnTick() {
-  if (mResendPending) {
-    mResendPending = false;
-    SendAll();
-  }
-}
-
-void TMidiControlDspDevice::ResendAllOutputs() {
-  if (IsEffectivelyActive()) {
-    mResendPending = false;
-    SendAll();
-  }
-}
-
-void TMidiControlDspDevice::OnMidiIoReenabled() {
-  mResendPending = false;
-  SendAll();
-}
-
-void TMidiControlDspDevice::ForgetLastSent() { mLastSent.fill(-1); }
-
-void TMidiControlDspDevice::Reset() { ForgetLastSent(); }
-
-void TMidiControlDspDevice::OnPlaybackStarted(double) { ForgetLastSent(); }
-
-void TMidiControlDspDevice::OnPlayPositionChanged(double) { ForgetLastSent(); }
-
-void TMidiControlDspDevice::SendAll() {
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    SendController(slot, true);
-  }
-}
-
 // ---- sending
 
-void TMidiControlDspDevice::SendController(int slot, bool forced) {
+void TMidiControlDspDevice::SendSlot(int slot, bool forced) {
   const auto at = static_cast<std::size_t>(slot);
-  int& last = mLastSent[at];
+  int& last = LastSentAt(slot);
   TInstrumentMidiReceiver receiver;
-  if (!FindInstrumentMidiReceiver(*this, mLinkedIndex, receiver)) {
+  if (!FindInstrumentMidiReceiver(*this, LinkedIndex(), receiver)) {
     last = -1;
     return;
   }

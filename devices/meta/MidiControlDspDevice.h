@@ -15,45 +15,27 @@
 // and read from the copies when sending. Audio role; sending allocates nothing. The audio
 // passes untouched.
 
-#include "player/chains/DspDevice.h"
+#include "devices/meta/InstrumentMidiSlotsDspDevice.h"
 
 #include <array>
 
 class TMidiControlDevice;
 
-class TMidiControlDspDevice : public TDspDevice {
+class TMidiControlDspDevice : public TInstrumentMidiSlotsDspDevice {
 public:
   static constexpr int kSlotCount = 35;
+  static_assert(kSlotCount <= kMaximumSlotCount);
 
   explicit TMidiControlDspDevice(TMidiControlDevice* document);
   ~TMidiControlDspDevice() override;
 
-  // ---- TDspDevice
-  void OnTick() override;
-  void ResendAllOutputs() override;
-  void OnMidiIoReenabled() override;
-  void Reset() override;
-  void OnPlaybackStarted(double position) override;
-  void OnPlayPositionChanged(double position) override;
-
-  void SendController(int slot, bool forced);
-
-  bool ResendPending() const { return mResendPending; }
-  int LastSent(int slot) const { return mLastSent[static_cast<std::size_t>(slot)]; }
-  int LinkedIndex() const { return mLinkedIndex; }
+  void SendSlot(int slot, bool forced) override;
 
 private:
   void OnValueChanged(TObservable* sender, int code);
   void OnSlotSettingChanged(TObservable* sender, int code);
-  void OnLinkChanged(TObservable* sender, int code);
-  void OnMidiDevicesChanged(TObservable* sender, int code);
-  void SendAll();
-  void ForgetLastSent();
 
   TMidiControlDevice* mpMidiControl;
-  bool mResendPending = true;
-  int mLinkedIndex = 0;
-  std::array<int, kSlotCount> mLastSent;
   std::array<int, kSlotCount> mNumbers;
   std::array<int, kSlotCount> mTypes;
 };

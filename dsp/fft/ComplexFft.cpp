@@ -16,15 +16,11 @@ void TComplexFft::SetUp(int size) {
     return;
   }
   const std::size_t bytes = static_cast<std::size_t>(points) * sizeof(float);
-  try {
-    mReal = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
-    mImag = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
-    mOutputReal = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
-    mOutputImag = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
-    std::memset(mReal, 0, bytes);
-    std::memset(mImag, 0, bytes);
-    std::memset(mOutputReal, 0, bytes);
-    std::memset(mOutputImag, 0, bytes);
+  const auto make = [&] {
+    mReal = NewZeroedFftBuffer(bytes);
+    mImag = NewZeroedFftBuffer(bytes);
+    mOutputReal = NewZeroedFftBuffer(bytes);
+    mOutputImag = NewZeroedFftBuffer(bytes);
     fftwf_iodim dimension{points, 1, 1};
     std::lock_guard<std::mutex> lock(FftwPlannerMutex());
     // The split-array interface only transforms forwards; the inverse is the forward transform
@@ -42,14 +38,8 @@ void TComplexFft::SetUp(int size) {
       mInversePlan = fftwf_plan_guru_split_dft(1, &dimension, 0, nullptr, mImag, mReal, mOutputImag, mOutputReal, flags);
       mInPlace = false;
     }
-  } catch (...) {
-    Release();
-    throw;
-  }
-  if (!mForwardPlan || !mInversePlan) {
-    Release();
-    throw TOutOfMemoryException();
-  }
+  };
+  MakeFftSetUp(make, [this] { Release(); }, mForwardPlan, mInversePlan);
   mSize = points;
 }
 

@@ -1,5 +1,8 @@
 #include "dsp/fft/FftSetUp.h"
 
+#include "base/core/Memory.h"
+#include "base/vector/AlignedVector.h"
+
 #include <fftw3.h>
 
 #include <cstdlib>
@@ -8,6 +11,12 @@
 std::mutex& FftwPlannerMutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+float* NewZeroedFftBuffer(std::size_t bytes) {
+  auto* buffer = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
+  std::memset(buffer, 0, bytes);
+  return buffer;
 }
 
 void DestroyFftwPlans(fftwf_plan_s*& forward, fftwf_plan_s*& inverse) {

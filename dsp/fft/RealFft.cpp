@@ -17,11 +17,9 @@ void TRealFft::SetUp(int size, EFftNormalisation normalisation) {
     return;
   }
   const std::size_t bytes = static_cast<std::size_t>(points + 2) * sizeof(float);
-  try {
-    mWork = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
-    std::memset(mWork, 0, bytes);
-    mOutput = static_cast<float*>(AllocateAlignedMemory(bytes, kVectorAlignment));
-    std::memset(mOutput, 0, bytes);
+  const auto make = [&] {
+    mWork = NewZeroedFftBuffer(bytes);
+    mOutput = NewZeroedFftBuffer(bytes);
     fftwf_complex* spectrum = reinterpret_cast<fftwf_complex*>(mWork);
     std::lock_guard<std::mutex> lock(FftwPlannerMutex());
     // Each runs in place unless FFTW's plan for that buffers (FftwPlanBuffers): then out of
@@ -40,14 +38,8 @@ void TRealFft::SetUp(int size, EFftNormalisation normalisation) {
       mInversePlan = fftwf_plan_dft_c2r_1d(points, spectrum, mOutput, FFTW_ESTIMATE);
       mInverseInPlace = false;
     }
-  } catch (...) {
-    Release();
-    throw;
-  }
-  if (!mForwardPlan || !mInversePlan) {
-    Release();
-    throw TOutOfMemoryException();
-  }
+  };
+  MakeFftSetUp(make, [this] { Release(); }, mForwardPlan, mInversePlan);
   mSize = points;
 }
 

@@ -41,10 +41,7 @@ TString TEffectDevice::PresetTypeName() const { return TString(u"DSP Device"); }
 
 std::vector<TPresetFolder> TEffectDevice::PresetFolderNames() const {
   const TString subFolder = PresetSubFolderName();
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(EffectPresetsFolderName());
-  folder.Append(subFolder);
-  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
+  std::vector<TPresetFolder> folders = GetFactoryLibraryFolders(EffectPresetsFolderName(), subFolder);
   for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
     TDirectory libraryFolder = library.folder;
     libraryFolder.Append(EffectPresetsFolderName());
@@ -57,10 +54,7 @@ std::vector<TPresetFolder> TEffectDevice::PresetFolderNames() const {
 }
 
 TDirectory TEffectDevice::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(EffectPresetsFolderName());
-  folder.Append(PresetSubFolderName());
-  return folder;
+  return GetUserLibraryFolder(EffectPresetsFolderName(), PresetSubFolderName());
 }
 
 TString TEffectDevice::PresetFileFilter() const { return TString(u"*.xkdp"); }

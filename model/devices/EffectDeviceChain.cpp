@@ -3,11 +3,18 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/SongContext.h"
 #include "model/hooks/FileHandlerHook.h"
 
 namespace {
 
 TString EffectChainsFolderName() { return TString(u"Effect Chains"); }
+
+void ForgetSongMidiMappings(const TEffectDeviceChain& chain, TFilterDevice& device) {
+  if (const TSongContext* song = OwningSongContext(chain)) {
+    song->ForgetMidiMappingsOf(device);
+  }
+}
 
 }  // namespace
 
@@ -18,9 +25,7 @@ std::vector<TPresetFolder> TEffectDeviceChain::PresetFolderNames() const {
 }
 
 TDirectory TEffectDeviceChain::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(EffectChainsFolderName());
-  return folder;
+  return GetUserLibraryFolder(EffectChainsFolderName());
 }
 
 TString TEffectDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
@@ -55,4 +60,78 @@ void TEffectDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
     PrepareMovedCopy(*copy);
     InsertDevice(copy.Get(), DeviceCount(), true);
   }
+}
+
+void TEffectDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
+  const TQueueFlushHold hold(kThreadRoleGui);
+  while (DeviceCount() > 1) {
+    RemoveDevice(GetDevice(DeviceCount() - 1), true);
+  }
+  TFilterDevice* mixer = GetDevice(0);
+  if (mixer && IsMixerDeviceType(mixer) && ResetsMixerOnReplace()) {
+    mixer->InitParameters();
+  }
+  AppendDevicesFrom(source);
+}
+
+// ---- the list's changes
+
+void TEffectDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
+  ForgetSongMidiMappings(*this, *device);
+}
+
+void TEffectDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
+  ForgetSongMidiMappings(*this, *clipboardDevice);
+}
+
+template <class TTell>
+void TEffectDeviceChain::TellOtherPlaceChains(TTell tell) const {
+  for (int c = 0; c < PlaceChainCount(); ++c) {
+    TFilterDeviceContainer* other = PlaceChainAt(c);
+    if (other && other != this) {
+      tell(*other);
+    }
+  }
+}
+
+void TEffectDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
+  const int place = ReferencedPlaceIndex();
+  const int last = DeviceCount() - 1;
+  if (place < 0 || index == last) {
+    return;
+  }
+  const TRange<int> moved(index, last);
+  TellOtherPlaceChains([&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesShifted(place, moved, 1); });
+  OnPlaceDevicesShifted(place, moved, 1);
+}
+
+void TEffectDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
+  const int place = ReferencedPlaceIndex();
+  if (place < 0) {
+    return;
+  }
+  TellOtherPlaceChains([&](TFilterDeviceContainer& other) { other.BroadcastChainDeviceRemoved(place, index); });
+  OnPlaceDeviceWillBeRemoved(place, index);
+}
+
+void TEffectDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
+  const int place = ReferencedPlaceIndex();
+  if (place < 0) {
+    return;
+  }
+  // In the indices before the removal; also when the last device went.
+  const TRange<int> moved(index, DeviceCount());
+  TellOtherPlaceChains([&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesShifted(place, moved, -1); });
+  OnPlaceDevicesShifted(place, moved, -1);
+}
+
+void TEffectDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
+  const int place = ReferencedPlaceIndex();
+  if (place < 0) {
+    return;
+  }
+  const int a = IndexOfDevice(first);
+  const int b = IndexOfDevice(second);
+  TellOtherPlaceChains([&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesSwapped(place, a, b); });
+  OnPlaceDevicesSwapped(place, a, b);
 }

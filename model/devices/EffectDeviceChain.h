@@ -4,6 +4,13 @@
 // (TTrackFilterDeviceChain) and a sample generator's FX chain (TSampleFilterDeviceChain): a mixer
 // device first, presets as effect-chain files ("*.xkvt") in the libraries' "Effect Chains"
 // folders, and copies of another chain's devices taken in as moved to this chain. GUI thread.
+//
+// The chains of one place (the song's tracks, a generator's FX chains) name each other's devices
+// by (chain index, device index): when this chain's list changes the place's other chains hear
+// of it first (a removal before it happens, so that what named the device lets go of it), then
+// the subclass's own references follow (OnPlaceDevicesShifted and its siblings). A device that
+// goes in forgets the MIDI mappings the song holds for it already, so that no message is mapped
+// twice.
 
 #include "model/devices/FilterDeviceContainer.h"
 
@@ -21,8 +28,36 @@ public:
   // moved to another chain and instrument and then prepared (PrepareMovedCopy); links between
   // the copies follow their new positions. The first copy that fails ends the copying.
   void AppendDevicesFrom(TFilterDeviceContainer* source) override;
+  // Every device but the mixer removed, the mixer reset (unless ResetsMixerOnReplace says no),
+  // then AppendDevicesFrom.
+  void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
+
+  // ---- the list's changes
+  void OnWillInsertDevice(TFilterDevice* device, int index) override;
+  void PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) override;
+  void OnDeviceInserted(TFilterDevice* device, int index) override;
+  void OnWillRemoveDevice(TFilterDevice* device, int index) override;
+  void OnDeviceRemoved(TFilterDevice* device, int index) override;
+  void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
 
 protected:
   // What an accepted copy loses before it goes in; by default nothing.
   virtual void PrepareMovedCopy(TFilterDevice& copy) {}
+  // Whether a replacement of the devices resets the mixer's parameters; yes here.
+  virtual bool ResetsMixerOnReplace() const { return true; }
+
+  // The index the place's references name this chain by; -1 where nothing can refer to it
+  // (outside a song or a place), and then a change of the list tells nobody. PlaceIndex here.
+  virtual int ReferencedPlaceIndex() const { return PlaceIndex(); }
+  // The chain's other references after the place's other chains heard of the change: the
+  // devices in `moved` (indices before the change) moved by `delta`; the device at `index` is
+  // about to go; two devices swapped.
+  virtual void OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) {}
+  virtual void OnPlaceDeviceWillBeRemoved(int place, int index) {}
+  virtual void OnPlaceDevicesSwapped(int place, int first, int second) {}
+
+private:
+  // Calls the function with every other chain of the place.
+  template <class TTell>
+  void TellOtherPlaceChains(TTell tell) const;
 };

@@ -263,15 +263,11 @@ void TFilterDevice::NotifyParameterSetChanged() { SendParameterSetEvent(TObserva
 // ---- presets
 
 std::vector<TPresetFolder> TFilterDevice::PresetFolderNames() const {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(mDeviceName);
-  return {{folder, GetFactoryContentLibraryName()}};
+  return GetFactoryLibraryFolders(mDeviceName);
 }
 
 TDirectory TFilterDevice::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(mDeviceName);
-  return folder;
+  return GetUserLibraryFolder(mDeviceName);
 }
 
 TString TFilterDevice::PresetFileFilter() const { return TString(u"*.xml"); }

@@ -59,6 +59,27 @@ TPtr<TNode> LoadTransferClipboardNode(const TApplicationClipboard& clipboard, co
   return node;
 }
 
+// The chain on the clipboard handed to `apply`. A clipboard without a chain changes nothing (the
+// devices stay) and, as every failure to read it, shows `failure`.
+template <class TApply>
+void ApplyClipboardChain(TFilterDeviceContainer& target, const TApplicationClipboard* clipboard,
+                         const char16_t* failure, TApply apply) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (!clipboard || !clipboard->HasContent()) {
+    return;
+  }
+  try {
+    const auto node =
+        LoadTransferClipboardNode<TFilterDeviceContainerClipboard>(*clipboard, target.ChainClipboardTypeName());
+    if (!node->DeviceContainer()) {
+      throw TReadableException(TransferClipboardEmptyText());
+    }
+    apply(node->DeviceContainer());
+  } catch (const TReadableException& exception) {
+    ShowTransferError(failure, exception.Message());
+  }
+}
+
 void StoreTransferClipboardNode(TDocumentNode& node, TApplicationClipboard& clipboard) {
   std::vector<uint8_t> bytes;
   node.SaveToXmlMemory(bytes, 0);
@@ -157,40 +178,13 @@ void TFilterDeviceContainer::CopyChainToClipboard() {
 }
 
 void TFilterDeviceContainer::PasteChainFromClipboard() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TApplicationClipboard* clipboard = ChainClipboard();
-  if (!clipboard || !clipboard->HasContent()) {
-    return;
-  }
-  try {
-    const auto node =
-        LoadTransferClipboardNode<TFilterDeviceContainerClipboard>(*clipboard, ChainClipboardTypeName());
-    // A clipboard without a chain changes nothing: the devices stay.
-    if (!node->DeviceContainer()) {
-      throw TReadableException(TransferClipboardEmptyText());
-    }
-    ReplaceDevicesWith(node->DeviceContainer());
-  } catch (const TReadableException& exception) {
-    ShowTransferError(u"Paste failed with the error: '%s'.", exception.Message());
-  }
+  ApplyClipboardChain(*this, ChainClipboard(), u"Paste failed with the error: '%s'.",
+                      [this](TFilterDeviceContainer* chain) { ReplaceDevicesWith(chain); });
 }
 
 void TFilterDeviceContainer::AppendChainFromClipboard() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TApplicationClipboard* clipboard = ChainClipboard();
-  if (!clipboard || !clipboard->HasContent()) {
-    return;
-  }
-  try {
-    const auto node =
-        LoadTransferClipboardNode<TFilterDeviceContainerClipboard>(*clipboard, ChainClipboardTypeName());
-    if (!node->DeviceContainer()) {
-      throw TReadableException(TransferClipboardEmptyText());
-    }
-    AppendDevicesFrom(node->DeviceContainer());
-  } catch (const TReadableException& exception) {
-    ShowTransferError(u"Appending failed with the error: '%s'.", exception.Message());
-  }
+  ApplyClipboardChain(*this, ChainClipboard(), u"Appending failed with the error: '%s'.",
+                      [this](TFilterDeviceContainer* chain) { AppendDevicesFrom(chain); });
 }
 
 void TFilterDeviceContainer::CopyDeviceToClipboard(TFilterDevice* device) {

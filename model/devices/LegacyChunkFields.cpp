@@ -1,6 +1,11 @@
 #include "model/devices/LegacyChunkFields.h"
 
 #include "formats/legacy/LegacyReading.h"
+#include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceParameter.h"
+
+#include <array>
+#include <cassert>
 
 namespace {
 
@@ -18,6 +23,44 @@ TString DecodeLegacyString(const char* bytes, int32_t count) {
 }
 
 }  // namespace
+
+void ReadLegacyChunkFields(TFile& file, TFilterDevice& device,
+                           std::initializer_list<TLegacyChunkField> layout) {
+  std::array<float, 16> values{};
+  assert(layout.size() <= values.size());
+  std::size_t at = 0;
+  for (const TLegacyChunkField& field : layout) {
+    switch (field.kind) {
+      case TLegacyChunkField::kByte:
+        values[at] = static_cast<float>(ReadLegacyChunkByte(file));
+        break;
+      case TLegacyChunkField::kSignedByte:
+        values[at] = static_cast<float>(static_cast<int8_t>(ReadLegacyChunkByte(file)));
+        break;
+      case TLegacyChunkField::kInt32:
+        values[at] = static_cast<float>(ReadLegacyChunkInt32(file));
+        break;
+      case TLegacyChunkField::kFloat:
+        values[at] = ReadLegacyChunkFloat(file);
+        break;
+    }
+    ++at;
+  }
+  at = 0;
+  for (const TLegacyChunkField& field : layout) {
+    if (field.isActive) {
+      device.SetActiveAudioValue(values[at] != 0.0f);
+    }
+    ++at;
+  }
+  at = 0;
+  for (const TLegacyChunkField& field : layout) {
+    if (field.parameter) {
+      field.parameter->AudioValue().SetValue(values[at]);
+    }
+    ++at;
+  }
+}
 
 TString ReadLegacyChunkString(TFile& file) { return ReadLegacyUtf8String(file); }
 

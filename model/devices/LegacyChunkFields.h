@@ -19,6 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+
+class TFilterDevice;
+class TFilterDeviceParameter;
 
 inline float ReadLegacyChunkFloat(TFile& file) {
   float value = 0.0f;
@@ -37,6 +41,31 @@ inline uint8_t ReadLegacyChunkByte(TFile& file) {
   file.ReadByte(value);
   return value;
 }
+
+// One field of a fixed layout and where it goes: the device's on/off state (a byte, on when not
+// 0), a parameter (the field as a float), or nowhere (read and passed over).
+struct TLegacyChunkField {
+  enum TKind { kByte, kSignedByte, kInt32, kFloat };
+  TKind kind = kFloat;
+  TFilterDeviceParameter* parameter = nullptr;
+  bool isActive = false;
+
+};
+
+inline TLegacyChunkField LegacyChunkActive() { return {TLegacyChunkField::kByte, nullptr, true}; }
+inline TLegacyChunkField LegacyChunkSkipped(TLegacyChunkField::TKind kind) { return {kind, nullptr, false}; }
+inline TLegacyChunkField LegacyChunkByte(TFilterDeviceParameter& to) { return {TLegacyChunkField::kByte, &to}; }
+inline TLegacyChunkField LegacyChunkSignedByte(TFilterDeviceParameter& to) {
+  return {TLegacyChunkField::kSignedByte, &to};
+}
+inline TLegacyChunkField LegacyChunkInt32(TFilterDeviceParameter& to) { return {TLegacyChunkField::kInt32, &to}; }
+inline TLegacyChunkField LegacyChunkFloat(TFilterDeviceParameter& to) { return {TLegacyChunkField::kFloat, &to}; }
+
+// The reader of the layouts that are nothing but such fields (at most 16): every field into a
+// local first, then the on/off state, then the parameters in the layout's order, so that a chunk
+// cut short leaves the device as it was.
+void ReadLegacyChunkFields(TFile& file, TFilterDevice& device,
+                           std::initializer_list<TLegacyChunkField> layout);
 
 // A string field: an int32 byte count, then that many bytes of UTF-8. A negative count, or one
 // larger than the bytes left in the file, throws "Unexpected end of file!" before anything is

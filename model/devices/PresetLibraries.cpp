@@ -18,10 +18,25 @@ std::vector<TPresetFolder> GetInstalledLibraryFolders() {
   return libraries;
 }
 
+namespace {
+
+TDirectory LibraryFolder(TDirectory library, const TString& folder, const TString& subFolder) {
+  library.Append(folder).Append(subFolder);
+  return library;
+}
+
+}  // namespace
+
+TDirectory GetUserLibraryFolder(const TString& folder, const TString& subFolder) {
+  return LibraryFolder(GetUserLibraryPath(), folder, subFolder);
+}
+
+std::vector<TPresetFolder> GetFactoryLibraryFolders(const TString& folder, const TString& subFolder) {
+  return {{LibraryFolder(GetFactoryLibraryPath(), folder, subFolder), GetFactoryContentLibraryName()}};
+}
+
 std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName) {
-  TDirectory user = GetUserLibraryPath();
-  user.Append(folderName);
-  std::vector<TPresetFolder> folders{{user, GetUserLibraryName()}};
+  std::vector<TPresetFolder> folders{{GetUserLibraryFolder(folderName), GetUserLibraryName()}};
   for (TPresetFolder& library : ContentLibraryPresetFolders(folderName)) {
     folders.push_back(std::move(library));
   }
@@ -35,9 +50,7 @@ void InvalidateUserLibraryPresetLists() {
 }
 
 std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder) {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(subFolder);
-  std::vector<TPresetFolder> folders{{folder, GetFactoryContentLibraryName()}};
+  std::vector<TPresetFolder> folders = GetFactoryLibraryFolders(subFolder);
   for (TPresetFolder& library : ContentLibraryPresetFolders(subFolder)) {
     folders.push_back(std::move(library));
   }

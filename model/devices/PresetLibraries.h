@@ -28,6 +28,12 @@ TString GetUserLibraryName();
 // The installed content libraries as the last scan found them (ContentLibraries.h): each
 // library's folder with its manifest's display name, in the order of the folder names.
 std::vector<TPresetFolder> GetInstalledLibraryFolders();
+// The folder of one kind's presets below the user library: `folder`, then `subFolder` (which may
+// be empty) below it.
+TDirectory GetUserLibraryFolder(const TString& folder, const TString& subFolder = TString());
+// The same folder below the factory library, as the one-entry list of a kind whose presets come
+// only with the product (library "Bundled Content").
+std::vector<TPresetFolder> GetFactoryLibraryFolders(const TString& folder, const TString& subFolder = TString());
 // The sub-folder of the factory library, then that of every installed library that has it:
 // where the presets of one kind are searched.
 std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder);

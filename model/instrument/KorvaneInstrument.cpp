@@ -193,15 +193,11 @@ void TKorvaneInstrument::OnDisplayNameSourceChanged(TObservable* sender, int cod
 TString TKorvaneInstrument::PresetTypeName() const { return TString(u"Instrument"); }
 
 std::vector<TPresetFolder> TKorvaneInstrument::PresetFolderNames() const {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(InstrumentPresetsFolderName());
-  return {{folder, GetFactoryContentLibraryName()}};
+  return GetFactoryLibraryFolders(InstrumentPresetsFolderName());
 }
 
 TDirectory TKorvaneInstrument::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(InstrumentPresetsFolderName());
-  return folder;
+  return GetUserLibraryFolder(InstrumentPresetsFolderName());
 }
 
 TString TKorvaneInstrument::PresetFileFilter() const { return TString(u"*.xkvi"); }

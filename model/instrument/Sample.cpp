@@ -38,15 +38,11 @@ TString SamplePresetsFolderName() { return TString(u"Samples"); }
 TString TSample::PresetTypeName() const { return TString(u"Sample"); }
 
 std::vector<TPresetFolder> TSample::PresetFolderNames() const {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(SamplePresetsFolderName());
-  return {{folder, GetFactoryContentLibraryName()}};
+  return GetFactoryLibraryFolders(SamplePresetsFolderName());
 }
 
 TDirectory TSample::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(SamplePresetsFolderName());
-  return folder;
+  return GetUserLibraryFolder(SamplePresetsFolderName());
 }
 
 // Which of the two formats the sample files take comes with them; until then samples are

@@ -1,6 +1,6 @@
 // A sample effect chain's members that read the generator and instrument holding it: its preset
-// load and save (which select it and its instrument for their duration), the notices of its
-// device list's changes to the generator's other chains and to the instrument's macros, its place
+// load and save (which select it and its instrument for their duration), the instrument's macro
+// mappings that follow its devices, its place
 // among the generator's chains, and the lookups of its generator and index. They are defined here,
 // above the generator and the instrument, so that the chain's own source includes neither.
 
@@ -71,69 +71,24 @@ bool TSampleFilterDeviceChain::SavePreset(const TString& path) {
   return SaveDeviceChainFileThroughHook(*this, path);
 }
 
-template <class TTell>
-void TSampleFilterDeviceChain::TellOtherChains(TTell tell) const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  for (int c = 0; generator && c < generator->GetDeviceChainCount(); ++c) {
-    TSampleFilterDeviceChain* other = generator->DeviceChains().At(c);
-    if (other != this) {
-      tell(*other);
-    }
-  }
-}
-
-void TSampleFilterDeviceChain::MoveMacroMappings(const TRange<int>& range, int delta) const {
+void TSampleFilterDeviceChain::OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   if (TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr) {
-    instrument->GlobalProperties().ShiftFxChainDeviceMappings(GetSampleFxChainIndex(this), range, delta);
+    instrument->GlobalProperties().ShiftFxChainDeviceMappings(place, moved, delta);
   }
 }
 
-void TSampleFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  const int last = DeviceCount() - 1;
-  if (chain < 0 || index == last) {
-    return;
-  }
-  const TRange<int> moved(index, last);
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, 1); });
-  MoveMacroMappings(moved, 1);
-}
-
-void TSampleFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDeviceRemoved(chain, index); });
+void TSampleFilterDeviceChain::OnPlaceDeviceWillBeRemoved(int place, int index) {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
-    instrument->GlobalProperties().RemoveDeviceMappings(kSampleChainMappingType, chain, index);
+    instrument->GlobalProperties().RemoveDeviceMappings(kSampleChainMappingType, place, index);
   }
 }
 
-void TSampleFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  // In the indices before the removal; also when the last device went.
-  const TRange<int> moved(index, DeviceCount());
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesShifted(chain, moved, -1); });
-  MoveMacroMappings(moved, -1);
-}
-
-void TSampleFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
-  const int chain = GetSampleFxChainIndex(this);
-  if (chain < 0) {
-    return;
-  }
-  const int a = IndexOfDevice(first);
-  const int b = IndexOfDevice(second);
-  TellOtherChains([&](TSampleFilterDeviceChain& other) { other.BroadcastChainDevicesSwapped(chain, a, b); });
+void TSampleFilterDeviceChain::OnPlaceDevicesSwapped(int place, int first, int second) {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   if (TKorvaneInstrument* instrument = generator->GetInstrument()) {
-    instrument->GlobalProperties().SwapDeviceMappings(kSampleChainMappingType, chain, a, b);
+    instrument->GlobalProperties().SwapDeviceMappings(kSampleChainMappingType, place, first, second);
   }
 }
 

@@ -72,18 +72,6 @@ bool TSampleFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const 
          !IsRefusedSampleChainKind(device->DeviceName());
 }
 
-void TSampleFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
-  if (const TSongContext* song = Song()) {
-    song->ForgetMidiMappingsOf(*device);
-  }
-}
-
-void TSampleFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
-  if (const TSongContext* song = Song()) {
-    song->ForgetMidiMappingsOf(*clipboardDevice);
-  }
-}
-
 // ---- combining and copying
 
 void TSampleFilterDeviceChain::CombineIntoRodudi() {
@@ -106,17 +94,6 @@ void TSampleFilterDeviceChain::PrepareMovedCopy(TFilterDevice& copy) {
       parameter->RemoveMidiMapping();
     }
   }
-}
-
-void TSampleFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
-  const TQueueFlushHold hold(kThreadRoleGui);
-  while (DeviceCount() > 1) {
-    RemoveDevice(GetDevice(DeviceCount() - 1), true);
-  }
-  if (TSampleMixerDevice* mixer = GetMixerDevice()) {
-    mixer->InitParameters();
-  }
-  AppendDevicesFrom(source);
 }
 
 // ---- queries

@@ -6,11 +6,10 @@
 // the instrument-control kinds, and its output goes where mRoutingIndex says (GetRoutingNames).
 //
 // Devices of the other chains of the generator and the instrument's macros name this chain's
-// devices by (chain index, device index): when the chain's own list changes it tells them, so
-// that they follow the devices (a removal first clears what named the removed device).
+// devices by (chain index, device index) and follow them (TEffectDeviceChain).
 //
-// The members that read the generator and instrument holding the chain (its presets, those
-// notices, its place among the generator's chains, the lookups below) are defined in
+// The members that read the generator and instrument holding the chain (its presets, the
+// macro mappings that follow its devices, its place among the generator's chains, the lookups below) are defined in
 // SampleChainInGenerator.cpp, so that the chain's own source includes neither.
 //
 // GUI thread.
@@ -39,17 +38,8 @@ public:
   // ---- the chain's rules
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
   bool AcceptsDevice(const TFilterDevice* device) const override;
-  void OnWillInsertDevice(TFilterDevice* device, int index) override;
-  void PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) override;
-  void OnDeviceInserted(TFilterDevice* device, int index) override;
-  void OnWillRemoveDevice(TFilterDevice* device, int index) override;
-  void OnDeviceRemoved(TFilterDevice* device, int index) override;
-  void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
   // "Combine devicechain into Rodudi": a Rodudi from the device factory appended and selected.
   void CombineIntoRodudi() override;
-  // Every device but the mixer removed, the mixer reset, then AppendDevicesFrom (whose copies
-  // come without their MIDI mappings and their links to tracks and instruments).
-  void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
 
   // Among its generator's effects chains, named by its own name.
   TChainPlace ChainPlace() const override { return kChainPlaceSampleEffects; }
@@ -78,14 +68,16 @@ public:
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
 
 protected:
+  // Copies come without their MIDI mappings (and, as every moved copy, without their links to
+  // tracks and instruments).
   void PrepareMovedCopy(TFilterDevice& copy) override;
+  // The instrument's macro mappings of this chain's devices follow them.
+  void OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) override;
+  void OnPlaceDeviceWillBeRemoved(int place, int index) override;
+  void OnPlaceDevicesSwapped(int place, int first, int second) override;
 
 private:
   TSongContext* Song() const;
-  // Calls the function with every other chain of the generator.
-  template <class TTell>
-  void TellOtherChains(TTell tell) const;
-  void MoveMacroMappings(const TRange<int>& range, int delta) const;
 
   mutable TMeterBlock mMeterBlock;
 };

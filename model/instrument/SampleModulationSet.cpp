@@ -148,15 +148,11 @@ void TSampleModulationSet::OnAfterLoading(bool succeeded) {
 TString TSampleModulationSet::PresetTypeName() const { return TString(u"Modulation Set"); }
 
 std::vector<TPresetFolder> TSampleModulationSet::PresetFolderNames() const {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(ModulationSetsFolderName());
-  return {{folder, GetFactoryContentLibraryName()}};
+  return GetFactoryLibraryFolders(ModulationSetsFolderName());
 }
 
 TDirectory TSampleModulationSet::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(ModulationSetsFolderName());
-  return folder;
+  return GetUserLibraryFolder(ModulationSetsFolderName());
 }
 
 TString TSampleModulationSet::PresetFileFilter() const { return TString(u"*.xkvo"); }

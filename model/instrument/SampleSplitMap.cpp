@@ -132,9 +132,7 @@ std::vector<TPresetFolder> TSampleSplitMap::PresetFolderNames() const {
 }
 
 TDirectory TSampleSplitMap::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(MultiSamplesFolderName());
-  return folder;
+  return GetUserLibraryFolder(MultiSamplesFolderName());
 }
 
 TString TSampleSplitMap::PresetFileFilter() const { return TString(u"*.sfz"); }

@@ -80,17 +80,11 @@ void TSampleModulationDevice::OnAfterLoading(bool succeeded) {
 TString TSampleModulationDevice::PresetTypeName() const { return TString(u"Modulation Device"); }
 
 std::vector<TPresetFolder> TSampleModulationDevice::PresetFolderNames() const {
-  TDirectory folder = GetFactoryLibraryPath();
-  folder.Append(ModulationPresetsFolderName());
-  folder.Append(PresetSubFolderName());
-  return {{folder, GetFactoryContentLibraryName()}};
+  return GetFactoryLibraryFolders(ModulationPresetsFolderName(), PresetSubFolderName());
 }
 
 TDirectory TSampleModulationDevice::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(ModulationPresetsFolderName());
-  folder.Append(PresetSubFolderName());
-  return folder;
+  return GetUserLibraryFolder(ModulationPresetsFolderName(), PresetSubFolderName());
 }
 
 TString TSampleModulationDevice::PresetFileFilter() const { return TString(u"*.xkdp"); }

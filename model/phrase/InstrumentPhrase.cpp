@@ -619,9 +619,7 @@ std::vector<TPresetFolder> TInstrumentPhrase::PresetFolderNames() const {
 }
 
 TDirectory TInstrumentPhrase::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(PhrasesFolderName());
-  return folder;
+  return GetUserLibraryFolder(PhrasesFolderName());
 }
 
 TStringDeque TInstrumentPhrase::PresetFileExtensions() const {

@@ -172,9 +172,7 @@ std::vector<TPresetFolder> TInstrumentPhraseScriptDevice::PresetFolderNames() co
 }
 
 TDirectory TInstrumentPhraseScriptDevice::PresetFolderName() const {
-  TDirectory folder = GetUserLibraryPath();
-  folder.Append(PhraseScriptsFolderName());
-  return folder;
+  return GetUserLibraryFolder(PhraseScriptsFolderName());
 }
 
 bool TInstrumentPhraseScriptDevice::LoadPreset(const TString& path) {

@@ -2,7 +2,6 @@
 
 #include "base/files/Path.h"
 #include "base/text/TextOrdering.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentTypeRegistry.h"
 #include "model/SongContext.h"
 #include "model/devices/FilterDeviceFactory.h"
@@ -132,99 +131,38 @@ bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
   return !track || track->ChainOwnerHostsDevice(*device);
 }
 
-// ---- MIDI mappings
-
-void TTrackFilterDeviceChain::RemoveDuplicateMidiMappings(TFilterDevice& device) const {
-  if (const TTrackSongContext* song = Song()) {
-    song->ForgetMidiMappingsOf(device);
-  }
-}
-
-void TTrackFilterDeviceChain::OnWillInsertDevice(TFilterDevice* device, int index) {
-  RemoveDuplicateMidiMappings(*device);
-}
-
-void TTrackFilterDeviceChain::PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) {
-  RemoveDuplicateMidiMappings(*clipboardDevice);
-}
-
 // ---- references to this track's devices
 
-template <class TTell>
-void TTrackFilterDeviceChain::TellOtherTracksDevices(TTell tell) const {
-  const TTrackSongContext* song = Song();
-  for (int t = 0; song && t < song->TrackList().Count(); ++t) {
-    TFilterDeviceContainer& other = *song->TrackChainAt(t);
-    if (&other != this) {
-      tell(other);
-    }
-  }
-}
-
-void TTrackFilterDeviceChain::OnDeviceInserted(TFilterDevice* device, int index) {
-  TTrackSongContext* song = Song();
+int TTrackFilterDeviceChain::ReferencedPlaceIndex() const {
   const TTrackChainOwner* track = Owner();
-  const int last = DeviceCount() - 1;
-  if (!song || !track || index == last) {
-    return;
-  }
-  const int t = track->ChainOwnerTrackIndex();
-  const TRange<int> moved(index, last);
-  TellOtherTracksDevices(
-      [&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesShifted(t, moved, 1); });
-  song->OnTrackDeviceInserted(t, index, last);
-}
-
-void TTrackFilterDeviceChain::OnWillRemoveDevice(TFilterDevice* device, int index) {
-  TTrackSongContext* song = Song();
-  const TTrackChainOwner* track = Owner();
-  if (!song || !track) {
-    return;
-  }
-  const int t = track->ChainOwnerTrackIndex();
-  TellOtherTracksDevices([&](TFilterDeviceContainer& other) { other.BroadcastChainDeviceRemoved(t, index); });
-  song->OnTrackDeviceWillBeRemoved(t, index);
+  return Song() && track ? track->ChainOwnerTrackIndex() : -1;
 }
 
 void TTrackFilterDeviceChain::OnDeviceRemoved(TFilterDevice* device, int index) {
-  TTrackSongContext* song = Song();
-  const TTrackChainOwner* track = Owner();
-  const int count = DeviceCount();
-  if (!song || !track || index == count) {
-    return;
+  if (index != DeviceCount()) {
+    TEffectDeviceChain::OnDeviceRemoved(device, index);
   }
-  const int t = track->ChainOwnerTrackIndex();
-  // In the indices before the removal.
-  const TRange<int> moved(index, count);
-  TellOtherTracksDevices(
-      [&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesShifted(t, moved, -1); });
-  song->OnTrackDeviceRemoved(t, index, count);
 }
 
-void TTrackFilterDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) {
-  TTrackSongContext* song = Song();
-  const TTrackChainOwner* track = Owner();
-  if (!song || !track) {
-    return;
+void TTrackFilterDeviceChain::OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) {
+  if (delta > 0) {
+    Song()->OnTrackDeviceInserted(place, moved.Min(), moved.Max());
+  } else {
+    Song()->OnTrackDeviceRemoved(place, moved.Min(), moved.Max());
   }
-  const int t = track->ChainOwnerTrackIndex();
-  const int a = IndexOfDevice(first);
-  const int b = IndexOfDevice(second);
-  TellOtherTracksDevices([&](TFilterDeviceContainer& other) { other.BroadcastChainDevicesSwapped(t, a, b); });
-  song->OnTrackDevicesSwapped(t, a, b);
+}
+
+void TTrackFilterDeviceChain::OnPlaceDeviceWillBeRemoved(int place, int index) {
+  Song()->OnTrackDeviceWillBeRemoved(place, index);
+}
+
+void TTrackFilterDeviceChain::OnPlaceDevicesSwapped(int place, int first, int second) {
+  Song()->OnTrackDevicesSwapped(place, first, second);
 }
 
 // ---- copies between chains
 
-void TTrackFilterDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {
-  const TQueueFlushHold hold(kThreadRoleGui);
-  while (DeviceCount() > 1) {
-    RemoveDevice(GetDevice(DeviceCount() - 1), true);
-  }
+bool TTrackFilterDeviceChain::ResetsMixerOnReplace() const {
   const TTrackChainOwner* track = Owner();
-  TFilterDevice* mixer = GetDevice(0);
-  if (mixer && IsMixerDeviceType(mixer) && !(track && track->IsMasterChainOwner())) {
-    mixer->InitParameters();
-  }
-  AppendDevicesFrom(source);
+  return !(track && track->IsMasterChainOwner());
 }

@@ -30,16 +30,8 @@ public:
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
   // The factory knows the device below "Audio/Effects", and the track hosts it.
   bool AcceptsDevice(const TFilterDevice* device) const override;
-  // A copied device never brings a second mapping for a MIDI message the song maps already.
-  void OnWillInsertDevice(TFilterDevice* device, int index) override;
-  void PrepareDeviceFromClipboard(TFilterDevice* clipboardDevice, TFilterDevice* target) override;
-  void OnDeviceInserted(TFilterDevice* device, int index) override;
-  void OnWillRemoveDevice(TFilterDevice* device, int index) override;
+  // Nothing stood behind the last device: its removal moves no reference.
   void OnDeviceRemoved(TFilterDevice* device, int index) override;
-  void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
-  // Every device but the mixer removed; the mixer reset, except the master's, which keeps its
-  // mixer and transport settings; then AppendDevicesFrom.
-  void ReplaceDevicesWith(TFilterDeviceContainer* source) override;
 
   // Among the song's tracks, named and coloured as its track.
   TChainPlace ChainPlace() const override { return kChainPlaceTrack; }
@@ -55,11 +47,18 @@ public:
   // its track only through TTrackChainOwner.
   TSequencerTrack* OwningTrack() const;
 
+protected:
+  // Not the master's mixer, which keeps its mixer and transport settings.
+  bool ResetsMixerOnReplace() const override;
+  // The track's index, within a song.
+  int ReferencedPlaceIndex() const override;
+  // The patterns' commands and envelopes and the instruments' plug-in effect aliases follow
+  // (the song's track-device notifications).
+  void OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) override;
+  void OnPlaceDeviceWillBeRemoved(int place, int index) override;
+  void OnPlaceDevicesSwapped(int place, int first, int second) override;
+
 private:
   TTrackChainOwner* Owner() const;
   TTrackSongContext* Song() const;
-  void RemoveDuplicateMidiMappings(TFilterDevice& device) const;
-  // Every device of the other tracks' chains, told about this track's devices.
-  template <class TTell>
-  void TellOtherTracksDevices(TTell tell) const;
 };

@@ -215,6 +215,17 @@ public:
   // Input arrived in this or the previous block. Any thread.
   bool SideChainInputSeen() const { return mSideChainSeen; }
   TStereoBuffer& SideChainInput() { return mSideChainInput; }
+  // Points `left` and `right` at the side-chain input's frames from `offset` on when a sender
+  // wrote into it in this block and it holds `frames` of them there; else leaves them and
+  // answers false. Audio role.
+  bool ReceivedSideChainFrames(int offset, int frames, const float*& left, const float*& right) {
+    if (!mSideChainReceived || mSideChainInput.NumFrames() < offset + frames) {
+      return false;
+    }
+    left = mSideChainInput.Left() + offset;
+    right = mSideChainInput.Right() + offset;
+    return true;
+  }
 
   // ---- the load figure of the device view, in percent with a step of 0.1; -1 while inactive
   // or asleep without signal or wake-up. Any thread; the first call starts the measuring.

@@ -337,12 +337,11 @@ void TAudioPluginDspDevice::Process(float* left, float* right, int frames) {
   const float* sideRight = mZeroVector.data();
   if (seen) {
     const int position = mBaseOffset + std::max(0, mCallOffset);
-    if (SideChainInputReceived() && SideChainInput().NumFrames() >= position + frames) {
-      sideLeft = SideChainInput().Left() + position;
-      sideRight = SideChainInput().Right() + position;
-    } else if (const TStereoBuffer* silent = SharedSilentBuffer(); silent && silent->NumFrames() >= frames) {
-      sideLeft = silent->Left();
-      sideRight = silent->Right();
+    if (!ReceivedSideChainFrames(position, frames, sideLeft, sideRight)) {
+      if (const TStereoBuffer* silent = SharedSilentBuffer(); silent && silent->NumFrames() >= frames) {
+        sideLeft = silent->Left();
+        sideRight = silent->Right();
+      }
     }
   }
   const int callOffset = std::max(0, mCallOffset);

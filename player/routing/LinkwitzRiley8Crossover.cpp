@@ -42,36 +42,3 @@ void TLinkwitzRiley8Crossover::UpdateCoefficients() {
     high.mA2 = a2;
   }
 }
-
-float TLinkwitzRiley8Crossover::RunBand(const TBiquad* sections, TBandState& state, float input) {
-  float sample = input;
-  for (int stage = 0; stage < 4; ++stage) {
-    const TBiquad& biquad = sections[stage % 2];
-    const double x = sample;
-    const double y = biquad.mB0 * x + state.mS1[stage];
-    state.mS1[stage] = biquad.mB1 * x - biquad.mA1 * y + state.mS2[stage];
-    state.mS2[stage] = biquad.mB2 * x - biquad.mA2 * y;
-    sample = static_cast<float>(y);
-  }
-  return sample;
-}
-
-void TLinkwitzRiley8Crossover::Process(const float* inLeft, const float* inRight, float* lowLeft, float* lowRight,
-                                       float* highLeft, float* highRight, int frames) {
-  for (int frame = 0; frame < frames; ++frame) {
-    const float left = inLeft[frame];
-    const float right = inRight[frame];
-    lowLeft[frame] = RunBand(mSections[0], mStates[0][0], left);
-    highLeft[frame] = RunBand(mSections[1], mStates[1][0], left);
-    lowRight[frame] = RunBand(mSections[0], mStates[0][1], right);
-    highRight[frame] = RunBand(mSections[1], mStates[1][1], right);
-  }
-}
-
-void TLinkwitzRiley8Crossover::Reset() {
-  for (auto& band : mStates) {
-    for (TBandState& state : band) {
-      state = TBandState();
-    }
-  }
-}

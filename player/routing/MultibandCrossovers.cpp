@@ -26,46 +26,16 @@ void TLinkwitzRiley4Crossover::UpdateCoefficients() {
   // A Butterworth section: Q = 1 / sqrt(2).
   const double alpha = std::sin(w) * std::sin(std::numbers::pi / 4.0);
   const double k = 1.0 / (1.0 + alpha);
-  for (TBiquad& band : mBands) {
-    band.mA1 = -2.0 * k * c;
-    band.mA2 = (1.0 - alpha) * k;
+  for (auto& band : mSections) {
+    band[0].mA1 = -2.0 * k * c;
+    band[0].mA2 = (1.0 - alpha) * k;
   }
-  mBands[0].mB0 = mBands[0].mB2 = (1.0 - c) * k / 2.0;
-  mBands[0].mB1 = (1.0 - c) * k;
-  mBands[1].mB0 = mBands[1].mB2 = (1.0 + c) * k / 2.0;
-  mBands[1].mB1 = -(1.0 + c) * k;
-}
-
-float TLinkwitzRiley4Crossover::RunBand(const TBiquad& biquad, TBandState& state, float input) {
-  float sample = input;
-  for (int stage = 0; stage < 2; ++stage) {
-    const double x = sample;
-    const double y = biquad.mB0 * x + state.mS1[stage];
-    state.mS1[stage] = biquad.mB1 * x - biquad.mA1 * y + state.mS2[stage];
-    state.mS2[stage] = biquad.mB2 * x - biquad.mA2 * y;
-    sample = static_cast<float>(y);
-  }
-  return sample;
-}
-
-void TLinkwitzRiley4Crossover::Process(const float* inLeft, const float* inRight, float* lowLeft, float* lowRight,
-                                       float* highLeft, float* highRight, int frames) {
-  for (int frame = 0; frame < frames; ++frame) {
-    const float left = inLeft[frame];
-    const float right = inRight[frame];
-    lowLeft[frame] = RunBand(mBands[0], mStates[0][0], left);
-    highLeft[frame] = RunBand(mBands[1], mStates[1][0], left);
-    lowRight[frame] = RunBand(mBands[0], mStates[0][1], right);
-    highRight[frame] = RunBand(mBands[1], mStates[1][1], right);
-  }
-}
-
-void TLinkwitzRiley4Crossover::Reset() {
-  for (auto& band : mStates) {
-    for (TBandState& state : band) {
-      state = TBandState();
-    }
-  }
+  TBiquad& low = mSections[0][0];
+  low.mB0 = low.mB2 = (1.0 - c) * k / 2.0;
+  low.mB1 = (1.0 - c) * k;
+  TBiquad& high = mSections[1][0];
+  high.mB0 = high.mB2 = (1.0 + c) * k / 2.0;
+  high.mB1 = -(1.0 + c) * k;
 }
 
 // ---- TFirCrossover

@@ -16,8 +16,9 @@
 // Plain objects used on their owner's processing thread.
 
 #include "dsp/fir/LinearPhaseFir.h"
+#include "player/routing/LinkwitzRileyBands.h"
 
-class TLinkwitzRiley4Crossover {
+class TLinkwitzRiley4Crossover : public TLinkwitzRileyBands<1, 2> {
 public:
   TLinkwitzRiley4Crossover();
 
@@ -25,31 +26,10 @@ public:
   void SetSampleRate(double rate);
   double Cutoff() const { return mCutoff; }
   void UpdateCoefficients();
-  void Process(const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* highLeft,
-               float* highRight, int frames);
-  void Reset();
 
 private:
-  struct TBiquad {
-    double mB0 = 0.0;
-    double mB1 = 0.0;
-    double mB2 = 0.0;
-    double mA1 = 0.0;
-    double mA2 = 0.0;
-  };
-  struct TBandState {
-    double mS1[2] = {};
-    double mS2[2] = {};
-  };
-
-  static float RunBand(const TBiquad& biquad, TBandState& state, float input);
-
   double mCutoff = 12.0;
   double mSampleRate = 44100.0;
-  // Band 0 low pass, 1 high pass.
-  TBiquad mBands[2];
-  // [band][channel].
-  TBandState mStates[2][2];
 };
 
 class TFirCrossover {

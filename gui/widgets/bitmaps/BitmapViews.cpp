@@ -195,7 +195,51 @@ void TBitmapView::SetBitmap(TBitmap* bitmap) {
   Invalidate();
 }
 
-TRecolorableBitmapView::TRecolorableBitmapView(TBitmap* bitmap) : TBitmapView(bitmap) {
+// ---- THoverBitmapView
+
+void THoverBitmapView::SetHovered(bool hovered) {
+  if (hovered != mHovered) {
+    mHovered = hovered;
+    Invalidate();
+  }
+}
+
+void THoverBitmapView::OnMouseEnter(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (HasHoverBitmap() && IsEnabled() && !BitmapViewsOtherCapture(this)) {
+    SetHovered(true);
+  }
+}
+
+void THoverBitmapView::OnMouseLeave(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (HasHoverBitmap() && !BitmapViewsOtherCapture(this)) {
+    SetHovered(false);
+  }
+}
+
+void THoverBitmapView::OnCaptureReleased(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (HasHoverBitmap() && !ContainsPoint(x, y)) {
+    SetHovered(false);
+  }
+}
+
+void THoverBitmapView::OnMoved() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (HasHoverBitmap()) {
+    SetHovered(IsMouseOver());
+  }
+}
+
+void THoverBitmapView::OnVisibilityChanged() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (HasHoverBitmap()) {
+    SetHovered(IsMouseOver());
+  }
+}
+
+TRecolorableBitmapView::TRecolorableBitmapView(TBitmap* bitmap) : THoverBitmapView(bitmap) {
   if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
     mRecolorOn = recolorable->IsRecolored();
     mFirstColour = recolorable->FirstColor();
@@ -254,13 +298,13 @@ void TRecolorableBitmapView::SetHoverBitmap(TBitmap* bitmap, float factor) {
 void TRecolorableBitmapView::ClearHoverBitmap() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHoverBitmap = nullptr;
-  mHovered = false;
+  ClearHovered();
   Invalidate();
 }
 
 TBitmap* TRecolorableBitmapView::CurrentBitmap() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return mHovered && mHoverBitmap ? mHoverBitmap.Get() : Bitmap();
+  return IsHovered() && mHoverBitmap ? mHoverBitmap.Get() : Bitmap();
 }
 
 void TRecolorableBitmapView::OnBitmapChanged() {
@@ -284,48 +328,6 @@ void TRecolorableBitmapView::SetColorKey(bool enabled, const TColor& colour) {
     }
   }
   Invalidate();
-}
-
-void TRecolorableBitmapView::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
-    Invalidate();
-  }
-}
-
-void TRecolorableBitmapView::OnMouseEnter(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mHoverBitmap && IsEnabled() && !BitmapViewsOtherCapture(this)) {
-    SetHovered(true);
-  }
-}
-
-void TRecolorableBitmapView::OnMouseLeave(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mHoverBitmap && !BitmapViewsOtherCapture(this)) {
-    SetHovered(false);
-  }
-}
-
-void TRecolorableBitmapView::OnCaptureReleased(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mHoverBitmap && !ContainsPoint(x, y)) {
-    SetHovered(false);
-  }
-}
-
-void TRecolorableBitmapView::OnMoved() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mHoverBitmap) {
-    SetHovered(IsMouseOver());
-  }
-}
-
-void TRecolorableBitmapView::OnVisibilityChanged() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mHoverBitmap) {
-    SetHovered(IsMouseOver());
-  }
 }
 
 TRecolorableMultiBitmapView::TRecolorableMultiBitmapView(TConstValue<int>* index,
@@ -377,7 +379,7 @@ TBitmap* TRecolorableMultiBitmapView::CurrentBitmap() const {
   if (index < 0 || index >= static_cast<int>(mBitmaps.size())) {
     return nullptr;
   }
-  if (mHovered && index < static_cast<int>(mHoverBitmaps.size())) {
+  if (IsHovered() && index < static_cast<int>(mHoverBitmaps.size())) {
     return mHoverBitmaps[size_t(index)].Get();
   }
   return mBitmaps[size_t(index)].Get();
@@ -444,7 +446,7 @@ void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap
     }
   }
   if (mHoverBitmaps.empty()) {
-    mHovered = false;
+    ClearHovered();
   }
   Invalidate();
 }
@@ -466,44 +468,3 @@ void TRecolorableMultiBitmapView::SetColorKey(bool enabled, const TColor& colour
   Invalidate();
 }
 
-void TRecolorableMultiBitmapView::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
-    Invalidate();
-  }
-}
-
-void TRecolorableMultiBitmapView::OnMouseEnter(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mHoverBitmaps.empty() && IsEnabled() && !BitmapViewsOtherCapture(this)) {
-    SetHovered(true);
-  }
-}
-
-void TRecolorableMultiBitmapView::OnMouseLeave(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mHoverBitmaps.empty() && !BitmapViewsOtherCapture(this)) {
-    SetHovered(false);
-  }
-}
-
-void TRecolorableMultiBitmapView::OnCaptureReleased(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mHoverBitmaps.empty() && !ContainsPoint(x, y)) {
-    SetHovered(false);
-  }
-}
-
-void TRecolorableMultiBitmapView::OnMoved() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mHoverBitmaps.empty()) {
-    SetHovered(IsMouseOver());
-  }
-}
-
-void TRecolorableMultiBitmapView::OnVisibilityChanged() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mHoverBitmaps.empty()) {
-    SetHovered(IsMouseOver());
-  }
-}

@@ -71,17 +71,38 @@ private:
   TPtr<TBitmap> mBitmap;
 };
 
-class TRecolorableBitmapView : public TBitmapView {
+// THoverBitmapView: the hover tracking of the recolourable bitmap views. While the view has a
+// hover bitmap (HasHoverBitmap) the pointer entering an enabled view, leaving it, a released
+// capture outside it, a move of the view and a change of its visibility set the hovered flag,
+// unless another view holds the mouse capture; each change of the flag repaints the view.
+class THoverBitmapView : public TBitmapView {
 public:
-  // Takes the bitmap's recolouring and colour key.
-  explicit TRecolorableBitmapView(TBitmap* bitmap);
-  ~TRecolorableBitmapView() override;
+  using TBitmapView::TBitmapView;
 
   void OnCaptureReleased(int x, int y, int modifiers) override;
   void OnMouseEnter(int x, int y, int modifiers) override;
   void OnMouseLeave(int x, int y, int modifiers) override;
   void OnMoved() override;
   void OnVisibilityChanged() override;
+
+  bool IsHovered() const { return mHovered; }
+
+protected:
+  virtual bool HasHoverBitmap() const = 0;
+  void SetHovered(bool hovered);
+  // Without repainting: the caller repaints.
+  void ClearHovered() { mHovered = false; }
+
+private:
+  bool mHovered = false;
+};
+
+class TRecolorableBitmapView : public THoverBitmapView {
+public:
+  // Takes the bitmap's recolouring and colour key.
+  explicit TRecolorableBitmapView(TBitmap* bitmap);
+  ~TRecolorableBitmapView() override;
+
   TBitmap* CurrentBitmap() const override;
   void OnBitmapChanged() override;
   bool ColorKeyEnabled() const override { return mColorKeyOn; }
@@ -95,12 +116,13 @@ public:
   // Drops the hover bitmap and the hovered flag.
   void ClearHoverBitmap();
   TBitmap* HoverBitmap() const { return mHoverBitmap.Get(); }
-  bool IsHovered() const { return mHovered; }
   const TColor& FirstColor() const { return mFirstColour; }
   const TColor& SecondColor() const { return mSecondColour; }
 
+protected:
+  bool HasHoverBitmap() const override { return mHoverBitmap.Get() != nullptr; }
+
 private:
-  void SetHovered(bool hovered);
   void ApplyColors(TBitmap* bitmap, float factor) const;
 
   bool mRecolorOn = false;
@@ -110,21 +132,15 @@ private:
   TColor mColorKey{0, 0, 0};
   TPtr<TBitmap> mHoverBitmap;
   float mHoverFactor = 1.25f;
-  bool mHovered = false;
 };
 
-class TRecolorableMultiBitmapView : public TBitmapView {
+class TRecolorableMultiBitmapView : public THoverBitmapView {
 public:
   // Sized to the largest width and height of the bitmaps; takes the first bitmap's
   // recolouring and colour key.
   TRecolorableMultiBitmapView(TConstValue<int>* index, const std::vector<TPtr<TBitmap>>& bitmaps);
   ~TRecolorableMultiBitmapView() override;
 
-  void OnCaptureReleased(int x, int y, int modifiers) override;
-  void OnMouseEnter(int x, int y, int modifiers) override;
-  void OnMouseLeave(int x, int y, int modifiers) override;
-  void OnMoved() override;
-  void OnVisibilityChanged() override;
   // Null for an index below 0 or not below the number of bitmaps; a hover list shorter than
   // the bitmap list has no hover bitmap for the missing indexes (they show the plain one).
   TBitmap* CurrentBitmap() const override;
@@ -135,13 +151,14 @@ public:
 
   void SetColors(const TColor& first, const TColor& second);
   void SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor);
-  bool IsHovered() const { return mHovered; }
   const std::vector<TPtr<TBitmap>>& Bitmaps() const { return mBitmaps; }
   const std::vector<TPtr<TBitmap>>& HoverBitmaps() const { return mHoverBitmaps; }
 
+protected:
+  bool HasHoverBitmap() const override { return !mHoverBitmaps.empty(); }
+
 private:
   void OnIndexChanged(TObservable* sender, int code);
-  void SetHovered(bool hovered);
   void ApplyColors(TBitmap* bitmap, float factor) const;
 
   std::vector<TPtr<TBitmap>> mBitmaps;
@@ -153,5 +170,4 @@ private:
   TColor mSecondColour{0, 0, 0};
   float mHoverFactor = 1.25f;
   std::vector<TPtr<TBitmap>> mHoverBitmaps;
-  bool mHovered = false;
 };

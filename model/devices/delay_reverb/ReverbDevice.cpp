@@ -34,16 +34,7 @@ TReverbDevice::TReverbDevice()
 TReverbDevice::~TReverbDevice() = default;
 
 void TReverbDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  const float roomSize = ReadLegacyChunkFloat(file);
-  const float damp = ReadLegacyChunkFloat(file);
-  const float width = ReadLegacyChunkFloat(file);
-  const float dryMix = ReadLegacyChunkFloat(file);
-  const float wetMix = ReadLegacyChunkFloat(file);
-  SetActiveAudioValue(active != 0);
-  mpSend->AudioValue().SetValue(wetMix);
-  mpRoomSize->AudioValue().SetValue(roomSize);
-  mpWidth->AudioValue().SetValue(width);
-  mpDamp->AudioValue().SetValue(damp);
-  mpDryMix->AudioValue().SetValue(dryMix);
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpRoomSize),
+                                      LegacyChunkFloat(*mpDamp), LegacyChunkFloat(*mpWidth),
+                                      LegacyChunkFloat(*mpDryMix), LegacyChunkFloat(*mpSend)});
 }

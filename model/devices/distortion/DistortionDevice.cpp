@@ -35,18 +35,8 @@ TDistortionDevice::TDistortionDevice()
 TDistortionDevice::~TDistortionDevice() = default;
 
 void TDistortionDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  const auto type = static_cast<int8_t>(ReadLegacyChunkByte(file));
-  const float threshold = ReadLegacyChunkFloat(file);
-  const float lpOrClamp = ReadLegacyChunkFloat(file);
-  const uint8_t gateOrFilter = ReadLegacyChunkByte(file);
-  const int32_t wet = ReadLegacyChunkInt32(file);
-  const int32_t dry = ReadLegacyChunkInt32(file);
-  SetActiveAudioValue(active != 0);
-  mpType->AudioValue().SetValue(static_cast<float>(type));
-  mpThreshold->AudioValue().SetValue(threshold);
-  mpLpOrClamp->AudioValue().SetValue(lpOrClamp);
-  mpGateOrFilter->AudioValue().SetValue(static_cast<float>(gateOrFilter));
-  mpWetOut->AudioValue().SetValue(static_cast<float>(wet));
-  mpDryOut->AudioValue().SetValue(static_cast<float>(dry));
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkSignedByte(*mpType),
+                                      LegacyChunkFloat(*mpThreshold), LegacyChunkFloat(*mpLpOrClamp),
+                                      LegacyChunkByte(*mpGateOrFilter), LegacyChunkInt32(*mpWetOut),
+                                      LegacyChunkInt32(*mpDryOut)});
 }

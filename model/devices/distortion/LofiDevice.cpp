@@ -41,18 +41,8 @@ TLofiDevice::TLofiDevice()
 TLofiDevice::~TLofiDevice() = default;
 
 void TLofiDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  const uint8_t smooth = ReadLegacyChunkByte(file);
-  const float bitCrunch = ReadLegacyChunkFloat(file);
-  const float quality = ReadLegacyChunkFloat(file);
-  const int32_t noise = ReadLegacyChunkInt32(file);
-  const int32_t wet = ReadLegacyChunkInt32(file);
-  const int32_t dry = ReadLegacyChunkInt32(file);
-  SetActiveAudioValue(active != 0);
-  mpBitCrunsh->AudioValue().SetValue(bitCrunch);
-  mpQuality->AudioValue().SetValue(quality);
-  mpNoise->AudioValue().SetValue(static_cast<float>(noise));
-  mpWetOut->AudioValue().SetValue(static_cast<float>(wet));
-  mpDryOut->AudioValue().SetValue(static_cast<float>(dry));
-  mpInterpolate->AudioValue().SetValue(static_cast<float>(smooth));
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkByte(*mpInterpolate),
+                                      LegacyChunkFloat(*mpBitCrunsh), LegacyChunkFloat(*mpQuality),
+                                      LegacyChunkInt32(*mpNoise), LegacyChunkInt32(*mpWetOut),
+                                      LegacyChunkInt32(*mpDryOut)});
 }

@@ -48,16 +48,7 @@ TGateDevice::TGateDevice()
 TGateDevice::~TGateDevice() = default;
 
 void TGateDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  const float threshold = ReadLegacyChunkFloat(file);
-  const int32_t attack = ReadLegacyChunkInt32(file);
-  const int32_t release = ReadLegacyChunkInt32(file);
-  const float hold = ReadLegacyChunkFloat(file);
-  const float floor = ReadLegacyChunkFloat(file);
-  SetActiveAudioValue(active != 0);
-  mpGatedVolume->AudioValue().SetValue(floor);
-  mpThreshold->AudioValue().SetValue(threshold);
-  mpAttackInMs->AudioValue().SetValue(static_cast<float>(attack));
-  mpReleaseInMs->AudioValue().SetValue(static_cast<float>(release));
-  mpHoldInMs->AudioValue().SetValue(hold);
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpThreshold),
+                                      LegacyChunkInt32(*mpAttackInMs), LegacyChunkInt32(*mpReleaseInMs),
+                                      LegacyChunkFloat(*mpHoldInMs), LegacyChunkFloat(*mpGatedVolume)});
 }

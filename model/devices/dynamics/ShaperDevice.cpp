@@ -46,17 +46,8 @@ TShaperDevice::TShaperDevice()
 TShaperDevice::~TShaperDevice() = default;
 
 void TShaperDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  ReadLegacyChunkByte(file);
-  const int32_t threshold = ReadLegacyChunkInt32(file);
-  const float ratio = ReadLegacyChunkFloat(file);
-  const int32_t attack = ReadLegacyChunkInt32(file);
-  const int32_t release = ReadLegacyChunkInt32(file);
-  const float gain = ReadLegacyChunkFloat(file);
-  SetActiveAudioValue(active != 0);
-  mpGain->AudioValue().SetValue(gain);
-  mpRelease->AudioValue().SetValue(static_cast<float>(release));
-  mpAttack->AudioValue().SetValue(static_cast<float>(attack));
-  mpRatio->AudioValue().SetValue(ratio);
-  mpThreshold->AudioValue().SetValue(static_cast<float>(threshold));
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkSkipped(TLegacyChunkField::kByte),
+                                      LegacyChunkInt32(*mpThreshold), LegacyChunkFloat(*mpRatio),
+                                      LegacyChunkInt32(*mpAttack), LegacyChunkInt32(*mpRelease),
+                                      LegacyChunkFloat(*mpGain)});
 }

@@ -9,12 +9,10 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/LegacyChunkFields.h"
 #include "model/devices/NativeDeviceParameter.h"
-#include "model/devices/meta/LinkedInstrumentIndex.h"
 #include "model/devices/meta/LinkedSongInstrument.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/KorvaneSong.h"
 
 namespace {
 
@@ -29,7 +27,8 @@ TString AutomationSlotMember(const char16_t* family, int slot) {
 
 TString TInstrumentAutomationDevice::DisplayName() { return TString(u"*Instr. Automation"); }
 
-TInstrumentAutomationDevice::TInstrumentAutomationDevice() : TEffectDevice(DisplayName(), DisplayName(), TString()) {
+TInstrumentAutomationDevice::TInstrumentAutomationDevice()
+    : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(), -1) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TPtr<TFilterDeviceParameter>& value = mParameterValues[static_cast<std::size_t>(slot)];
     value = MakeDeviceParameter(TString(u"Param ") + IntToString(slot), 0.0f, 1.0f, 0.0f,
@@ -47,8 +46,7 @@ TInstrumentAutomationDevice::TInstrumentAutomationDevice() : TEffectDevice(Displ
     AddParameterMember(mParameterValues[static_cast<std::size_t>(slot)].Get(),
                        AutomationSlotMember(u"mpParameterValues", slot));
   }
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
   InitTypeName();
   mLinkedInstrument.SetValue(0);
@@ -56,9 +54,7 @@ TInstrumentAutomationDevice::TInstrumentAutomationDevice() : TEffectDevice(Displ
     mParameterNumbers[static_cast<std::size_t>(slot)].SetValue(slot);
     WatchForPresetChange(mParameterNumbers[static_cast<std::size_t>(slot)]);
   }
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
   mLinkedInstrument.AddNotifier(this, &TInstrumentAutomationDevice::OnLinkChanged);
   UpdateLinkedInstrument();
   UpdateLinkName();
@@ -222,12 +218,12 @@ void TInstrumentAutomationDevice::OnEditorOpenStateChanged(TObservable*, int cod
 // ---- document and device hooks
 
 void TInstrumentAutomationDevice::OnAttachedToRoot(TDocumentRoot* root) {
-  TEffectDevice::OnAttachedToRoot(root);
+  TInstrumentLinkedDevice::OnAttachedToRoot(root);
   UpdateLinkedInstrument();
 }
 
 void TInstrumentAutomationDevice::OnAfterLoading(bool succeeded) {
-  TEffectDevice::OnAfterLoading(succeeded);
+  TInstrumentLinkedDevice::OnAfterLoading(succeeded);
   UpdateLinkedInstrument();
 }
 
@@ -238,25 +234,10 @@ void TInstrumentAutomationDevice::ResetPropertiesToDefaults() {
   }
 }
 
-void TInstrumentAutomationDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
-
-void TInstrumentAutomationDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
-}
-
-void TInstrumentAutomationDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
-
-void TInstrumentAutomationDevice::OnSamplesSwapped(int first, int second) {
-  FollowInstrumentsSwapped(mLinkedInstrument, first, second);
-}
-
 void TInstrumentAutomationDevice::PrepareForPresetData(int mode) {
-  TEffectDevice::PrepareForPresetData(mode);
+  TInstrumentLinkedDevice::PrepareForPresetData(mode);
   if (mode != kStripForPresetFile) {
     return;
-  }
-  if (HasObservableMember(mLinkedInstrument)) {
-    RemoveObservableMember(mLinkedInstrument);
   }
   for (const TPtr<TFilterDeviceParameter>& value : mParameterValues) {
     if (FindNodeMember(value.Get())) {

@@ -21,7 +21,7 @@
 
 #include "base/core/WeakPtr.h"
 #include "document/ObservableValue.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/meta/InstrumentLinkedDevice.h"
 
 #include <array>
 
@@ -29,7 +29,7 @@ class TAudioPlugin;
 class TFilterDeviceParameter;
 class TKorvaneInstrument;
 
-class TInstrumentAutomationDevice : public TEffectDevice {
+class TInstrumentAutomationDevice : public TInstrumentLinkedDevice {
 public:
   static constexpr int kSlotCount = 35;
 
@@ -61,16 +61,11 @@ public:
   void OnAfterLoading(bool succeeded) override;
   // Link 0 and slot i driving parameter i; values and pages stay.
   void ResetPropertiesToDefaults() override;
-  void OnMovedToOtherChain() override;
-  void OnSampleInserted(const TRange<int>& range, int delta) override;
-  void OnSampleRemoved(int index) override;
-  void OnSamplesSwapped(int first, int second) override;
   void PrepareForPresetData(int mode) override;
   void ReadLegacyChunk(TFile& file) override;
   void ReadLegacyExtrasChunk(TFile& file) override;
 
   std::array<TObservableBaseType<int>, kSlotCount> mParameterNumbers;
-  TObservableBaseType<int> mLinkedInstrument{-1};
   TObservableBaseType<int> mVisiblePages{1};
 
 private:

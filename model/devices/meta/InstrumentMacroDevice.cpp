@@ -6,7 +6,6 @@
 #include "model/devices/NativeDeviceParameter.h"
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceChain.h"
-#include "model/devices/meta/LinkedInstrumentIndex.h"
 #include "model/devices/meta/LinkedSongInstrument.h"
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
@@ -14,7 +13,6 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/song/KorvaneSong.h"
 
 #include <cstdio>
 
@@ -41,7 +39,7 @@ TString MacroDeviceNumberText(int number, const char* format = "%d") {
 TString TInstrumentMacroDevice::DisplayName() { return TString(u"*Instr. Macros"); }
 
 TInstrumentMacroDevice::TInstrumentMacroDevice()
-    : TEffectDevice(DisplayName(), DisplayName(), TString()),
+    : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(), -1),
       mpPitchbendValue(MakeMacroDeviceParameter(TString(u"Pitchbend"), 1.0f, 0.5f, TFilterDeviceParameter::kRamped,
                                                TFilterDeviceParameter::kBipolar)),
       mpModulationValue(MakeMacroDeviceParameter(TString(u"Modulation"), 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
@@ -52,9 +50,7 @@ TInstrumentMacroDevice::TInstrumentMacroDevice()
       mpPhraseProgrammValue(MakeMacroDeviceParameter(TString(u"Phrase Program"), 127.0f, 0.0f,
                                                     TFilterDeviceParameter::kQuantized,
                                                     TFilterDeviceParameter::kUnipolar)) {
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
   for (int i = 0; i < kMacroCount; ++i) {
     mParameterValues[static_cast<std::size_t>(i)] = MakeMacroDeviceParameter(
         TString(u"Macro ") + MacroDeviceNumberText(i), 1.0f, 0.5f, TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kUnipolar);
@@ -67,8 +63,7 @@ TInstrumentMacroDevice::TInstrumentMacroDevice()
   AddParameterMember(mpModulationValue.Get(), TString(u"mpModulationValue"));
   AddParameterMember(mpChannelPressureValue.Get(), TString(u"mpChannelPressureValue"));
   AddParameterMember(mpPhraseProgrammValue.Get(), TString(u"mpPhraseProgrammValue"));
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   InitTypeName();
   mpPhraseProgrammValue->SetAutomationSlot(kPhraseProgramSlot);
   mLinkedInstrument.AddNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
@@ -153,36 +148,21 @@ void TInstrumentMacroDevice::UpdateParameterNames() {
 // ---- document and device hooks
 
 void TInstrumentMacroDevice::OnAttachedToRoot(TDocumentRoot* root) {
-  TEffectDevice::OnAttachedToRoot(root);
+  TInstrumentLinkedDevice::OnAttachedToRoot(root);
   UpdateLinkedInstrument();
 }
 
 void TInstrumentMacroDevice::OnAfterLoading(bool succeeded) {
-  TEffectDevice::OnAfterLoading(succeeded);
+  TInstrumentLinkedDevice::OnAfterLoading(succeeded);
   UpdateLinkedInstrument();
 }
 
 void TInstrumentMacroDevice::ResetPropertiesToDefaults() { mLinkedInstrument.SetValue(-1); }
 
-void TInstrumentMacroDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
-
-void TInstrumentMacroDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
-}
-
-void TInstrumentMacroDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
-
-void TInstrumentMacroDevice::OnSamplesSwapped(int first, int second) {
-  FollowInstrumentsSwapped(mLinkedInstrument, first, second);
-}
-
 void TInstrumentMacroDevice::PrepareForPresetData(int mode) {
-  TEffectDevice::PrepareForPresetData(mode);
+  TInstrumentLinkedDevice::PrepareForPresetData(mode);
   if (mode != kStripForPresetFile) {
     return;
-  }
-  if (HasObservableMember(mLinkedInstrument)) {
-    RemoveObservableMember(mLinkedInstrument);
   }
   for (int controller = -3; controller < kMacroCount; ++controller) {
     TFilterDeviceParameter* parameter = ControllerParameter(controller);

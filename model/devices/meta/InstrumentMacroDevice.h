@@ -14,7 +14,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "document/ObservableValue.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/meta/InstrumentLinkedDevice.h"
 
 #include <array>
 
@@ -22,7 +22,7 @@ class TFilterDeviceParameter;
 class TKorvaneInstrument;
 class TObservable;
 
-class TInstrumentMacroDevice : public TEffectDevice {
+class TInstrumentMacroDevice : public TInstrumentLinkedDevice {
 public:
   static constexpr int kMacroCount = 8;
   // The "Phrase Program" parameter's automation slot: the last one.
@@ -52,15 +52,7 @@ public:
   void OnAttachedToRoot(TDocumentRoot* root) override;
   void OnAfterLoading(bool succeeded) override;
   void ResetPropertiesToDefaults() override;
-  void OnMovedToOtherChain() override;
-  void OnSampleInserted(const TRange<int>& range, int delta) override;
-  void OnSampleRemoved(int index) override;
-  void OnSamplesSwapped(int first, int second) override;
   void PrepareForPresetData(int mode) override;
-
-  // The index of the song instrument the device controls outside a sample effect chain; -1
-  // none.
-  TObservableBaseType<int> mLinkedInstrument{-1};
 
 private:
   void OnLinkChanged(TObservable* sender, int code);

@@ -7,8 +7,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/LegacyChunkFields.h"
 #include "model/devices/NativeDeviceParameter.h"
-#include "model/devices/meta/LinkedInstrumentIndex.h"
-#include "model/song/KorvaneSong.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ int TMidiCCDevice::BuiltInNumber(int slot) { return kMidiCCBuiltInNumbers[slot];
 
 int TMidiCCDevice::BuiltInValue(int slot) { return kMidiCCBuiltInValues[slot]; }
 
-TMidiCCDevice::TMidiCCDevice() : TEffectDevice(DisplayName(), DisplayName(), TString()) {
+TMidiCCDevice::TMidiCCDevice() : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(), 0) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TPtr<TFilterDeviceParameter>& value = mControllerValues[static_cast<std::size_t>(slot)];
     value = MakeDeviceParameter(TString(u"Param ") + IntToString(slot), 0.0f, 127.0f, 0.0f,
@@ -54,8 +52,7 @@ TMidiCCDevice::TMidiCCDevice() : TEffectDevice(DisplayName(), DisplayName(), TSt
     AddObservableMember(mControllerNames[at], MemberNameToElementName(MidiCCSlotMember(u"mControllerNames", slot)),
                         kXmlReadWrite | kUndoable);
   }
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
   InitTypeName();
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -66,9 +63,7 @@ TMidiCCDevice::TMidiCCDevice() : TEffectDevice(DisplayName(), DisplayName(), TSt
     mControllerNames[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
   }
   ResetPropertiesToDefaults();
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
 }
 
 TMidiCCDevice::~TMidiCCDevice() = default;
@@ -98,7 +93,7 @@ void TMidiCCDevice::UpdateParameterNames() {
 // ---- document and device hooks
 
 void TMidiCCDevice::OnBeforeLoading() {
-  TEffectDevice::OnBeforeLoading();
+  TInstrumentLinkedDevice::OnBeforeLoading();
   for (TObservableBaseType<TString>& name : mControllerNames) {
     name.SetValue(TString());
   }
@@ -111,23 +106,6 @@ void TMidiCCDevice::ResetPropertiesToDefaults() {
     mControllerNames[static_cast<std::size_t>(slot)].SetValue(TString(u"Untitled"));
   }
   UpdateParameterNames();
-}
-
-void TMidiCCDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
-
-void TMidiCCDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
-}
-
-void TMidiCCDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
-
-void TMidiCCDevice::OnSamplesSwapped(int first, int second) { FollowInstrumentsSwapped(mLinkedInstrument, first, second); }
-
-void TMidiCCDevice::PrepareForPresetData(int mode) {
-  TEffectDevice::PrepareForPresetData(mode);
-  if (mode == kStripForPresetFile && HasObservableMember(mLinkedInstrument)) {
-    RemoveObservableMember(mLinkedInstrument);
-  }
 }
 
 // ---- old chunks

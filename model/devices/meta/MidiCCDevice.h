@@ -17,13 +17,13 @@
 // naming the slots. GUI thread.
 
 #include "document/ObservableValue.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/meta/InstrumentLinkedDevice.h"
 
 #include <array>
 
 class TFilterDeviceParameter;
 
-class TMidiCCDevice : public TEffectDevice {
+class TMidiCCDevice : public TInstrumentLinkedDevice {
 public:
   static constexpr int kSlotCount = 14;
 
@@ -45,17 +45,11 @@ public:
   void OnBeforeLoading() override;
   // Link 0, every slot disabled and "Untitled"; values and pages stay.
   void ResetPropertiesToDefaults() override;
-  void OnMovedToOtherChain() override;
-  void OnSampleInserted(const TRange<int>& range, int delta) override;
-  void OnSampleRemoved(int index) override;
-  void OnSamplesSwapped(int first, int second) override;
-  void PrepareForPresetData(int mode) override;
   void ReadLegacyChunk(TFile& file) override;
   void ReadLegacyExtrasChunk(TFile& file) override;
 
   std::array<TObservableBaseType<int>, kSlotCount> mControllerNumbers;
   std::array<TObservableBaseType<TString>, kSlotCount> mControllerNames;
-  TObservableBaseType<int> mLinkedInstrument{0};
   TObservableBaseType<int> mVisiblePages{1};
 
 private:

@@ -3,8 +3,6 @@
 #include "base/text/NumberFormatting.h"
 #include "document/NamingRules.h"
 #include "dsp/converters/ValueConverter.h"
-#include "model/devices/meta/LinkedInstrumentIndex.h"
-#include "model/song/KorvaneSong.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +77,7 @@ TMidiControlDevice::TControllerType TMidiControlDevice::DefaultType(int slot) {
 float TMidiControlDevice::DefaultValue(int slot) { return slot == 0 ? 63.5f : (slot == 1 ? 127.0f : 0.0f); }
 
 TMidiControlDevice::TMidiControlDevice()
-    : TEffectDevice(DisplayName(), DisplayName(), TString(u"*MIDI")),
+    : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(u"*MIDI"), 0),
       mpValueConverter(NewMidiControlConverter(0.0f, 127.0f, u"", 1.0f, 16.0f)),
       mpPitchBendConverter(NewMidiControlConverter(-100.0f, 100.0f, u"%", 1.0f, 10.0f)) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -102,8 +100,7 @@ TMidiControlDevice::TMidiControlDevice()
     AddObservableMember(mControllerTypes[at], MemberNameToElementName(MidiControlSlotMember(u"mControllerTypes", slot)),
                         kXmlReadWrite | kUndoable);
   }
-  AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
-                      kXmlReadWrite | kUndoable);
+  RegisterLinkedInstrument();
   AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
   InitTypeName();
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -117,9 +114,7 @@ TMidiControlDevice::TMidiControlDevice()
   }
   ResetPropertiesToDefaults();
   UpdateValueConverters();
-  if (const TKorvaneSong* song = TKorvaneSong::Instance()) {
-    mLinkedInstrument.SetValue(song->mSelectedInstrumentIndex.Value());
-  }
+  LinkSelectedInstrument();
 }
 
 TMidiControlDevice::~TMidiControlDevice() = default;
@@ -186,7 +181,7 @@ void TMidiControlDevice::UpdateValueConverters() {
 // ---- document and device hooks
 
 void TMidiControlDevice::OnBeforeLoading() {
-  TEffectDevice::OnBeforeLoading();
+  TInstrumentLinkedDevice::OnBeforeLoading();
   for (TObservableBaseType<TString>& name : mControllerNames) {
     name.SetValue(TString());
   }
@@ -203,21 +198,3 @@ void TMidiControlDevice::ResetPropertiesToDefaults() {
   UpdateParameterNames();
 }
 
-void TMidiControlDevice::OnMovedToOtherChain() { mLinkedInstrument.SetValue(-1); }
-
-void TMidiControlDevice::OnSampleInserted(const TRange<int>& range, int delta) {
-  FollowInstrumentsInserted(mLinkedInstrument, range, delta);
-}
-
-void TMidiControlDevice::OnSampleRemoved(int index) { FollowInstrumentRemoved(mLinkedInstrument, index); }
-
-void TMidiControlDevice::OnSamplesSwapped(int first, int second) {
-  FollowInstrumentsSwapped(mLinkedInstrument, first, second);
-}
-
-void TMidiControlDevice::PrepareForPresetData(int mode) {
-  TEffectDevice::PrepareForPresetData(mode);
-  if (mode == kStripForPresetFile && HasObservableMember(mLinkedInstrument)) {
-    RemoveObservableMember(mLinkedInstrument);
-  }
-}

@@ -19,8 +19,8 @@
 #include "document/Observable.h"
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
-#include "model/devices/EffectDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/meta/InstrumentLinkedDevice.h"
 
 #include <array>
 
@@ -28,7 +28,7 @@ template <class T>
 class TValueConverter;
 class TMidiControlDeviceFilterDeviceParameter;
 
-class TMidiControlDevice : public TEffectDevice {
+class TMidiControlDevice : public TInstrumentLinkedDevice {
 public:
   static constexpr int kSlotCount = 35;
 
@@ -59,16 +59,10 @@ public:
   void OnBeforeLoading() override;
   // Link 0; every slot disabled, "Untitled" and of its default type. Values and pages stay.
   void ResetPropertiesToDefaults() override;
-  void OnMovedToOtherChain() override;
-  void OnSampleInserted(const TRange<int>& range, int delta) override;
-  void OnSampleRemoved(int index) override;
-  void OnSamplesSwapped(int first, int second) override;
-  void PrepareForPresetData(int mode) override;
 
   std::array<TObservableBaseType<int>, kSlotCount> mControllerNumbers;
   std::array<TObservableBaseType<TString>, kSlotCount> mControllerNames;
   std::array<TControllerTypeObservable, kSlotCount> mControllerTypes;
-  TObservableBaseType<int> mLinkedInstrument{0};
   TObservableBaseType<int> mVisiblePages{1};
 
 private:

@@ -8,7 +8,8 @@
 TString TChorusDevice::DeviceName() { return TString(u"Chorus"); }
 
 TChorusDevice::TChorusDevice()
-    : TEffectDevice(DeviceName(), DeviceName(), TString()),
+    : TFilterTypeEffectDevice(DeviceName(), DeviceName(), LegacyFilterTypeCatalogue(), MakeLegacyFilterTypeParameter(),
+                              MakeLegacyFilterFreqParameter(), MakeLegacyFilterResonanceParameter()),
       mpLfoRate(MakeDeviceParameter(u"Rate", kMinimumRate, 10.0f, 1.0f, TFilterDeviceParameter::kRamped,
                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
                                     NewModulationConverter(kMinimumRate, 10.0f, TString(u"Hz"), u"%.4f"))),
@@ -25,29 +26,17 @@ TChorusDevice::TChorusDevice()
                                       NewModulationConverter(0.0f, 100.0f, TString(u"%"), u"%.3f"))),
       mpPhase(MakeDeviceParameter(u"Phase", 0.0f, kPi, kPi, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                  NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))),
-      mpFilterType(MakeLegacyFilterTypeParameter()),
-      mpFilterFreq(MakeLegacyFilterFreqParameter()),
-      mpFilterResonance(MakeLegacyFilterResonanceParameter()) {
+                                  NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))) {
   AddParameterMember(mpLfoRate.Get(), TString(u"mpLfoRate"));
   AddParameterMember(mpLfoDepth.Get(), TString(u"mpLfoDepth"));
   AddParameterMember(mpFeedback.Get(), TString(u"mpFeedback"));
   AddParameterMember(mpDelay.Get(), TString(u"mpDelay"));
   AddParameterMember(mpDryWetMix.Get(), TString(u"mpDryWetMix"));
   AddParameterMember(mpPhase.Get(), TString(u"mpPhase"));
-  AddParameterMember(mpFilterType.Get(), TString(u"mpFilterType"));
-  AddParameterMember(mpFilterFreq.Get(), TString(u"mpFilterFreq"));
-  AddParameterMember(mpFilterResonance.Get(), TString(u"mpFilterResonance"));
+  AddFilterParameters();
   InitTypeName();
-  // Attaching runs the handler once, so the filter parameters start with the type's labels.
-  mpFilterType->mValue.AddNotifier(this, &TChorusDevice::OnFilterTypeChanged);
+  FollowFilterType();
 }
 
-TChorusDevice::~TChorusDevice() { mpFilterType->mValue.RemoveNotifier(this, &TChorusDevice::OnFilterTypeChanged); }
+TChorusDevice::~TChorusDevice() = default;
 
-void TChorusDevice::OnFilterTypeChanged(TObservable* /*sender*/, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
-  ApplyFilterType(LegacyFilterTypeCatalogue(), *mpFilterType, *mpFilterFreq, *mpFilterResonance, mFilterTypeChanged);
-}

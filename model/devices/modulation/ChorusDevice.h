@@ -13,12 +13,11 @@
 //
 // GUI thread.
 
-#include "document/Observable.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/modulation/FilterTypeEffectDevice.h"
 
 class TFilterDeviceParameter;
 
-class TChorusDevice : public TEffectDevice {
+class TChorusDevice : public TFilterTypeEffectDevice {
 public:
   // The single-precision bounds of "Rate" and "Phase".
   static constexpr float kMinimumRate = 0.01f;
@@ -35,22 +34,12 @@ public:
   TFilterDeviceParameter& Delay() const { return *mpDelay; }
   TFilterDeviceParameter& DryWetMix() const { return *mpDryWetMix; }
   TFilterDeviceParameter& Phase() const { return *mpPhase; }
-  TFilterDeviceParameter& FilterType() const { return *mpFilterType; }
-  TFilterDeviceParameter& FilterFreq() const { return *mpFilterFreq; }
-  TFilterDeviceParameter& FilterResonance() const { return *mpFilterResonance; }
-  TObservableBang& FilterTypeChangedObservable() { return mFilterTypeChanged; }
 
 private:
-  void OnFilterTypeChanged(TObservable* sender, int code);
-
   TPtr<TFilterDeviceParameter> mpLfoRate;
   TPtr<TFilterDeviceParameter> mpLfoDepth;
   TPtr<TFilterDeviceParameter> mpFeedback;
   TPtr<TFilterDeviceParameter> mpDelay;
   TPtr<TFilterDeviceParameter> mpDryWetMix;
   TPtr<TFilterDeviceParameter> mpPhase;
-  TPtr<TFilterDeviceParameter> mpFilterType;
-  TPtr<TFilterDeviceParameter> mpFilterFreq;
-  TPtr<TFilterDeviceParameter> mpFilterResonance;
-  TObservableBang mFilterTypeChanged;
 };

@@ -24,7 +24,8 @@ TValueConverter<float>* NewFlangerDelayConverter() {
 TString TFlangerDevice::DeviceName() { return TString(u"Flanger"); }
 
 TFlangerDevice::TFlangerDevice()
-    : TEffectDevice(DeviceName(), DeviceName(), TString()),
+    : TFilterTypeEffectDevice(DeviceName(), DeviceName(), LegacyFilterTypeCatalogue(), MakeLegacyFilterTypeParameter(),
+                              MakeLegacyFilterFreqParameter(), MakeLegacyFilterResonanceParameter()),
       mpAmount(MakeDeviceParameter(u"Amount", -1.0f, 1.0f, -1.0f, TFilterDeviceParameter::kRamped,
                                    TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly,
                                    NewModulationConverter(-100.0f, 100.0f, TString(u"%"), u"%.3f"))),
@@ -42,33 +43,19 @@ TFlangerDevice::TFlangerDevice()
                                   NewFlangerDelayConverter())),
       mpDephase(MakeDeviceParameter(u"Phase", 0.0f, kPi, kPi / 4.0f, TFilterDeviceParameter::kRamped,
                                     TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                    NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))),
-      mpFilterType(MakeLegacyFilterTypeParameter()),
-      mpFilterFreq(MakeLegacyFilterFreqParameter()),
-      mpFilterResonance(MakeLegacyFilterResonanceParameter()) {
+                                    NewModulationConverter(0.0f, 180.0f, TString(u"\u00B0"), u"%.3f"))) {
   AddParameterMember(mpAmount.Get(), TString(u"mpAmount"));
   AddParameterMember(mpRate.Get(), TString(u"mpRate"));
   AddParameterMember(mpAmplitude.Get(), TString(u"mpAmplitude"));
   AddParameterMember(mpFeedBack.Get(), TString(u"mpFeedBack"));
   AddParameterMember(mpDelay.Get(), TString(u"mpDelay"));
   AddParameterMember(mpDephase.Get(), TString(u"mpDephase"));
-  AddParameterMember(mpFilterType.Get(), TString(u"mpFilterType"));
-  AddParameterMember(mpFilterFreq.Get(), TString(u"mpFilterFreq"));
-  AddParameterMember(mpFilterResonance.Get(), TString(u"mpFilterResonance"));
+  AddFilterParameters();
   InitTypeName();
-  // Attaching runs the handler once, so the filter parameters start with the type's labels and
-  // converters.
-  mpFilterType->mValue.AddNotifier(this, &TFlangerDevice::OnFilterTypeChanged);
+  FollowFilterType();
 }
 
-TFlangerDevice::~TFlangerDevice() { mpFilterType->mValue.RemoveNotifier(this, &TFlangerDevice::OnFilterTypeChanged); }
-
-void TFlangerDevice::OnFilterTypeChanged(TObservable* /*sender*/, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
-  ApplyFilterType(LegacyFilterTypeCatalogue(), *mpFilterType, *mpFilterFreq, *mpFilterResonance, mFilterTypeChanged);
-}
+TFlangerDevice::~TFlangerDevice() = default;
 
 void TFlangerDevice::ReadLegacyChunk(TFile& file) {
   const bool named = ReadChunkName(TString(u"Flanger01"), file);

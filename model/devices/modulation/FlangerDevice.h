@@ -14,12 +14,11 @@
 //
 // GUI thread.
 
-#include "document/Observable.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/modulation/FilterTypeEffectDevice.h"
 
 class TFilterDeviceParameter;
 
-class TFlangerDevice : public TEffectDevice {
+class TFlangerDevice : public TFilterTypeEffectDevice {
 public:
   // The single-precision bounds of "Rate", "Amplitude" and "Phase".
   static constexpr float kMinimumRate = 0.000001f;
@@ -44,22 +43,12 @@ public:
   TFilterDeviceParameter& Feedback() const { return *mpFeedBack; }
   TFilterDeviceParameter& Delay() const { return *mpDelay; }
   TFilterDeviceParameter& Phase() const { return *mpDephase; }
-  TFilterDeviceParameter& FilterType() const { return *mpFilterType; }
-  TFilterDeviceParameter& FilterFreq() const { return *mpFilterFreq; }
-  TFilterDeviceParameter& FilterResonance() const { return *mpFilterResonance; }
-  TObservableBang& FilterTypeChangedObservable() { return mFilterTypeChanged; }
 
 private:
-  void OnFilterTypeChanged(TObservable* sender, int code);
-
   TPtr<TFilterDeviceParameter> mpAmount;
   TPtr<TFilterDeviceParameter> mpRate;
   TPtr<TFilterDeviceParameter> mpAmplitude;
   TPtr<TFilterDeviceParameter> mpFeedBack;
   TPtr<TFilterDeviceParameter> mpDelay;
   TPtr<TFilterDeviceParameter> mpDephase;
-  TPtr<TFilterDeviceParameter> mpFilterType;
-  TPtr<TFilterDeviceParameter> mpFilterFreq;
-  TPtr<TFilterDeviceParameter> mpFilterResonance;
-  TObservableBang mFilterTypeChanged;
 };

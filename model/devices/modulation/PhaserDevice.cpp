@@ -54,18 +54,8 @@ TPhaserDevice::TPhaserDevice()
 TPhaserDevice::~TPhaserDevice() = default;
 
 void TPhaserDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  const float phase = ReadLegacyChunkFloat(file);
-  const int32_t lowerEdge = ReadLegacyChunkInt32(file);
-  const int32_t upperEdge = ReadLegacyChunkInt32(file);
-  const float rate = ReadLegacyChunkFloat(file);
-  const float depth = ReadLegacyChunkFloat(file);
-  const float feedback = ReadLegacyChunkFloat(file);
-  SetActiveAudioValue(active != 0);
-  mpCeilling->AudioValue().SetValue(static_cast<float>(lowerEdge));
-  mpFloor->AudioValue().SetValue(static_cast<float>(upperEdge));
-  mpLFORate->AudioValue().SetValue(rate);
-  mpDepth->AudioValue().SetValue(depth);
-  mpFeedback->AudioValue().SetValue(feedback);
-  mpPhase->AudioValue().SetValue(phase);
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpPhase),
+                                      LegacyChunkInt32(*mpCeilling), LegacyChunkInt32(*mpFloor),
+                                      LegacyChunkFloat(*mpLFORate), LegacyChunkFloat(*mpDepth),
+                                      LegacyChunkFloat(*mpFeedback)});
 }

@@ -8,38 +8,29 @@
 #include "model/devices/modulation/FilterTypeHandler.h"
 
 TSweptFilterDevice::TSweptFilterDevice(const TString& deviceName, const TString& displayName)
-    : TEffectDevice(deviceName, displayName, TString()),
+    : TFilterTypeEffectDevice(
+          deviceName, displayName, FilterBank3TypeCatalogue(),
+          MakeDeviceParameter(u"Filter Type", 0.0f, static_cast<float>(kNumberOfFilterBank3Types - 1), 0.0f,
+                              TFilterDeviceParameter::kQuantized, TFilterDeviceParameter::kUnipolar,
+                              TFilterDeviceParameter::kDeviceOnly,
+                              new TEnumValueConverter<float>(FilterBank3TypeNames())),
+          MakeDeviceParameter(u"Filter Freq.", 0.0f, 127.0f, 127.0f, TFilterDeviceParameter::kRamped,
+                              TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly),
+          MakeDeviceParameter(u"Filter Reso.", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
+                              TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                              new TResonanceValueConverter())),
       mpReset(new TNonContinuesDeviceParameter(TString(u"Reset"))),
-      mpFilterType(MakeDeviceParameter(u"Filter Type", 0.0f, static_cast<float>(kNumberOfFilterBank3Types - 1), 0.0f,
-                                       TFilterDeviceParameter::kQuantized, TFilterDeviceParameter::kUnipolar,
-                                       TFilterDeviceParameter::kDeviceOnly,
-                                       new TEnumValueConverter<float>(FilterBank3TypeNames()))),
-      mpFilterFreq(MakeDeviceParameter(u"Filter Freq.", 0.0f, 127.0f, 127.0f, TFilterDeviceParameter::kRamped,
-                                       TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
-      mpFilterResonance(MakeDeviceParameter(u"Filter Reso.", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
-                                            TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                            new TResonanceValueConverter())),
       mpFilterDrive(MakeDeviceParameter(u"Filter Drive", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
                                         TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)) {}
 
-TSweptFilterDevice::~TSweptFilterDevice() {
-  mpFilterType->mValue.RemoveNotifier(this, &TSweptFilterDevice::OnFilterTypeChanged);
-}
+TSweptFilterDevice::~TSweptFilterDevice() = default;
 
 void TSweptFilterDevice::AddTriggerAndFilterParameters() {
   AddParameterMember(mpReset.Get(), TString(u"mpReset"));
-  AddParameterMember(mpFilterType.Get(), TString(u"mpFilterType"));
-  AddParameterMember(mpFilterFreq.Get(), TString(u"mpFilterFreq"));
-  AddParameterMember(mpFilterResonance.Get(), TString(u"mpFilterResonance"));
+  AddFilterParameters();
   AddParameterMember(mpFilterDrive.Get(), TString(u"mpFilterDrive"));
   InitTypeName();
-  mpFilterType->mValue.AddNotifier(this, &TSweptFilterDevice::OnFilterTypeChanged);
+  FollowFilterType();
 }
 
-void TSweptFilterDevice::OnFilterTypeChanged(TObservable* /*sender*/, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
-  mpFilterDrive->DisplayName() = TString(u"Drive");
-  ApplyFilterType(FilterBank3TypeCatalogue(), *mpFilterType, *mpFilterFreq, *mpFilterResonance, mFilterTypeChanged);
-}
+void TSweptFilterDevice::OnFilterTypeApplying() { mpFilterDrive->DisplayName() = TString(u"Drive"); }

@@ -12,15 +12,14 @@
 //
 // GUI thread, except the display value (any thread, relaxed).
 
-#include "document/Observable.h"
-#include "model/devices/EffectDevice.h"
+#include "model/devices/modulation/FilterTypeEffectDevice.h"
 
 #include <atomic>
 
 class TFilterDeviceParameter;
 class TNonContinuesDeviceParameter;
 
-class TSweptFilterDevice : public TEffectDevice {
+class TSweptFilterDevice : public TFilterTypeEffectDevice {
 public:
   static constexpr float kPi = 3.1415927f;
   static constexpr float kHalfPi = 1.5707964f;
@@ -28,11 +27,7 @@ public:
   ~TSweptFilterDevice() override;
 
   TNonContinuesDeviceParameter& Reset() const { return *mpReset; }
-  TFilterDeviceParameter& FilterType() const { return *mpFilterType; }
-  TFilterDeviceParameter& FilterFreq() const { return *mpFilterFreq; }
-  TFilterDeviceParameter& FilterResonance() const { return *mpFilterResonance; }
   TFilterDeviceParameter& FilterDrive() const { return *mpFilterDrive; }
-  TObservableBang& FilterTypeChangedObservable() { return mFilterTypeChanged; }
 
   float LfoDisplayValue() const { return mLfoDisplayValue.load(std::memory_order_relaxed); }
   void SetLfoDisplayValue(float value) { mLfoDisplayValue.store(value, std::memory_order_relaxed); }
@@ -42,15 +37,11 @@ protected:
   // Registers "Reset" and the filter parameters after the device's own; then InitTypeName and
   // the filter labels of the current type.
   void AddTriggerAndFilterParameters();
+  // The drive is always "Drive".
+  void OnFilterTypeApplying() override;
 
 private:
-  void OnFilterTypeChanged(TObservable* sender, int code);
-
   TPtr<TNonContinuesDeviceParameter> mpReset;
-  TPtr<TFilterDeviceParameter> mpFilterType;
-  TPtr<TFilterDeviceParameter> mpFilterFreq;
-  TPtr<TFilterDeviceParameter> mpFilterResonance;
   TPtr<TFilterDeviceParameter> mpFilterDrive;
-  TObservableBang mFilterTypeChanged;
   std::atomic<float> mLfoDisplayValue{0.0f};
 };

@@ -22,10 +22,6 @@ TDcOffsetDevice::TDcOffsetDevice()
 TDcOffsetDevice::~TDcOffsetDevice() = default;
 
 void TDcOffsetDevice::ReadLegacyChunk(TFile& file) {
-  const float offset = ReadLegacyChunkFloat(file);
-  const uint8_t autoDc = ReadLegacyChunkByte(file);
-  const uint8_t active = ReadLegacyChunkByte(file);
-  SetActiveAudioValue(active != 0);
-  mpDCOffset->AudioValue().SetValue(offset);
-  mpAutoDC->AudioValue().SetValue(static_cast<float>(autoDc));
+  ReadLegacyChunkFields(file, *this, {LegacyChunkFloat(*mpDCOffset), LegacyChunkByte(*mpAutoDC),
+                                      LegacyChunkActive()});
 }

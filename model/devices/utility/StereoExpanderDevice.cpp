@@ -71,8 +71,5 @@ TStereoExpanderDevice::TStereoExpanderDevice()
 TStereoExpanderDevice::~TStereoExpanderDevice() = default;
 
 void TStereoExpanderDevice::ReadLegacyChunk(TFile& file) {
-  const uint8_t active = ReadLegacyChunkByte(file);
-  const float width = ReadLegacyChunkFloat(file);
-  SetActiveAudioValue(active != 0);
-  mpStereoWidth->AudioValue().SetValue(width);
+  ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpStereoWidth)});
 }
