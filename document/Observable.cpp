@@ -603,21 +603,20 @@ void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
 void TObserver::DetachFromAllObservables() {
   TCriticalSection::TScopedLock life(mLock);
   for (;;) {
-    TObservable* observable;
+    // The whole book at once: a node books every member it has, and looking up and erasing
+    // each booked observable under the book lock cost more than the detach itself. What is
+    // booked meanwhile (another thread attaching) is in the next round's book.
+    TObservedBook taken;
     {
       std::lock_guard<std::mutex> book(mBookLock);
-      observable = mBook.Any();
-      if (!observable) {
+      if (mBook.IsEmpty()) {
         break;
       }
+      mBook.Swap(taken);
     }
-    // Still alive: a dying observable books itself off under the observer lock, which is held.
-    observable->DetachObserver(this);
+    // Each still alive: a dying observable books itself off under the observer lock, which is
+    // held; once off the book, its booking off finds nothing to erase.
+    taken.ForEachObservable([this](TObservable* observable) { observable->RemoveNotifiersOf(this); });
   }
 }
 
-void TObservable::DetachObserver(TObserver* observer) {
-  TCriticalSection::TScopedLock lock(LockToTake());
-  RemoveNotifiersOfLocked(observer);
-  observer->EraseObservable(this);
-}

@@ -1,5 +1,7 @@
 #include "document/ObservedBook.h"
 
+#include <utility>
+
 int* TObservedBook::Find(TObservable* observable) {
   for (int i = 0; i < mInPlaceCount; ++i) {
     if (mInPlace[i].mObservable == observable) {
@@ -76,6 +78,16 @@ TObservable* TObservedBook::Any() {
       return mSlots[slot].mObservable;
     }
   }
+}
+
+void TObservedBook::Swap(TObservedBook& other) {
+  std::swap(mInPlace, other.mInPlace);
+  std::swap(mInPlaceCount, other.mInPlaceCount);
+  mSlots.swap(other.mSlots);
+  std::swap(mSlotMask, other.mSlotMask);
+  std::swap(mSlotShift, other.mSlotShift);
+  std::swap(mTableCount, other.mTableCount);
+  std::swap(mScanStart, other.mScanStart);
 }
 
 uint32_t TObservedBook::HomeSlot(const TObservable* observable) const {
