@@ -614,9 +614,27 @@ void TObserver::DetachFromAllObservables() {
       }
       mBook.Swap(taken);
     }
-    // Each still alive: a dying observable books itself off under the observer lock, which is
-    // held; once off the book, its booking off finds nothing to erase.
-    taken.ForEachObservable([this](TObservable* observable) { observable->RemoveNotifiersOf(this); });
+    // In the order of their addresses, not of the book's slots: the members of one node and
+    // the elements of one list lie side by side, and a walk up through memory finds the next
+    // ones on their way into the cache instead of missing each.
+    // The list lives with the thread: the detach calls nothing that could detach again.
+    static thread_local std::vector<TObservable*> tObservables;
+    std::vector<TObservable*>& observables = tObservables;
+    observables.clear();
+    taken.ForEachObservable([&](TObservable* observable) { observables.push_back(observable); });
+    std::sort(observables.begin(), observables.end());
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = observables.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) {
+        __builtin_prefetch(observables[i + kAhead], 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(observables[i + kAhead]) + 64, 1);
+      }
+      // Each still alive: a dying observable books itself off under the observer lock, which
+      // is held; once off the book, its booking off finds nothing to erase.
+      observables[i]->RemoveNotifiersOf(this);
+    }
+    observables.clear();
   }
 }
 

@@ -60,6 +60,8 @@ void TObservableListBase::BindElement(TSerializable* element, int index) {
   mXmlBinding->InsertChild(child, element, mXmlBinding->Flags(), index);
 }
 
+void TObservableListBase::StopObservingAllElements() { mElementForwarder->DetachAllAndCheckIdle(); }
+
 void TObservableListBase::AttachToDocumentNode(TDocumentNode* node) { mOwner = node; }
 
 int TObservableListBase::IndexOfElement(const TSerializable* element) const {

@@ -95,10 +95,14 @@ TPatternLineContainer::TPatternLineContainer() {
 }
 
 TPatternLineContainer::~TPatternLineContainer() {
-  mLines.AddedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineAdded);
-  mLines.RemovedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineRemoved);
-  for (int i = 0; i < mLines.Count(); ++i) {
-    mLines.At(i)->RemoveNotifier(this, &TPatternLineContainer::OnStoredLineChanged);
+  // A container that dies by its last release has detached from everything already; asking
+  // every stored line again would only find nothing.
+  if (ReferenceCount() >= 0) {
+    mLines.AddedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineAdded);
+    mLines.RemovedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineRemoved);
+    for (int i = 0; i < mLines.Count(); ++i) {
+      mLines.At(i)->RemoveNotifier(this, &TPatternLineContainer::OnStoredLineChanged);
+    }
   }
   ReleaseContainerShared();
 }
