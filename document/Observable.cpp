@@ -336,9 +336,11 @@ void TObservable::TNotifierList::reserve(std::size_t count) {
 
 void TObservable::TNotifierList::push_back(const TNotifier& notifier) {
   if (mSize == mCapacity) {
-    // The notifier may live in the list itself: copied before the move.
+    // The notifier may live in the list itself: copied before the move. Out of place, room
+    // for four at once: an observable with a second notifier mostly gets a third (an element
+    // of a list is watched by its list and by its node twice), and each growth allocates.
     const TNotifier copy = notifier;
-    reserve(static_cast<std::size_t>(mCapacity) * 2);
+    reserve(mData == mInPlace ? 4 : static_cast<std::size_t>(mCapacity) * 2);
     mData[mSize++] = copy;
     return;
   }

@@ -84,7 +84,7 @@ TCharacterPair TypedPairDigit(TCharacterPair current, TCharacterPair empty, bool
 
 TPatternLineContainer::TPatternLineContainer() {
   AcquireContainerShared();
-  AddObservableListMember(mLines, MemberNameToElementName(TString(u"mLines")), kXmlReadWrite | kUndoable);
+  AddObservableListMember(mLines, LUMBO_MEMBER_ELEMENT_NAME(mLines), kXmlReadWrite | kUndoable);
   InitTypeName();
   // Followed directly, whichever thread changes the rows, so that the row table is right at
   // once.

@@ -20,7 +20,7 @@ TPatternTrackEnvelope* EnvelopeOfListEvent(TObservable* sender) {
 }  // namespace
 
 TPatternTrackAutomation::TPatternTrackAutomation() : mpEnvelopes(new TDocumentList<TPatternTrackEnvelope>()) {
-  AddNodeMember(mpEnvelopes.Get(), MemberNameToElementName(TString(u"mpEnvelopes")), kXmlReadWrite | kUndoable);
+  AddNodeMember(mpEnvelopes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpEnvelopes), kXmlReadWrite | kUndoable);
   InitTypeName();
   mpEnvelopes->AddedObservable().AddNotifier(this, &TPatternTrackAutomation::OnEnvelopeAdded,
                                              TObservable::kDeliverInObserverRole);
