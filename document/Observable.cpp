@@ -629,8 +629,12 @@ void TObserver::DetachFromAllObservables() {
     const std::size_t count = observables.size();
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kAhead < count) {
-        __builtin_prefetch(observables[i + kAhead], 1);
-        __builtin_prefetch(reinterpret_cast<const char*>(observables[i + kAhead]) + 64, 1);
+        // An observable spans up to three cache lines; its lock, notifiers and load number
+        // are read.
+        const char* ahead = reinterpret_cast<const char*>(observables[i + kAhead]);
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + 64, 1);
+        __builtin_prefetch(ahead + sizeof(TObservable) - 1, 1);
       }
       // Each still alive: a dying observable books itself off under the observer lock, which
       // is held; once off the book, its booking off finds nothing to erase.

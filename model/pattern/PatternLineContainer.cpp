@@ -376,7 +376,9 @@ void TPatternLineContainer::OnLineAdded(TObservable* sender, int code) {
 }
 
 void TPatternLineContainer::OnLineInserted(TPatternLine* line) {
-  line->AddNotifier(this, &TPatternLineContainer::OnStoredLineChanged, TObservable::kDeliverDirect);
+  // Acts on changes only: no call with code 0.
+  line->AddNotifierWithoutAttachCall(TObservable::Bind(this, &TPatternLineContainer::OnStoredLineChanged),
+                                     TObservable::kDeliverDirect);
   PlaceStoredLine(line);
   OnLineChanged(line->LineIndex(), SharedEmptyLine(), *line);
   if (!IsLoading()) {
