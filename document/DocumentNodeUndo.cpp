@@ -46,7 +46,8 @@ void TDocumentNode::AttachElementUndoNotifiers(TSerializable& element) {
   if (element.IsObservableList()) {
     AttachListUndoNotifiers(static_cast<TObservableListBase&>(element));
   } else {
-    element.AddNotifier(this, &TDocumentNode::OnUndoableValueChange, TObservable::kDeliverInObserverRole);
+    // The notifier acts on changes only: no call with code 0 (an element of every stored row).
+    element.AddNotifierWithoutAttachCall(ValueUndoNotifier(), TObservable::kDeliverInObserverRole);
   }
 }
 

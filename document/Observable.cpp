@@ -336,9 +336,11 @@ void TObservable::TNotifierList::reserve(std::size_t count) {
 
 void TObservable::TNotifierList::push_back(const TNotifier& notifier) {
   if (mSize == mCapacity) {
-    // The notifier may live in the list itself: copied before the move.
+    // The notifier may live in the list itself: copied before the move. Out of place, room
+    // for four at once: an observable with a second notifier mostly gets a third (an element
+    // of a list is watched by its list and by its node twice), and each growth allocates.
     const TNotifier copy = notifier;
-    reserve(static_cast<std::size_t>(mCapacity) * 2);
+    reserve(mData == mInPlace ? 4 : static_cast<std::size_t>(mCapacity) * 2);
     mData[mSize++] = copy;
     return;
   }
@@ -603,21 +605,42 @@ void TObservable::RemoveNotifiersOfLocked(TObserver* observer) {
 void TObserver::DetachFromAllObservables() {
   TCriticalSection::TScopedLock life(mLock);
   for (;;) {
-    TObservable* observable;
+    // The whole book at once: a node books every member it has, and looking up and erasing
+    // each booked observable under the book lock cost more than the detach itself. What is
+    // booked meanwhile (another thread attaching) is in the next round's book.
+    TObservedBook taken;
     {
       std::lock_guard<std::mutex> book(mBookLock);
-      observable = mBook.Any();
-      if (!observable) {
+      if (mBook.IsEmpty()) {
         break;
       }
+      mBook.Swap(taken);
     }
-    // Still alive: a dying observable books itself off under the observer lock, which is held.
-    observable->DetachObserver(this);
+    // In the order of their addresses, not of the book's slots: the members of one node and
+    // the elements of one list lie side by side, and a walk up through memory finds the next
+    // ones on their way into the cache instead of missing each.
+    // The list lives with the thread: the detach calls nothing that could detach again.
+    static thread_local std::vector<TObservable*> tObservables;
+    std::vector<TObservable*>& observables = tObservables;
+    observables.clear();
+    taken.ForEachObservable([&](TObservable* observable) { observables.push_back(observable); });
+    std::sort(observables.begin(), observables.end());
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = observables.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) {
+        // An observable spans up to three cache lines; its lock, notifiers and load number
+        // are read.
+        const char* ahead = reinterpret_cast<const char*>(observables[i + kAhead]);
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + 64, 1);
+        __builtin_prefetch(ahead + sizeof(TObservable) - 1, 1);
+      }
+      // Each still alive: a dying observable books itself off under the observer lock, which
+      // is held; once off the book, its booking off finds nothing to erase.
+      observables[i]->RemoveNotifiersOf(this);
+    }
+    observables.clear();
   }
 }
 
-void TObservable::DetachObserver(TObserver* observer) {
-  TCriticalSection::TScopedLock lock(LockToTake());
-  RemoveNotifiersOfLocked(observer);
-  observer->EraseObservable(this);
-}

@@ -211,9 +211,6 @@ private:
   // posted as Notify decides, with the calling thread's role and the role it notifies from.
   void DeliverLocked(int code, EThreadRole currentRole, EThreadRole senderRole);
   void Post(const TNotifier& notifier, int code, EThreadRole senderRole);
-  // Removes the observer's notifiers and books this observable off the observer, under this
-  // observable's lock.
-  void DetachObserver(TObserver* observer);
   void RemoveNotifiersOfLocked(TObserver* observer);
   // The lock to take: none while the observable belongs to the calling thread's open
   // unpublished load, its own otherwise.

@@ -69,6 +69,8 @@ void TObservableListBase::BindElement(TSerializable* element, int index) {
   mXmlBinding->InsertChild(child, element, mXmlBinding->Flags(), index);
 }
 
+void TObservableListBase::StopObservingAllElements() { mElementForwarder->DetachAllAndCheckIdle(); }
+
 int TObservableListBase::IndexOfElement(const TSerializable* element) const {
   const auto found = std::find(mElements.begin(), mElements.end(), element);
   return found == mElements.end() ? -1 : static_cast<int>(found - mElements.begin());

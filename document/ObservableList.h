@@ -120,6 +120,9 @@ protected:
 
   // Starts observing copied elements (copy constructors of typed lists).
   void ObserveElement(TSerializable* element);
+  // Stops observing every element at once: the typed list's destructor, before the elements
+  // die, so that none of them has to book itself off the list's observation as it dies.
+  void StopObservingAllElements();
 
   std::vector<TSerializable*> mElements;
 
@@ -165,6 +168,7 @@ public:
   }
   // Destroys the elements without list notifications.
   ~TObservableList() override {
+    StopObservingAllElements();
     for (TSerializable* element : mElements) {
       mAllocator->Delete(static_cast<T*>(element));
     }

@@ -1,5 +1,7 @@
 #include "document/ObservedBook.h"
 
+#include <utility>
+
 int* TObservedBook::Find(TObservable* observable) {
   for (int i = 0; i < mInPlaceCount; ++i) {
     if (mInPlace[i].mObservable == observable) {
@@ -14,21 +16,33 @@ int* TObservedBook::Find(TObservable* observable) {
 }
 
 void TObservedBook::Add(TObservable* observable) {
-  if (int* count = Find(observable)) {
-    ++*count;
-    return;
+  for (int i = 0; i < mInPlaceCount; ++i) {
+    if (mInPlace[i].mObservable == observable) {
+      ++mInPlace[i].mCount;
+      return;
+    }
+  }
+  // One probe finds the entry or the empty slot for it, unless the table grows first.
+  uint32_t slot = 0;
+  if (mTableCount != 0) {
+    slot = ProbedSlot(observable);
+    if (mSlots[slot].mObservable) {
+      ++mSlots[slot].mCount;
+      return;
+    }
   }
   if (mInPlaceCount < kInPlaceCount) {
     mInPlace[mInPlaceCount++] = {observable, 1};
     return;
   }
   // At most half of the slots in use keeps the probes short.
-  if (!mSlots) {
-    Rehash(kFirstTableSlots);
-  } else if (2 * (mTableCount + 1) > mSlotMask + 1) {
-    Rehash(2 * (mSlotMask + 1));
+  if (!mSlots || 2 * (mTableCount + 1) > mSlotMask + 1) {
+    Rehash(mSlots ? 2 * (mSlotMask + 1) : kFirstTableSlots);
+    slot = ProbedSlot(observable);
+  } else if (mTableCount == 0) {
+    slot = ProbedSlot(observable);
   }
-  mSlots[ProbedSlot(observable)] = {observable, 1};
+  mSlots[slot] = {observable, 1};
   ++mTableCount;
 }
 
@@ -76,6 +90,16 @@ TObservable* TObservedBook::Any() {
       return mSlots[slot].mObservable;
     }
   }
+}
+
+void TObservedBook::Swap(TObservedBook& other) {
+  std::swap(mInPlace, other.mInPlace);
+  std::swap(mInPlaceCount, other.mInPlaceCount);
+  mSlots.swap(other.mSlots);
+  std::swap(mSlotMask, other.mSlotMask);
+  std::swap(mSlotShift, other.mSlotShift);
+  std::swap(mTableCount, other.mTableCount);
+  std::swap(mScanStart, other.mScanStart);
 }
 
 uint32_t TObservedBook::HomeSlot(const TObservable* observable) const {

@@ -35,6 +35,24 @@ public:
   // Some booked observable; null when the book is empty. Taking one and erasing it until the
   // book is empty costs the number of slots once in all, not once per call.
   TObservable* Any();
+  // Exchanges the whole contents with the other book: an observer that detaches from
+  // everything takes its book at once, instead of one observable per look.
+  void Swap(TObservedBook& other);
+  // Calls the function with every booked observable, in no particular order.
+  template <class TFunction>
+  void ForEachObservable(TFunction function) const {
+    for (int i = 0; i < mInPlaceCount; ++i) {
+      function(mInPlace[i].mObservable);
+    }
+    if (mTableCount == 0) {
+      return;
+    }
+    for (uint32_t slot = 0; slot <= mSlotMask; ++slot) {
+      if (mSlots[slot].mObservable) {
+        function(mSlots[slot].mObservable);
+      }
+    }
+  }
 
 private:
   struct TEntry {

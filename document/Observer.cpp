@@ -30,11 +30,6 @@ void TObserver::ReserveObserved(int count) {
   mBook.Reserve(mBook.Count() + count);
 }
 
-void TObserver::EraseObservable(TObservable* observable) {
-  std::lock_guard<std::mutex> book(mBookLock);
-  mBook.Erase(observable);
-}
-
 void TObserver::ForgetDyingObservable(TObservable* observable) {
   TCriticalSection::TScopedLock life(mLock);
   UnregisterObservable(observable);

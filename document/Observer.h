@@ -76,8 +76,6 @@ private:
   // A dying observable dropped one of this observer's notifiers: waits for a running detach
   // and books the notifier off.
   void ForgetDyingObservable(TObservable* observable);
-  // Erases the observable from the book (the observable's lock is held).
-  void EraseObservable(TObservable* observable);
 
   // The book of observed observables and how many notifiers each holds for this observer.
   // Under mBookLock.

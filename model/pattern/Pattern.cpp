@@ -45,9 +45,9 @@ TPatternTracksSwappedObservable::~TPatternTracksSwappedObservable() = default;
 
 TPattern::TPattern() : mpTracks(new TDocumentList<TPatternTrack>()) {
   const int flags = kXmlReadWrite | kUndoable;
-  AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), flags);
-  AddObservableMember(mNumberOfLines, MemberNameToElementName(TString(u"mNumberOfLines")), flags);
-  AddNodeMember(mpTracks.Get(), MemberNameToElementName(TString(u"mpTracks")), flags);
+  AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), flags);
+  AddObservableMember(mNumberOfLines, LUMBO_MEMBER_ELEMENT_NAME(mNumberOfLines), flags);
+  AddNodeMember(mpTracks.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpTracks), flags);
   InitTypeName();
   mpTracks->AddAllowedClass(StoredClassNameOf<TPatternMasterTrack>());
   mpTracks->AddAllowedClass(StoredClassNameOf<TPatternSendTrack>());

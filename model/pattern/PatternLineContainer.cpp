@@ -84,7 +84,7 @@ TCharacterPair TypedPairDigit(TCharacterPair current, TCharacterPair empty, bool
 
 TPatternLineContainer::TPatternLineContainer() {
   AcquireContainerShared();
-  AddObservableListMember(mLines, MemberNameToElementName(TString(u"mLines")), kXmlReadWrite | kUndoable);
+  AddObservableListMember(mLines, LUMBO_MEMBER_ELEMENT_NAME(mLines), kXmlReadWrite | kUndoable);
   InitTypeName();
   // Followed directly, whichever thread changes the rows, so that the row table is right at
   // once.
@@ -95,10 +95,14 @@ TPatternLineContainer::TPatternLineContainer() {
 }
 
 TPatternLineContainer::~TPatternLineContainer() {
-  mLines.AddedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineAdded);
-  mLines.RemovedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineRemoved);
-  for (int i = 0; i < mLines.Count(); ++i) {
-    mLines.At(i)->RemoveNotifier(this, &TPatternLineContainer::OnStoredLineChanged);
+  // A container that dies by its last release has detached from everything already; asking
+  // every stored line again would only find nothing.
+  if (ReferenceCount() >= 0) {
+    mLines.AddedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineAdded);
+    mLines.RemovedObservable().RemoveNotifier(this, &TPatternLineContainer::OnLineRemoved);
+    for (int i = 0; i < mLines.Count(); ++i) {
+      mLines.At(i)->RemoveNotifier(this, &TPatternLineContainer::OnStoredLineChanged);
+    }
   }
   ReleaseContainerShared();
 }
@@ -372,7 +376,9 @@ void TPatternLineContainer::OnLineAdded(TObservable* sender, int code) {
 }
 
 void TPatternLineContainer::OnLineInserted(TPatternLine* line) {
-  line->AddNotifier(this, &TPatternLineContainer::OnStoredLineChanged, TObservable::kDeliverDirect);
+  // Acts on changes only: no call with code 0.
+  line->AddNotifierWithoutAttachCall(TObservable::Bind(this, &TPatternLineContainer::OnStoredLineChanged),
+                                     TObservable::kDeliverDirect);
   PlaceStoredLine(line);
   OnLineChanged(line->LineIndex(), SharedEmptyLine(), *line);
   if (!IsLoading()) {

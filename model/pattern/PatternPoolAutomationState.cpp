@@ -185,7 +185,13 @@ void TPatternPool::UpdateEnvelopeState(TFilterDeviceParameter* parameter, int tr
     if (!pattern || trackIndex < 0 || trackIndex >= pattern->TrackCount()) {
       continue;
     }
-    const TPatternTrackAutomationCacheImpl& cache = pattern->Track(trackIndex)->AutomationCache();
+    const TPatternTrack* slot = pattern->Track(trackIndex);
+    // A slot without envelopes has none of the parameter: no search of the parameter's device
+    // for each pattern of the song.
+    if (slot->Automation().EnvelopeCount() == 0) {
+      continue;
+    }
+    const TPatternTrackAutomationCacheImpl& cache = slot->AutomationCache();
     if (cache.IsEnabled() && cache.HasEnvelopeData(parameter)) {
       automated = true;
       break;

@@ -75,10 +75,10 @@ TPatternTrack::TPatternTrack()
     : mpAutomations(new TPatternTrackAutomation()), mpAutomationCache(new TPatternTrackAutomationCacheImpl(this)) {
   AcquirePatternTrackNames();
   const int flags = kXmlReadWrite | kUndoable;
-  AddObservableMember(mAliasPatternIndex, MemberNameToElementName(TString(u"mAliasPatternIndex")), flags);
-  AddObservableMember(mColorEnabled, MemberNameToElementName(TString(u"mColorEnabled")), flags);
-  AddObservableMember(mColor, MemberNameToElementName(TString(u"mColor")), flags);
-  AddNodeMember(mpAutomations.Get(), MemberNameToElementName(TString(u"mpAutomations")), flags);
+  AddObservableMember(mAliasPatternIndex, LUMBO_MEMBER_ELEMENT_NAME(mAliasPatternIndex), flags);
+  AddObservableMember(mColorEnabled, LUMBO_MEMBER_ELEMENT_NAME(mColorEnabled), flags);
+  AddObservableMember(mColor, LUMBO_MEMBER_ELEMENT_NAME(mColor), flags);
+  AddNodeMember(mpAutomations.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpAutomations), flags);
   InitTypeName();
   mAliasPatternIndex.AddNotifier(this, &TPatternTrack::OnAliasIndexChanged, TObservable::kDeliverInObserverRole);
 }

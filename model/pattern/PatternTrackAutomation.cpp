@@ -37,7 +37,7 @@ int TPatternTrackEnvelope::GetPatternIndex() const {
 }
 
 TPatternTrackAutomation::TPatternTrackAutomation() : mpEnvelopes(new TDocumentList<TPatternTrackEnvelope>()) {
-  AddNodeMember(mpEnvelopes.Get(), MemberNameToElementName(TString(u"mpEnvelopes")), kXmlReadWrite | kUndoable);
+  AddNodeMember(mpEnvelopes.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpEnvelopes), kXmlReadWrite | kUndoable);
   InitTypeName();
   mpEnvelopes->AddedObservable().AddNotifier(this, &TPatternTrackAutomation::OnEnvelopeAdded,
                                              TObservable::kDeliverInObserverRole);

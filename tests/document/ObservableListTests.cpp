@@ -169,6 +169,34 @@ TEST_F(ObservableListTest, EventsCarryTheListTheElementAndACopyThatOutlivesIt) {
   list.RemovedObservable().RemoveNotifier(keeper.Get(), &TKeeper::OnNotify);
 }
 
+// A dying list stops its own observation of all its elements at once before they die: an
+// observer of the elements that outlives the list still hears each one go, is booked off every
+// one, and touches none of them when it dies itself.
+TEST_F(ObservableListTest, AnObserverOfTheElementsOutlivesTheList) {
+  constexpr int kCount = 9;
+  TPtr<TRecordingObserver> observer(new TRecordingObserver(kThreadRoleGui));
+  std::vector<TObservable*> elements;
+  {
+    TIntList list;
+    TPtr<TListLog> log(new TListLog());
+    log->Watch(list);
+    for (int i = 0; i < kCount; ++i) {
+      elements.push_back(list.Append(i));
+      elements.back()->AddNotifier(observer.Get(), &TRecordingObserver::OnNotify);
+    }
+    observer->Clear();
+    elements[4]->Bang();
+    EXPECT_EQ(observer->Codes(), (std::vector<int>{TObservable::kWillChange, TObservable::kDidChange}));
+    observer->Clear();
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(observer->Codes(), std::vector<int>(kCount, TObservable::kNotifierDetached));
+  for (TObservable* element : elements) {
+    EXPECT_EQ(observer->ObservedCount(element), 0);
+  }
+  observer.Reset();
+}
+
 TEST_F(ObservableListTest, WithoutObserversNoEventIsMade) {
   TIntList list;
   list.Append(1);

@@ -117,4 +117,40 @@ TEST(ObservedBookTest, ErasingWhatIsNotBookedChangesNothing) {
   }
 }
 
+
+// A whole book handed over at once: the other book holds every entry with its count, in place
+// and in the table, walks them once each, and this one is empty and takes observables again.
+TEST(ObservedBookTest, SwappingHandsOverEveryEntryAndTheWalkMeetsEachOnce) {
+  for (const int count : {0, 3, 4, 5, 300}) {
+    SCOPED_TRACE(count);
+    TObservedBook book;
+    std::map<TObservable*, int> reference;
+    for (int i = 0; i < count; ++i) {
+      book.Add(FakeObservable(i));
+      ++reference[FakeObservable(i)];
+      if (i % 4 == 1) {
+        book.Add(FakeObservable(i));
+        ++reference[FakeObservable(i)];
+      }
+    }
+    TObservedBook taken;
+    taken.Swap(book);
+    EXPECT_TRUE(book.IsEmpty());
+    ExpectBookMatches(taken, reference, count + 10);
+    std::map<TObservable*, int> walked;
+    taken.ForEachObservable([&](TObservable* observable) { ++walked[observable]; });
+    ASSERT_EQ(walked.size(), reference.size());
+    for (const auto& [observable, times] : walked) {
+      EXPECT_EQ(times, 1);
+      EXPECT_EQ(reference.count(observable), 1u);
+    }
+    for (int i = 0; i < 6; ++i) {
+      book.Add(FakeObservable(1000 + i));
+    }
+    EXPECT_EQ(book.Count(), 6);
+    EXPECT_EQ(CountIn(book, FakeObservable(1003)), 1);
+    EXPECT_EQ(CountIn(book, FakeObservable(0)), 0);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The line container: storing rows and what it tells, the row operations, digit entry, note
 // events, MIDI commands, undo, loading and saving, and the phrase's answers.
 
+#include "base/core/Ptr.h"
 #include "document/DocumentRoot.h"
 #include "document/Observable.h"
 #include "document/UndoChain.h"
@@ -532,6 +533,33 @@ TEST_F(PatternLineContainerTest, StoredLinesOfAFileOutsideTheRowsStayOutOfTheTab
   EXPECT_TRUE(loaded->Node().IsLineEmpty(5));
   loaded->Node().SetLine(7, NoteLine(50), false);
   EXPECT_EQ(loaded->Node().LineTableLength(), 8);
+}
+
+// A container that dies by its last release takes its stored lines along without asking each
+// of them for its own notifiers again: an observer of the lines that outlives it still hears
+// each line go, is booked off every one, and touches none of them when it dies itself.
+TEST_F(PatternLineContainerTest, AnObserverOfStoredLinesOutlivesTheirContainer) {
+  constexpr int kRows = 24;
+  TPtr<TRecordingObserver> observer(new TRecordingObserver(kThreadRoleGui));
+  std::vector<TObservable*> lines;
+  {
+    const TPtr<TTestLineContainer> container(new TTestLineContainer());
+    for (int row = 0; row < kRows; ++row) {
+      container->SetLine(row, NoteLine(static_cast<uint8_t>(40 + row)), false);
+    }
+    for (int i = 0; i < container->Lines().Count(); ++i) {
+      lines.push_back(container->Lines().At(i));
+      lines.back()->AddNotifier(observer.Get(), &TRecordingObserver::OnNotify);
+    }
+    observer->Clear();
+  }
+  PumpUntilIdle();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(observer->Codes(), std::vector<int>(kRows, TObservable::kNotifierDetached));
+  for (TObservable* line : lines) {
+    EXPECT_EQ(observer->ObservedCount(line), 0);
+  }
+  observer.Reset();
 }
 
 TEST_F(PatternLineContainerTest, ACallbackMustNotChangeTheCallbacks) {

@@ -14,6 +14,7 @@
 #include "model/pattern/PatternSequenceSelection.h"
 #include "model/modulation/SampleModulationSet.h"
 #include "model/GlobalSongData.h"
+#include "tests/document/ObservationTestSupport.h"
 #include "tests/formats/documents/import/ModuleImportFixtures.h"
 #include "tests/formats/documents/import/ModuleImportTestSupport.h"
 
@@ -101,6 +102,37 @@ TEST_F(ExtendedModuleImportTest, TheSongHeaderGivesNameSequenceLoopSpeedAndTempo
     EXPECT_EQ(other->PatternSequence().LoopSelection().mRangePos.Value(), 2);
     EXPECT_EQ(other->GlobalSongData().mTicksPerLine.Value(), test.mTicks);
   }
+}
+
+// An imported song dies with its last reference: an observer of its stored lines, its slots
+// and its instruments' envelopes that outlives the song hears each of them go, is booked off
+// every one, and touches none of them when it dies itself.
+TEST_F(ExtendedModuleImportTest, AnObserverOfTheImportedSongOutlivesIt) {
+  TPtr<TRecordingObserver> observer(new TRecordingObserver(kThreadRoleGui));
+  std::vector<TObservable*> watched;
+  {
+    const TPtr<TKorvaneSong> song = Imported(ExtendedFixtureModule());
+    for (const int track : {0, 1}) {
+      TPatternTrack& slot = *song->PatternPool().PatternTrackAt(0, track);
+      for (int i = 0; i < slot.Lines().Count(); ++i) {
+        watched.push_back(slot.Lines().At(i));
+      }
+      watched.push_back(&slot.mAliasPatternIndex);
+    }
+    watched.push_back(
+        &DeviceOf(*song->Instruments().At(1), TInstrumentTypes::kModulationTargetVolume).mEnvelopeIsActive);
+    ASSERT_GE(watched.size(), 5u);
+    for (TObservable* observable : watched) {
+      observable->AddNotifier(observer.Get(), &TRecordingObserver::OnNotify);
+    }
+    observer->Clear();
+  }
+  PumpUntilIdle();
+  EXPECT_EQ(observer->Codes(), std::vector<int>(watched.size(), TObservable::kNotifierDetached));
+  for (TObservable* observable : watched) {
+    EXPECT_EQ(observer->ObservedCount(observable), 0);
+  }
+  observer.Reset();
 }
 
 TEST_F(ExtendedModuleImportTest, BadHeadersAreRefusedWithTheirTexts) {
