@@ -6,6 +6,7 @@
 #include "app/clipboard/Clipboards.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Window.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr uint32_t kKeyPressed = 0;
-
-// Key codes of the default keys.
-constexpr int32_t kKeyComma = 41;
-constexpr int32_t kKeyPeakedBracket = 43;
-constexpr int32_t kKeyReturn = 104;
-constexpr int32_t kKeyN = 24;
-constexpr int32_t kKeyO = 25;
-constexpr int32_t kKeyS = 29;
-constexpr int32_t kKeyDigit1 = 2;
 
 constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
 constexpr int32_t kControl = TKeyboardKey::kControlModifier;
@@ -152,17 +144,18 @@ TKeyboardKey ControlWithKeyTyping(char16_t character) {
 }  // namespace
 
 void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
+  using namespace key_code;
   if (groupMask & kGlobalActionsApplication) {
     const TString minimize = TString(u"Minimize ") + TString(kProductName, TString::kEncodingUtf8);
     AddRows(bindings, TString(u"Application"), TString(),
             {
                 {u"Quit", &QuitAction, kNoKey, false},
-                {u"Preferences...", &PreferencesAction, TKeyboardKey(kKeyComma, kControl), false},
+                {u"Preferences...", &PreferencesAction, TKeyboardKey(kComma, kControl), false},
                 {minimize.Chars(), &MinimizeAction, kNoKey, false},
-                {u"Focus Previous Window", &FocusPreviousWindowAction, TKeyboardKey(kKeyPeakedBracket, kShift | kControl),
+                {u"Focus Previous Window", &FocusPreviousWindowAction, TKeyboardKey(kPeakedBracket, kShift | kControl),
                  false},
-                {u"Focus Next Window", &FocusNextWindowAction, TKeyboardKey(kKeyPeakedBracket, kControl), false},
-                {u"Toggle Fullscreen/Windowed Mode", &ToggleFullScreenAction, TKeyboardKey(kKeyReturn, kAlt), false},
+                {u"Focus Next Window", &FocusNextWindowAction, TKeyboardKey(kPeakedBracket, kControl), false},
+                {u"Toggle Fullscreen/Windowed Mode", &ToggleFullScreenAction, TKeyboardKey(kReturn, kAlt), false},
             });
   }
   if (groupMask & kGlobalActionsFile) {
@@ -170,11 +163,11 @@ void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
     const TString kindName = application ? application->DocumentKindName() : TString(u"Document");
     AddRows(bindings, TString(u"File"), kindName,
             {
-                {u"New %kind%", &NewDocumentAction, TKeyboardKey(kKeyN, kControl), false},
-                {u"New %kind% (no template)", &NewEmptyDocumentAction, TKeyboardKey(kKeyN, kShift | kControl), false},
-                {u"Open %kind%...", &OpenDocumentAction, TKeyboardKey(kKeyO, kControl), false},
-                {u"Save %kind%...", &SaveDocumentAction, TKeyboardKey(kKeyS, kControl), false},
-                {u"Save %kind% As...", &SaveDocumentAsAction, TKeyboardKey(kKeyS, kShift | kControl), false},
+                {u"New %kind%", &NewDocumentAction, TKeyboardKey(Letter('N'), kControl), false},
+                {u"New %kind% (no template)", &NewEmptyDocumentAction, TKeyboardKey(Letter('N'), kShift | kControl), false},
+                {u"Open %kind%...", &OpenDocumentAction, TKeyboardKey(Letter('O'), kControl), false},
+                {u"Save %kind%...", &SaveDocumentAction, TKeyboardKey(Letter('S'), kControl), false},
+                {u"Save %kind% As...", &SaveDocumentAsAction, TKeyboardKey(Letter('S'), kShift | kControl), false},
                 {u"Save %kind% As Template...", &SaveAsTemplateAction, kNoKey, false},
             });
   }
@@ -188,10 +181,10 @@ void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
   if (groupMask & kGlobalActionsClipboard) {
     AddRows(bindings, TString(u"Clipboard"), TString(),
             {
-                {u"Select Clipboard 1", &SelectClipboard1Action, TKeyboardKey(kKeyDigit1, kAlt), false},
-                {u"Select Clipboard 2", &SelectClipboard2Action, TKeyboardKey(kKeyDigit1 + 1, kAlt), false},
-                {u"Select Clipboard 3", &SelectClipboard3Action, TKeyboardKey(kKeyDigit1 + 2, kAlt), false},
-                {u"Select Clipboard 4", &SelectClipboard4Action, TKeyboardKey(kKeyDigit1 + 3, kAlt), false},
+                {u"Select Clipboard 1", &SelectClipboard1Action, TKeyboardKey(Digit(1), kAlt), false},
+                {u"Select Clipboard 2", &SelectClipboard2Action, TKeyboardKey(Digit(2), kAlt), false},
+                {u"Select Clipboard 3", &SelectClipboard3Action, TKeyboardKey(Digit(3), kAlt), false},
+                {u"Select Clipboard 4", &SelectClipboard4Action, TKeyboardKey(Digit(4), kAlt), false},
             });
   }
 }
