@@ -117,6 +117,54 @@ int TVst3Plug::ChosenProgramData(Vst::UnitInfo& unit) const {
   return kVst3StateNoProgramData;
 }
 
+template <class TStore>
+void TVst3Plug::StoreStateChunks(const TStore& store, const TStateChunkFailures& failures) {
+  if (mComponent != nullptr) {
+    store(kVst3PresetComponentChunk, failures.mComponent,
+          [&](IBStream* stream) { return mComponent->getState(stream); });
+  }
+  if (mController != nullptr) {
+    store(kVst3PresetControllerChunk, failures.mController,
+          [&](IBStream* stream) { return mController->getState(stream); });
+  }
+  Vst::UnitInfo unit{};
+  const int programData = ChosenProgramData(unit);
+  if (programData == kVst3StateUnitData) {
+    store(kVst3PresetProgramChunk, failures.mUnitData, [&](IBStream* stream) {
+      int32 id = unit.id;
+      stream->write(&id, sizeof(id), nullptr);
+      return mUnitData->getUnitData(unit.id, stream);
+    });
+  } else if (programData == kVst3StateProgramListData) {
+    const int32 program = CurrentProgram();
+    store(kVst3PresetProgramChunk, failures.mProgramData, [&](IBStream* stream) {
+      int32 id = unit.programListId;
+      stream->write(&id, sizeof(id), nullptr);
+      return mProgramListData->getProgramData(unit.programListId, program, stream);
+    });
+  }
+}
+
+template <class TRestore, class TFail>
+void TVst3Plug::RestoreProgramChunk(const TRestore& restore, const TFail& fail, const char16_t* unitDataFailure,
+                                    const char16_t* programDataFailure) {
+  Vst::UnitInfo unit{};
+  const int programData = ChosenProgramData(unit);
+  if (programData == kVst3StateUnitData) {
+    if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) { return mUnitData->setUnitData(unit.id, stream); }) ==
+        0) {
+      fail(unitDataFailure);
+    }
+  } else if (programData == kVst3StateProgramListData) {
+    const int32 program = CurrentProgram();
+    if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) {
+          return mProgramListData->setProgramData(unit.programListId, program, stream);
+        }) == 0) {
+      fail(programDataFailure);
+    }
+  }
+}
+
 std::vector<uint8_t> TVst3Plug::GetStateChunk() {
   if (!Vst3StateIsClassId(mClassIdentifier)) {
     Vst3StateLog(u"Ouch. FAILED to fetch component class id for plugin '%s'", mDisplayName);
@@ -141,30 +189,10 @@ std::vector<uint8_t> TVst3Plug::GetStateChunk() {
       }
       stream->release();
     };
-    if (mComponent != nullptr) {
-      store(kVst3PresetComponentChunk, u"FAILED to fetch component state for plugin '%s'",
-            [&](IBStream* stream) { return mComponent->getState(stream); });
-    }
-    if (mController != nullptr) {
-      store(kVst3PresetControllerChunk, u"FAILED to fetch controller state for plugin '%s'",
-            [&](IBStream* stream) { return mController->getState(stream); });
-    }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData) {
-      store(kVst3PresetProgramChunk, u"FAILED to fetch unit data state for plugin '%s'", [&](IBStream* stream) {
-        int32 id = unit.id;
-        stream->write(&id, sizeof(id), nullptr);
-        return mUnitData->getUnitData(unit.id, stream);
-      });
-    } else if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      store(kVst3PresetProgramChunk, u"FAILED to fetch preset data state for plugin '%s'", [&](IBStream* stream) {
-        int32 id = unit.programListId;
-        stream->write(&id, sizeof(id), nullptr);
-        return mProgramListData->getProgramData(unit.programListId, program, stream);
-      });
-    }
+    StoreStateChunks(store, {u"FAILED to fetch component state for plugin '%s'",
+                             u"FAILED to fetch controller state for plugin '%s'",
+                             u"FAILED to fetch unit data state for plugin '%s'",
+                             u"FAILED to fetch preset data state for plugin '%s'"});
   }
   std::vector<uint8_t> bytes = writer.Finish();
   int32 written = 0;
@@ -222,20 +250,9 @@ void TVst3Plug::SetStateChunk(const std::vector<uint8_t>& chunk) {
         restore(kVst3PresetControllerChunk, 0, [&](IBStream* stream) { return mController->setState(stream); }) == 0) {
       Vst3StateLog(u"FAILED to restore controller state for plugin '%s'", mDisplayName);
     }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData &&
-        restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) { return mUnitData->setUnitData(unit.id, stream); }) ==
-            0) {
-      Vst3StateLog(u"FAILED to restore unit data state for plugin '%s'", mDisplayName);
-    } else if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) {
-            return mProgramListData->setProgramData(unit.programListId, program, stream);
-          }) == 0) {
-        Vst3StateLog(u"FAILED to restore preset data state for plugin '%s'", mDisplayName);
-      }
-    }
+    RestoreProgramChunk(
+        restore, [&](const char16_t* failure) { Vst3StateLog(failure, mDisplayName); },
+        u"FAILED to restore unit data state for plugin '%s'", u"FAILED to restore preset data state for plugin '%s'");
   }
   UpdateParameterInfos(false);
 }
@@ -291,21 +308,9 @@ bool TVst3Plug::LoadPreset(const TString& path) {
         throw TReadableException(TString(u"Failed to restore plugin controller state"));
       }
     }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData &&
-        restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) { return mUnitData->setUnitData(unit.id, stream); }) ==
-            0) {
-      throw TReadableException(TString(u"Failed to restore unit data state"));
-    }
-    if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) {
-            return mProgramListData->setProgramData(unit.programListId, program, stream);
-          }) == 0) {
-        throw TReadableException(TString(u"Failed to restore preset data state"));
-      }
-    }
+    RestoreProgramChunk(
+        restore, [](const char16_t* failure) { throw TReadableException(TString(failure)); },
+        u"Failed to restore unit data state", u"Failed to restore preset data state");
   } catch (const TReadableException& exception) {
     UpdateParameterInfos(false);
     TString message(u"Failed to apply preset file: ");
@@ -338,28 +343,9 @@ bool TVst3Plug::SavePreset(const TString& path) {
     if (mComponent == nullptr) {
       throw TReadableException(TString(u"Failed to fetch component state from plugin."));
     }
-    store(kVst3PresetComponentChunk, u"Failed to fetch component state from plugin.",
-          [&](IBStream* stream) { return mComponent->getState(stream); });
-    if (mController != nullptr) {
-      store(kVst3PresetControllerChunk, u"Failed to fetch controller state from plugin.",
-            [&](IBStream* stream) { return mController->getState(stream); });
-    }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData) {
-      store(kVst3PresetProgramChunk, u"Failed to fetch unit data state", [&](IBStream* stream) {
-        int32 id = unit.id;
-        stream->write(&id, sizeof(id), nullptr);
-        return mUnitData->getUnitData(unit.id, stream);
-      });
-    } else if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      store(kVst3PresetProgramChunk, u"Failed to fetch preset data state", [&](IBStream* stream) {
-        int32 id = unit.programListId;
-        stream->write(&id, sizeof(id), nullptr);
-        return mProgramListData->getProgramData(unit.programListId, program, stream);
-      });
-    }
+    StoreStateChunks(store, {u"Failed to fetch component state from plugin.",
+                             u"Failed to fetch controller state from plugin.", u"Failed to fetch unit data state",
+                             u"Failed to fetch preset data state"});
   } catch (const TReadableException& exception) {
     TString message(u"Failed to create preset file: ");
     message += exception.Message();
