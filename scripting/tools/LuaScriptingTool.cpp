@@ -397,56 +397,38 @@ const char16_t kLuaToolQueryFailed[] =
 
 bool TLuaScriptingTool::IsMenuEntryActive(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (index < 0 || index >= static_cast<int>(mMenuEntries.size())) {
-    return false;
-  }
-  TLuaMenuEntry& entry = mMenuEntries[static_cast<std::size_t>(index)].second;
-  if (!LuaToolIsFunction(entry.mActive)) {
-    return true;
-  }
-  const TPtr<TLuaScriptingTool> self(this);
-  const TPtr<TScriptingEngine> engine(mEngine);
-  const TScriptingEngine::TScope scope(*engine);
-  lua_State* state = engine->State();
-  entry.mActive.Push(state);
-  TString error;
-  if (!CallFunction(0, 1, error)) {
-    if (index < static_cast<int>(mMenuEntries.size())) {
-      mMenuEntries[static_cast<std::size_t>(index)].second.mActive = TLuaObject();
-    }
-    ShowInvokeError(kLuaToolQueryFailed, error);
-    return true;
-  }
-  const bool active = LuaToolResultFlag(state, -1);
-  lua_pop(state, 1);
-  return active;
+  return MenuEntryFlag(index, &TLuaMenuEntry::mActive, true);
 }
 
 bool TLuaScriptingTool::IsMenuEntrySelected(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return MenuEntryFlag(index, &TLuaMenuEntry::mSelected, false);
+}
+
+bool TLuaScriptingTool::MenuEntryFlag(int index, TLuaObject TLuaMenuEntry::*query, bool withoutQuery) {
   if (index < 0 || index >= static_cast<int>(mMenuEntries.size())) {
     return false;
   }
   TLuaMenuEntry& entry = mMenuEntries[static_cast<std::size_t>(index)].second;
-  if (!LuaToolIsFunction(entry.mSelected)) {
-    return false;
+  if (!LuaToolIsFunction(entry.*query)) {
+    return withoutQuery;
   }
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
   const TScriptingEngine::TScope scope(*engine);
   lua_State* state = engine->State();
-  entry.mSelected.Push(state);
+  (entry.*query).Push(state);
   TString error;
   if (!CallFunction(0, 1, error)) {
     if (index < static_cast<int>(mMenuEntries.size())) {
-      mMenuEntries[static_cast<std::size_t>(index)].second.mSelected = TLuaObject();
+      mMenuEntries[static_cast<std::size_t>(index)].second.*query = TLuaObject();
     }
     ShowInvokeError(kLuaToolQueryFailed, error);
     return true;
   }
-  const bool selected = LuaToolResultFlag(state, -1);
+  const bool flag = LuaToolResultFlag(state, -1);
   lua_pop(state, 1);
-  return selected;
+  return flag;
 }
 
 void TLuaScriptingTool::InvokeMenuEntry(int index) {
