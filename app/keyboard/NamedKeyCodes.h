@@ -9,36 +9,14 @@
 
 namespace key_code {
 
-inline constexpr int kSpace = 37;
-inline constexpr int kComma = 41;
-inline constexpr int kPeakedBracket = 43;
-inline constexpr int kBackslash = 45;
-inline constexpr int kLBracket = 46;
-inline constexpr int kRBracket = 47;
-inline constexpr int kMinus = 51;
-inline constexpr int kEquals = 53;
-inline constexpr int kNumpad1 = 55;
-inline constexpr int kNumpadMinus = 64;
-inline constexpr int kNumpadPlus = 65;
-inline constexpr int kNumpadMultiply = 66;
-inline constexpr int kNumpadDivide = 67;
-inline constexpr int kNumpadComma = 69;
-inline constexpr int kNumpadEnter = 71;
-inline constexpr int kEscape = 91;
-inline constexpr int kTab = 92;
-inline constexpr int kUp = 93;
-inline constexpr int kDown = 94;
-inline constexpr int kLeft = 95;
-inline constexpr int kRight = 96;
-inline constexpr int kPrior = 97;
-inline constexpr int kNext = 98;
-inline constexpr int kHome = 99;
-inline constexpr int kEnd = 100;
-inline constexpr int kInsert = 101;
-inline constexpr int kDelete = 102;
-inline constexpr int kBack = 103;
-inline constexpr int kReturn = 104;
-inline constexpr int kCapital = 114;
+enum TNamedKeyCode : int {
+  kSpace = 37, kComma = 41, kPeakedBracket = 43, kBackslash = 45, kLBracket = 46, kRBracket = 47, kMinus = 51,
+  kEquals = 53, kNumpad1 = 55, kNumpadMinus = 64, kNumpadPlus = 65, kNumpadMultiply = 66, kNumpadDivide = 67,
+  kNumpadComma = 69, kNumpadEnter = 71,
+  kEscape = 91, kTab = 92, kUp = 93, kDown = 94, kLeft = 95, kRight = 96, kPrior = 97, kNext = 98, kHome = 99,
+  kEnd = 100, kInsert = 101, kDelete = 102, kBack = 103, kReturn = 104,
+  kCapital = 114,
+};
 
 // The codes up to this one type characters; those above it are the function, editing and
 // navigation keys.
