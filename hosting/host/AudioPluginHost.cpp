@@ -268,6 +268,21 @@ bool TAudioPluginHost::SetPluginFavorite(const TDeviceDescription& device, bool 
   });
 }
 
+bool TAudioPluginHost::ReplaceCachedPlugin(int pluginType, bool generator,
+                                           void (TAudioPluginCache::*store)(const TAudioPluginInfo&),
+                                           const TString& oldDocumentIdentifier, const TAudioPluginInfo& info) {
+  try {
+    (mArchitectures[pluginType].mCache.get()->*store)(info);
+  } catch (const TReadableException& exception) {
+    ShowDatabaseError(pluginType, exception.Message());
+    return false;
+  }
+  TPluginSet& set = SetOf(pluginType, generator);
+  set.erase(SetKey(pluginType, oldDocumentIdentifier));
+  set[SetKey(pluginType, info.mDocumentIdentifier)] = info;
+  return true;
+}
+
 bool TAudioPluginHost::UpdateCachedPlugin(const TString& devicePath, const TString& identifier,
                                           const TAudioPluginInfo& info) {
   bool isGenerator = false;
@@ -276,15 +291,9 @@ bool TAudioPluginHost::UpdateCachedPlugin(const TString& devicePath, const TStri
   if (type < 0 || !FindCachedPlugin(devicePath, identifier, old)) {
     return false;
   }
-  try {
-    mArchitectures[type].mCache->Update(info);
-  } catch (const TReadableException& exception) {
-    ShowDatabaseError(type, exception.Message());
+  if (!ReplaceCachedPlugin(type, isGenerator, &TAudioPluginCache::Update, old.mDocumentIdentifier, info)) {
     return false;
   }
-  TPluginSet& set = SetOf(type, isGenerator);
-  set.erase(SetKey(type, old.mDocumentIdentifier));
-  set[SetKey(type, info.mDocumentIdentifier)] = info;
   if (old.mDisplayName != info.mDisplayName || old.mShortDisplayName != info.mShortDisplayName ||
       old.mIsVisible != info.mIsVisible) {
     NotifyKind(type, isGenerator);
@@ -299,16 +308,8 @@ bool TAudioPluginHost::UpdateCachedPluginLocation(const TString& devicePath, con
   if (type < 0 || !mArchitectures[type].mCache) {
     return false;
   }
-  try {
-    mArchitectures[type].mCache->UpdateLocation(info);
-  } catch (const TReadableException& exception) {
-    ShowDatabaseError(type, exception.Message());
-    return false;
-  }
-  TPluginSet& set = SetOf(type, isGenerator);
-  set.erase(SetKey(type, StripAudioPluginTypePrefix(identifier)));
-  set[SetKey(type, info.mDocumentIdentifier)] = info;
-  return true;
+  return ReplaceCachedPlugin(type, isGenerator, &TAudioPluginCache::UpdateLocation,
+                             StripAudioPluginTypePrefix(identifier), info);
 }
 
 // ---- lists
