@@ -305,6 +305,8 @@ private:
   bool HasParameterIndex(Steinberg::Vst::ParamID id, int& index) const;
   // The editor's beginEdit or endEdit: a parameter gesture begins or ends, on the GUI role only.
   Steinberg::tresult EditorGesture(Steinberg::Vst::ParamID id, bool begins);
+  // Starts or stops the processor; a refusal is logged with the failure text.
+  void SwitchProcessor(bool on, const char16_t* failure);
 
   std::shared_ptr<TVst3Module> mModule;
   Steinberg::Vst::IComponent* mComponent = nullptr;
