@@ -85,6 +85,17 @@ TString Vst3StateSafeFolderName(const TString& text) {
   return name.IsEmpty() ? TString(u"Unknown") : name;
 }
 
+// A stream over the chunk's bytes after the first `skip`; null when the file has no such chunk
+// or it is shorter.
+TVst3PresetMemoryStream* Vst3ChunkStream(const TVst3PresetFile& file, const char* chunkId, size_t skip) {
+  size_t size = 0;
+  const uint8_t* data = file.ChunkData(chunkId, size);
+  if (data == nullptr || size < skip) {
+    return nullptr;
+  }
+  return new TVst3PresetMemoryStream(const_cast<uint8_t*>(data) + skip, static_cast<TSize>(size - skip));
+}
+
 }  // namespace
 
 std::optional<Vst::UnitInfo> TVst3Plug::FindProgramUnit() const {
@@ -224,12 +235,10 @@ void TVst3Plug::SetStateChunk(const std::vector<uint8_t>& chunk) {
   }
   // The plug-in reads each chunk from a stream over just that chunk's bytes.
   const auto restore = [&](const char* chunkId, size_t skip, auto&& call) -> int {
-    size_t size = 0;
-    const uint8_t* data = file.ChunkData(chunkId, size);
-    if (data == nullptr || size < skip) {
+    TVst3PresetMemoryStream* stream = Vst3ChunkStream(file, chunkId, skip);
+    if (stream == nullptr) {
       return -1;
     }
-    auto* stream = new TVst3PresetMemoryStream(const_cast<uint8_t*>(data) + skip, static_cast<TSize>(size - skip));
     Vst3StateSetAttributes(stream, u"Project", TString());
     const tresult result = GuardedCall(TCallKind::kPresetFile, [&] { return call(stream); });
     stream->release();
@@ -284,12 +293,10 @@ bool TVst3Plug::LoadPreset(const TString& path) {
         TString(u"Failed to apply preset file: file was created by a different kind of plugin."));
   }
   const auto restore = [&](const char* chunkId, size_t skip, auto&& call) -> int {
-    size_t size = 0;
-    const uint8_t* data = file.ChunkData(chunkId, size);
-    if (data == nullptr || size < skip) {
+    TVst3PresetMemoryStream* stream = Vst3ChunkStream(file, chunkId, skip);
+    if (stream == nullptr) {
       return -1;
     }
-    auto* stream = new TVst3PresetMemoryStream(const_cast<uint8_t*>(data) + skip, static_cast<TSize>(size - skip));
     stream->SetFileName(path);
     Vst3StateSetAttributes(stream, u"Default", path);
     const tresult result = GuardedCall(TCallKind::kPresetFile, [&] { return call(stream); });
