@@ -34,6 +34,16 @@ TString HostTemplateFileName(int pluginType) {
 
 bool HostFileExists(const TString& path) { return TFile(path).Exists(); }
 
+// The records of a kind's set, in the set's order.
+template <class TSet>
+std::vector<TAudioPluginInfo> PluginSetRecords(const TSet& set) {
+  std::vector<TAudioPluginInfo> list;
+  for (const auto& [key, info] : set) {
+    list.push_back(info);
+  }
+  return list;
+}
+
 }  // namespace
 
 TString AudioPluginTypeName(int pluginType) {
@@ -328,23 +338,11 @@ void TAudioPluginHost::NotifyKind(int pluginType, bool generators) {
 }
 
 std::vector<TAudioPluginInfo> TAudioPluginHost::CachedEffects(int pluginType) const {
-  std::vector<TAudioPluginInfo> list;
-  if (IsValid(pluginType)) {
-    for (const auto& [key, info] : mArchitectures[pluginType].mEffects) {
-      list.push_back(info);
-    }
-  }
-  return list;
+  return IsValid(pluginType) ? PluginSetRecords(mArchitectures[pluginType].mEffects) : std::vector<TAudioPluginInfo>();
 }
 
 std::vector<TAudioPluginInfo> TAudioPluginHost::CachedGenerators(int pluginType) const {
-  std::vector<TAudioPluginInfo> list;
-  if (IsValid(pluginType)) {
-    for (const auto& [key, info] : mArchitectures[pluginType].mGenerators) {
-      list.push_back(info);
-    }
-  }
-  return list;
+  return IsValid(pluginType) ? PluginSetRecords(mArchitectures[pluginType].mGenerators) : std::vector<TAudioPluginInfo>();
 }
 
 TAudioPluginHostImpl* TAudioPluginHost::Backend(int pluginType) const {
