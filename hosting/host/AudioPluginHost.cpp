@@ -34,6 +34,17 @@ TString HostTemplateFileName(int pluginType) {
 
 bool HostFileExists(const TString& path) { return TFile(path).Exists(); }
 
+// The marker that names the plug-in being scanned, so that a scan that crashes the process
+// records the plug-in as failed on the next start.
+void WriteScanCrashMarker(const TString& markerPath, int pluginType, const TString& failureKey,
+                          const TString& displayText) {
+  TPluginCrashMarker marker;
+  marker.mPluginType = pluginType;
+  marker.mFailureKey = failureKey;
+  marker.mDisplayText = displayText;
+  WritePluginCrashMarker(markerPath, marker);
+}
+
 // The records of a kind's set, in the set's order.
 template <class TSet>
 std::vector<TAudioPluginInfo> PluginSetRecords(const TSet& set) {
@@ -396,11 +407,7 @@ void TAudioPluginHost::ScanPluginFile(int pluginType, const TString& path, const
     MarkPluginFailed(pluginType, path, false);
     return;
   }
-  TPluginCrashMarker marker;
-  marker.mPluginType = pluginType;
-  marker.mFailureKey = path;
-  marker.mDisplayText = fileName;
-  WritePluginCrashMarker(CrashMarkerPath(), marker);
+  WriteScanCrashMarker(CrashMarkerPath(), pluginType, path, fileName);
   ShowStatusMessage(FormatWithStrings3(TString(u"Scanning %s plugin '%s' %s"), AudioPluginTypeName(pluginType),
                                        fileName, TString(u"- Hold 'Escape' key to cancel.")),
                     0);
@@ -441,11 +448,7 @@ void TAudioPluginHost::ScanContainerPlugins(int pluginType, const TString& path,
       RefreshCachedPlugin(pluginType, path, record);
       continue;
     }
-    TPluginCrashMarker marker;
-    marker.mPluginType = pluginType;
-    marker.mFailureKey = key;
-    marker.mDisplayText = sub;
-    WritePluginCrashMarker(CrashMarkerPath(), marker);
+    WriteScanCrashMarker(CrashMarkerPath(), pluginType, key, sub);
     const TPtr<TAudioPlugin> instance = NewScanInstance(pluginType, path);
     bool opened = false;
     try {
