@@ -62,23 +62,10 @@ void ToggleFullScreenAction(uint32_t kind, bool) {
     }
   });
 }
-void NewDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.PostNewDocument(); });
-}
-void NewEmptyDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.PostNewEmptyDocument(); });
-}
-void OpenDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.PostOpenDocumentDialog(); });
-}
-void SaveDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.SaveDocument(); });
-}
-void SaveDocumentAsAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.SaveDocumentAsWithDialog(); });
-}
-void SaveAsTemplateAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.SaveAsNewTemplate(); });
+// The document actions: one step of the application on the press.
+template <auto kStep>
+void DocumentAction(uint32_t kind, bool) {
+  OnPress(kind, [](TApplication& application) { (application.*kStep)(); });
 }
 
 // One undo (redo) step of the application's document, or the information that there is none.
@@ -163,12 +150,17 @@ void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
     const TString kindName = application ? application->DocumentKindName() : TString(u"Document");
     AddRows(bindings, TString(u"File"), kindName,
             {
-                {u"New %kind%", &NewDocumentAction, TKeyboardKey(Letter('N'), kControl), false},
-                {u"New %kind% (no template)", &NewEmptyDocumentAction, TKeyboardKey(Letter('N'), kShift | kControl), false},
-                {u"Open %kind%...", &OpenDocumentAction, TKeyboardKey(Letter('O'), kControl), false},
-                {u"Save %kind%...", &SaveDocumentAction, TKeyboardKey(Letter('S'), kControl), false},
-                {u"Save %kind% As...", &SaveDocumentAsAction, TKeyboardKey(Letter('S'), kShift | kControl), false},
-                {u"Save %kind% As Template...", &SaveAsTemplateAction, kNoKey, false},
+                {u"New %kind%", &DocumentAction<&TApplication::PostNewDocument>, TKeyboardKey(Letter('N'), kControl),
+                 false},
+                {u"New %kind% (no template)", &DocumentAction<&TApplication::PostNewEmptyDocument>,
+                 TKeyboardKey(Letter('N'), kShift | kControl), false},
+                {u"Open %kind%...", &DocumentAction<&TApplication::PostOpenDocumentDialog>,
+                 TKeyboardKey(Letter('O'), kControl), false},
+                {u"Save %kind%...", &DocumentAction<&TApplication::SaveDocument>, TKeyboardKey(Letter('S'), kControl),
+                 false},
+                {u"Save %kind% As...", &DocumentAction<&TApplication::SaveDocumentAsWithDialog>,
+                 TKeyboardKey(Letter('S'), kShift | kControl), false},
+                {u"Save %kind% As Template...", &DocumentAction<&TApplication::SaveAsNewTemplate>, kNoKey, false},
             });
   }
   if (groupMask & kGlobalActionsDocument) {
