@@ -51,6 +51,13 @@ void ForEachIgnoredControllersEvent(TMidiIO& midi, TVisitor visit) {
   visit(midi.mIgnoredControllers.ElementChangedObservable());
 }
 
+// A MIDI port opened or closed by name: nothing without a MIDI device manager or a name.
+void StepMidiDevice(const TString& name, void (TMidiIO::*step)(const TString&)) {
+  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
+    (midi->*step)(name);
+  }
+}
+
 }  // namespace
 
 void TAudioAndMidiDevices::JoinMidiManager(TMidiIO& midi) {
@@ -208,27 +215,19 @@ void TAudioAndMidiDevices::ReceiveExternalMidi(const TString& portName, const ui
 }
 
 void TAudioAndMidiDevices::OpenMidiInputDevice(const TString& name) {
-  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
-    midi->AcquireInputDevice(name);
-  }
+  StepMidiDevice(name, &TMidiIO::AcquireInputDevice);
 }
 
 void TAudioAndMidiDevices::CloseMidiInputDevice(const TString& name) {
-  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
-    midi->ReleaseInputDevice(name);
-  }
+  StepMidiDevice(name, &TMidiIO::ReleaseInputDevice);
 }
 
 void TAudioAndMidiDevices::OpenMidiOutputDevice(const TString& name) {
-  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
-    midi->AcquireOutputDevice(name);
-  }
+  StepMidiDevice(name, &TMidiIO::AcquireOutputDevice);
 }
 
 void TAudioAndMidiDevices::CloseMidiOutputDevice(const TString& name) {
-  if (TMidiIO* midi = TMidiIO::Instance(); midi && !name.IsEmpty()) {
-    midi->ReleaseOutputDevice(name);
-  }
+  StepMidiDevice(name, &TMidiIO::ReleaseOutputDevice);
 }
 
 int TAudioAndMidiDevices::MidiLayerRunMode() const { return MidiRunMode(); }

@@ -6,6 +6,7 @@
 #include "app/clipboard/Clipboards.h"
 #include "app/keyboard/KeyCodes.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Window.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
@@ -17,15 +18,6 @@
 namespace {
 
 constexpr uint32_t kKeyPressed = 0;
-
-// Key codes of the default keys.
-constexpr int32_t kKeyComma = 41;
-constexpr int32_t kKeyPeakedBracket = 43;
-constexpr int32_t kKeyReturn = 104;
-constexpr int32_t kKeyN = 24;
-constexpr int32_t kKeyO = 25;
-constexpr int32_t kKeyS = 29;
-constexpr int32_t kKeyDigit1 = 2;
 
 constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
 constexpr int32_t kControl = TKeyboardKey::kControlModifier;
@@ -70,23 +62,10 @@ void ToggleFullScreenAction(uint32_t kind, bool) {
     }
   });
 }
-void NewDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.PostNewDocument(); });
-}
-void NewEmptyDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.PostNewEmptyDocument(); });
-}
-void OpenDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.PostOpenDocumentDialog(); });
-}
-void SaveDocumentAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.SaveDocument(); });
-}
-void SaveDocumentAsAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.SaveDocumentAsWithDialog(); });
-}
-void SaveAsTemplateAction(uint32_t kind, bool) {
-  OnPress(kind, [](TApplication& application) { application.SaveAsNewTemplate(); });
+// The document actions: one step of the application on the press.
+template <auto kStep>
+void DocumentAction(uint32_t kind, bool) {
+  OnPress(kind, [](TApplication& application) { (application.*kStep)(); });
 }
 
 // One undo (redo) step of the application's document, or the information that there is none.
@@ -152,17 +131,18 @@ TKeyboardKey ControlWithKeyTyping(char16_t character) {
 }  // namespace
 
 void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
+  using namespace key_code;
   if (groupMask & kGlobalActionsApplication) {
     const TString minimize = TString(u"Minimize ") + TString(kProductName, TString::kEncodingUtf8);
     AddRows(bindings, TString(u"Application"), TString(),
             {
                 {u"Quit", &QuitAction, kNoKey, false},
-                {u"Preferences...", &PreferencesAction, TKeyboardKey(kKeyComma, kControl), false},
+                {u"Preferences...", &PreferencesAction, TKeyboardKey(kComma, kControl), false},
                 {minimize.Chars(), &MinimizeAction, kNoKey, false},
-                {u"Focus Previous Window", &FocusPreviousWindowAction, TKeyboardKey(kKeyPeakedBracket, kShift | kControl),
+                {u"Focus Previous Window", &FocusPreviousWindowAction, TKeyboardKey(kPeakedBracket, kShift | kControl),
                  false},
-                {u"Focus Next Window", &FocusNextWindowAction, TKeyboardKey(kKeyPeakedBracket, kControl), false},
-                {u"Toggle Fullscreen/Windowed Mode", &ToggleFullScreenAction, TKeyboardKey(kKeyReturn, kAlt), false},
+                {u"Focus Next Window", &FocusNextWindowAction, TKeyboardKey(kPeakedBracket, kControl), false},
+                {u"Toggle Fullscreen/Windowed Mode", &ToggleFullScreenAction, TKeyboardKey(kReturn, kAlt), false},
             });
   }
   if (groupMask & kGlobalActionsFile) {
@@ -170,12 +150,17 @@ void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
     const TString kindName = application ? application->DocumentKindName() : TString(u"Document");
     AddRows(bindings, TString(u"File"), kindName,
             {
-                {u"New %kind%", &NewDocumentAction, TKeyboardKey(kKeyN, kControl), false},
-                {u"New %kind% (no template)", &NewEmptyDocumentAction, TKeyboardKey(kKeyN, kShift | kControl), false},
-                {u"Open %kind%...", &OpenDocumentAction, TKeyboardKey(kKeyO, kControl), false},
-                {u"Save %kind%...", &SaveDocumentAction, TKeyboardKey(kKeyS, kControl), false},
-                {u"Save %kind% As...", &SaveDocumentAsAction, TKeyboardKey(kKeyS, kShift | kControl), false},
-                {u"Save %kind% As Template...", &SaveAsTemplateAction, kNoKey, false},
+                {u"New %kind%", &DocumentAction<&TApplication::PostNewDocument>, TKeyboardKey(Letter('N'), kControl),
+                 false},
+                {u"New %kind% (no template)", &DocumentAction<&TApplication::PostNewEmptyDocument>,
+                 TKeyboardKey(Letter('N'), kShift | kControl), false},
+                {u"Open %kind%...", &DocumentAction<&TApplication::PostOpenDocumentDialog>,
+                 TKeyboardKey(Letter('O'), kControl), false},
+                {u"Save %kind%...", &DocumentAction<&TApplication::SaveDocument>, TKeyboardKey(Letter('S'), kControl),
+                 false},
+                {u"Save %kind% As...", &DocumentAction<&TApplication::SaveDocumentAsWithDialog>,
+                 TKeyboardKey(Letter('S'), kShift | kControl), false},
+                {u"Save %kind% As Template...", &DocumentAction<&TApplication::SaveAsNewTemplate>, kNoKey, false},
             });
   }
   if (groupMask & kGlobalActionsDocument) {
@@ -188,10 +173,10 @@ void RegisterGlobalActions(TKeyboardBindings& bindings, uint32_t groupMask) {
   if (groupMask & kGlobalActionsClipboard) {
     AddRows(bindings, TString(u"Clipboard"), TString(),
             {
-                {u"Select Clipboard 1", &SelectClipboard1Action, TKeyboardKey(kKeyDigit1, kAlt), false},
-                {u"Select Clipboard 2", &SelectClipboard2Action, TKeyboardKey(kKeyDigit1 + 1, kAlt), false},
-                {u"Select Clipboard 3", &SelectClipboard3Action, TKeyboardKey(kKeyDigit1 + 2, kAlt), false},
-                {u"Select Clipboard 4", &SelectClipboard4Action, TKeyboardKey(kKeyDigit1 + 3, kAlt), false},
+                {u"Select Clipboard 1", &SelectClipboard1Action, TKeyboardKey(Digit(1), kAlt), false},
+                {u"Select Clipboard 2", &SelectClipboard2Action, TKeyboardKey(Digit(2), kAlt), false},
+                {u"Select Clipboard 3", &SelectClipboard3Action, TKeyboardKey(Digit(3), kAlt), false},
+                {u"Select Clipboard 4", &SelectClipboard4Action, TKeyboardKey(Digit(4), kAlt), false},
             });
   }
 }

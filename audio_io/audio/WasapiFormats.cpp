@@ -73,18 +73,22 @@ struct TWasapiUnsigned8Codec {
   static int64_t Load(const uint8_t* p) { return static_cast<int64_t>(p[0]) - 128; }
   static void Store(uint8_t* p, int64_t v) { p[0] = static_cast<uint8_t>(std::clamp<int64_t>(v, -128, 127) + 128); }
 };
-struct TWasapiInt16Codec {
-  static constexpr int kBytes = 2;
+// The formats whose samples are whole native words (16 and 32 bits).
+template <class TSample>
+struct TWasapiWordCodec {
+  static constexpr int kBytes = sizeof(TSample);
   static int64_t Load(const uint8_t* p) {
-    int16_t v;
+    TSample v;
     std::memcpy(&v, p, sizeof(v));
     return v;
   }
   static void Store(uint8_t* p, int64_t v) {
-    const int16_t clipped = static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+    const TSample clipped = static_cast<TSample>(
+        std::clamp<int64_t>(v, std::numeric_limits<TSample>::min(), std::numeric_limits<TSample>::max()));
     std::memcpy(p, &clipped, sizeof(clipped));
   }
 };
+using TWasapiInt16Codec = TWasapiWordCodec<int16_t>;
 struct TWasapiInt24Codec {
   static constexpr int kBytes = 3;
   static int64_t Load(const uint8_t* p) {
@@ -99,18 +103,7 @@ struct TWasapiInt24Codec {
     p[2] = static_cast<uint8_t>(clipped >> 16);
   }
 };
-struct TWasapiInt32Codec {
-  static constexpr int kBytes = 4;
-  static int64_t Load(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-  }
-  static void Store(uint8_t* p, int64_t v) {
-    const int32_t clipped = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    std::memcpy(p, &clipped, sizeof(clipped));
-  }
-};
+using TWasapiInt32Codec = TWasapiWordCodec<int32_t>;
 
 template <class TCodec>
 void WasapiStereoToMono(const uint8_t* input, uint8_t* output, int frames) {

@@ -17,13 +17,14 @@
 
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/text/String.h"
 
 #include <span>
 #include <typeindex>
 
-// The keys the tables name: their key codes (KeyCodes.h) and the modifier sets held with them,
-// for a table's file to take in with `using namespace view_keys;` where its tables are built.
+// The keys the tables name: their key codes (NamedKeyCodes.h) and the modifier sets held with
+// them, for a table's file to take in with `using namespace view_keys;` where its tables are built.
 namespace view_keys {
 
 inline constexpr int kShift = TKeyboardKey::kShiftModifier;
@@ -35,28 +36,7 @@ inline constexpr int kShiftAlt = kShift | kAlt;
 inline constexpr int kShiftAltControl = kShift | kAlt | kControl;
 
 inline constexpr int kNoKey = -1;
-inline constexpr int kBackslash = 45;
-inline constexpr int kMinus = 51;
-inline constexpr int kEquals = 53;
-inline constexpr int kEscape = 91;
-inline constexpr int kTab = 92;
-inline constexpr int kUp = 93;
-inline constexpr int kDown = 94;
-inline constexpr int kLeft = 95;
-inline constexpr int kRight = 96;
-inline constexpr int kPrior = 97;
-inline constexpr int kNext = 98;
-inline constexpr int kHome = 99;
-inline constexpr int kEnd = 100;
-inline constexpr int kInsert = 101;
-inline constexpr int kDelete = 102;
-inline constexpr int kBack = 103;
-inline constexpr int kReturn = 104;
-
-// The digit keys 0 … 9 of the main block, the letter keys 'A' … 'Z', the function keys F1 … F12.
-constexpr int Digit(int digit) { return 1 + digit; }
-constexpr int Letter(char letter) { return 11 + (letter - 'A'); }
-constexpr int F(int number) { return 71 + number; }
+using namespace key_code;
 
 }  // namespace view_keys
 

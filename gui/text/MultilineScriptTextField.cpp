@@ -11,6 +11,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Window.h"
 #include "base/text/CharacterClasses.h"
 #include "base/threads/ThreadManager.h"
@@ -27,23 +28,6 @@
 namespace {
 
 constexpr int kHoverTimerMilliseconds = 100;
-constexpr int kKeyEscape = 91;
-constexpr int kKeyTab = 92;
-constexpr int kKeyUp = 93;
-constexpr int kKeyLeft = 95;
-constexpr int kKeyRight = 96;
-constexpr int kKeyDown = 94;
-constexpr int kKeyPrior = 97;
-constexpr int kKeyNext = 98;
-constexpr int kKeyHome = 99;
-constexpr int kKeyEnd = 100;
-constexpr int kKeyBack = 103;
-constexpr int kKeyReturn = 104;
-// Codes above it are the function, editing and navigation keys.
-constexpr int kLastTypingKeyCode = 69;
-constexpr int kKeySpace = 37;
-constexpr int kKeyNumpadMinus = 64;
-constexpr int kKeyNumpadPlus = 65;
 constexpr int kShift = TKeyboardKey::kShiftModifier;
 constexpr int kControl = TKeyboardKey::kControlModifier;
 // The gutter: the room beside the widest number, the strip's gap to the text and its inset.
@@ -517,28 +501,28 @@ bool TMultilineScriptTextField::HandleNavigationKeyFirst(const TKeyboardKey& key
     const TPtr<TScriptCompletionWindow> keep = window;
     TScriptCompletionWindowMainFrameView* content = window->Content();
     switch (code) {
-      case kKeyEscape:
+      case key_code::kEscape:
         window->DestroyNativeWindow();
         return true;
-      case kKeyTab:
-      case kKeyReturn:
+      case key_code::kTab:
+      case key_code::kReturn:
         if (!repeat && content && content->List()->SelectedIndex() >= 0) {
           content->AcceptSelected();
         }
         return true;
-      case kKeyUp:
-      case kKeyDown:
-      case kKeyPrior:
-      case kKeyNext:
-      case kKeyHome:
-      case kKeyEnd: {
+      case key_code::kUp:
+      case key_code::kDown:
+      case key_code::kPrior:
+      case key_code::kNext:
+      case key_code::kHome:
+      case key_code::kEnd: {
         if (content) {
-          const int direction = code == kKeyUp     ? TListView::kUp
-                                : code == kKeyDown  ? TListView::kDown
-                                : code == kKeyPrior ? TListView::kPageUp
-                                : code == kKeyNext  ? TListView::kPageDown
-                                : code == kKeyHome  ? TListView::kHome
-                                                    : TListView::kEnd;
+          const int direction = code == key_code::kUp      ? TListView::kUp
+                                : code == key_code::kDown  ? TListView::kDown
+                                : code == key_code::kPrior ? TListView::kPageUp
+                                : code == key_code::kNext  ? TListView::kPageDown
+                                : code == key_code::kHome  ? TListView::kHome
+                                                           : TListView::kEnd;
           content->List()->MoveCursor(direction, false);
         }
         return true;
@@ -547,7 +531,7 @@ bool TMultilineScriptTextField::HandleNavigationKeyFirst(const TKeyboardKey& key
         break;
     }
   }
-  if (code == kKeyEscape && IsServiceReady()) {
+  if (code == key_code::kEscape && IsServiceReady()) {
     HideHover();
     HideCompletion();
     return true;
@@ -560,8 +544,8 @@ bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, 
   const int code = key.KeyCode();
   if (HasTextSize() && key.Modifiers() == kControl) {
     const char16_t letter = code == 0 ? ToLowerCase(key.Character()) : ToLowerCase(key.GetCharacter());
-    const bool increase = letter == u'i' || code == kKeyNumpadPlus;
-    const bool decrease = letter == u'u' || code == kKeyNumpadMinus;
+    const bool increase = letter == u'i' || code == key_code::kNumpadPlus;
+    const bool decrease = letter == u'u' || code == key_code::kNumpadMinus;
     if (increase || decrease) {
       if (!repeat) {
         StepTextSize(increase ? 1 : -1);
@@ -570,7 +554,7 @@ bool TMultilineScriptTextField::HandleShortcutKeyFirst(const TKeyboardKey& key, 
     }
   }
   // Control + Space asks for completion through a ready service only.
-  if (code == kKeySpace && IsServiceReady()) {
+  if (code == key_code::kSpace && IsServiceReady()) {
     if (!repeat) {
       RequestCompletion(true);
     }
@@ -585,11 +569,11 @@ void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
   const char16_t character = code == 0 ? key.Character() : 0;
   HideHover();
   if ((key.Modifiers() & kControl) != 0) {
-    if (code != kKeySpace) {
+    if (code != key_code::kSpace) {
       HideCompletion();
       return;
     }
-  } else if (code == kKeyLeft || code == kKeyRight) {
+  } else if (code == key_code::kLeft || code == key_code::kRight) {
     HideCompletion();
     return;
   }
@@ -607,12 +591,12 @@ void TMultilineScriptTextField::OnKeyProcessed(const TKeyboardKey& key, bool) {
     RequestCompletion(false);
     return;
   }
-  if (code > kLastTypingKeyCode) {
-    if (code == kKeyBack && WordPartsAtCursor().first.IsEmpty()) {
+  if (code > key_code::kLastTypingKey) {
+    if (code == key_code::kBack && WordPartsAtCursor().first.IsEmpty()) {
       HideCompletion();
       return;
     }
-    if (code != kKeyBack) {
+    if (code != key_code::kBack) {
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/fonts/Font.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
@@ -37,7 +38,6 @@ constexpr int kSnippetItemKind = 15;
 // The standard library's regular expressions recurse once per character they match, so a long
 // server text would run the thread out of stack: longer texts are inserted as written.
 constexpr size_t kMaximumSnippetLength = 1024;
-constexpr int kServerKeySpace = 37;
 constexpr const char16_t* kEditorCategory = u"ScriptEditor";
 
 void LogEditor(const char16_t* messageTemplate, const char* detail) {
@@ -527,7 +527,7 @@ void TMultilineScriptTextField::AddLanguageMenuEntries(TMenuEntries& entries) {
   const bool manual = prefs->mScriptingEditorCompletionMode.EnumValue() == TBaseViewsPrefs::kCompletionManual;
   const TString manualName =
       FormatWithString(TString(u"Manual (%s)"),
-                       TKeyboardKey(kServerKeySpace, TKeyboardKey::kControlModifier).GetDisplayName(true));
+                       TKeyboardKey(key_code::kSpace, TKeyboardKey::kControlModifier).GetDisplayName(true));
   TPtr<TMenuEntry> manualEntry = new TMenuEntry([] {
     TBaseViewsPrefs::Instance()->mScriptingEditorCompletionMode.SetEnumValue(TBaseViewsPrefs::kCompletionManual);
   });

@@ -8,6 +8,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr int kDialogKeyEscape = 91;
-constexpr int kDialogKeyReturn = 104;
-constexpr int kDialogKeySpace = 37;
 constexpr int kDialogCaptionHeight = 22;
 
 char16_t DialogLowerCase(char16_t unit) { return char16_t(std::towlower(wint_t(unit))); }
@@ -291,14 +289,14 @@ bool TDialogMainFrameView::OnKeyDown(const TKeyboardKey& key, int released, int 
   if (released != 0 || repeat != 0 || key.Modifiers() != 0) {
     return false;
   }
-  if (key.KeyCode() == kDialogKeyEscape) {
+  if (key.KeyCode() == key_code::kEscape) {
     if (dialog->mEscapeAction) {
       const TDialog::TAction action = dialog->mEscapeAction;
       action();
     }
     return true;
   }
-  if (key.KeyCode() == kDialogKeyReturn || key.KeyCode() == kDialogKeySpace) {
+  if (key.KeyCode() == key_code::kReturn || key.KeyCode() == key_code::kSpace) {
     if (dialog->mDefaultAction) {
       const TDialog::TAction action = dialog->mDefaultAction;
       action();
@@ -361,7 +359,7 @@ bool TDialog::HandleDialogKey(const TKeyboardKey& key, int released, int repeat)
   const bool plainOrControl = modifiers == 0 || modifiers == TKeyboardKey::kControlModifier;
   const char16_t character = DialogLowerCase(key.GetCharacter());
   const bool escapeMnemonic = mEscapeMnemonic != 0 && character == DialogLowerCase(mEscapeMnemonic);
-  if ((key.KeyCode() == kDialogKeyEscape && plainOrControl) || escapeMnemonic) {
+  if ((key.KeyCode() == key_code::kEscape && plainOrControl) || escapeMnemonic) {
     if (realPress && mEscapeAction) {
       const TAction action = mEscapeAction;
       action();
@@ -369,7 +367,7 @@ bool TDialog::HandleDialogKey(const TKeyboardKey& key, int released, int repeat)
     return true;
   }
   const bool defaultMnemonic = mDefaultMnemonic != 0 && character == DialogLowerCase(mDefaultMnemonic);
-  if (((key.KeyCode() == kDialogKeyReturn || key.KeyCode() == kDialogKeySpace) && plainOrControl) ||
+  if (((key.KeyCode() == key_code::kReturn || key.KeyCode() == key_code::kSpace) && plainOrControl) ||
       defaultMnemonic) {
     if (realPress && mDefaultAction) {
       const TAction action = mDefaultAction;

@@ -4,6 +4,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/WindowImpl.h"
 #include "base/core/LogEntry.h"
 #include "base/desktop/MessageBoxes.h"
@@ -25,10 +26,6 @@
 #include <cwctype>
 
 namespace {
-
-constexpr int kMessageKeyEscape = 91;
-constexpr int kMessageKeyReturn = 104;
-constexpr int kMessageKeySpace = 37;
 
 char16_t MessageLowerCase(char16_t unit) { return char16_t(std::towlower(wint_t(unit))); }
 
@@ -148,8 +145,8 @@ bool TMessageDialog::HandleMessageKey(const TKeyboardKey& key, int released, int
   }
   const bool plainOrControl = modifiers == 0 || modifiers == TKeyboardKey::kControlModifier;
   const int code = key.KeyCode();
-  const bool escape = plainOrControl && code == kMessageKeyEscape;
-  const bool accept = plainOrControl && (code == kMessageKeyReturn || code == kMessageKeySpace);
+  const bool escape = plainOrControl && code == key_code::kEscape;
+  const bool accept = plainOrControl && (code == key_code::kReturn || code == key_code::kSpace);
   if (mButtonTitles.size() == 1 && (escape || accept)) {
     if (realPress) {
       Choose(mButtonTitles[0]);
@@ -231,14 +228,14 @@ bool TGetStringDialog::HandleFieldKey(const TKeyboardKey& key, int released, int
     return false;
   }
   const TPtr<TWindow> keep = this;
-  if (key.KeyCode() == kMessageKeyReturn) {
+  if (key.KeyCode() == key_code::kReturn) {
     mTextField->EndEditing();
     mResult = mValue.Value();
     mAccepted = true;
     RequestClose();
     return true;
   }
-  if (key.KeyCode() == kMessageKeyEscape) {
+  if (key.KeyCode() == key_code::kEscape) {
     mTextField->EndEditing();
     RequestClose();
     return true;

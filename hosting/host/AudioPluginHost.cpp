@@ -34,6 +34,27 @@ TString HostTemplateFileName(int pluginType) {
 
 bool HostFileExists(const TString& path) { return TFile(path).Exists(); }
 
+// The marker that names the plug-in being scanned, so that a scan that crashes the process
+// records the plug-in as failed on the next start.
+void WriteScanCrashMarker(const TString& markerPath, int pluginType, const TString& failureKey,
+                          const TString& displayText) {
+  TPluginCrashMarker marker;
+  marker.mPluginType = pluginType;
+  marker.mFailureKey = failureKey;
+  marker.mDisplayText = displayText;
+  WritePluginCrashMarker(markerPath, marker);
+}
+
+// The records of a kind's set, in the set's order.
+template <class TSet>
+std::vector<TAudioPluginInfo> PluginSetRecords(const TSet& set) {
+  std::vector<TAudioPluginInfo> list;
+  for (const auto& [key, info] : set) {
+    list.push_back(info);
+  }
+  return list;
+}
+
 }  // namespace
 
 TString AudioPluginTypeName(int pluginType) {
@@ -268,6 +289,21 @@ bool TAudioPluginHost::SetPluginFavorite(const TDeviceDescription& device, bool 
   });
 }
 
+bool TAudioPluginHost::ReplaceCachedPlugin(int pluginType, bool generator,
+                                           void (TAudioPluginCache::*store)(const TAudioPluginInfo&),
+                                           const TString& oldDocumentIdentifier, const TAudioPluginInfo& info) {
+  try {
+    (mArchitectures[pluginType].mCache.get()->*store)(info);
+  } catch (const TReadableException& exception) {
+    ShowDatabaseError(pluginType, exception.Message());
+    return false;
+  }
+  TPluginSet& set = SetOf(pluginType, generator);
+  set.erase(SetKey(pluginType, oldDocumentIdentifier));
+  set[SetKey(pluginType, info.mDocumentIdentifier)] = info;
+  return true;
+}
+
 bool TAudioPluginHost::UpdateCachedPlugin(const TString& devicePath, const TString& identifier,
                                           const TAudioPluginInfo& info) {
   bool isGenerator = false;
@@ -276,15 +312,9 @@ bool TAudioPluginHost::UpdateCachedPlugin(const TString& devicePath, const TStri
   if (type < 0 || !FindCachedPlugin(devicePath, identifier, old)) {
     return false;
   }
-  try {
-    mArchitectures[type].mCache->Update(info);
-  } catch (const TReadableException& exception) {
-    ShowDatabaseError(type, exception.Message());
+  if (!ReplaceCachedPlugin(type, isGenerator, &TAudioPluginCache::Update, old.mDocumentIdentifier, info)) {
     return false;
   }
-  TPluginSet& set = SetOf(type, isGenerator);
-  set.erase(SetKey(type, old.mDocumentIdentifier));
-  set[SetKey(type, info.mDocumentIdentifier)] = info;
   if (old.mDisplayName != info.mDisplayName || old.mShortDisplayName != info.mShortDisplayName ||
       old.mIsVisible != info.mIsVisible) {
     NotifyKind(type, isGenerator);
@@ -299,16 +329,8 @@ bool TAudioPluginHost::UpdateCachedPluginLocation(const TString& devicePath, con
   if (type < 0 || !mArchitectures[type].mCache) {
     return false;
   }
-  try {
-    mArchitectures[type].mCache->UpdateLocation(info);
-  } catch (const TReadableException& exception) {
-    ShowDatabaseError(type, exception.Message());
-    return false;
-  }
-  TPluginSet& set = SetOf(type, isGenerator);
-  set.erase(SetKey(type, StripAudioPluginTypePrefix(identifier)));
-  set[SetKey(type, info.mDocumentIdentifier)] = info;
-  return true;
+  return ReplaceCachedPlugin(type, isGenerator, &TAudioPluginCache::UpdateLocation,
+                             StripAudioPluginTypePrefix(identifier), info);
 }
 
 // ---- lists
@@ -327,23 +349,11 @@ void TAudioPluginHost::NotifyKind(int pluginType, bool generators) {
 }
 
 std::vector<TAudioPluginInfo> TAudioPluginHost::CachedEffects(int pluginType) const {
-  std::vector<TAudioPluginInfo> list;
-  if (IsValid(pluginType)) {
-    for (const auto& [key, info] : mArchitectures[pluginType].mEffects) {
-      list.push_back(info);
-    }
-  }
-  return list;
+  return IsValid(pluginType) ? PluginSetRecords(mArchitectures[pluginType].mEffects) : std::vector<TAudioPluginInfo>();
 }
 
 std::vector<TAudioPluginInfo> TAudioPluginHost::CachedGenerators(int pluginType) const {
-  std::vector<TAudioPluginInfo> list;
-  if (IsValid(pluginType)) {
-    for (const auto& [key, info] : mArchitectures[pluginType].mGenerators) {
-      list.push_back(info);
-    }
-  }
-  return list;
+  return IsValid(pluginType) ? PluginSetRecords(mArchitectures[pluginType].mGenerators) : std::vector<TAudioPluginInfo>();
 }
 
 TAudioPluginHostImpl* TAudioPluginHost::Backend(int pluginType) const {
@@ -397,11 +407,7 @@ void TAudioPluginHost::ScanPluginFile(int pluginType, const TString& path, const
     MarkPluginFailed(pluginType, path, false);
     return;
   }
-  TPluginCrashMarker marker;
-  marker.mPluginType = pluginType;
-  marker.mFailureKey = path;
-  marker.mDisplayText = fileName;
-  WritePluginCrashMarker(CrashMarkerPath(), marker);
+  WriteScanCrashMarker(CrashMarkerPath(), pluginType, path, fileName);
   ShowStatusMessage(FormatWithStrings3(TString(u"Scanning %s plugin '%s' %s"), AudioPluginTypeName(pluginType),
                                        fileName, TString(u"- Hold 'Escape' key to cancel.")),
                     0);
@@ -442,11 +448,7 @@ void TAudioPluginHost::ScanContainerPlugins(int pluginType, const TString& path,
       RefreshCachedPlugin(pluginType, path, record);
       continue;
     }
-    TPluginCrashMarker marker;
-    marker.mPluginType = pluginType;
-    marker.mFailureKey = key;
-    marker.mDisplayText = sub;
-    WritePluginCrashMarker(CrashMarkerPath(), marker);
+    WriteScanCrashMarker(CrashMarkerPath(), pluginType, key, sub);
     const TPtr<TAudioPlugin> instance = NewScanInstance(pluginType, path);
     bool opened = false;
     try {

@@ -134,6 +134,11 @@ private:
   void RegisterFactoryHandlers();
   void UnregisterFactoryHandlers();
   void ShowDatabaseError(int pluginType, const TString& text) const;
+  // Stores the record in the kind's database (store: a full update or the location alone) and
+  // puts it in the kind's set in place of the old identifier's; false, the error shown, when
+  // the database refuses it.
+  bool ReplaceCachedPlugin(int pluginType, bool generator, void (TAudioPluginCache::*store)(const TAudioPluginInfo&),
+                           const TString& oldDocumentIdentifier, const TAudioPluginInfo& info);
   TPtr<TAudioPlugin> NewScanInstance(int pluginType, const TString& path);
   void ScanContainerPlugins(int pluginType, const TString& path, const TStringDeque& subIdentifiers);
   void CacheScannedPlugin(int pluginType, const TString& path, TAudioPlugin& instance, const TString& subIdentifier);

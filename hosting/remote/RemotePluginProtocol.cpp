@@ -76,35 +76,18 @@ void TRemoteBlock::Write(int64_t offset, const void* in, int64_t size) const {
   }
 }
 
-int32_t TRemoteBlock::Int32(int64_t offset) const {
-  int32_t value;
+template <class T>
+T TRemoteBlock::Value(int64_t offset) const {
+  T value;
   Read(offset, &value, sizeof value);
   return value;
 }
 
-uint16_t TRemoteBlock::UInt16(int64_t offset) const {
-  uint16_t value;
-  Read(offset, &value, sizeof value);
-  return value;
-}
-
-float TRemoteBlock::Float(int64_t offset) const {
-  float value;
-  Read(offset, &value, sizeof value);
-  return value;
-}
-
-double TRemoteBlock::Double(int64_t offset) const {
-  double value;
-  Read(offset, &value, sizeof value);
-  return value;
-}
-
-uint8_t TRemoteBlock::Byte(int64_t offset) const {
-  uint8_t value;
-  Read(offset, &value, sizeof value);
-  return value;
-}
+int32_t TRemoteBlock::Int32(int64_t offset) const { return Value<int32_t>(offset); }
+uint16_t TRemoteBlock::UInt16(int64_t offset) const { return Value<uint16_t>(offset); }
+float TRemoteBlock::Float(int64_t offset) const { return Value<float>(offset); }
+double TRemoteBlock::Double(int64_t offset) const { return Value<double>(offset); }
+uint8_t TRemoteBlock::Byte(int64_t offset) const { return Value<uint8_t>(offset); }
 
 TString TRemoteBlock::Text(int64_t offset) const {
   if (mData == nullptr || !Fits(offset, 0)) {

@@ -157,6 +157,9 @@ public:
 private:
   bool Read(int64_t offset, void* out, int64_t size) const;
   void Write(int64_t offset, const void* in, int64_t size) const;
+  // The value of the type at the offset; zero when it does not fit.
+  template <class T>
+  T Value(int64_t offset) const;
 
   uint8_t* mData = nullptr;
   int64_t mSize = 0;

@@ -229,6 +229,9 @@ private:
   // slider editor is not at this layer).
   void CreateEditor();
   std::vector<TBus> ReadBuses(bool inputs) const;
+  // Marks the bus of the list active or not; a plug-in below version level 5 also hears it as a
+  // connection of each of its channels (connectOpcode: effConnectInput or effConnectOutput).
+  void SetBusActive(std::vector<TBus>& buses, int bus, bool active, int32_t connectOpcode);
   void ProposeSpeakerArrangements();
 
   std::atomic<AEffect*> mEffect{nullptr};

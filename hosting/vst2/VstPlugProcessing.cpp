@@ -193,25 +193,21 @@ bool TVstPlug::OutputBusActive(int bus) const {
 }
 
 void TVstPlug::SetInputBusActive(int bus, bool active) {
-  if (bus < 0 || bus >= InputBusCount()) {
-    return;
-  }
-  mInputBuses[bus].mActive = active;
-  if (mVstVersionLevel < 5) {
-    for (const int32_t channel : mInputBuses[bus].mChannels) {
-      Dispatch(effConnectInput, channel, active ? 1 : 0, nullptr, 0.0f);
-    }
-  }
+  SetBusActive(mInputBuses, bus, active, effConnectInput);
 }
 
 void TVstPlug::SetOutputBusActive(int bus, bool active) {
-  if (bus < 0 || bus >= OutputBusCount()) {
+  SetBusActive(mOutputBuses, bus, active, effConnectOutput);
+}
+
+void TVstPlug::SetBusActive(std::vector<TBus>& buses, int bus, bool active, int32_t connectOpcode) {
+  if (bus < 0 || bus >= static_cast<int>(buses.size())) {
     return;
   }
-  mOutputBuses[bus].mActive = active;
+  buses[bus].mActive = active;
   if (mVstVersionLevel < 5) {
-    for (const int32_t channel : mOutputBuses[bus].mChannels) {
-      Dispatch(effConnectOutput, channel, active ? 1 : 0, nullptr, 0.0f);
+    for (const int32_t channel : buses[bus].mChannels) {
+      Dispatch(connectOpcode, channel, active ? 1 : 0, nullptr, 0.0f);
     }
   }
 }

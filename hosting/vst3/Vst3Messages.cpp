@@ -26,30 +26,25 @@ tresult PLUGIN_API TVst3AttributeList::setInt(AttrID id, int64 value) {
   return kResultOk;
 }
 
-tresult PLUGIN_API TVst3AttributeList::getInt(AttrID id, int64& value) {
+template <class TStored, class T>
+tresult TVst3AttributeList::Load(AttrID id, T& value) {
   TCriticalSection::TScopedLock lock(mLock);
   const TValue* stored = Find(id);
-  if (stored == nullptr || !std::holds_alternative<int64_t>(*stored)) {
+  if (stored == nullptr || !std::holds_alternative<TStored>(*stored)) {
     return kResultFalse;
   }
-  value = std::get<int64_t>(*stored);
+  value = std::get<TStored>(*stored);
   return kResultOk;
 }
+
+tresult PLUGIN_API TVst3AttributeList::getInt(AttrID id, int64& value) { return Load<int64_t>(id, value); }
 
 tresult PLUGIN_API TVst3AttributeList::setFloat(AttrID id, double value) {
   Store(id, TValue(std::in_place_type<double>, value));
   return kResultOk;
 }
 
-tresult PLUGIN_API TVst3AttributeList::getFloat(AttrID id, double& value) {
-  TCriticalSection::TScopedLock lock(mLock);
-  const TValue* stored = Find(id);
-  if (stored == nullptr || !std::holds_alternative<double>(*stored)) {
-    return kResultFalse;
-  }
-  value = std::get<double>(*stored);
-  return kResultOk;
-}
+tresult PLUGIN_API TVst3AttributeList::getFloat(AttrID id, double& value) { return Load<double>(id, value); }
 
 tresult PLUGIN_API TVst3AttributeList::setString(AttrID id, const Vst::TChar* string) {
   std::u16string text;

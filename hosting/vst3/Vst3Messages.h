@@ -39,6 +39,9 @@ private:
   using TValue = std::variant<int64_t, double, std::u16string, std::vector<uint8_t>>;
   void Store(AttrID id, TValue&& value);
   const TValue* Find(AttrID id) const;
+  // The stored value of the id when it is a TStored; kResultFalse for none or another kind.
+  template <class TStored, class T>
+  Steinberg::tresult Load(AttrID id, T& value);
 
   TCriticalSection mLock;
   std::unordered_map<std::string, TValue> mValues;

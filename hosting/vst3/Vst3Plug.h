@@ -286,7 +286,27 @@ private:
   std::optional<Steinberg::Vst::UnitInfo> FindProgramUnit() const;
   // Program data of the state: 1 unit data, 2 program list data, 0 none.
   int ChosenProgramData(Steinberg::Vst::UnitInfo& unit) const;
+  // The texts a state's failing chunks are reported with: the session's and the preset file's.
+  struct TStateChunkFailures {
+    const char16_t* mComponent;
+    const char16_t* mController;
+    const char16_t* mUnitData;
+    const char16_t* mProgramData;
+  };
+  // Hands store(chunk id, failure text, fetch into a stream) each state the plug-in has: the
+  // component's, the controller's and its program's (unit or program list data, behind the id).
+  template <class TStore>
+  void StoreStateChunks(const TStore& store, const TStateChunkFailures& failures);
+  // Restores the program's chunk through restore(chunk id, bytes to skip, apply from a stream),
+  // 0 for a chunk the plug-in refused, which calls fail with the failure text of its kind.
+  template <class TRestore, class TFail>
+  void RestoreProgramChunk(const TRestore& restore, const TFail& fail, const char16_t* unitDataFailure,
+                           const char16_t* programDataFailure);
   bool HasParameterIndex(Steinberg::Vst::ParamID id, int& index) const;
+  // The editor's beginEdit or endEdit: a parameter gesture begins or ends, on the GUI role only.
+  Steinberg::tresult EditorGesture(Steinberg::Vst::ParamID id, bool begins);
+  // Starts or stops the processor; a refusal is logged with the failure text.
+  void SwitchProcessor(bool on, const char16_t* failure);
 
   std::shared_ptr<TVst3Module> mModule;
   Steinberg::Vst::IComponent* mComponent = nullptr;

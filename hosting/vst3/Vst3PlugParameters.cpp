@@ -354,7 +354,7 @@ void TVst3Plug::ForwardOutputParameterChanges() {
   mOutputParameterChanges->Reset();
 }
 
-tresult PLUGIN_API TVst3Plug::beginEdit(Vst::ParamID id) {
+tresult TVst3Plug::EditorGesture(Vst::ParamID id, bool begins) {
   if (mController == nullptr || !IsOpened()) {
     return kNotInitialized;
   }
@@ -363,10 +363,16 @@ tresult PLUGIN_API TVst3Plug::beginEdit(Vst::ParamID id) {
   }
   int index = 0;
   if (HasParameterIndex(id, index)) {
-    BeginParameterGesture(index);
+    if (begins) {
+      BeginParameterGesture(index);
+    } else {
+      EndParameterGesture(index);
+    }
   }
   return kResultOk;
 }
+
+tresult PLUGIN_API TVst3Plug::beginEdit(Vst::ParamID id) { return EditorGesture(id, true); }
 
 tresult PLUGIN_API TVst3Plug::performEdit(Vst::ParamID id, Vst::ParamValue value) {
   if (mController == nullptr || !IsOpened()) {
@@ -380,19 +386,7 @@ tresult PLUGIN_API TVst3Plug::performEdit(Vst::ParamID id, Vst::ParamValue value
   return kResultOk;
 }
 
-tresult PLUGIN_API TVst3Plug::endEdit(Vst::ParamID id) {
-  if (mController == nullptr || !IsOpened()) {
-    return kNotInitialized;
-  }
-  if (!Vst3ParamOnRole(kThreadRoleGui)) {
-    return kResultFalse;
-  }
-  int index = 0;
-  if (HasParameterIndex(id, index)) {
-    EndParameterGesture(index);
-  }
-  return kResultOk;
-}
+tresult PLUGIN_API TVst3Plug::endEdit(Vst::ParamID id) { return EditorGesture(id, false); }
 
 tresult PLUGIN_API TVst3Plug::restartComponent(int32 flags) {
   if (!Vst3ParamOnRole(kThreadRoleGui)) {

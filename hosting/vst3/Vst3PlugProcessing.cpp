@@ -297,23 +297,17 @@ void TVst3Plug::SetActive(bool on) {
   }
 }
 
-void TVst3Plug::StartProcess() {
-  if (mProcessor == nullptr) {
-    return;
-  }
-  const tresult result = GuardedCall(TCallKind::kProcessor, [&] { return mProcessor->setProcessing(1); });
-  if (!Vst3ProcessSucceeded(result)) {
-    Vst3ProcessLogResult(u"Failed to activate processor of '%s' - Result: %s", mDisplayName, result);
-  }
-}
+void TVst3Plug::StartProcess() { SwitchProcessor(true, u"Failed to activate processor of '%s' - Result: %s"); }
 
-void TVst3Plug::StopProcess() {
+void TVst3Plug::StopProcess() { SwitchProcessor(false, u"Failed to suspend processor of '%s' - Result: %s"); }
+
+void TVst3Plug::SwitchProcessor(bool on, const char16_t* failure) {
   if (mProcessor == nullptr) {
     return;
   }
-  const tresult result = GuardedCall(TCallKind::kProcessor, [&] { return mProcessor->setProcessing(0); });
+  const tresult result = GuardedCall(TCallKind::kProcessor, [&] { return mProcessor->setProcessing(on ? 1 : 0); });
   if (!Vst3ProcessSucceeded(result)) {
-    Vst3ProcessLogResult(u"Failed to suspend processor of '%s' - Result: %s", mDisplayName, result);
+    Vst3ProcessLogResult(failure, mDisplayName, result);
   }
 }
 

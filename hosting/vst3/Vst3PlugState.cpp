@@ -85,6 +85,17 @@ TString Vst3StateSafeFolderName(const TString& text) {
   return name.IsEmpty() ? TString(u"Unknown") : name;
 }
 
+// A stream over the chunk's bytes after the first `skip`; null when the file has no such chunk
+// or it is shorter.
+TVst3PresetMemoryStream* Vst3ChunkStream(const TVst3PresetFile& file, const char* chunkId, size_t skip) {
+  size_t size = 0;
+  const uint8_t* data = file.ChunkData(chunkId, size);
+  if (data == nullptr || size < skip) {
+    return nullptr;
+  }
+  return new TVst3PresetMemoryStream(const_cast<uint8_t*>(data) + skip, static_cast<TSize>(size - skip));
+}
+
 }  // namespace
 
 std::optional<Vst::UnitInfo> TVst3Plug::FindProgramUnit() const {
@@ -117,6 +128,54 @@ int TVst3Plug::ChosenProgramData(Vst::UnitInfo& unit) const {
   return kVst3StateNoProgramData;
 }
 
+template <class TStore>
+void TVst3Plug::StoreStateChunks(const TStore& store, const TStateChunkFailures& failures) {
+  if (mComponent != nullptr) {
+    store(kVst3PresetComponentChunk, failures.mComponent,
+          [&](IBStream* stream) { return mComponent->getState(stream); });
+  }
+  if (mController != nullptr) {
+    store(kVst3PresetControllerChunk, failures.mController,
+          [&](IBStream* stream) { return mController->getState(stream); });
+  }
+  Vst::UnitInfo unit{};
+  const int programData = ChosenProgramData(unit);
+  if (programData == kVst3StateUnitData) {
+    store(kVst3PresetProgramChunk, failures.mUnitData, [&](IBStream* stream) {
+      int32 id = unit.id;
+      stream->write(&id, sizeof(id), nullptr);
+      return mUnitData->getUnitData(unit.id, stream);
+    });
+  } else if (programData == kVst3StateProgramListData) {
+    const int32 program = CurrentProgram();
+    store(kVst3PresetProgramChunk, failures.mProgramData, [&](IBStream* stream) {
+      int32 id = unit.programListId;
+      stream->write(&id, sizeof(id), nullptr);
+      return mProgramListData->getProgramData(unit.programListId, program, stream);
+    });
+  }
+}
+
+template <class TRestore, class TFail>
+void TVst3Plug::RestoreProgramChunk(const TRestore& restore, const TFail& fail, const char16_t* unitDataFailure,
+                                    const char16_t* programDataFailure) {
+  Vst::UnitInfo unit{};
+  const int programData = ChosenProgramData(unit);
+  if (programData == kVst3StateUnitData) {
+    if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) { return mUnitData->setUnitData(unit.id, stream); }) ==
+        0) {
+      fail(unitDataFailure);
+    }
+  } else if (programData == kVst3StateProgramListData) {
+    const int32 program = CurrentProgram();
+    if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) {
+          return mProgramListData->setProgramData(unit.programListId, program, stream);
+        }) == 0) {
+      fail(programDataFailure);
+    }
+  }
+}
+
 std::vector<uint8_t> TVst3Plug::GetStateChunk() {
   if (!Vst3StateIsClassId(mClassIdentifier)) {
     Vst3StateLog(u"Ouch. FAILED to fetch component class id for plugin '%s'", mDisplayName);
@@ -141,30 +200,10 @@ std::vector<uint8_t> TVst3Plug::GetStateChunk() {
       }
       stream->release();
     };
-    if (mComponent != nullptr) {
-      store(kVst3PresetComponentChunk, u"FAILED to fetch component state for plugin '%s'",
-            [&](IBStream* stream) { return mComponent->getState(stream); });
-    }
-    if (mController != nullptr) {
-      store(kVst3PresetControllerChunk, u"FAILED to fetch controller state for plugin '%s'",
-            [&](IBStream* stream) { return mController->getState(stream); });
-    }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData) {
-      store(kVst3PresetProgramChunk, u"FAILED to fetch unit data state for plugin '%s'", [&](IBStream* stream) {
-        int32 id = unit.id;
-        stream->write(&id, sizeof(id), nullptr);
-        return mUnitData->getUnitData(unit.id, stream);
-      });
-    } else if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      store(kVst3PresetProgramChunk, u"FAILED to fetch preset data state for plugin '%s'", [&](IBStream* stream) {
-        int32 id = unit.programListId;
-        stream->write(&id, sizeof(id), nullptr);
-        return mProgramListData->getProgramData(unit.programListId, program, stream);
-      });
-    }
+    StoreStateChunks(store, {u"FAILED to fetch component state for plugin '%s'",
+                             u"FAILED to fetch controller state for plugin '%s'",
+                             u"FAILED to fetch unit data state for plugin '%s'",
+                             u"FAILED to fetch preset data state for plugin '%s'"});
   }
   std::vector<uint8_t> bytes = writer.Finish();
   int32 written = 0;
@@ -196,12 +235,10 @@ void TVst3Plug::SetStateChunk(const std::vector<uint8_t>& chunk) {
   }
   // The plug-in reads each chunk from a stream over just that chunk's bytes.
   const auto restore = [&](const char* chunkId, size_t skip, auto&& call) -> int {
-    size_t size = 0;
-    const uint8_t* data = file.ChunkData(chunkId, size);
-    if (data == nullptr || size < skip) {
+    TVst3PresetMemoryStream* stream = Vst3ChunkStream(file, chunkId, skip);
+    if (stream == nullptr) {
       return -1;
     }
-    auto* stream = new TVst3PresetMemoryStream(const_cast<uint8_t*>(data) + skip, static_cast<TSize>(size - skip));
     Vst3StateSetAttributes(stream, u"Project", TString());
     const tresult result = GuardedCall(TCallKind::kPresetFile, [&] { return call(stream); });
     stream->release();
@@ -222,20 +259,9 @@ void TVst3Plug::SetStateChunk(const std::vector<uint8_t>& chunk) {
         restore(kVst3PresetControllerChunk, 0, [&](IBStream* stream) { return mController->setState(stream); }) == 0) {
       Vst3StateLog(u"FAILED to restore controller state for plugin '%s'", mDisplayName);
     }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData &&
-        restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) { return mUnitData->setUnitData(unit.id, stream); }) ==
-            0) {
-      Vst3StateLog(u"FAILED to restore unit data state for plugin '%s'", mDisplayName);
-    } else if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) {
-            return mProgramListData->setProgramData(unit.programListId, program, stream);
-          }) == 0) {
-        Vst3StateLog(u"FAILED to restore preset data state for plugin '%s'", mDisplayName);
-      }
-    }
+    RestoreProgramChunk(
+        restore, [&](const char16_t* failure) { Vst3StateLog(failure, mDisplayName); },
+        u"FAILED to restore unit data state for plugin '%s'", u"FAILED to restore preset data state for plugin '%s'");
   }
   UpdateParameterInfos(false);
 }
@@ -267,12 +293,10 @@ bool TVst3Plug::LoadPreset(const TString& path) {
         TString(u"Failed to apply preset file: file was created by a different kind of plugin."));
   }
   const auto restore = [&](const char* chunkId, size_t skip, auto&& call) -> int {
-    size_t size = 0;
-    const uint8_t* data = file.ChunkData(chunkId, size);
-    if (data == nullptr || size < skip) {
+    TVst3PresetMemoryStream* stream = Vst3ChunkStream(file, chunkId, skip);
+    if (stream == nullptr) {
       return -1;
     }
-    auto* stream = new TVst3PresetMemoryStream(const_cast<uint8_t*>(data) + skip, static_cast<TSize>(size - skip));
     stream->SetFileName(path);
     Vst3StateSetAttributes(stream, u"Default", path);
     const tresult result = GuardedCall(TCallKind::kPresetFile, [&] { return call(stream); });
@@ -291,21 +315,9 @@ bool TVst3Plug::LoadPreset(const TString& path) {
         throw TReadableException(TString(u"Failed to restore plugin controller state"));
       }
     }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData &&
-        restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) { return mUnitData->setUnitData(unit.id, stream); }) ==
-            0) {
-      throw TReadableException(TString(u"Failed to restore unit data state"));
-    }
-    if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      if (restore(kVst3PresetProgramChunk, 4, [&](IBStream* stream) {
-            return mProgramListData->setProgramData(unit.programListId, program, stream);
-          }) == 0) {
-        throw TReadableException(TString(u"Failed to restore preset data state"));
-      }
-    }
+    RestoreProgramChunk(
+        restore, [](const char16_t* failure) { throw TReadableException(TString(failure)); },
+        u"Failed to restore unit data state", u"Failed to restore preset data state");
   } catch (const TReadableException& exception) {
     UpdateParameterInfos(false);
     TString message(u"Failed to apply preset file: ");
@@ -338,28 +350,9 @@ bool TVst3Plug::SavePreset(const TString& path) {
     if (mComponent == nullptr) {
       throw TReadableException(TString(u"Failed to fetch component state from plugin."));
     }
-    store(kVst3PresetComponentChunk, u"Failed to fetch component state from plugin.",
-          [&](IBStream* stream) { return mComponent->getState(stream); });
-    if (mController != nullptr) {
-      store(kVst3PresetControllerChunk, u"Failed to fetch controller state from plugin.",
-            [&](IBStream* stream) { return mController->getState(stream); });
-    }
-    Vst::UnitInfo unit{};
-    const int programData = ChosenProgramData(unit);
-    if (programData == kVst3StateUnitData) {
-      store(kVst3PresetProgramChunk, u"Failed to fetch unit data state", [&](IBStream* stream) {
-        int32 id = unit.id;
-        stream->write(&id, sizeof(id), nullptr);
-        return mUnitData->getUnitData(unit.id, stream);
-      });
-    } else if (programData == kVst3StateProgramListData) {
-      const int32 program = CurrentProgram();
-      store(kVst3PresetProgramChunk, u"Failed to fetch preset data state", [&](IBStream* stream) {
-        int32 id = unit.programListId;
-        stream->write(&id, sizeof(id), nullptr);
-        return mProgramListData->getProgramData(unit.programListId, program, stream);
-      });
-    }
+    StoreStateChunks(store, {u"Failed to fetch component state from plugin.",
+                             u"Failed to fetch controller state from plugin.", u"Failed to fetch unit data state",
+                             u"Failed to fetch preset data state"});
   } catch (const TReadableException& exception) {
     TString message(u"Failed to create preset file: ");
     message += exception.Message();

@@ -105,17 +105,6 @@ void CountEngineOut() {
   released.reset();
 }
 
-// The value at the index as UTF-8 text: strings and numbers; empty for anything else.
-TString LuaValueText(lua_State* state, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(state, index, &length);
-  TString result;
-  if (text) {
-    result.AssignBytes(text, static_cast<int>(length), TString::kEncodingUtf8);
-  }
-  return result;
-}
-
 void PushRawGlobal(lua_State* state, const char* name) {
   lua_pushstring(state, name);
   lua_rawget(state, LUA_GLOBALSINDEX);
@@ -173,6 +162,16 @@ end
 )";
 
 }  // namespace
+
+TString LuaValueText(lua_State* state, int index) {
+  size_t length = 0;
+  const char* text = lua_tolstring(state, index, &length);
+  TString result;
+  if (text) {
+    result.AssignBytes(text, static_cast<int>(length), TString::kEncodingUtf8);
+  }
+  return result;
+}
 
 // The C functions the state calls, with the engine's private members at hand.
 struct TScriptingEngineCallbacks {

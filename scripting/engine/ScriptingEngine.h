@@ -182,3 +182,6 @@ private:
   int32_t mFlags = 0;
   uint8_t mRealTimeWatchdog = 0;
 };
+
+// The value at the index as UTF-8 text: strings and numbers; empty for anything else.
+TString LuaValueText(lua_State* state, int index);

@@ -14,16 +14,6 @@ extern "C" {
 
 namespace {
 
-TString FormulaLuaText(lua_State* state, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(state, index, &length);
-  TString result;
-  if (text) {
-    result.AssignBytes(text, static_cast<int>(length), TString::kEncodingUtf8);
-  }
-  return result;
-}
-
 class TFormulaLuaEvaluatorFactory final : public TFormulaEvaluatorHook {
 public:
   std::unique_ptr<TFormulaEvaluator> CreateEvaluator() override {
@@ -80,7 +70,7 @@ void TFormulaLuaEvaluator::SetVariables(const TFormulaVariables& variables) {
 bool TFormulaLuaEvaluator::TakeStackText(int top, TString& message) {
   lua_State* state = mpEngine->State();
   if (lua_gettop(state) > top && lua_isstring(state, -1)) {
-    message = FormulaLuaText(state, -1);
+    message = LuaValueText(state, -1);
     lua_settop(state, top);
     return true;
   }

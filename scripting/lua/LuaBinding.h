@@ -287,22 +287,24 @@ public:
   virtual int Call(lua_State* state) = 0;
 };
 
+// Whether the stack holds exactly these arguments, each of its type (an overload's test).
+template <class... TArguments, std::size_t... I>
+bool LuaArgumentsMatch(lua_State* state, std::index_sequence<I...>) {
+  return lua_gettop(state) == static_cast<int>(sizeof...(TArguments)) &&
+         (TLuaArgument<TArguments>::Match(state, static_cast<int>(I) + 1) && ...);
+}
+
 template <class TResult, class... TArguments>
 class TFunctionCallable final : public TCallable {
 public:
   explicit TFunctionCallable(std::function<TResult(TArguments...)> function) : mFunction(std::move(function)) {}
 
   bool Matches(lua_State* state) const override {
-    return Matches(state, std::index_sequence_for<TArguments...>());
+    return LuaArgumentsMatch<TArguments...>(state, std::index_sequence_for<TArguments...>());
   }
   int Call(lua_State* state) override { return Call(state, std::index_sequence_for<TArguments...>()); }
 
 private:
-  template <std::size_t... I>
-  static bool Matches(lua_State* state, std::index_sequence<I...>) {
-    return lua_gettop(state) == static_cast<int>(sizeof...(TArguments)) &&
-           (TLuaArgument<TArguments>::Match(state, static_cast<int>(I) + 1) && ...);
-  }
   template <std::size_t... I>
   int Call(lua_State* state, std::index_sequence<I...>) {
     if constexpr (std::is_void_v<TResult>) {
@@ -323,7 +325,7 @@ template <class T, class... TArguments>
 class TConstructorCallable final : public TCallable {
 public:
   bool Matches(lua_State* state) const override {
-    return Matches(state, std::index_sequence_for<TArguments...>());
+    return LuaArgumentsMatch<TArguments...>(state, std::index_sequence_for<TArguments...>());
   }
   int Call(lua_State* state) override {
     Call(state, std::index_sequence_for<TArguments...>());
@@ -331,11 +333,6 @@ public:
   }
 
 private:
-  template <std::size_t... I>
-  static bool Matches(lua_State* state, std::index_sequence<I...>) {
-    return lua_gettop(state) == static_cast<int>(sizeof...(TArguments)) &&
-           (TLuaArgument<TArguments>::Match(state, static_cast<int>(I) + 1) && ...);
-  }
   template <std::size_t... I>
   static void Call(lua_State* state, std::index_sequence<I...>) {
     PushObject<TValueHolder<T>, T>(state, TLuaArgument<TArguments>::Get(state, static_cast<int>(I) + 1)...);

@@ -104,6 +104,17 @@ void LuaToolEraseEntry(TRegistry& registry, int index) {
   }
 }
 
+// Takes the matching entry out of the registry, the later ones renumbered; throws notAdded()'s
+// text when there is none.
+template <class TRegistry, class TMatch, class TMessage>
+void LuaToolRemoveEntry(TRegistry& registry, TMatch match, TMessage notAdded) {
+  const int index = LuaToolFindEntry(registry, match);
+  if (index < 0) {
+    throw std::runtime_error(notAdded());
+  }
+  LuaToolEraseEntry(registry, index);
+}
+
 }  // namespace
 
 // ---- timers
@@ -397,56 +408,38 @@ const char16_t kLuaToolQueryFailed[] =
 
 bool TLuaScriptingTool::IsMenuEntryActive(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (index < 0 || index >= static_cast<int>(mMenuEntries.size())) {
-    return false;
-  }
-  TLuaMenuEntry& entry = mMenuEntries[static_cast<std::size_t>(index)].second;
-  if (!LuaToolIsFunction(entry.mActive)) {
-    return true;
-  }
-  const TPtr<TLuaScriptingTool> self(this);
-  const TPtr<TScriptingEngine> engine(mEngine);
-  const TScriptingEngine::TScope scope(*engine);
-  lua_State* state = engine->State();
-  entry.mActive.Push(state);
-  TString error;
-  if (!CallFunction(0, 1, error)) {
-    if (index < static_cast<int>(mMenuEntries.size())) {
-      mMenuEntries[static_cast<std::size_t>(index)].second.mActive = TLuaObject();
-    }
-    ShowInvokeError(kLuaToolQueryFailed, error);
-    return true;
-  }
-  const bool active = LuaToolResultFlag(state, -1);
-  lua_pop(state, 1);
-  return active;
+  return MenuEntryFlag(index, &TLuaMenuEntry::mActive, true);
 }
 
 bool TLuaScriptingTool::IsMenuEntrySelected(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return MenuEntryFlag(index, &TLuaMenuEntry::mSelected, false);
+}
+
+bool TLuaScriptingTool::MenuEntryFlag(int index, TLuaObject TLuaMenuEntry::*query, bool withoutQuery) {
   if (index < 0 || index >= static_cast<int>(mMenuEntries.size())) {
     return false;
   }
   TLuaMenuEntry& entry = mMenuEntries[static_cast<std::size_t>(index)].second;
-  if (!LuaToolIsFunction(entry.mSelected)) {
-    return false;
+  if (!LuaToolIsFunction(entry.*query)) {
+    return withoutQuery;
   }
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
   const TScriptingEngine::TScope scope(*engine);
   lua_State* state = engine->State();
-  entry.mSelected.Push(state);
+  (entry.*query).Push(state);
   TString error;
   if (!CallFunction(0, 1, error)) {
     if (index < static_cast<int>(mMenuEntries.size())) {
-      mMenuEntries[static_cast<std::size_t>(index)].second.mSelected = TLuaObject();
+      mMenuEntries[static_cast<std::size_t>(index)].second.*query = TLuaObject();
     }
     ShowInvokeError(kLuaToolQueryFailed, error);
     return true;
   }
-  const bool selected = LuaToolResultFlag(state, -1);
+  const bool flag = LuaToolResultFlag(state, -1);
   lua_pop(state, 1);
-  return selected;
+  return flag;
 }
 
 void TLuaScriptingTool::InvokeMenuEntry(int index) {
@@ -615,13 +608,11 @@ bool TLuaScriptingTool::HasMenuEntry(const TString& name) const {
 
 void TLuaScriptingTool::RemoveMenuEntry(const TString& name) {
   const TString normalized = NormalizeMenuEntryName(name);
-  const int index =
-      LuaToolFindEntry(mMenuEntries, [&](const auto& handle) { return handle.NormalizedName() == normalized; });
-  if (index < 0) {
-    throw std::runtime_error("invalid menu entry: entry '" + LuaToolUtf8(name) +
-                             "' was not added and thus can not be removed.");
-  }
-  LuaToolEraseEntry(mMenuEntries, index);
+  LuaToolRemoveEntry(
+      mMenuEntries, [&](const auto& handle) { return handle.NormalizedName() == normalized; },
+      [&] {
+        return "invalid menu entry: entry '" + LuaToolUtf8(name) + "' was not added and thus can not be removed.";
+      });
   RequestRebuild(kLuaToolRebuildMenu);
 }
 
@@ -651,12 +642,11 @@ bool TLuaScriptingTool::HasKeyBinding(const TString& name) const {
 }
 
 void TLuaScriptingTool::RemoveKeyBinding(const TString& name) {
-  const int index = LuaToolFindEntry(mKeyBindings, [&](const auto& handle) { return handle.Name() == name; });
-  if (index < 0) {
-    throw std::runtime_error("invalid key binding: entry '" + LuaToolUtf8(name) +
-                             "' was not added and thus can not be removed.");
-  }
-  LuaToolEraseEntry(mKeyBindings, index);
+  LuaToolRemoveEntry(
+      mKeyBindings, [&](const auto& handle) { return handle.Name() == name; },
+      [&] {
+        return "invalid key binding: entry '" + LuaToolUtf8(name) + "' was not added and thus can not be removed.";
+      });
   RequestRebuild(kLuaToolRebuildKeys);
 }
 
@@ -688,12 +678,11 @@ bool TLuaScriptingTool::HasMidiMapping(const TString& name) const {
 }
 
 void TLuaScriptingTool::RemoveMidiMapping(const TString& name) {
-  const int index = LuaToolFindEntry(mMidiMappings, [&](const auto& handle) { return handle.Name() == name; });
-  if (index < 0) {
-    throw std::runtime_error("invalid midi mapping: entry '" + LuaToolUtf8(name) +
-                             "' was not added and thus can not be removed.");
-  }
-  LuaToolEraseEntry(mMidiMappings, index);
+  LuaToolRemoveEntry(
+      mMidiMappings, [&](const auto& handle) { return handle.Name() == name; },
+      [&] {
+        return "invalid midi mapping: entry '" + LuaToolUtf8(name) + "' was not added and thus can not be removed.";
+      });
   RequestRebuild(kLuaToolRebuildMidi);
 }
 
@@ -739,13 +728,12 @@ bool TLuaScriptingTool::HasFileImportHook(const TString& category, const std::ve
 }
 
 void TLuaScriptingTool::RemoveFileImportHook(const TString& category, const std::vector<TString>& extensions) {
-  const int index = LuaToolFindEntry(mFileImportHooks, [&](const auto& handle) {
-    return handle.Category() == category && handle.Extensions() == extensions;
-  });
-  if (index < 0) {
-    throw std::runtime_error("invalid file import hook: an entry with category '" + LuaToolUtf8(category) +
-                             "' and the given extensions was not added, and thus can not be removed.");
-  }
-  LuaToolEraseEntry(mFileImportHooks, index);
+  LuaToolRemoveEntry(
+      mFileImportHooks,
+      [&](const auto& handle) { return handle.Category() == category && handle.Extensions() == extensions; },
+      [&] {
+        return "invalid file import hook: an entry with category '" + LuaToolUtf8(category) +
+               "' and the given extensions was not added, and thus can not be removed.";
+      });
   RequestRebuild(kLuaToolRebuildHooks);
 }

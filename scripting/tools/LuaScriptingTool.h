@@ -158,6 +158,10 @@ private:
   TString TakeError();
   // Calls the function with the arguments below it; false (error text filled) on a Lua error.
   bool CallFunction(int argumentCount, int resultCount, TString& error);
+  // The answer of the entry's query function (its active or selected flag): false for an index
+  // out of range, withoutQuery for an entry without one; true when the call fails, which drops
+  // the query.
+  bool MenuEntryFlag(int index, TLuaObject TLuaMenuEntry::*query, bool withoutQuery);
   void RequestRebuild(int kind) const;
 
   TString mBundlePath;

@@ -241,9 +241,11 @@ void TScriptingTool::HandleActivation() {
 
 // ---- the handles of a tool's actions
 
+TScriptingToolHandle::TScriptingToolHandle(TLuaScriptingTool* tool, int index) : mTool(tool), mIndex(index) {}
+
 TScriptingToolMenuEntry::TScriptingToolMenuEntry(TLuaScriptingTool* tool, int index, const TString& name,
                                                  const TString& normalizedName)
-    : mTool(tool), mIndex(index), mName(name), mNormalizedName(normalizedName) {}
+    : TScriptingToolHandle(tool, index), mName(name), mNormalizedName(normalizedName) {}
 
 bool TScriptingToolMenuEntry::IsActive() const {
   TLuaScriptingTool* tool = mTool.Get();
@@ -262,7 +264,7 @@ void TScriptingToolMenuEntry::Invoke() const {
 }
 
 TScriptingToolKeyBinding::TScriptingToolKeyBinding(TLuaScriptingTool* tool, int index, const TString& name)
-    : mTool(tool), mIndex(index), mName(name) {}
+    : TScriptingToolHandle(tool, index), mName(name) {}
 
 void TScriptingToolKeyBinding::Invoke(bool firstFlag, bool repeated) const {
   TLuaScriptingTool* tool = mTool.Get();
@@ -277,7 +279,7 @@ TString TScriptingToolKeyBinding::ScopeName() const {
 }
 
 TScriptingToolMidiMapping::TScriptingToolMidiMapping(TLuaScriptingTool* tool, int index, const TString& name)
-    : mTool(tool), mIndex(index), mName(name) {}
+    : TScriptingToolHandle(tool, index), mName(name) {}
 
 void TScriptingToolMidiMapping::Invoke(const TMidiActionMessage& message) const {
   if (TLuaScriptingTool* tool = mTool.Get()) {
@@ -288,7 +290,7 @@ void TScriptingToolMidiMapping::Invoke(const TMidiActionMessage& message) const 
 TScriptingToolFileImportHook::TScriptingToolFileImportHook(TLuaScriptingTool* tool, int index,
                                                            const TString& category,
                                                            std::vector<TString> extensions)
-    : mTool(tool), mIndex(index), mCategory(category), mExtensions(std::move(extensions)) {}
+    : TScriptingToolHandle(tool, index), mCategory(category), mExtensions(std::move(extensions)) {}
 
 bool TScriptingToolFileImportHook::Invoke(const TString& filePath) const {
   TLuaScriptingTool* tool = mTool.Get();

@@ -19,74 +19,69 @@
 class TLuaScriptingTool;
 struct TMidiActionMessage;
 
-class TScriptingToolMenuEntry : public TReferenceCountable {
+// What every handle holds: its tool's Lua side, weakly, and its index among the tool's actions
+// of its kind (which the tool renumbers when one goes).
+class TScriptingToolHandle : public TReferenceCountable {
+public:
+  bool IsAlive() const { return mTool.Get() != nullptr; }
+  int Index() const { return mIndex; }
+  void SetIndex(int index) { mIndex = index; }
+
+protected:
+  TScriptingToolHandle(TLuaScriptingTool* tool, int index);
+
+  TWeakPtr<TLuaScriptingTool> mTool;
+  int32_t mIndex;
+};
+
+class TScriptingToolMenuEntry : public TScriptingToolHandle {
 public:
   TScriptingToolMenuEntry(TLuaScriptingTool* tool, int index, const TString& name,
                           const TString& normalizedName);
   bool IsActive() const;
   bool IsSelected() const;
   void Invoke() const;
-  bool IsAlive() const { return mTool.Get() != nullptr; }
-  int Index() const { return mIndex; }
   const TString& Name() const { return mName; }
   const TString& NormalizedName() const { return mNormalizedName; }
-  void SetIndex(int index) { mIndex = index; }
 
 private:
-  TWeakPtr<TLuaScriptingTool> mTool;
-  int32_t mIndex;
   TString mName;
   TString mNormalizedName;
 };
 
-class TScriptingToolKeyBinding : public TReferenceCountable {
+class TScriptingToolKeyBinding : public TScriptingToolHandle {
 public:
   TScriptingToolKeyBinding(TLuaScriptingTool* tool, int index, const TString& name);
   // Nothing when the first flag is set (the key-binding tables' action signature).
   void Invoke(bool firstFlag, bool repeated) const;
   // The text before the first ':' (the whole name without one).
   TString ScopeName() const;
-  bool IsAlive() const { return mTool.Get() != nullptr; }
-  int Index() const { return mIndex; }
   const TString& Name() const { return mName; }
-  void SetIndex(int index) { mIndex = index; }
 
 private:
-  TWeakPtr<TLuaScriptingTool> mTool;
-  int32_t mIndex;
   TString mName;
 };
 
-class TScriptingToolMidiMapping : public TReferenceCountable {
+class TScriptingToolMidiMapping : public TScriptingToolHandle {
 public:
   TScriptingToolMidiMapping(TLuaScriptingTool* tool, int index, const TString& name);
   void Invoke(const TMidiActionMessage& message) const;
-  bool IsAlive() const { return mTool.Get() != nullptr; }
-  int Index() const { return mIndex; }
   const TString& Name() const { return mName; }
-  void SetIndex(int index) { mIndex = index; }
 
 private:
-  TWeakPtr<TLuaScriptingTool> mTool;
-  int32_t mIndex;
   TString mName;
 };
 
-class TScriptingToolFileImportHook : public TReferenceCountable {
+class TScriptingToolFileImportHook : public TScriptingToolHandle {
 public:
   TScriptingToolFileImportHook(TLuaScriptingTool* tool, int index, const TString& category,
                                std::vector<TString> extensions);
   // True when the tool imported the file.
   bool Invoke(const TString& filePath) const;
-  bool IsAlive() const { return mTool.Get() != nullptr; }
-  int Index() const { return mIndex; }
   const TString& Category() const { return mCategory; }
   const std::vector<TString>& Extensions() const { return mExtensions; }
-  void SetIndex(int index) { mIndex = index; }
 
 private:
-  TWeakPtr<TLuaScriptingTool> mTool;
-  int32_t mIndex;
   TString mCategory;
   std::vector<TString> mExtensions;
 };

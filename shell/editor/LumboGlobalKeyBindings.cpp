@@ -2,6 +2,7 @@
 
 #include "app/application/Application.h"
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Window.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "gui/core/MainFrameView.h"
@@ -28,26 +29,6 @@ constexpr uint32_t kPressed = 0;
 constexpr int32_t kShift = TKeyboardKey::kShiftModifier;
 constexpr int32_t kControl = TKeyboardKey::kControlModifier;
 constexpr int32_t kAlt = TKeyboardKey::kAltModifier;
-
-// Key codes of the default keys.
-constexpr int32_t kKeyA = 11;
-constexpr int32_t kKeyB = 12;
-constexpr int32_t kKeyP = 26;
-constexpr int32_t kKeySpace = 37;
-constexpr int32_t kKeyLBracket = 46;
-constexpr int32_t kKeyRBracket = 47;
-constexpr int32_t kKeyNumpad1 = 55;
-constexpr int32_t kKeyNumpadMinus = 64;
-constexpr int32_t kKeyNumpadPlus = 65;
-constexpr int32_t kKeyNumpadMultiply = 66;
-constexpr int32_t kKeyNumpadDivide = 67;
-constexpr int32_t kKeyF1 = 72;
-constexpr int32_t kKeyTab = 92;
-constexpr int32_t kKeyUp = 93;
-constexpr int32_t kKeyDown = 94;
-constexpr int32_t kKeyHome = 99;
-constexpr int32_t kKeyEnd = 100;
-constexpr int32_t kKeyCapital = 114;
 
 constexpr int kHighestOctave = 8;
 
@@ -248,37 +229,38 @@ TKeyboardKey Key(int32_t code, int32_t modifiers = 0) { return TKeyboardKey(code
 }  // namespace
 
 void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
+  using namespace key_code;
   const TString category(u"Global");
   bindings.AddCategory(category, typeid(TLumboPluginGui));
   const TKeyboardKey none;
   using TFrame = TLumboEditorFrameView;
   const std::initializer_list<TGlobalKeyRow> rows = {
-      {u"View", u"Toggle DiskBrowser", ToggleDiskBrowserKeyAction(), Key(kKeyB, kAlt), false},
-      {u"View", u"Toggle Phrase Editor", &TogglePhraseEditorAction, Key(kKeyP, kAlt), false},
-      {u"View", u"Show/Focus Phrase Editor", &ShowPageAction<&TFrame::ShowPhraseEditor>, Key(kKeyF1), false},
-      {u"View", u"Show/Focus Sample Keyzones", &ShowPageAction<&TFrame::ShowKeyzoneEditor>, Key(kKeyF1 + 1), false},
-      {u"View", u"Show/Focus Sample Editor", &ShowPageAction<&TFrame::ShowWaveformEditor>, Key(kKeyF1 + 2), false},
-      {u"View", u"Show/Focus Sample Modulation", &ShowPageAction<&TFrame::ShowModulationEditor>, Key(kKeyF1 + 3),
+      {u"View", u"Toggle DiskBrowser", ToggleDiskBrowserKeyAction(), Key(Letter('B'), kAlt), false},
+      {u"View", u"Toggle Phrase Editor", &TogglePhraseEditorAction, Key(Letter('P'), kAlt), false},
+      {u"View", u"Show/Focus Phrase Editor", &ShowPageAction<&TFrame::ShowPhraseEditor>, Key(F(1)), false},
+      {u"View", u"Show/Focus Sample Keyzones", &ShowPageAction<&TFrame::ShowKeyzoneEditor>, Key(F(2)), false},
+      {u"View", u"Show/Focus Sample Editor", &ShowPageAction<&TFrame::ShowWaveformEditor>, Key(F(3)), false},
+      {u"View", u"Show/Focus Sample Modulation", &ShowPageAction<&TFrame::ShowModulationEditor>, Key(F(4)),
        false},
-      {u"View", u"Show/Focus Sample Effects", &ShowPageAction<&TFrame::ShowEffectsEditor>, Key(kKeyF1 + 4), false},
-      {u"View", u"Show/Focus MIDI", &ShowPageAction<&TFrame::ShowMidiEditor>, Key(kKeyF1 + 5), false},
-      {u"View", u"Show/Focus Navigator", &ShowPageAction<&TFrame::FocusNavigator>, Key(kKeyF1 + 6), false},
-      {u"View", u"Show/Focus Disk Browser", &ShowDiskBrowserAction, Key(kKeyF1 + 7), false},
-      {u"View", u"Focus Next View", &FocusNextViewAction, Key(kKeyTab, kControl), false},
-      {u"View", u"Focus Previous View", &FocusPreviousViewAction, Key(kKeyTab, kShift | kControl), false},
-      {u"Playback", u"Play/Stop", &PlayStopAction, Key(kKeySpace), false},
-      {u"Playback", u"Note Off", NoteOffAction, Key(kKeyCapital, kShift), false},
-      {u"Playback", u"Note Off (2nd)", NoteOffSecondAction, Key(kKeyA, kShift), false},
-      {u"Playback", u"Smart Note Off", SmartNoteOffAction, Key(kKeyCapital), true},
-      {u"Playback", u"Smart Note Off (2nd)", SmartNoteOffSecondAction, Key(kKeyA), true},
-      {u"Playback", u"Note Off Row", NoteOffRowAction, Key(kKeyCapital, kShift | kControl), false},
+      {u"View", u"Show/Focus Sample Effects", &ShowPageAction<&TFrame::ShowEffectsEditor>, Key(F(5)), false},
+      {u"View", u"Show/Focus MIDI", &ShowPageAction<&TFrame::ShowMidiEditor>, Key(F(6)), false},
+      {u"View", u"Show/Focus Navigator", &ShowPageAction<&TFrame::FocusNavigator>, Key(F(7)), false},
+      {u"View", u"Show/Focus Disk Browser", &ShowDiskBrowserAction, Key(F(8)), false},
+      {u"View", u"Focus Next View", &FocusNextViewAction, Key(kTab, kControl), false},
+      {u"View", u"Focus Previous View", &FocusPreviousViewAction, Key(kTab, kShift | kControl), false},
+      {u"Playback", u"Play/Stop", &PlayStopAction, Key(kSpace), false},
+      {u"Playback", u"Note Off", NoteOffAction, Key(kCapital, kShift), false},
+      {u"Playback", u"Note Off (2nd)", NoteOffSecondAction, Key(Letter('A'), kShift), false},
+      {u"Playback", u"Smart Note Off", SmartNoteOffAction, Key(kCapital), true},
+      {u"Playback", u"Smart Note Off (2nd)", SmartNoteOffSecondAction, Key(Letter('A')), true},
+      {u"Playback", u"Note Off Row", NoteOffRowAction, Key(kCapital, kShift | kControl), false},
       {u"Playback", u"Note Off Row (2nd)", NoteOffRowSecondAction, none, false},
-      {u"Playback", u"Smart Note Off Row", SmartNoteOffRowAction, Key(kKeyCapital, kControl), true},
+      {u"Playback", u"Smart Note Off Row", SmartNoteOffRowAction, Key(kCapital, kControl), true},
       {u"Playback", u"Smart Note Off Row (2nd)", SmartNoteOffRowSecondAction, none, true},
-      {u"Octave", u"Increase Octave", &StepOctaveAction<1>, Key(kKeyNumpadMultiply), true},
-      {u"Octave", u"Decrease Octave", &StepOctaveAction<-1>, Key(kKeyNumpadDivide), true},
-      {u"Octave", u"Increase Octave (2nd)", &StepOctaveSecondAction<1>, Key(kKeyRBracket, kControl), true},
-      {u"Octave", u"Decrease Octave (2nd)", &StepOctaveSecondAction<-1>, Key(kKeyLBracket, kControl), true},
+      {u"Octave", u"Increase Octave", &StepOctaveAction<1>, Key(kNumpadMultiply), true},
+      {u"Octave", u"Decrease Octave", &StepOctaveAction<-1>, Key(kNumpadDivide), true},
+      {u"Octave", u"Increase Octave (2nd)", &StepOctaveSecondAction<1>, Key(kRBracket, kControl), true},
+      {u"Octave", u"Decrease Octave (2nd)", &StepOctaveSecondAction<-1>, Key(kLBracket, kControl), true},
       {u"Octave", u"Set Octave to 0", &SetOctaveAction<0>, none, false},
       {u"Octave", u"Set Octave to 1", &SetOctaveAction<1>, none, false},
       {u"Octave", u"Set Octave to 2", &SetOctaveAction<2>, none, false},
@@ -288,21 +270,21 @@ void RegisterGlobalKeyBindings(TKeyboardBindings& bindings) {
       {u"Octave", u"Set Octave to 6", &SetOctaveAction<6>, none, false},
       {u"Octave", u"Set Octave to 7", &SetOctaveAction<7>, none, false},
       {u"Octave", u"Set Octave to 8", &SetOctaveAction<8>, none, false},
-      {u"Samples", u"Select Previous Sample", &StepSampleAction<-1>, Key(kKeyNumpadMinus), true},
-      {u"Samples", u"Select Previous Sample (2nd)", &StepSampleSecondAction<-1>, Key(kKeyUp, kAlt), true},
-      {u"Samples", u"Select Next Sample", &StepSampleAction<1>, Key(kKeyNumpadPlus), true},
-      {u"Samples", u"Select Next Sample (2nd)", &StepSampleSecondAction<1>, Key(kKeyDown, kAlt), true},
-      {u"Samples", u"Select First Sample", &SelectSampleAction<0>, Key(kKeyHome, kAlt), false},
-      {u"Samples", u"Select Last Sample", &SelectSampleAction<-1>, Key(kKeyEnd, kAlt), false},
-      {u"Samples", u"Select 1st Sample", &SelectSampleAction<0>, Key(kKeyNumpad1), false},
-      {u"Samples", u"Select 2nd Sample", &SelectSampleAction<1>, Key(kKeyNumpad1 + 1), false},
-      {u"Samples", u"Select 3rd Sample", &SelectSampleAction<2>, Key(kKeyNumpad1 + 2), false},
-      {u"Samples", u"Select 4th Sample", &SelectSampleAction<3>, Key(kKeyNumpad1 + 3), false},
-      {u"Samples", u"Select 5th Sample", &SelectSampleAction<4>, Key(kKeyNumpad1 + 4), false},
-      {u"Samples", u"Select 6th Sample", &SelectSampleAction<5>, Key(kKeyNumpad1 + 5), false},
-      {u"Samples", u"Select 7th Sample", &SelectSampleAction<6>, Key(kKeyNumpad1 + 6), false},
-      {u"Samples", u"Select 8th Sample", &SelectSampleAction<7>, Key(kKeyNumpad1 + 7), false},
-      {u"Samples", u"Select 9th Sample", &SelectSampleAction<8>, Key(kKeyNumpad1 + 8), false},
+      {u"Samples", u"Select Previous Sample", &StepSampleAction<-1>, Key(kNumpadMinus), true},
+      {u"Samples", u"Select Previous Sample (2nd)", &StepSampleSecondAction<-1>, Key(kUp, kAlt), true},
+      {u"Samples", u"Select Next Sample", &StepSampleAction<1>, Key(kNumpadPlus), true},
+      {u"Samples", u"Select Next Sample (2nd)", &StepSampleSecondAction<1>, Key(kDown, kAlt), true},
+      {u"Samples", u"Select First Sample", &SelectSampleAction<0>, Key(kHome, kAlt), false},
+      {u"Samples", u"Select Last Sample", &SelectSampleAction<-1>, Key(kEnd, kAlt), false},
+      {u"Samples", u"Select 1st Sample", &SelectSampleAction<0>, Key(kNumpad1), false},
+      {u"Samples", u"Select 2nd Sample", &SelectSampleAction<1>, Key(kNumpad1 + 1), false},
+      {u"Samples", u"Select 3rd Sample", &SelectSampleAction<2>, Key(kNumpad1 + 2), false},
+      {u"Samples", u"Select 4th Sample", &SelectSampleAction<3>, Key(kNumpad1 + 3), false},
+      {u"Samples", u"Select 5th Sample", &SelectSampleAction<4>, Key(kNumpad1 + 4), false},
+      {u"Samples", u"Select 6th Sample", &SelectSampleAction<5>, Key(kNumpad1 + 5), false},
+      {u"Samples", u"Select 7th Sample", &SelectSampleAction<6>, Key(kNumpad1 + 6), false},
+      {u"Samples", u"Select 8th Sample", &SelectSampleAction<7>, Key(kNumpad1 + 7), false},
+      {u"Samples", u"Select 9th Sample", &SelectSampleAction<8>, Key(kNumpad1 + 8), false},
   };
   for (const TGlobalKeyRow& row : rows) {
     bindings.AddBinding(category, TString(row.mTopic), TString(row.mName), TKeyBindingAction(row.mAction), row.mKey,

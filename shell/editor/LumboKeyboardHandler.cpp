@@ -1,6 +1,7 @@
 #include "shell/editor/LumboKeyboardHandler.h"
 
 #include "app/keyboard/KeyboardBindings.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/keyboard/PianoKeys.h"
 #include "app/windows/Window.h"
 #include "base/threads/ThreadManager.h"
@@ -25,15 +26,13 @@
 
 namespace {
 
-constexpr int32_t kKeyEscape = 91;
-constexpr int32_t kKeyReturn = 104;
-
 bool IsPlainKey(const TKeyboardKey& key, int32_t code) { return key.KeyCode() == code && key.Modifiers() == 0; }
 
 // Escape while a sample is read: the press only claims the key, the release stops the read.
 bool KeyboardHandlerCancelsSampleRead(const TKeyboardKey& key, int released) {
   TFileHandler* files = TFileHandler::Instance();
-  if (!IsPlainKey(key, kKeyEscape) || !files || !(files->IsPrehearingSample() || files->IsLoadingSample())) {
+  if (!IsPlainKey(key, key_code::kEscape) || !files ||
+      !(files->IsPrehearingSample() || files->IsLoadingSample())) {
     return false;
   }
   if (released) {
@@ -69,12 +68,12 @@ bool KeyboardHandlerDrivesRecorder(const TKeyboardKey& key, int released, bool& 
     return false;
   }
   const TPtr<TSampleRecordDialog> keep = recorder;
-  if (IsPlainKey(key, kKeyEscape)) {
+  if (IsPlainKey(key, key_code::kEscape)) {
     handled = true;
     if (released) {
       recorder->HandleEscape();
     }
-  } else if (IsPlainKey(key, kKeyReturn)) {
+  } else if (IsPlainKey(key, key_code::kReturn)) {
     handled = true;
     if (!released) {
       recorder->ToggleRecording();
@@ -85,7 +84,7 @@ bool KeyboardHandlerDrivesRecorder(const TKeyboardKey& key, int released, bool& 
 
 bool KeyboardHandlerClosesColorPicker(const TKeyboardKey& key, int released) {
   TColorPickerWindow* picker = TColorPickerWindow::Instance();
-  if (!picker || !picker->IsOpen() || !IsPlainKey(key, kKeyEscape)) {
+  if (!picker || !picker->IsOpen() || !IsPlainKey(key, key_code::kEscape)) {
     return false;
   }
   if (released) {

@@ -15,7 +15,10 @@
 #include "base/crash/CrashHandling.h"
 #include "base/desktop/Shell.h"
 #include "base/desktop/StatusMessages.h"
+#include "base/files/Path.h"
+#include "base/folders/KnownFolders.h"
 #include "base/globals/GlobalStorage.h"
+#include "base/text/Formatting.h"
 #include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -117,6 +120,17 @@ uint32_t HostKeyboardWorkaroundFlagsFor(const TString& programFileName, const TS
     return kHostKeyboardHookEvents;
   }
   return 0;
+}
+
+int32_t THostKeyboardWorkarounds::Store(const TString& vendor) {
+  const TString program = ExtractFileName(ModuleFilePath(false));
+  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, vendor);
+  if (flags & kHostKeyboardHookEvents) {
+    WriteLogEntry(TString(mLogCategory),
+                  FormatWithString(TString(u"Enabled HookKeysboardEvents workaround for %s"), program));
+  }
+  mFlags.store(static_cast<int32_t>(flags), std::memory_order_release);
+  return static_cast<int32_t>(flags);
 }
 
 // ---- frame pacing

@@ -38,8 +38,10 @@
 #include "base/values/Point.h"
 #include "shell/instance/AudioPluginShell.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class THostRunLoop;
 class TString;
@@ -53,6 +55,36 @@ constexpr uint32_t kHostKeyboardHookEvents = 1;
 // when the file name starts with "SONAR" or "ORION" or the vendor is "MAGIX", letter case
 // ignored.
 uint32_t HostKeyboardWorkaroundFlagsFor(const TString& programFileName, const TString& vendor);
+
+// The workaround bits of the host this process runs in, worked out once for each plug-in face
+// (and again after Forget) from the program's file name and the host's vendor, the hook logged
+// under the face's log category. Any thread.
+class THostKeyboardWorkarounds {
+public:
+  explicit constexpr THostKeyboardWorkarounds(const char16_t* logCategory) : mLogCategory(logCategory) {}
+
+  // vendor() answers the host's vendor text; it is asked only while the bits are not known.
+  template <class TVendor>
+  int32_t Flags(const TVendor& vendor) {
+    const int32_t known = mFlags.load(std::memory_order_acquire);
+    if (known >= 0) {
+      return known;
+    }
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (mFlags.load(std::memory_order_acquire) >= 0) {
+      return mFlags.load(std::memory_order_acquire);
+    }
+    return Store(vendor());
+  }
+  void Forget() { mFlags.store(-1, std::memory_order_release); }
+
+private:
+  int32_t Store(const TString& vendor);
+
+  std::atomic<int32_t> mFlags{-1};
+  std::mutex mLock;
+  const char16_t* mLogCategory;
+};
 
 // Paces the editor frames and counts the idle frames among them.
 class TPluginEditorFramePacer {

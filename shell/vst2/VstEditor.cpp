@@ -17,9 +17,8 @@ namespace {
 
 constexpr int kVstEditorVendorTextSize = 64;
 
-// -1 until worked out; the VST3 editor keeps a copy of its own.
-std::atomic<int32_t> gVstEditorWorkaroundFlags{-1};
-std::mutex gVstEditorWorkaroundLock;
+// The VST3 editor keeps its own.
+THostKeyboardWorkarounds gVstEditorWorkarounds(u"VST Shell");
 
 int16_t VstEditorRectSide(int32_t value) {
   return static_cast<int16_t>(std::clamp<int32_t>(value, 0, std::numeric_limits<int16_t>::max()));
@@ -106,27 +105,12 @@ void TVstEditor::RunTimerFrame(void* editor) {
 }
 
 int32_t TVstEditor::HostKeyboardWorkaroundFlags() {
-  const int32_t known = gVstEditorWorkaroundFlags.load(std::memory_order_acquire);
-  if (known >= 0) {
-    return known;
-  }
-  const std::lock_guard<std::mutex> lock(gVstEditorWorkaroundLock);
-  if (gVstEditorWorkaroundFlags.load(std::memory_order_acquire) >= 0) {
-    return gVstEditorWorkaroundFlags.load(std::memory_order_acquire);
-  }
-  const TString program = ExtractFileName(ModuleFilePath(false));
-  char vendor[kVstEditorVendorTextSize + 1] = {};
-  mpEffect->hostCallback(audioMasterGetVendorString, 0, 0, vendor);
-  vendor[kVstEditorVendorTextSize] = 0;
-  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, ReadVstText(vendor, kVstEditorVendorTextSize));
-  if (flags & kHostKeyboardHookEvents) {
-    WriteLogEntry(TString(u"VST Shell"),
-                  FormatWithString(TString(u"Enabled HookKeysboardEvents workaround for %s"), program));
-  }
-  gVstEditorWorkaroundFlags.store(static_cast<int32_t>(flags), std::memory_order_release);
-  return static_cast<int32_t>(flags);
+  return gVstEditorWorkarounds.Flags([this] {
+    char vendor[kVstEditorVendorTextSize + 1] = {};
+    mpEffect->hostCallback(audioMasterGetVendorString, 0, 0, vendor);
+    vendor[kVstEditorVendorTextSize] = 0;
+    return ReadVstText(vendor, kVstEditorVendorTextSize);
+  });
 }
 
-void TVstEditor::ForgetHostKeyboardWorkaroundFlags() {
-  gVstEditorWorkaroundFlags.store(-1, std::memory_order_release);
-}
+void TVstEditor::ForgetHostKeyboardWorkaroundFlags() { gVstEditorWorkarounds.Forget(); }

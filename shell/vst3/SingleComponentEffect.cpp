@@ -99,28 +99,32 @@ uint32 PLUGIN_API TSingleComponentEffect::addRef() { return EditControllerEx1::a
 
 uint32 PLUGIN_API TSingleComponentEffect::release() { return EditControllerEx1::release(); }
 
-AudioBus* TSingleComponentEffect::AddAudioInput(const TChar* name, SpeakerArrangement arrangement) {
-  auto* bus = new AudioBus(name, kMain, BusInfo::kDefaultActive, arrangement);
-  mAudioInputs.push_back(IPtr<Vst::Bus>(bus, false));
+namespace {
+
+// A main bus, active by default, added to the list, which owns it.
+template <class TBus, class TShape>
+TBus* AddMainBus(BusList& list, const TChar* name, TShape shape) {
+  auto* bus = new TBus(name, kMain, BusInfo::kDefaultActive, shape);
+  list.push_back(IPtr<Vst::Bus>(bus, false));
   return bus;
+}
+
+}  // namespace
+
+AudioBus* TSingleComponentEffect::AddAudioInput(const TChar* name, SpeakerArrangement arrangement) {
+  return AddMainBus<AudioBus>(mAudioInputs, name, arrangement);
 }
 
 AudioBus* TSingleComponentEffect::AddAudioOutput(const TChar* name, SpeakerArrangement arrangement) {
-  auto* bus = new AudioBus(name, kMain, BusInfo::kDefaultActive, arrangement);
-  mAudioOutputs.push_back(IPtr<Vst::Bus>(bus, false));
-  return bus;
+  return AddMainBus<AudioBus>(mAudioOutputs, name, arrangement);
 }
 
 EventBus* TSingleComponentEffect::AddEventInput(const TChar* name, int32 channels) {
-  auto* bus = new EventBus(name, kMain, BusInfo::kDefaultActive, channels);
-  mEventInputs.push_back(IPtr<Vst::Bus>(bus, false));
-  return bus;
+  return AddMainBus<EventBus>(mEventInputs, name, channels);
 }
 
 EventBus* TSingleComponentEffect::AddEventOutput(const TChar* name, int32 channels) {
-  auto* bus = new EventBus(name, kMain, BusInfo::kDefaultActive, channels);
-  mEventOutputs.push_back(IPtr<Vst::Bus>(bus, false));
-  return bus;
+  return AddMainBus<EventBus>(mEventOutputs, name, channels);
 }
 
 void TSingleComponentEffect::KeepBuses(BusList& list, int32 count) {

@@ -19,9 +19,8 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// -1 until worked out; the VST 2.4 editor keeps a copy of its own.
-std::atomic<int32_t> gVst3EditorWorkaroundFlags{-1};
-std::mutex gVst3EditorWorkaroundLock;
+// The VST 2.4 editor keeps its own.
+THostKeyboardWorkarounds gVst3EditorWorkarounds(u"VST3 Shell");
 
 void Vst3EditorLog(const char16_t* text) { WriteLogEntry(TString(u"VST3 Shell"), TString(text)); }
 
@@ -213,22 +212,7 @@ void TVst3PluginShell::TPluginEditor::RunTimerFrame(void* editor) {
 }
 
 int32_t TVst3PluginShell::TPluginEditor::HostKeyboardWorkaroundFlags() {
-  const int32_t known = gVst3EditorWorkaroundFlags.load(std::memory_order_acquire);
-  if (known >= 0) {
-    return known;
-  }
-  const std::lock_guard<std::mutex> lock(gVst3EditorWorkaroundLock);
-  if (gVst3EditorWorkaroundFlags.load(std::memory_order_acquire) >= 0) {
-    return gVst3EditorWorkaroundFlags.load(std::memory_order_acquire);
-  }
-  const TString program = ExtractFileName(ModuleFilePath(false));
-  const uint32_t flags = HostKeyboardWorkaroundFlagsFor(program, mpShell->HostName());
-  if (flags & kHostKeyboardHookEvents) {
-    WriteLogEntry(TString(u"VST3 Shell"),
-                  FormatWithString(TString(u"Enabled HookKeysboardEvents workaround for %s"), program));
-  }
-  gVst3EditorWorkaroundFlags.store(static_cast<int32_t>(flags), std::memory_order_release);
-  return static_cast<int32_t>(flags);
+  return gVst3EditorWorkarounds.Flags([this] { return mpShell->HostName(); });
 }
 
 // The shell's members that reach its editor view are built beside the view.

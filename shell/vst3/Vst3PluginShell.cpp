@@ -523,6 +523,10 @@ void TVst3PluginShell::AddControllerMidi(uint8 controller, ParamValue value, int
   } else {
     event.midiCCOut.value = static_cast<int8>(Vst3ScaledValue(value, 127));
   }
+  AddMidiInputEvent(event);
+}
+
+void TVst3PluginShell::AddMidiInputEvent(const Event& event) {
   uint8_t status = 0;
   uint8_t data1 = 0;
   uint8_t data2 = 0;
@@ -655,17 +659,7 @@ void TVst3PluginShell::ReadInputEvents(IEventList* events) {
     if (events->getEvent(index, event) != kResultOk) {
       continue;
     }
-    uint8_t status = 0;
-    uint8_t data1 = 0;
-    uint8_t data2 = 0;
-    int32_t offset = 0;
-    if (!Vst3EventToMidi(event, status, data1, data2, offset)) {
-      continue;
-    }
-    if (static_cast<int>(mMidiInput.size()) == kMidiChunk) {
-      FlushMidiInput();
-    }
-    mMidiInput.push_back(MakeHostMidiEvent(this, status, data1, data2, offset));
+    AddMidiInputEvent(event);
   }
   FlushMidiInput();
 }

@@ -230,6 +230,9 @@ private:
   void AddMidiParameterChange(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value, Steinberg::int32 offset);
   void AddControllerMidi(Steinberg::uint8 controller, Steinberg::Vst::ParamValue value, Steinberg::int32 offset,
                          bool pitchBend);
+  // The host's event as MIDI for the engine (nothing for one that is none), the block handed on
+  // first when it is full.
+  void AddMidiInputEvent(const Steinberg::Vst::Event& event);
   void FlushMidiInput();
   void PostTimedChange(TCommand* command, Steinberg::int32 offset);
   void ReadInputEvents(Steinberg::Vst::IEventList* events);

@@ -111,11 +111,15 @@ void TBitmap::ReleaseImage() {
   mImage = nullptr;
 }
 
-void TBitmap::Load() {
+TGraphPort* TBitmap::BeginLoad() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ReleaseImage();
   mScaled = true;
-  TGraphPort* port = TGraphPort::Instance();
+  return TGraphPort::Instance();
+}
+
+void TBitmap::Load() {
+  TGraphPort* port = BeginLoad();
   if (!port) {
     return;
   }
@@ -316,10 +320,7 @@ TCustomBitmap::TCustomBitmap(const TPointT<int>& size) : TBitmap(TNoFileTag{}), 
 TPointT<int> TCustomBitmap::Size() { return mSize; }
 
 void TCustomBitmap::Load() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  ReleaseImage();
-  mScaled = true;
-  TGraphPort* port = TGraphPort::Instance();
+  TGraphPort* port = BeginLoad();
   if (!port) {
     return;
   }

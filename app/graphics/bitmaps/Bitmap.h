@@ -38,6 +38,7 @@
 
 #include <functional>
 
+class TGraphPort;
 class TSurface;
 
 class TBitmap : public TReferenceCountable, public TWeakReferenceable {
@@ -88,6 +89,9 @@ protected:
   void ForgetLostImage();
   // The lost callback of this bitmap's surfaces.
   std::function<void()> LostCallback();
+  // A load's first step: the image dropped, the bitmap scaled again; the graph port to load
+  // through, null when there is none (then nothing is loaded). GUI thread only.
+  TGraphPort* BeginLoad();
 
   TString mFileName;
   bool mColorKeyEnabled = false;

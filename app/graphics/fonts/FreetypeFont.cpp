@@ -236,22 +236,21 @@ FT_Face TFreetypeFont::TryFallback(const TFontFaceKey& key, const TFontFileLocat
                                      key.mFamilyName, key.mPostScriptName));
   FT_Face face = nullptr;
   TFaceRequest request = mRequest;
-  try {
+  const auto load = [&] {
     if (location) {
       LoadFace(face, location->mPath, location->mFaceIndex, request);
     } else {
       ResolveAndLoadFace(face, key.mFamilyName, key.mPostScriptName, request);
     }
+  };
+  try {
+    load();
   } catch (const TReadableException&) {
     face = nullptr;
     request.mBold = key.mBold;
     request.mItalic = key.mItalic;
     try {
-      if (location) {
-        LoadFace(face, location->mPath, location->mFaceIndex, request);
-      } else {
-        ResolveAndLoadFace(face, key.mFamilyName, key.mPostScriptName, request);
-      }
+      load();
     } catch (const TReadableException&) {
       face = nullptr;
     }

@@ -519,11 +519,7 @@ bool TX11SystemClipboard::IsFormatAvailable(TSystemClipboardFormat format) {
   if (!EnsureWindow()) {
     return false;
   }
-  Window owner = None;
-  {
-    const TClipboardLock lock(TX11Display::Lock());
-    owner = XGetSelectionOwner(mDisplay, mClipboard);
-  }
+  const Window owner = SelectionOwner();
   if (owner == mWindow) {
     return mOwnsSelection && mContent && mOwnFormat == format;
   }
@@ -531,6 +527,11 @@ bool TX11SystemClipboard::IsFormatAvailable(TSystemClipboardFormat format) {
     return false;
   }
   return OfferedTargetFor(format) != None;
+}
+
+Window TX11SystemClipboard::SelectionOwner() {
+  const TClipboardLock lock(TX11Display::Lock());
+  return XGetSelectionOwner(mDisplay, mClipboard);
 }
 
 Atom TX11SystemClipboard::OfferedTargetFor(TSystemClipboardFormat format) {
@@ -547,11 +548,7 @@ bool TX11SystemClipboard::Read(TSystemClipboardFormat format, std::vector<uint8_
   if (!EnsureWindow()) {
     return false;
   }
-  Window owner = None;
-  {
-    const TClipboardLock lock(TX11Display::Lock());
-    owner = XGetSelectionOwner(mDisplay, mClipboard);
-  }
+  const Window owner = SelectionOwner();
   if (owner == mWindow) {
     // Our own content (another instance of this process exported it): no round trip.
     if (!mOwnsSelection || !mContent || mOwnFormat != format) {

@@ -90,6 +90,8 @@ private:
   std::vector<Atom> TargetsFor(TSystemClipboardFormat format) const;
   // The first target of the format that the owner offers; None when it offers none.
   Atom OfferedTargetFor(TSystemClipboardFormat format);
+  // The clipboard selection's owner now (None: nobody), asked under the display's lock.
+  Window SelectionOwner();
   void Log(const char16_t* text) const;
 
   Display* mDisplay;

@@ -53,6 +53,19 @@ int32_t X11Modifiers(unsigned state) {
 // The depth of the quit requests from close commands of the main window.
 int gX11QuitRequestDepth = 0;
 
+// The instances that have a window, each once, in the order of their first windows.
+template <class TWindows>
+std::vector<int32_t> InstancesWithWindows(const TWindows& windows) {
+  std::vector<int32_t> instances;
+  for (const auto& [handle, window] : windows) {
+    const int32_t index = window->GlobalStorageIndex();
+    if (std::find(instances.begin(), instances.end(), index) == instances.end()) {
+      instances.push_back(index);
+    }
+  }
+  return instances;
+}
+
 }  // namespace
 
 void TX11WindowSystem::Translate(XEvent& event) {
@@ -530,28 +543,14 @@ void TX11WindowSystem::TranslateProperty(TX11Window& window, XPropertyEvent& eve
 
 void TX11WindowSystem::SendKeyboardLanguageChanged() {
   // Every instance with a window hears it once, under its own instance.
-  std::vector<int32_t> instances;
-  for (const auto& [handle, window] : mWindows) {
-    const int32_t index = window->GlobalStorageIndex();
-    if (std::find(instances.begin(), instances.end(), index) == instances.end()) {
-      instances.push_back(index);
-    }
-  }
-  for (const int32_t index : instances) {
+  for (const int32_t index : InstancesWithWindows(mWindows)) {
     const TGlobalStorageScope instance(index);
     X11SendToQueue(new TKeyboardLanguageChangedEvent());
   }
 }
 
 void TX11WindowSystem::SendScreenChanged() {
-  std::vector<int32_t> instances;
-  for (const auto& [handle, window] : mWindows) {
-    const int32_t index = window->GlobalStorageIndex();
-    if (std::find(instances.begin(), instances.end(), index) == instances.end()) {
-      instances.push_back(index);
-    }
-  }
-  for (const int32_t index : instances) {
+  for (const int32_t index : InstancesWithWindows(mWindows)) {
     const TGlobalStorageScope instance(index);
     TUiScale::ForgetCachedSystemDpi();
     if (TGraphPort* port = TGraphPort::Instance()) {

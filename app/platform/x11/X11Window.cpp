@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -45,6 +46,21 @@ constexpr unsigned long kX11MotifFuncResize = 2, kX11MotifFuncMove = 4, kX11Moti
                         kX11MotifFuncMaximize = 16, kX11MotifFuncClose = 32;
 constexpr unsigned long kX11MotifDecorBorder = 2, kX11MotifDecorResize = 4, kX11MotifDecorTitle = 8,
                         kX11MotifDecorMenu = 16, kX11MotifDecorMinimize = 32, kX11MotifDecorMaximize = 64;
+
+// A client message about the window to the window manager, sent as it asks for them: to the
+// root window, for the redirect and notify masks; its data the longs given, in order.
+void SendWindowManagerMessage(Display* display, Window window, Atom type, std::initializer_list<long> data) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  int index = 0;
+  for (const long value : data) {
+    event.xclient.data.l[index++] = value;
+  }
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
 
 }  // namespace
 
@@ -224,16 +240,8 @@ void TX11Window::SendNetWmState(bool add, Atom first, Atom second) {
     }
     return;
   }
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = mWindow;
-  event.xclient.message_type = mSystem.Atoms().mNetWmState;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = add ? 1 : 0;
-  event.xclient.data.l[1] = static_cast<long>(first);
-  event.xclient.data.l[2] = static_cast<long>(second);
-  event.xclient.data.l[3] = 1;
-  XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  SendWindowManagerMessage(mDisplay, mWindow, mSystem.Atoms().mNetWmState,
+                           {add ? 1 : 0, static_cast<long>(first), static_cast<long>(second), 1});
 }
 
 bool TX11Window::IsShown() const { return mWindow && ((mShown && mVisible && !mIconic) || mForceVisible); }
@@ -517,14 +525,7 @@ void TX11Window::Activate() {
   }
   // Ask the window manager (nothing happens without one), then take the focus ourselves when
   // the server lets us (the window must be viewable).
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = mWindow;
-  event.xclient.message_type = mSystem.Atoms().mNetActiveWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  SendWindowManagerMessage(mDisplay, mWindow, mSystem.Atoms().mNetActiveWindow, {1, CurrentTime});
   if (mFocusTarget) {
     TX11WindowSystem::TErrorTrap trap(mDisplay);
     XSetInputFocus(mDisplay, mFocusTarget, RevertToParent, CurrentTime);

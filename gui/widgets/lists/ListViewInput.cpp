@@ -4,6 +4,7 @@
 
 #include "app/application/TimerDispatcher.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
@@ -16,17 +17,6 @@
 namespace {
 
 // Key codes.
-constexpr int kListKeyEscape = 91;
-constexpr int kListKeyTab = 92;
-constexpr int kListKeyUp = 93;
-constexpr int kListKeyDown = 94;
-constexpr int kListKeyLeft = 95;
-constexpr int kListKeyRight = 96;
-constexpr int kListKeyPrior = 97;
-constexpr int kListKeyNext = 98;
-constexpr int kListKeyHome = 99;
-constexpr int kListKeyEnd = 100;
-constexpr int kListKeyReturn = 104;
 
 constexpr int kListAutoScrollMs = 120;
 
@@ -40,9 +30,9 @@ bool TListView::OnSearchFieldKey(const TKeyboardKey& key, int released, int repe
   }
   const int modifiers = key.Modifiers();
   const int code = key.KeyCode();
-  if (modifiers == 0 && (code == kListKeyReturn || code == kListKeyEscape)) {
+  if (modifiers == 0 && (code == key_code::kReturn || code == key_code::kEscape)) {
     const TPtr<TView> keep = this;
-    if (code == kListKeyReturn) {
+    if (code == key_code::kReturn) {
       mSearchField->EndEditing();
     } else {
       mSearchField->CancelEditing();
@@ -53,7 +43,7 @@ bool TListView::OnSearchFieldKey(const TKeyboardKey& key, int released, int repe
     }
     return true;
   }
-  if (code == kListKeyTab && (modifiers == 0 || modifiers == TKeyboardKey::kShiftModifier)) {
+  if (code == key_code::kTab && (modifiers == 0 || modifiers == TKeyboardKey::kShiftModifier)) {
     TakeFocus();
     if (mSelection.empty() && ItemCount() > 0) {
       SelectTopRow();
@@ -75,8 +65,8 @@ bool TListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   }
   const int modifiers = key.Modifiers();
   const int code = key.KeyCode();
-  if ((modifiers == 0 || modifiers == TKeyboardKey::kShiftModifier) && code == kListKeyTab && IsSearchFieldVisible() &&
-      !repeat) {
+  if ((modifiers == 0 || modifiers == TKeyboardKey::kShiftModifier) && code == key_code::kTab &&
+      IsSearchFieldVisible() && !repeat) {
     mSearchField->BeginEditing();
     return true;
   }
@@ -89,28 +79,28 @@ bool TListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
     return false;
   }
   switch (code) {
-    case kListKeyUp:
+    case key_code::kUp:
       MoveCursor(kUp, extend);
       return true;
-    case kListKeyDown:
+    case key_code::kDown:
       MoveCursor(kDown, extend);
       return true;
-    case kListKeyPrior:
+    case key_code::kPrior:
       MoveCursor(kPageUp, extend);
       return true;
-    case kListKeyNext:
+    case key_code::kNext:
       MoveCursor(kPageDown, extend);
       return true;
-    case kListKeyHome:
+    case key_code::kHome:
       MoveCursor(kHome, extend);
       return true;
-    case kListKeyEnd:
+    case key_code::kEnd:
       MoveCursor(kEnd, extend);
       return true;
-    case kListKeyLeft:
-    case kListKeyRight:
+    case key_code::kLeft:
+    case key_code::kRight:
       return true;
-    case kListKeyReturn:
+    case key_code::kReturn:
       if (mSelection.empty()) {
         return false;
       }

@@ -5,6 +5,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
@@ -15,9 +16,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kNodeListKeyLeft = 95;
-constexpr int kNodeListKeyRight = 96;
 
 TRecolorableBitmap* NodeListIcon(const char16_t* file) {
   TBitmapCache* cache = TBitmapCache::Instance();
@@ -410,11 +408,11 @@ bool TNodeListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat)
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!released && key.Modifiers() == 0 && SelectedNode()) {
     const TPtr<TView> keep = this;
-    if (key.KeyCode() == kNodeListKeyLeft) {
+    if (key.KeyCode() == key_code::kLeft) {
       CollapseSelectedNode();
       return true;
     }
-    if (key.KeyCode() == kNodeListKeyRight) {
+    if (key.KeyCode() == key_code::kRight) {
       ExpandSelectedNode();
       return true;
     }

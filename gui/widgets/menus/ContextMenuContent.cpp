@@ -6,6 +6,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
@@ -19,13 +20,6 @@
 
 namespace {
 
-constexpr int kContextMenuKeyEscape = 91;
-constexpr int kContextMenuKeyUp = 93;
-constexpr int kContextMenuKeyDown = 94;
-constexpr int kContextMenuKeyLeft = 95;
-constexpr int kContextMenuKeyRight = 96;
-constexpr int kContextMenuKeyEnter = 71;
-constexpr int kContextMenuKeyReturn = 104;
 constexpr int kContextMenuCheckColumn = 22;
 constexpr int kContextMenuHoverTimerMs = 100;
 
@@ -321,29 +315,29 @@ bool TContextMenuScrollableContentView::HandleKey(const TKeyboardKey& key, int r
   TContextMenuMainFrameView* frame = mFrame.Get();
   const TPtr<TView> keep = this;
   switch (key.KeyCode()) {
-    case kContextMenuKeyReturn:
-    case kContextMenuKeyEnter:
+    case key_code::kReturn:
+    case key_code::kNumpadEnter:
       if (!repeat && frame && IsEnabledEntry(mHighlighted)) {
         frame->Choose(mHighlighted);
       }
       return true;
-    case kContextMenuKeyEscape:
+    case key_code::kEscape:
       if (!repeat && frame) {
         frame->Close();
       }
       return true;
-    case kContextMenuKeyUp:
+    case key_code::kUp:
       MoveHighlight(-1);
       return true;
-    case kContextMenuKeyDown:
+    case key_code::kDown:
       MoveHighlight(1);
       return true;
-    case kContextMenuKeyLeft:
+    case key_code::kLeft:
       if (frame && frame->ParentMenu()) {
         frame->Close();
       }
       return true;
-    case kContextMenuKeyRight:
+    case key_code::kRight:
       if (frame && IsEnabledEntry(mHighlighted) && mEntries[size_t(mHighlighted)]->HasSubEntries()) {
         frame->OpenSubMenu(mHighlighted);
         mPending = -1;

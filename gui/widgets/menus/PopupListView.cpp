@@ -1,6 +1,7 @@
 #include "gui/widgets/menus/PopupListView.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Window.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
@@ -9,9 +10,6 @@
 
 namespace {
 
-constexpr int kPopupListKeyEscape = 91;
-constexpr int kPopupListKeyReturn = 104;
-constexpr int kPopupListKeyEnter = 71;
 // The theme's value-box colours, as the list's background and text colour indices.
 constexpr int kPopupListBackIndex = 20;
 constexpr int kPopupListFontIndex = 21;
@@ -104,11 +102,11 @@ bool TPopupListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!released && key.Modifiers() == 0) {
     const TPtr<TView> keep = this;
-    if (key.KeyCode() == kPopupListKeyEscape) {
+    if (key.KeyCode() == key_code::kEscape) {
       CloseWindow();
       return true;
     }
-    if (key.KeyCode() == kPopupListKeyReturn || key.KeyCode() == kPopupListKeyEnter) {
+    if (key.KeyCode() == key_code::kReturn || key.KeyCode() == key_code::kNumpadEnter) {
       ChooseSelected(0);
       CloseWindow();
       return true;

@@ -3,6 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/widgets/buttons/Button.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr int kPanelKeyEscape = 91;
-constexpr int kPanelKeyTab = 92;
-constexpr int kPanelKeyReturn = 104;
 constexpr int kPanelRackStyle = 12;
 constexpr int kPanelBoxStyle = 2;
 
@@ -139,7 +137,7 @@ bool TFindAndReplacePanel::IsEditing() const {
 bool TFindAndReplacePanel::HandleBoxKey(int box, const TKeyboardKey& key, bool released) {
   const int code = key.KeyCode();
   const int modifiers = key.Modifiers();
-  if (code == kPanelKeyReturn && modifiers == 0) {
+  if (code == key_code::kReturn && modifiers == 0) {
     if (!released) {
       if (TMultilineTextField* field = mField.Get()) {
         if (box == 0) {
@@ -151,14 +149,14 @@ bool TFindAndReplacePanel::HandleBoxKey(int box, const TKeyboardKey& key, bool r
     }
     return true;
   }
-  if (code == kPanelKeyTab && (modifiers == 0 || modifiers == TKeyboardKey::kShiftModifier)) {
+  if (code == key_code::kTab && (modifiers == 0 || modifiers == TKeyboardKey::kShiftModifier)) {
     // Both directions go to the other box: there are only two.
     if (!released) {
       (mFindBox->IsEditing() ? mReplaceBox : mFindBox)->BeginEditing();
     }
     return true;
   }
-  if (code == kPanelKeyEscape && modifiers == 0) {
+  if (code == key_code::kEscape && modifiers == 0) {
     if (!released) {
       Close();
     }

@@ -6,6 +6,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/clipboard/Clipboards.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/text/CharacterClasses.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
@@ -18,24 +19,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int kKeyNumpadEnter = 71;
-constexpr int kKeyF3 = 74;
-constexpr int kKeyEscape = 91;
-constexpr int kKeyTab = 92;
-constexpr int kKeyUp = 93;
-constexpr int kKeyDown = 94;
-constexpr int kKeyLeft = 95;
-constexpr int kKeyRight = 96;
-constexpr int kKeyPrior = 97;
-constexpr int kKeyNext = 98;
-constexpr int kKeyHome = 99;
-constexpr int kKeyEnd = 100;
-constexpr int kKeyDelete = 102;
-constexpr int kKeyBack = 103;
-constexpr int kKeyReturn = 104;
-// Codes above it are the function, editing and navigation keys.
-constexpr int kLastTypingKeyCode = 69;
 
 constexpr int kShift = TKeyboardKey::kShiftModifier;
 constexpr int kControl = TKeyboardKey::kControlModifier;
@@ -148,11 +131,11 @@ bool TMultilineTextField::HandleShortcutKey(const TKeyboardKey& key, bool repeat
   const int code = key.KeyCode();
   const int modifiers = key.Modifiers();
   const bool find = FindAndReplaceEnabled;
-  if (code == kKeyF3 && find && modifiers == 0) {
+  if (code == key_code::F(3) && find && modifiers == 0) {
     FindNext();
     return true;
   }
-  if (code == kKeyF3 && find && modifiers == kShift) {
+  if (code == key_code::F(3) && find && modifiers == kShift) {
     FindPrevious();
     return true;
   }
@@ -163,7 +146,7 @@ bool TMultilineTextField::HandleShortcutKey(const TKeyboardKey& key, bool repeat
   if (HandleShortcutKeyFirst(key, repeat) || !alive) {
     return true;
   }
-  if (code == kKeyBack) {
+  if (code == key_code::kBack) {
     if (HasSelection()) {
       DeleteSelection();
     } else if (ParagraphCount() > 0 && mCursor.Character > 0) {
@@ -179,7 +162,7 @@ bool TMultilineTextField::HandleShortcutKey(const TKeyboardKey& key, bool repeat
     }
     return true;
   }
-  if (code == kKeyDelete) {
+  if (code == key_code::kDelete) {
     if (HasSelection()) {
       DeleteSelection();
     } else if (ParagraphCount() > 0 && mCursor.Character < ParagraphText(mCursor.Paragraph).Length()) {
@@ -191,11 +174,11 @@ bool TMultilineTextField::HandleShortcutKey(const TKeyboardKey& key, bool repeat
     }
     return true;
   }
-  if (code == kKeyF3 && find && modifiers == kControl) {
+  if (code == key_code::F(3) && find && modifiers == kControl) {
     FindNextFromSelection();
     return true;
   }
-  if (code == kKeyF3 && find && modifiers == (kControl | kShift)) {
+  if (code == key_code::F(3) && find && modifiers == (kControl | kShift)) {
     FindPreviousFromSelection();
     return true;
   }
@@ -340,9 +323,9 @@ bool TMultilineTextField::HandleNavigationKey(const TKeyboardKey& key, bool repe
   };
   std::optional<TTextPosition> target;
   switch (code) {
-    case kKeyUp:
-    case kKeyDown: {
-      const bool up = code == kKeyUp;
+    case key_code::kUp:
+    case key_code::kDown: {
+      const bool up = code == key_code::kUp;
       if (modifiers == kControl) {
         const int top = TopVisualLine();
         const int cursorLine = CursorVisualLine();
@@ -358,7 +341,7 @@ bool TMultilineTextField::HandleNavigationKey(const TKeyboardKey& key, bool repe
       }
       break;
     }
-    case kKeyLeft:
+    case key_code::kLeft:
       if (modifiers == 0) {
         target = HasSelection() ? SelectionStart() : characterBack(mCursor);
       } else if (modifiers == kShift) {
@@ -367,7 +350,7 @@ bool TMultilineTextField::HandleNavigationKey(const TKeyboardKey& key, bool repe
         target = PreviousWordPosition(mCursor);
       }
       break;
-    case kKeyRight:
+    case key_code::kRight:
       if (modifiers == 0) {
         target = HasSelection() ? SelectionEnd() : characterOn(mCursor);
       } else if (modifiers == kShift) {
@@ -376,16 +359,16 @@ bool TMultilineTextField::HandleNavigationKey(const TKeyboardKey& key, bool repe
         target = NextWordPosition(mCursor);
       }
       break;
-    case kKeyPrior:
-    case kKeyNext: {
+    case key_code::kPrior:
+    case key_code::kNext: {
       TTextPosition position = mCursor;
       for (int step = 0; step < mVisibleLineCount; ++step) {
-        position = code == kKeyPrior ? MoveUp(position) : MoveDown(position);
+        position = code == key_code::kPrior ? MoveUp(position) : MoveDown(position);
       }
       target = position;
       break;
     }
-    case kKeyHome:
+    case key_code::kHome:
       if (control) {
         SetCursorPosition({});
         SetTopVisualLine(0);
@@ -398,7 +381,7 @@ bool TMultilineTextField::HandleNavigationKey(const TKeyboardKey& key, bool repe
         target = mCursor == firstNonBlank ? TTextPosition{mCursor.Paragraph, lineStart} : firstNonBlank;
       }
       break;
-    case kKeyEnd:
+    case key_code::kEnd:
       if (control) {
         SetCursorPosition(EndOfParagraph(ParagraphCount() - 1));
         target = mCursor;
@@ -426,8 +409,8 @@ bool TMultilineTextField::HandleNavigationKey(const TKeyboardKey& key, bool repe
 bool TMultilineTextField::HandleTypingKey(const TKeyboardKey& key) {
   const int code = key.KeyCode();
   const int modifiers = key.Modifiers();
-  if (code > kLastTypingKeyCode || (modifiers & kControl) != 0) {
-    if (code != kKeyTab) {
+  if (code > key_code::kLastTypingKey || (modifiers & kControl) != 0) {
+    if (code != key_code::kTab) {
       return false;
     }
     if (mCursor.Paragraph != mAnchor.Paragraph) {
@@ -469,8 +452,8 @@ bool TMultilineTextField::HandleTypingKey(const TKeyboardKey& key) {
 
 bool TMultilineTextField::HandleEditingKey(const TKeyboardKey& key) {
   switch (key.KeyCode()) {
-    case kKeyReturn:
-    case kKeyNumpadEnter: {
+    case key_code::kReturn:
+    case key_code::kNumpadEnter: {
       const int indent = ParagraphCount() == 0
                              ? 0
                              : std::min(LeadingWhiteSpaceCount(ParagraphText(mCursor.Paragraph)), mCursor.Character);
@@ -495,10 +478,10 @@ bool TMultilineTextField::HandleEditingKey(const TKeyboardKey& key) {
       }
       return true;
     }
-    case kKeyEscape:
+    case key_code::kEscape:
       ReleaseFocus();
       return true;
-    case kKeyDelete:
+    case key_code::kDelete:
       EnsureParagraph();
       if (HasSelection()) {
         DeleteSelection();
@@ -509,7 +492,7 @@ bool TMultilineTextField::HandleEditingKey(const TKeyboardKey& key) {
         JoinParagraphs(mCursor.Paragraph, mCursor.Paragraph + 1);
       }
       return true;
-    case kKeyBack:
+    case key_code::kBack:
       EnsureParagraph();
       if (HasSelection()) {
         DeleteSelection();

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/text/TextField.h"
 
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/threads/ThreadManager.h"
 
 #include "app/clipboard/Clipboards.h"
@@ -12,17 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kTextFieldKeyTab = 92;
-constexpr int kTextFieldKeyLeft = 95;
-constexpr int kTextFieldKeyRight = 96;
-constexpr int kTextFieldKeyHome = 99;
-constexpr int kTextFieldKeyEnd = 100;
-constexpr int kTextFieldKeyDelete = 102;
-constexpr int kTextFieldKeyBack = 103;
-constexpr int kTextFieldKeyReturn = 104;
-constexpr int kTextFieldKeyNumpadEnter = 71;
-constexpr int kTextFieldKeyEscape = 91;
 
 }  // namespace
 
@@ -61,15 +51,15 @@ bool TTextField::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
              (character == u'z' &&
               modifiers == (TKeyboardKey::kControlModifier | TKeyboardKey::kShiftModifier))) {
     Redo();
-  } else if ((code == kTextFieldKeyReturn || code == kTextFieldKeyNumpadEnter) && modifiers == 0 && !repeat) {
+  } else if ((code == key_code::kReturn || code == key_code::kNumpadEnter) && modifiers == 0 && !repeat) {
     EndEditing();
     return true;
-  } else if (code == kTextFieldKeyEscape && modifiers == 0 && !repeat) {
+  } else if (code == key_code::kEscape && modifiers == 0 && !repeat) {
     CancelEditing();
     return true;
   } else {
     bool keep =
-        code >= kTextFieldKeyTab && code <= kTextFieldKeyEnd && (modifiers & TKeyboardKey::kShiftModifier);
+        code >= key_code::kTab && code <= key_code::kEnd && (modifiers & TKeyboardKey::kShiftModifier);
     RecordUndoState();
     TString text = mBuffer.Value();
     EditForKey(key, repeat, text, keep);
@@ -105,7 +95,7 @@ void TTextField::EditForKey(const TKeyboardKey& key, int repeat, TString& text, 
     mCaret = start;
     mAnchor = start;
   };
-  if (code == kTextFieldKeyLeft) {
+  if (code == key_code::kLeft) {
     if (control) {
       mCaret = std::max(text.WordBoundary(mCaret, true), 0);
     } else if (shift || !selection) {
@@ -114,7 +104,7 @@ void TTextField::EditForKey(const TKeyboardKey& key, int repeat, TString& text, 
       mCaret = start;
       mAnchor = start;
     }
-  } else if (code == kTextFieldKeyRight) {
+  } else if (code == key_code::kRight) {
     if (control) {
       mCaret = std::min(text.WordBoundary(mCaret, false), text.Length());
     } else if (shift || !selection) {
@@ -123,11 +113,11 @@ void TTextField::EditForKey(const TKeyboardKey& key, int repeat, TString& text, 
       mCaret = end;
       mAnchor = end;
     }
-  } else if (code == kTextFieldKeyHome) {
+  } else if (code == key_code::kHome) {
     mCaret = 0;
-  } else if (code == kTextFieldKeyEnd) {
+  } else if (code == key_code::kEnd) {
     mCaret = text.Length();
-  } else if (code == kTextFieldKeyDelete) {
+  } else if (code == key_code::kDelete) {
     if (skipRepeat) {
       keep = true;
     } else if (selection) {
@@ -136,7 +126,7 @@ void TTextField::EditForKey(const TKeyboardKey& key, int repeat, TString& text, 
       const int to = control ? std::min(text.WordBoundary(mCaret, false), text.Length()) : mCaret + 1;
       text.Erase(mCaret, std::max(to, mCaret + 1));
     }
-  } else if (code == kTextFieldKeyBack) {
+  } else if (code == key_code::kBack) {
     if (skipRepeat) {
       keep = true;
     } else if (selection) {
@@ -170,13 +160,13 @@ void TTextField::EditForKey(const TKeyboardKey& key, int repeat, TString& text, 
         deleteSelection();
       }
     }
-  } else if (((code >= 0 && code <= 69) || code == kTextFieldKeyTab) && (!control || alt)) {
+  } else if (((code >= 0 && code <= 69) || code == key_code::kTab) && (!control || alt)) {
     if ((mNumericOnly && !key.IsNumericKey()) || skipRepeat) {
       keep = true;
       return;
     }
     deleteSelection();
-    if (code == kTextFieldKeyTab) {
+    if (code == key_code::kTab) {
       text.Insert(mCaret, u"  ");
       if (!rightToLeft) {
         mCaret += 2;
