@@ -2,6 +2,7 @@
 
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -31,9 +32,6 @@ constexpr int kFolderDialogButtonWidth = 80;
 constexpr int kFolderDialogButtonHeight = 22;
 // The aligner's kind that spreads its children with equal gaps before, between and after.
 constexpr int kFolderDialogButtonSpread = 5;
-constexpr int kKeyReturn = 104;
-constexpr int kKeyNumpadEnter = 71;
-constexpr int kKeyEscape = 91;
 
 // Why a typed name is no plain entry name of the folder; empty when it is one.
 TString InvalidEntryNameText(const TString& name) {
@@ -72,12 +70,12 @@ void TFolderNameDialog::Build(const char16_t* title, const char16_t* confirmText
     const int modifiers = key.Modifiers();
     const bool plainOrControl = modifiers == 0 || modifiers == TKeyboardKey::kControlModifier;
     const int code = key.KeyCode();
-    if (!plainOrControl || (code != kKeyReturn && code != kKeyNumpadEnter && code != kKeyEscape)) {
+    if (!plainOrControl || (code != key_code::kReturn && code != key_code::kNumpadEnter && code != key_code::kEscape)) {
       return false;
     }
     if (!released && !repeat) {
       const TPtr<TWindow> keep = this;
-      const TAction action = code == kKeyEscape ? mEscapeAction : mDefaultAction;
+      const TAction action = code == key_code::kEscape ? mEscapeAction : mDefaultAction;
       if (action) {
         action();
       }

@@ -1,6 +1,7 @@
 #include "views/browser/OpenFileDialog.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -32,10 +33,6 @@
 
 namespace {
 
-constexpr int kOpenDialogKeyTab = 92;
-constexpr int kOpenDialogKeyReturn = 104;
-constexpr int kOpenDialogKeyNumpadEnter = 71;
-constexpr int kOpenDialogKeyEscape = 91;
 constexpr int kOpenDialogListWidth = 376;
 constexpr int kOpenDialogListHeight = 280;
 constexpr int kOpenDialogRowHeight = 14;
@@ -656,7 +653,7 @@ bool TOpenFileDialog::OnListKey(const TKeyboardKey& key, int released, int repea
   const TPtr<TWindow> keep = this;
   const int code = key.KeyCode();
   const bool press = IsPlainPress(released, repeat);
-  if (code == kOpenDialogKeyTab) {
+  if (code == key_code::kTab) {
     if (!mFileNameField) {
       return false;
     }
@@ -665,13 +662,13 @@ bool TOpenFileDialog::OnListKey(const TKeyboardKey& key, int released, int repea
     }
     return true;
   }
-  if (code == kOpenDialogKeyEscape) {
+  if (code == key_code::kEscape) {
     if (press) {
       Cancel();
     }
     return true;
   }
-  if (code == kOpenDialogKeyReturn || code == kOpenDialogKeyNumpadEnter) {
+  if (code == key_code::kReturn || code == key_code::kNumpadEnter) {
     if (press) {
       mMode == kChooseFolder ? Accept() : TakeSelectedRow();
     }
@@ -684,7 +681,7 @@ bool TOpenFileDialog::OnFileNameKey(const TKeyboardKey& key, int released, int r
   const TPtr<TWindow> keep = this;
   const int code = key.KeyCode();
   const bool press = IsPlainPress(released, repeat);
-  if (code == kOpenDialogKeyTab) {
+  if (code == key_code::kTab) {
     if (press) {
       mFileNameField->EndEditing();
       if (TFocusRootView* list = mMode == kChooseFolder ? static_cast<TFocusRootView*>(mDirectoryList.Get())
@@ -694,13 +691,13 @@ bool TOpenFileDialog::OnFileNameKey(const TKeyboardKey& key, int released, int r
     }
     return true;
   }
-  if (code == kOpenDialogKeyEscape) {
+  if (code == key_code::kEscape) {
     if (press) {
       Cancel();
     }
     return true;
   }
-  if (code == kOpenDialogKeyReturn || code == kOpenDialogKeyNumpadEnter) {
+  if (code == key_code::kReturn || code == key_code::kNumpadEnter) {
     if (press && !mFileName.Value().IsEmpty()) {
       Accept();
     }

@@ -2,6 +2,7 @@
 // row activation and drags, and the edit operations (insert, delete, duplicate, move to the other
 // layer, select all, sort) with the context menu that offers them.
 
+#include "app/keyboard/NamedKeyCodes.h"
 #include "views/instrument/SampleNavigatorListView.h"
 
 #include "app/application/MenuEntry.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr int kNavigatorListKeyInsert = 101;
 // A sample load that runs would land in a sample that moves: it stops first.
 void NavigatorListAbortSampleLoad() {
   if (TFileHandler* files = TFileHandler::Instance(); files && files->IsLoadingSample()) {
@@ -101,7 +101,7 @@ bool TSampleNavigatorListView::OnKeyDown(const TKeyboardKey& key, int released, 
   const int modifiers = key.Modifiers() & (TKeyboardKey::kShiftModifier | TKeyboardKey::kControlModifier |
                                            TKeyboardKey::kAltModifier);
   if (modifiers == 0) {
-    if (key.KeyCode() == kNavigatorListKeyInsert) {
+    if (key.KeyCode() == key_code::kInsert) {
       if (CanEditSampleList()) {
         InsertSampleAfterSelection();
       }

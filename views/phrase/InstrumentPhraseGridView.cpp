@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "app/keyboard/NamedKeyCodes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -39,19 +40,6 @@
 
 namespace {
 
-constexpr int kPhraseGridKeyTab = 92;
-constexpr int kPhraseGridKeyUp = 93;
-constexpr int kPhraseGridKeyDown = 94;
-constexpr int kPhraseGridKeyLeft = 95;
-constexpr int kPhraseGridKeyRight = 96;
-constexpr int kPhraseGridKeyPageUp = 97;
-constexpr int kPhraseGridKeyPageDown = 98;
-constexpr int kPhraseGridKeyHome = 99;
-constexpr int kPhraseGridKeyEnd = 100;
-constexpr int kPhraseGridKeyInsert = 101;
-constexpr int kPhraseGridKeyDelete = 102;
-constexpr int kPhraseGridKeyReturn = 104;
-constexpr int kPhraseGridKeyD = 14;
 constexpr int kPhraseGridEmptySlots = 12;
 constexpr int kPhraseGridRepeatedRelease = 0x10;
 constexpr int kPhraseGridMarkerWidth = 3;
@@ -722,18 +710,18 @@ TContextMenuEntries TInstrumentPhraseGridContentView::ContextMenuEntries() {
     };
   };
   const TContextMenuEntries entries = {
-      PhraseGridMenuEntry(u"Start/Stop Preview", kPhraseGridKeyReturn, 0, selected,
+      PhraseGridMenuEntry(u"Start/Stop Preview", key_code::kReturn, 0, selected,
                           run(&TInstrumentPhraseGridView::Preview)),
-      PhraseGridMenuEntry(u"Insert", kPhraseGridKeyInsert, 0, true,
+      PhraseGridMenuEntry(u"Insert", key_code::kInsert, 0, true,
                           [weak] {
                             if (TInstrumentPhraseGridView* view = weak.Get()) {
                               view->Insert(false);
                             }
                           },
                           true),
-      PhraseGridMenuEntry(u"Duplicate", kPhraseGridKeyD, TKeyboardKey::kControlModifier, selected,
+      PhraseGridMenuEntry(u"Duplicate", key_code::Letter('D'), TKeyboardKey::kControlModifier, selected,
                           run(&TInstrumentPhraseGridView::Duplicate)),
-      PhraseGridMenuEntry(u"Delete", kPhraseGridKeyDelete, 0, selected, run(&TInstrumentPhraseGridView::Delete)),
+      PhraseGridMenuEntry(u"Delete", key_code::kDelete, 0, selected, run(&TInstrumentPhraseGridView::Delete)),
   };
   return entries;
 }
@@ -754,11 +742,11 @@ bool TInstrumentPhraseGridContentView::OnKeyDown(const TKeyboardKey& key, int re
   const int code = key.KeyCode();
   const bool plain = modifiers == 0;
   const bool handled =
-      (plain && (code == kPhraseGridKeyInsert || code == kPhraseGridKeyDelete || code == kPhraseGridKeyReturn ||
-                 code == kPhraseGridKeyLeft || code == kPhraseGridKeyRight || code == kPhraseGridKeyUp ||
-                 code == kPhraseGridKeyDown || code == kPhraseGridKeyPageUp || code == kPhraseGridKeyPageDown ||
-                 code == kPhraseGridKeyHome || code == kPhraseGridKeyEnd || code == kPhraseGridKeyTab)) ||
-      (modifiers == TKeyboardKey::kControlModifier && code == kPhraseGridKeyD);
+      (plain && (code == key_code::kInsert || code == key_code::kDelete || code == key_code::kReturn ||
+                 code == key_code::kLeft || code == key_code::kRight || code == key_code::kUp ||
+                 code == key_code::kDown || code == key_code::kPrior || code == key_code::kNext ||
+                 code == key_code::kHome || code == key_code::kEnd || code == key_code::kTab)) ||
+      (modifiers == TKeyboardKey::kControlModifier && code == key_code::Letter('D'));
   if (!handled) {
     return false;
   }
@@ -769,40 +757,40 @@ bool TInstrumentPhraseGridContentView::OnKeyDown(const TKeyboardKey& key, int re
   const int b = selected ? selected->Phrase()->GetIndex() : 0;
   const int last = static_cast<int>(mTiles.size()) - 1;
   switch (code) {
-    case kPhraseGridKeyInsert:
+    case key_code::kInsert:
       grid->Insert(false);
       break;
-    case kPhraseGridKeyDelete:
+    case key_code::kDelete:
       grid->Delete();
       break;
-    case kPhraseGridKeyD:
+    case key_code::Letter('D'):
       grid->Duplicate();
       break;
-    case kPhraseGridKeyReturn:
+    case key_code::kReturn:
       grid->Preview();
       break;
-    case kPhraseGridKeyLeft:
+    case key_code::kLeft:
       SelectRelative(b - 1);
       break;
-    case kPhraseGridKeyRight:
+    case key_code::kRight:
       SelectRelative(b + 1);
       break;
-    case kPhraseGridKeyUp:
+    case key_code::kUp:
       SelectRelative(b - TInstrumentPhraseGridView::kColumns);
       break;
-    case kPhraseGridKeyDown:
+    case key_code::kDown:
       SelectRelative(b + TInstrumentPhraseGridView::kColumns);
       break;
-    case kPhraseGridKeyPageUp:
+    case key_code::kPrior:
       SelectRelative(b - 3 * TInstrumentPhraseGridView::kColumns);
       break;
-    case kPhraseGridKeyPageDown:
+    case key_code::kNext:
       SelectRelative(b + 3 * TInstrumentPhraseGridView::kColumns);
       break;
-    case kPhraseGridKeyHome:
+    case key_code::kHome:
       SelectRelative(0);
       break;
-    case kPhraseGridKeyEnd:
+    case key_code::kEnd:
       SelectRelative(last);
       break;
     default:
