@@ -114,7 +114,7 @@ public:
       key.mCurve = mSolidCurve;
       SweepCached(
           mRasterizer, mUnpackedScanline, key, position, mSolidClipBox, mPathStroke,
-          [this](const auto& scanline) { mSolid.render(scanline); },
+          [this](const auto& scanline) { mSolid.render_row(scanline); },
           [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
     }
   }
@@ -133,7 +133,7 @@ public:
     key.mCurve = mSolidCurve;
     SweepCached(
         mRasterizer, mPackedScanline, key, position, mSolidClipBox, mPath,
-        [this](const auto& scanline) { mSolid.render(scanline); },
+        [this](const auto& scanline) { mSolid.render_row(scanline); },
         [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
   }
 

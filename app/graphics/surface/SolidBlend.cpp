@@ -53,11 +53,13 @@ void SpreadAlphas(const uint8_t* alphas, __m128i& low, __m128i& high) {
   high = _mm_unpackhi_epi8(fourfold, _mm_setzero_si128());
 }
 
-// With one alpha for every pixel (kOneAlpha) a pixel's mix depends on its own bytes alone:
-// four pixels equal to the last pixel mixed before take its result without being mixed again
-// (a translucent fill over a flat ground mixes the ground once a run).
-template <bool kOneAlpha, class TAlphas>
-int BlendFours(uint8_t* pixels, int count, const uint8_t (&colour)[4], const TAlphas& alphasAt) {
+// A pixel's mix depends on its own bytes and alpha alone: four pixels equal to the last pixel
+// mixed before, at its alpha, take its result without being mixed again (a translucent fill over
+// a flat ground mixes the ground once a run). `sameAlphas(x)` tells whether the four alphas
+// from x on are the last pixel's.
+template <class TAlphas, class TSameAlphas>
+int BlendFours(uint8_t* pixels, int count, const uint8_t (&colour)[4], const TAlphas& alphasAt,
+               const TSameAlphas& sameAlphas) {
   const __m128i lanes = _mm_set_epi16(0, colour[2], colour[1], colour[0], 0, colour[2], colour[1], colour[0]);
   const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i zero = _mm_setzero_si128();
@@ -67,11 +69,9 @@ int BlendFours(uint8_t* pixels, int count, const uint8_t (&colour)[4], const TAl
   for (; x + 4 <= count; x += 4) {
     uint8_t* at = pixels + std::size_t(x) * 4;
     const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    if constexpr (kOneAlpha) {
-      if (x > 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(four, lastIn)) == 0xFFFF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), lastOut);
-        continue;
-      }
+    if (x > 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(four, lastIn)) == 0xFFFF && sameAlphas(x)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), lastOut);
+      continue;
     }
     __m128i low;
     __m128i high;
@@ -80,10 +80,8 @@ int BlendFours(uint8_t* pixels, int count, const uint8_t (&colour)[4], const TAl
     const __m128i second = BlendLanes(_mm_unpackhi_epi8(four, zero), lanes, high, alphaLanes);
     const __m128i mixed = _mm_packus_epi16(first, second);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), mixed);
-    if constexpr (kOneAlpha) {
-      lastIn = _mm_shuffle_epi32(four, 0xFF);
-      lastOut = _mm_shuffle_epi32(mixed, 0xFF);
-    }
+    lastIn = _mm_shuffle_epi32(four, 0xFF);
+    lastOut = _mm_shuffle_epi32(mixed, 0xFF);
   }
   return x;
 }
@@ -123,10 +121,11 @@ void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], ui
 #if defined(__SSE2__)
   const __m128i alphas = _mm_set1_epi16(alpha);
   const auto same = [alphas](int, __m128i& low, __m128i& high) { low = high = alphas; };
-  x = BlendFours<true>(pixels, count, colour, same);
+  const auto always = [](int) { return true; };
+  x = BlendFours(pixels, count, colour, same, always);
   if (x < count) {
     BlendTail(pixels + std::size_t(x) * 4, count - x,
-              [&](uint8_t* four) { BlendFours<true>(four, 4, colour, same); });
+              [&](uint8_t* four) { BlendFours(four, 4, colour, same, always); });
     return;
   }
 #endif
@@ -138,8 +137,13 @@ void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], ui
 void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], const uint8_t* alphas) {
   int x = 0;
 #if defined(__SSE2__)
-  x = BlendFours<false>(pixels, count, colour,
-                        [alphas](int at, __m128i& low, __m128i& high) { SpreadAlphas(alphas + at, low, high); });
+  const auto spread = [alphas](int at, __m128i& low, __m128i& high) { SpreadAlphas(alphas + at, low, high); };
+  const auto sameAlphas = [alphas](int at) {
+    uint32_t four = 0;
+    std::memcpy(&four, alphas + at, sizeof(four));
+    return four == uint32_t(alphas[at - 1]) * 0x01010101u;
+  };
+  x = BlendFours(pixels, count, colour, spread, sameAlphas);
   if (x < count) {
     uint8_t tailAlphas[4] = {alphas[x], 0, 0, 0};
     if (count - x > 1) {
@@ -149,7 +153,9 @@ void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], co
       tailAlphas[2] = alphas[x + 2];
     }
     BlendTail(pixels + std::size_t(x) * 4, count - x, [&](uint8_t* four) {
-      BlendFours<false>(four, 4, colour, [&](int, __m128i& low, __m128i& high) { SpreadAlphas(tailAlphas, low, high); });
+      BlendFours(
+          four, 4, colour, [&](int, __m128i& low, __m128i& high) { SpreadAlphas(tailAlphas, low, high); },
+          [](int) { return false; });
     });
     return;
   }
