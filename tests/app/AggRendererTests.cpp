@@ -3,6 +3,7 @@
 #include "tests/support/AllocationTrap.h"
 
 #include "app/graphics/surface/SolidBlend.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/graphics/surface/TextGamma.h"
 
 #include <agg_conv_stroke.h>
@@ -495,6 +496,36 @@ TEST(AggRendererTest, TheSolidBlendMixesAsAggsBlender) {
   }
 }
 
+namespace {
+
+// The polygon swept by AGG itself into the 32-bit surface's pixels, cut to the clip: what the
+// renderer draws, with its coverage curve and colour bytes, filled or stroked one pixel wide.
+void SweepPolygonWithAgg(TSurface& surface, const TFloatPointList& points, const TColor& colour, float alpha,
+                         bool stroke, const TRectT<int>& clip) {
+  agg::rendering_buffer rows(surface.Pixels(), unsigned(surface.Size().mX), unsigned(surface.Size().mY),
+                             surface.Pitch());
+  agg::pixfmt_bgra32 pixels(rows);
+  agg::renderer_base<agg::pixfmt_bgra32> base(pixels);
+  base.clip_box(clip.mX, clip.mY, clip.mX + clip.mWidth - 1, clip.mY + clip.mHeight - 1);
+  agg::rasterizer_scanline_aa<> rasterizer;
+  LoadRendererCurve(rasterizer, colour);
+  agg::path_storage path;
+  path.move_to(points[0].mX, points[0].mY);
+  for (size_t i = 1; i < points.size(); ++i) {
+    path.line_to(points[i].mX, points[i].mY);
+  }
+  path.close_polygon();
+  const agg::rgba8 bytes(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue),
+                         agg::int8u(std::trunc(alpha * 255.0f)));
+  agg::conv_stroke<agg::path_storage> outline(path);
+  outline.line_cap(agg::square_cap);
+  outline.line_join(agg::round_join);
+  outline.width(1.0);
+  SweepPathWithAgg(rasterizer, base, path, stroke ? &outline : nullptr, bytes);
+}
+
+}  // namespace
+
 // Translucent fills and strokes of a polygon with fractional corners (a keyboard key's), and
 // opaque ones whose edges are partly covered, over pixels of every colour and alpha byte: the
 // bytes AGG's own renderer leaves, with the renderer's coverage curve and colour bytes.
@@ -521,28 +552,72 @@ TEST(AggRendererTest, TranslucentPolygonsMixAsAggMixes) {
         } else {
           drawn->Renderer()->FillPolygon(hexagon, colour, alpha);
         }
-
-        agg::rendering_buffer rows(swept->Pixels(), 48, 40, swept->Pitch());
-        agg::pixfmt_bgra32 pixels(rows);
-        agg::renderer_base<agg::pixfmt_bgra32> base(pixels);
-        agg::rasterizer_scanline_aa<> rasterizer;
-        LoadRendererCurve(rasterizer, colour);
-        agg::path_storage path;
-        path.move_to(hexagon[0].mX, hexagon[0].mY);
-        for (size_t i = 1; i < hexagon.size(); ++i) {
-          path.line_to(hexagon[i].mX, hexagon[i].mY);
-        }
-        path.close_polygon();
-        const agg::rgba8 bytes(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue),
-                               agg::int8u(std::trunc(alpha * 255.0f)));
-        agg::conv_stroke<agg::path_storage> outline(path);
-        outline.line_cap(agg::square_cap);
-        outline.line_join(agg::round_join);
-        outline.width(1.0);
-        SweepPathWithAgg(rasterizer, base, path, stroke ? &outline : nullptr, bytes);
+        SweepPolygonWithAgg(*swept, hexagon, colour, alpha, stroke, {0, 0, 48, 40});
         for (int y = 0; y < 40; ++y) {
           for (int x = 0; x < 48; ++x) {
             ASSERT_EQ(drawn->NativeAt(x, y), swept->NativeAt(x, y)) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A surface that keeps polygons' coverage replays a polygon drawn before at another whole-pixel
+// position, cut to the clip: the bytes AGG's own sweep of the polygon there leaves inside the
+// clip, none outside; a polygon at other fractions of a pixel is a shape of its own.
+TEST(AggRendererTest, KeptPolygonsMovedByWholePixelsMatchAggsSweep) {
+  // A keyboard key's hexagon, its corners on 1/256 pixel.
+  const auto hexagon = [](float x, float y) {
+    const float slant = 1621.0f / 256.0f;
+    return TFloatPointList{{x + slant, y},         {x + 18.0f, y},         {x + 18.0f + slant, y + 11.0f},
+                           {x + 18.0f, y + 22.0f}, {x + slant, y + 22.0f}, {x, y + 11.0f}};
+  };
+  const TRectT<int> clips[] = {{0, 0, 64, 48}, {30, 0, 9, 48}, {0, 28, 64, 3}, {44, 30, 20, 18}, {33, 21, 1, 1}};
+  const TPointT<float> places[] = {{30.0f, 21.0f}, {29.5f, 20.25f}};
+  for (const TColor& colour : {TColor(255, 255, 255), TColor(92, 92, 92)}) {
+    for (const float alpha : {1.0f, 0.35f}) {
+      for (const bool stroke : {false, true}) {
+        for (const TPointT<float>& place : places) {
+          for (const TRectT<int>& clip : clips) {
+            SCOPED_TRACE(testing::Message() << colour.mRed << " " << alpha << (stroke ? " stroke" : " fill") << " at "
+                                            << place.mX << "," << place.mY << " clip " << clip.mX << "," << clip.mY
+                                            << " " << clip.mWidth << "x" << clip.mHeight);
+            auto kept = TMemoryTestSurface::Make(64, 48);
+            auto swept = TMemoryTestSurface::Make(64, 48);
+            const auto ground = [](int x, int y) {
+              return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t(x ^ y);
+            };
+            for (int y = 0; y < 48; ++y) {
+              for (int x = 0; x < 64; ++x) {
+                kept->PixelCopy()->SetPixel({x, y}, ground(x, y));
+                swept->PixelCopy()->SetPixel({x, y}, ground(x, y));
+              }
+            }
+            const auto draw = [&](TSurface& surface, const TFloatPointList& points) {
+              const TSurfacePolygonCoverageKeeper keeper(surface);
+              if (stroke) {
+                surface.DrawPolygon(points, colour, alpha, 1.0f);
+              } else {
+                surface.FillPolygon(points, colour, alpha);
+              }
+            };
+            // Kept by a draw elsewhere on another surface first, as the first key of a paint.
+            auto first = TMemoryTestSurface::Make(64, 48);
+            draw(*first, hexagon(3.0f + place.mX - 30.0f, 2.0f + place.mY - 21.0f));
+            kept->SetClipRect(clip);
+            draw(*kept, hexagon(place.mX, place.mY));
+            SweepPolygonWithAgg(*swept, hexagon(place.mX, place.mY), colour, alpha, stroke, clip);
+            int changed = 0;
+            for (int y = 0; y < 48; ++y) {
+              for (int x = 0; x < 64; ++x) {
+                ASSERT_EQ(kept->NativeAt(x, y), swept->NativeAt(x, y)) << x << "," << y;
+                changed += kept->NativeAt(x, y) != ground(x, y) ? 1 : 0;
+              }
+            }
+            if (clip.mWidth == 64 && clip.mHeight == 48) {
+              EXPECT_GT(changed, 100) << "the polygon was drawn";
+            }
           }
         }
       }

@@ -4,6 +4,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/DrawnPixelsCache.h"
 #include "app/graphics/surface/Surface.h"
+#include "app/graphics/surface/SurfaceRestorers.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/PianoKeys.h"
 #include "app/windows/InputEvents.h"
@@ -34,7 +35,6 @@ const std::array<int, TComputerKeyboardView::kKeyCount> TComputerKeyboardView::k
 
 namespace {
 
-constexpr int kKeyboardHexagonRows = 3;
 constexpr int kKeyboardHexagonCells = 25;
 constexpr float kKeyboardInactiveOpacity = 0.35f;
 // The share of each channel that a pressed key keeps, in 8-bit fixed point (0.85).
@@ -50,19 +50,6 @@ using THexagon = std::array<TPointT<float>, 6>;
 // The sine and cosine of 30°, in single precision as the layout computes them.
 float KeyboardSin30() { return std::sin(float(std::numbers::pi) / 6.0f); }
 float KeyboardCos30() { return std::cos(float(std::numbers::pi) / 6.0f); }
-
-// The flat-topped hexagon of side s whose top-left corner is the origin: P0 top-left, P1
-// top-right, P2 right, P3 bottom-right, P4 bottom-left, P5 left.
-THexagon KeyboardHexagon(const TPointT<float>& origin, float s) {
-  const float sin30 = KeyboardSin30();
-  const float cos30 = KeyboardCos30();
-  return {TPointT<float>{origin.mX, origin.mY},
-          {origin.mX + s, origin.mY},
-          {origin.mX + s + s * sin30, origin.mY + s * cos30},
-          {origin.mX + s, origin.mY + 2.0f * s * cos30},
-          {origin.mX, origin.mY + 2.0f * s * cos30},
-          {origin.mX - s * sin30, origin.mY + s * cos30}};
-}
 
 TColor KeyboardShaded(const TColor& colour) {
   const auto shade = [](int channel) { return std::clamp((channel * kKeyboardPressedShade) >> 8, 0, 255); };
@@ -180,25 +167,42 @@ void TComputerKeyboardView::OnResized() {
   const float s = byWidth < byHeight ? byWidth : byHeight;
   mSide = s;
 
-  // Even cells sit half a hexagon higher than the odd ones between them.
-  std::array<std::array<THexagon, kKeyboardHexagonCells>, kKeyboardHexagonRows> grid{};
-  for (int row = 0; row < kKeyboardHexagonRows; ++row) {
-    grid[size_t(row)][0] = KeyboardHexagon(row == 0 ? TPointT<float>{s * sin30, 0.0f} : grid[size_t(row - 1)][0][4], s);
-    for (int cell = 1; cell < kKeyboardHexagonCells; ++cell) {
-      const THexagon& before = grid[size_t(row)][size_t(cell - 1)];
-      const TPointT<float> origin =
-          cell % 2 == 1 ? before[2] : TPointT<float>{before[1].mX + s * sin30, before[1].mY - s * cos30};
-      grid[size_t(row)][size_t(cell)] = KeyboardHexagon(origin, s);
-    }
+  // The cells step by whole pixels, across by the side and a half, down by half a hexagon's
+  // height, each rounded to the nearer pixel where the grid still fits, else down: every key
+  // then has the same hexagon at the same fractions of a pixel, which the surface rasterises
+  // once and copies for the other keys (TSurface::SetKeepsPolygonCoverage). The hexagons are
+  // regular to within half a pixel and tile without gaps; the corners lie on 1/256 pixel, so
+  // that adding a key's whole-pixel position to them loses nothing.
+  const float exactStep = s * (1.0f + sin30);
+  const float exactHalfHeight = s * cos30;
+  const auto gridWidth = [](float step) { return float(kKeyboardHexagonCells) * step + step / 3.0f; };
+  float step = std::round(exactStep);
+  if (gridWidth(step) > float(Width() - 2)) {
+    step = std::floor(exactStep);
   }
-  const THexagon& first = grid[0][0];
-  const THexagon& last = grid[kKeyboardHexagonRows - 1][kKeyboardHexagonCells - 1];
-  mGridSize = {last[2].mX - first[5].mX, last[3].mY - first[0].mY};
+  float halfHeight = std::round(exactHalfHeight);
+  if (6.0f * halfHeight > float(Height() - 2)) {
+    halfHeight = std::floor(exactHalfHeight);
+  }
+  step = std::max(step, 0.0f);
+  halfHeight = std::max(halfHeight, 0.0f);
+  // The slanted sides' reach across: a third of the step, as for a regular hexagon.
+  const float slant = std::round(step / 3.0f * 256.0f) / 256.0f;
+  const THexagon corners = {TPointT<float>{slant, 0.0f},
+                            {step, 0.0f},
+                            {step + slant, halfHeight},
+                            {step, 2.0f * halfHeight},
+                            {slant, 2.0f * halfHeight},
+                            {0.0f, halfHeight}};
+  mGridSize = {gridWidth(step) - step / 3.0f + slant, 6.0f * halfHeight};
   const int cx = (Width() - int(mGridSize.mX)) / 2;
   const int cy = (Height() - int(mGridSize.mY)) / 2;
+  const int keyWidth = int(std::ceil(step + slant)) + 1;
+  const int keyHeight = int(2.0f * halfHeight) + 1;
 
   for (const TPtr<TKeyView>& key : mKeys) {
     const int column = key->Column();
+    // The hexagon row and cell: even cells sit half a hexagon higher than the odd ones.
     int hexagonRow = 0;
     int cell = 0;
     switch (key->Row()) {
@@ -207,15 +211,10 @@ void TComputerKeyboardView::OnResized() {
       case 2: hexagonRow = 1, cell = 2 * column + 1; break;
       default: hexagonRow = 2, cell = 2 * column + 2; break;
     }
-    const THexagon& hexagon = grid[size_t(hexagonRow)][size_t(cell)];
-    const float left = std::floor(hexagon[5].mX);
-    const float top = std::floor(hexagon[0].mY);
-    key->SetPosition(cx + int(left), cy + int(top));
-    key->SetSize(int(std::ceil(hexagon[2].mX - hexagon[5].mX)) + 1, int(std::ceil(hexagon[3].mY - hexagon[0].mY)) + 1);
-    THexagon corners = hexagon;
-    for (TPointT<float>& corner : corners) {
-      corner = {corner.mX - left, corner.mY - top};
-    }
+    const int left = int(step) * cell;
+    const int top = int(halfHeight) * (2 * hexagonRow + cell % 2);
+    key->SetPosition(cx + left, cy + top);
+    key->SetSize(keyWidth, keyHeight);
     key->SetCorners(corners);
   }
 }
@@ -367,6 +366,9 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
     return;
   }
 
+  // Every key has the same hexagon at the same fractions of a pixel (OnResized): the first
+  // key's fill and outline are rasterised, the others' copied from them.
+  TSurfacePolygonCoverageKeeper keeper(port);
   if (mHasOverride) {
     const bool coloured = mOverride.mRed != 0 || mOverride.mGreen != 0 || mOverride.mBlue != 0;
     const TColor base = coloured ? TColor(mOverride.mRed, mOverride.mGreen, mOverride.mBlue) : body;

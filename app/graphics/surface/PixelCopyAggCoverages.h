@@ -28,14 +28,16 @@
 namespace {
 
 // What a rounded rectangle's coverage depends on besides its position: the operation, its
-// size, stroke width and radii, and the coverage curve the rasterizer applies. The floats are
-// kept as their bits, which orders every value (NaN included).
+// size, stroke width and radii, and the coverage curve the rasterizer applies; a polygon's
+// holds its corners relative to its position instead of radii. The floats are kept as their
+// bits, which orders every value (NaN included).
 struct TCoverageKey {
   int mOperation = 0;
   int mWidth = 0;
   int mHeight = 0;
   std::uint32_t mStroke = 0;
   std::array<std::uint32_t, 4> mRadii{};
+  std::array<std::uint32_t, 16> mCorners{};
   const float* mCurve = nullptr;
   auto operator<=>(const TCoverageKey&) const = default;
 };

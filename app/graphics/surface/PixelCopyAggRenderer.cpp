@@ -101,8 +101,22 @@ public:
   }
 
   void DrawPolygon(const TFloatPointList& points, const TColor& colour, float alpha, float width) override {
-    if (BuildPath(points, true)) {
+    if (!BuildPath(points, true)) {
+      return;
+    }
+    TCoverageKey key;
+    TPointT<int> position;
+    if (!PolygonKey(kCoveragePolygonStroke, points, width, key, position)) {
       StrokePath(colour, alpha, width);
+      return;
+    }
+    PreparePathStroke(width);
+    if (PrepareSolid(colour, alpha)) {
+      key.mCurve = mSolidCurve;
+      SweepCached(
+          mRasterizer, mUnpackedScanline, key, position, mSolidClipBox, mPathStroke,
+          [this](const auto& scanline) { mSolid.render_row(scanline); },
+          [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
     }
   }
 
@@ -110,8 +124,18 @@ public:
     if (!BuildPath(points, true) || !PrepareSolid(colour, alpha)) {
       return;
     }
-    mRasterizer.add_path(mPath);
-    agg::render_scanlines(mRasterizer, mPackedScanline, mSolid);
+    TCoverageKey key;
+    TPointT<int> position;
+    if (!PolygonKey(kCoveragePolygonFill, points, 0.0f, key, position)) {
+      SolidRasterizer().add_path(mPath);
+      agg::render_scanlines(mRasterizer, mPackedScanline, mSolid);
+      return;
+    }
+    key.mCurve = mSolidCurve;
+    SweepCached(
+        mRasterizer, mPackedScanline, key, position, mSolidClipBox, mPath,
+        [this](const auto& scanline) { mSolid.render_row(scanline); },
+        [this](const auto& scanline, int rows) { mSolid.render_columns(scanline, rows); });
   }
 
   void DrawRoundRect(const TRectT<int>& rect, const TColor& colour, float alpha, float width, float topLeft,
@@ -153,7 +177,7 @@ public:
     mEllipse.init(centre.mX, centre.mY, rx + half, ry + half, EllipseSteps(rx + half, ry + half));
     mEllipseStroke.width(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(mEllipseStroke);
+      SolidRasterizer().add_path(mEllipseStroke);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -161,7 +185,7 @@ public:
   void FillEllipse(const TPointT<float>& centre, float rx, float ry, const TColor& colour, float alpha) override {
     agg::ellipse shape(centre.mX, centre.mY, rx, ry, EllipseSteps(rx, ry));
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(shape);
+      SolidRasterizer().add_path(shape);
       agg::render_scanlines(mRasterizer, mPackedScanline, mSolid);
     }
   }
@@ -211,7 +235,7 @@ public:
     agg::trans_affine moved = agg::trans_affine_translation(offset.mX, offset.mY);
     agg::conv_transform<agg::conv_curve<TIntegerPath>> transformed(mIntegerCurves, moved);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(transformed);
+      SolidRasterizer().add_path(transformed);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -458,8 +482,14 @@ private:
     return true;
   }
 
-  // The operations whose rounded rectangles keep their coverage.
-  enum : int { kCoverageStroke = 1, kCoverageFill = 2, kCoverageTexture = 3 };
+  // The operations whose rounded rectangles or polygons keep their coverage.
+  enum : int {
+    kCoverageStroke = 1,
+    kCoverageFill = 2,
+    kCoverageTexture = 3,
+    kCoveragePolygonStroke = 4,
+    kCoveragePolygonFill = 5,
+  };
   static constexpr int kLargestRecordedShape = kLargestKeptRoundRect;
 
   TCoverageKey RoundRectKey(int operation, const TRectT<int>& rect, float stroke, float topLeft, float topRight,
@@ -471,8 +501,53 @@ private:
     key.mStroke = std::bit_cast<std::uint32_t>(stroke);
     key.mRadii = {std::bit_cast<std::uint32_t>(topLeft), std::bit_cast<std::uint32_t>(topRight),
                   std::bit_cast<std::uint32_t>(bottomLeft), std::bit_cast<std::uint32_t>(bottomRight)};
-    key.mCurve = operation == kCoverageTexture ? nullptr : mLoadedCurve;
+    key.mCurve = operation == kCoverageTexture ? nullptr : mSolidCurve;
     return key;
+  }
+
+  // The key of a polygon that the surface lets keep its coverage (TSurface::KeepsPolygonCoverage)
+  // and its position, the whole pixel at or above and left of its corners, which the key's
+  // corners are relative to (exactly: a float less a whole number of at most its own size); the
+  // curve is the caller's. False for a polygon that keeps nothing: too many corners, too large,
+  // or corners beyond the range where whole-pixel moves keep their fractions.
+  bool PolygonKey(int operation, const TFloatPointList& points, float stroke, TCoverageKey& key,
+                  TPointT<int>& position) const {
+    static_assert(std::tuple_size_v<decltype(key.mCorners)> == 2 * TSurface::kKeptPolygonCorners);
+    constexpr float kLargestCoordinate = 1 << 20;
+    if (!mSurface.KeepsPolygonCoverage() || points.size() > std::size_t(TSurface::kKeptPolygonCorners)) {
+      return false;
+    }
+    float minX = kLargestCoordinate;
+    float minY = kLargestCoordinate;
+    float maxX = -kLargestCoordinate;
+    float maxY = -kLargestCoordinate;
+    for (const TPointT<float>& point : points) {
+      if (!(std::fabs(point.mX) < kLargestCoordinate && std::fabs(point.mY) < kLargestCoordinate)) {
+        return false;
+      }
+      minX = std::min(minX, point.mX);
+      minY = std::min(minY, point.mY);
+      maxX = std::max(maxX, point.mX);
+      maxY = std::max(maxY, point.mY);
+    }
+    if (!(maxX - minX <= float(TSurface::kKeptPolygonExtent) && maxY - minY <= float(TSurface::kKeptPolygonExtent) &&
+          stroke >= 0.0f && stroke <= float(TSurface::kKeptPolygonExtent))) {
+      return false;
+    }
+    const float left = std::floor(minX);
+    const float top = std::floor(minY);
+    position = {int(left), int(top)};
+    key.mOperation = operation;
+    key.mWidth = int(std::ceil(maxX - left));
+    key.mHeight = int(std::ceil(maxY - top));
+    key.mStroke = std::bit_cast<std::uint32_t>(stroke);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      key.mCorners[2 * i] = std::bit_cast<std::uint32_t>(points[i].mX - left);
+      key.mCorners[2 * i + 1] = std::bit_cast<std::uint32_t>(points[i].mY - top);
+    }
+    // The count tells a polygon from one with fewer corners at the origin.
+    key.mRadii[0] = std::uint32_t(points.size());
+    return true;
   }
 
   static void ApplyClipBox(agg::rasterizer_scanline_aa<>& rasterizer, const TRectT<int>& box) {
@@ -503,12 +578,14 @@ private:
                    const TPointT<int>& position, const TRectT<int>& clipBox, TShape& shape,
                    const TRender& render, const TColumns& columns = nullptr, const TStretch& stretch = {}) {
     if (key.mWidth > kLargestRecordedShape || key.mHeight > kLargestRecordedShape) {
+      LoadCurveFor(rasterizer);
       rasterizer.add_path(shape);
       Sweep(rasterizer, scanline, render);
       return;
     }
     std::shared_ptr<const TRecordedCoverage> kept = KeptCoverages().Find(key);
     if (!kept) {
+      LoadCurveFor(rasterizer);
       auto coverage = std::make_shared<TRecordedCoverage>();
       rasterizer.reset_clipping();
       rasterizer.reset();
@@ -522,6 +599,13 @@ private:
     }
     kept->Replay(position, mBase.xmin(), mBase.ymin(), mBase.xmax(), mBase.ymax(), mReplay, render, columns,
                  stretch);
+  }
+
+  // The solid operations' curve when the rasterizer is theirs (the image rasterizer has none).
+  void LoadCurveFor(const agg::rasterizer_scanline_aa<>& rasterizer) {
+    if (&rasterizer == &mRasterizer) {
+      SolidRasterizer();
+    }
   }
 
   template <class TAdaptor>
@@ -621,16 +705,24 @@ private:
     mRasterizer.clip_box(mSolidClipBox.mX, mSolidClipBox.mY, mSolidClipBox.mX + mSolidClipBox.mWidth,
                          mSolidClipBox.mY + mSolidClipBox.mHeight);
     mSolid.color(agg::rgba8(agg::int8u(colour.mRed), agg::int8u(colour.mGreen), agg::int8u(colour.mBlue), alphaByte));
-    const float* curve = TextGammaTable(colour);
-    if (curve != mLoadedCurve) {
-      mLoadedCurve = curve;
-      ++mGammaLoadCount;
-      // The rasterizer asks for coverage i / 255 (i = 0 … 255): the index comes back exactly.
-      const double* levels = CoverageLevels(curve);
-      mRasterizer.gamma([levels](double coverage) { return levels[int(coverage * 255.0 + 0.5)]; });
-    }
+    mSolidCurve = TextGammaTable(colour);
     mRasterizer.reset();
     return true;
+  }
+
+  // The rasterizer of solid operations with the current operation's coverage curve, loaded
+  // when it changes. Only what is rasterised needs it: a kept coverage replayed holds its
+  // curve's levels already, and keys of both brightness classes drawn in turn (a light fill,
+  // a dark outline) would otherwise load a curve twice a key.
+  agg::rasterizer_scanline_aa<>& SolidRasterizer() {
+    if (mSolidCurve != mLoadedCurve) {
+      mLoadedCurve = mSolidCurve;
+      ++mGammaLoadCount;
+      // The rasterizer asks for coverage i / 255 (i = 0 … 255): the index comes back exactly.
+      const double* levels = CoverageLevels(mLoadedCurve);
+      mRasterizer.gamma([levels](double coverage) { return levels[int(coverage * 255.0 + 0.5)]; });
+    }
+    return mRasterizer;
   }
 
   bool BuildPath(const TFloatPointList& points, bool closed) {
@@ -648,12 +740,16 @@ private:
     return true;
   }
 
-  void StrokePath(const TColor& colour, float alpha, float width) {
+  void PreparePathStroke(float width) {
     mPathStroke.line_cap(agg::square_cap);
     mPathStroke.line_join(agg::round_join);
     mPathStroke.width(width);
+  }
+
+  void StrokePath(const TColor& colour, float alpha, float width) {
+    PreparePathStroke(width);
     if (PrepareSolid(colour, alpha)) {
-      mRasterizer.add_path(mPathStroke);
+      SolidRasterizer().add_path(mPathStroke);
       agg::render_scanlines(mRasterizer, mUnpackedScanline, mSolid);
     }
   }
@@ -738,6 +834,8 @@ private:
   // The rasterizers' clip boxes of the current operation, in whole pixels.
   TRectT<int> mSolidClipBox;
   TRectT<int> mImageClipBox;
+  // The curve the current solid operation asks for, and the one the rasterizer holds.
+  const float* mSolidCurve = nullptr;
   const float* mLoadedCurve = nullptr;
   int mGammaLoadCount = 0;
   TSurface& mSurface;

@@ -129,6 +129,64 @@ public:
     }
   }
 
+  // The scanline's spans as one run from its first pixel to its last, the gaps between them at
+  // alpha 0, mixed by one BlendSolidRgba32 call (which leaves a pixel at alpha 0 as it is, and
+  // mixing at full alpha stores the colour): every pixel gets the bytes render gives it. A small
+  // shape's rows are a few short spans each, whose calls cost more than their pixels; formats
+  // that BlendSolidRgba32 does not mix go to render.
+  template <class TScanline>
+  void render_row(const TScanline& scanline) {
+    if constexpr (kBlendsWords) {
+      const int y = scanline.y();
+      const unsigned spans = scanline.num_spans();
+      if (y > mBase.ymax() || y < mBase.ymin() || spans == 0 || mColour.is_transparent()) {
+        return;
+      }
+      typename TScanline::const_iterator span = scanline.begin();
+      const int first = int(span->x);
+      span += spans - 1;
+      const int last = int(span->x) + (span->len < 0 ? -int(span->len) : int(span->len)) - 1;
+      const int x1 = std::max(first, mBase.xmin());
+      const int x2 = std::min(last, mBase.xmax());
+      if (x1 > x2) {
+        return;
+      }
+      const auto length = std::size_t(x2 - x1 + 1);
+      // The row's coverages, then their alphas in place (a loop the compiler widens).
+      mRowAlphas.assign(length, 0);
+      std::uint8_t* row = mRowAlphas.data();
+      span = scanline.begin();
+      for (unsigned n = 0; n < spans; ++n, ++span) {
+        const int at = int(span->x);
+        const int len = int(span->len);
+        const bool solid = len < 0;
+        const int from = std::max(at, x1);
+        const int to = std::min(at + (solid ? -len : len) - 1, x2);
+        if (from > to) {
+          continue;
+        }
+        if (solid) {
+          std::memset(row + (from - x1), *span->covers, std::size_t(to - from + 1));
+        } else {
+          std::memcpy(row + (from - x1), span->covers + (from - at), std::size_t(to - from + 1));
+        }
+      }
+      // An opaque colour's alpha over a coverage is the coverage.
+      if (mColour.a != agg::cover_full) {
+        const unsigned alpha = mColour.a;
+        for (std::size_t i = 0; i < length; ++i) {
+          row[i] = SolidBlendAlpha(alpha, row[i]);
+        }
+      }
+      std::uint8_t colour[4];
+      ColourBytes(colour);
+      BlendSolidRgba32(reinterpret_cast<std::uint8_t*>(mPixels.pix_value_ptr(x1, y, unsigned(length))), int(length),
+                       colour, mRowAlphas.data());
+    } else {
+      render(scanline);
+    }
+  }
+
 private:
   struct TSingleSpan {
     using const_iterator = const TCoverageSpan*;
@@ -315,6 +373,7 @@ private:
   TPixfmt& mPixels;
   color_type mColour;
   std::vector<agg::int8u> mColumnCovers;
+  std::vector<std::uint8_t> mRowAlphas;
 };
 
 }  // namespace

@@ -53,23 +53,61 @@ void SpreadAlphas(const uint8_t* alphas, __m128i& low, __m128i& high) {
   high = _mm_unpackhi_epi8(fourfold, _mm_setzero_si128());
 }
 
-template <class TAlphas>
-int BlendFours(uint8_t* pixels, int count, const uint8_t (&colour)[4], const TAlphas& alphasAt) {
+// A pixel's mix depends on its own bytes and alpha alone: four pixels equal to the last pixel
+// mixed before, at its alpha, take its result without being mixed again (a translucent fill over
+// a flat ground mixes the ground once a run). `sameAlphas(x)` tells whether the four alphas
+// from x on are the last pixel's.
+template <class TAlphas, class TSameAlphas>
+int BlendFours(uint8_t* pixels, int count, const uint8_t (&colour)[4], const TAlphas& alphasAt,
+               const TSameAlphas& sameAlphas) {
   const __m128i lanes = _mm_set_epi16(0, colour[2], colour[1], colour[0], 0, colour[2], colour[1], colour[0]);
   const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i zero = _mm_setzero_si128();
+  __m128i lastIn = zero;
+  __m128i lastOut = zero;
   int x = 0;
   for (; x + 4 <= count; x += 4) {
     uint8_t* at = pixels + std::size_t(x) * 4;
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (x > 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(four, lastIn)) == 0xFFFF && sameAlphas(x)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), lastOut);
+      continue;
+    }
     __m128i low;
     __m128i high;
     alphasAt(x, low, high);
-    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i first = BlendLanes(_mm_unpacklo_epi8(four, zero), lanes, low, alphaLanes);
     const __m128i second = BlendLanes(_mm_unpackhi_epi8(four, zero), lanes, high, alphaLanes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(first, second));
+    const __m128i mixed = _mm_packus_epi16(first, second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), mixed);
+    lastIn = _mm_shuffle_epi32(four, 0xFF);
+    lastOut = _mm_shuffle_epi32(mixed, 0xFF);
   }
   return x;
+}
+
+// The last one to three pixels of a run blended four at a time as well, in a copy: the edges of
+// small shapes are mostly such runs, which one pixel after the other took longer than the
+// rest of the shape.
+template <class TBlendFour>
+void BlendTail(uint8_t* pixels, int count, const TBlendFour& blendFour) {
+  // Each pixel moved as a word of its own: a copy of the run's length would be a call.
+  uint8_t four[16] = {};
+  std::memcpy(four, pixels, 4);
+  if (count > 1) {
+    std::memcpy(four + 4, pixels + 4, 4);
+  }
+  if (count > 2) {
+    std::memcpy(four + 8, pixels + 8, 4);
+  }
+  blendFour(four);
+  std::memcpy(pixels, four, 4);
+  if (count > 1) {
+    std::memcpy(pixels + 4, four + 4, 4);
+  }
+  if (count > 2) {
+    std::memcpy(pixels + 8, four + 8, 4);
+  }
 }
 #endif
 
@@ -82,7 +120,14 @@ void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], ui
   int x = 0;
 #if defined(__SSE2__)
   const __m128i alphas = _mm_set1_epi16(alpha);
-  x = BlendFours(pixels, count, colour, [alphas](int, __m128i& low, __m128i& high) { low = high = alphas; });
+  const auto same = [alphas](int, __m128i& low, __m128i& high) { low = high = alphas; };
+  const auto always = [](int) { return true; };
+  x = BlendFours(pixels, count, colour, same, always);
+  if (x < count) {
+    BlendTail(pixels + std::size_t(x) * 4, count - x,
+              [&](uint8_t* four) { BlendFours(four, 4, colour, same, always); });
+    return;
+  }
 #endif
   for (; x < count; ++x) {
     BlendOne(pixels + std::size_t(x) * 4, colour, alpha);
@@ -92,8 +137,28 @@ void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], ui
 void BlendSolidRgba32(uint8_t* pixels, int count, const uint8_t (&colour)[4], const uint8_t* alphas) {
   int x = 0;
 #if defined(__SSE2__)
-  x = BlendFours(pixels, count, colour,
-                 [alphas](int at, __m128i& low, __m128i& high) { SpreadAlphas(alphas + at, low, high); });
+  const auto spread = [alphas](int at, __m128i& low, __m128i& high) { SpreadAlphas(alphas + at, low, high); };
+  const auto sameAlphas = [alphas](int at) {
+    uint32_t four = 0;
+    std::memcpy(&four, alphas + at, sizeof(four));
+    return four == uint32_t(alphas[at - 1]) * 0x01010101u;
+  };
+  x = BlendFours(pixels, count, colour, spread, sameAlphas);
+  if (x < count) {
+    uint8_t tailAlphas[4] = {alphas[x], 0, 0, 0};
+    if (count - x > 1) {
+      tailAlphas[1] = alphas[x + 1];
+    }
+    if (count - x > 2) {
+      tailAlphas[2] = alphas[x + 2];
+    }
+    BlendTail(pixels + std::size_t(x) * 4, count - x, [&](uint8_t* four) {
+      BlendFours(
+          four, 4, colour, [&](int, __m128i& low, __m128i& high) { SpreadAlphas(tailAlphas, low, high); },
+          [](int) { return false; });
+    });
+    return;
+  }
 #endif
   for (; x < count; ++x) {
     BlendOne(pixels + std::size_t(x) * 4, colour, alphas[x]);

@@ -213,6 +213,18 @@ public:
   void ClearOpaqueFillArea() { mOpaqueFillArea.clear(); }
   const std::vector<TRectT<int>>& OpaqueFillArea() const { return mOpaqueFillArea; }
 
+  // ---- while set, a polygon of at most kKeptPolygonCorners corners and kKeptPolygonExtent
+  // pixels on a side, filled or stroked, keeps its coverage as the rounded rectangles keep
+  // theirs: drawn again moved by whole pixels (its corners' fractions of a pixel the same) it is
+  // copied from the kept coverage instead of rasterised, with the pixels a rasterisation leaves.
+  // For a shape drawn many times alike (a honeycomb of keys); unset, polygons keep nothing, so
+  // that shapes drawn anywhere fill no store.
+  static constexpr int kKeptPolygonCorners = 8;
+  static constexpr int kKeptPolygonExtent = 256;
+  void SetKeepsPolygonCoverage(bool keeps) { mKeepsPolygonCoverage = keeps; }
+  bool KeepsPolygonCoverage() const { return mKeepsPolygonCoverage; }
+
 private:
   std::vector<TRectT<int>> mOpaqueFillArea;
+  bool mKeepsPolygonCoverage = false;
 };

@@ -12,6 +12,10 @@
 //     surface.ResetScale();                            // draw in pixels
 //     ...
 //   }
+//   {
+//     TSurfacePolygonCoverageKeeper keeper(surface);  // polygons keep their coverage
+//     ...                                              // as before on scope exit
+//   }
 //
 // GUI thread only.
 
@@ -45,4 +49,19 @@ private:
   TSurface& mSurface;
   const TRatio mScaleRatio;
   const TRectT<int> mClipRect;
+};
+
+class TSurfacePolygonCoverageKeeper {
+public:
+  explicit TSurfacePolygonCoverageKeeper(TSurface& surface)
+      : mSurface(surface), mKept(surface.KeepsPolygonCoverage()) {
+    surface.SetKeepsPolygonCoverage(true);
+  }
+  ~TSurfacePolygonCoverageKeeper() { mSurface.SetKeepsPolygonCoverage(mKept); }
+  TSurfacePolygonCoverageKeeper(const TSurfacePolygonCoverageKeeper&) = delete;
+  TSurfacePolygonCoverageKeeper& operator=(const TSurfacePolygonCoverageKeeper&) = delete;
+
+private:
+  TSurface& mSurface;
+  const bool mKept;
 };

@@ -108,10 +108,19 @@ protected:
 
 TEST_F(ComputerKeyboardViewTest, TheHoneycombIsCentredAndHitByItsHexagons) {
   EXPECT_NEAR(mKeyboard->Side(), 391.0f / 39.0f, 1e-4f) << "the width decides: 198 / (6 × 0.866) is larger";
-  EXPECT_NEAR(mKeyboard->GridSize().mX, 381.0f, 0.5f);
-  EXPECT_NEAR(mKeyboard->GridSize().mY, 52.1f, 0.1f);
-  // cx = (393 − 381) / 2, cy = (200 − 52) / 2; "1" sits in the top-left cell.
-  EXPECT_EQ(mKeyboard->KeyAt(0, 0)->Position(), (TPointT<int>{6, 74}));
+  // The cells step by whole pixels: 15 across (1.5 × 10.03 rounded), 9 down (0.866 × 10.03
+  // rounded); the grid is 25 steps and a slant (5) wide, 6 half heights high.
+  EXPECT_FLOAT_EQ(mKeyboard->GridSize().mX, 380.0f);
+  EXPECT_FLOAT_EQ(mKeyboard->GridSize().mY, 54.0f);
+  // cx = (393 − 380) / 2, cy = (200 − 54) / 2; "1" sits in the top-left cell.
+  EXPECT_EQ(mKeyboard->KeyAt(0, 0)->Position(), (TPointT<int>{6, 73}));
+  // Every key has the same hexagon relative to its own whole-pixel corner.
+  for (const TPtr<TComputerKeyboardView::TKeyView>& key : mKeyboard->Keys()) {
+    EXPECT_EQ(key->Corners(), mKeyboard->KeyAt(0, 0)->Corners()) << key->Row() << "," << key->Column();
+    EXPECT_EQ(key->Size(), (TPointT<int>{21, 19}));
+  }
+  EXPECT_EQ(mKeyboard->KeyAt(1, 0)->Position(), (TPointT<int>{6 + 15, 73 + 9}));
+  EXPECT_EQ(mKeyboard->KeyAt(3, 0)->Position(), (TPointT<int>{6 + 2 * 15, 73 + 4 * 9}));
   const struct {
     int mRow;
     int mColumn;
