@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -619,14 +620,23 @@ void TObserver::DetachFromAllObservables() {
     // In the order of their addresses, not of the book's slots: the members of one node and
     // the elements of one list lie side by side, and a walk up through memory finds the next
     // ones on their way into the cache instead of missing each.
-    // The list lives with the thread: the detach calls nothing that could detach again.
-    static thread_local std::vector<TObservable*> tObservables;
-    std::vector<TObservable*>& observables = tObservables;
-    observables.clear();
-    taken.ForEachObservable([&](TObservable* observable) { observables.push_back(observable); });
-    std::sort(observables.begin(), observables.end());
+    // Gathered on the stack for the usual books; only a large one (a generator watching
+    // thousands of samples) takes a block for the walk. Nothing is kept with the thread: an
+    // observer may detach while the process exits, after the thread's own storage is gone (a
+    // host that closes its plug-ins from an exit handler).
+    constexpr int kOnStack = 256;
+    TObservable* onStack[kOnStack];
+    std::unique_ptr<TObservable*[]> onHeap;
+    TObservable** observables = onStack;
+    if (taken.Count() > kOnStack) {
+      onHeap.reset(new TObservable*[static_cast<std::size_t>(taken.Count())]);
+      observables = onHeap.get();
+    }
+    std::size_t gathered = 0;
+    taken.ForEachObservable([&](TObservable* observable) { observables[gathered++] = observable; });
+    std::sort(observables, observables + gathered);
     constexpr std::size_t kAhead = 4;
-    const std::size_t count = observables.size();
+    const std::size_t count = gathered;
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kAhead < count) {
         // An observable spans up to three cache lines; its lock, notifiers and load number
@@ -640,7 +650,6 @@ void TObserver::DetachFromAllObservables() {
       // is held; once off the book, its booking off finds nothing to erase.
       observables[i]->RemoveNotifiersOf(this);
     }
-    observables.clear();
   }
 }
 

@@ -347,6 +347,33 @@ TEST_F(ObservableTest, AnObserverWithoutARoleIsCalledDirectlyAndLeavesNothingInF
   }
 }
 
+// A host may close its plug-ins from an exit handler, after a thread's own storage is gone: an
+// observer that dies then still detaches from everything it watched.
+TEST_F(ObservableTest, AnObserverDyingAfterItsThreadsStorageStillDetaches) {
+  TObservableBang watched;
+  bool deleted = false;
+  std::thread([&] {
+    struct TLastToGo {
+      TPtr<TRecordingObserver> mObserver;
+      ~TLastToGo() { mObserver = nullptr; }
+    };
+    // Made before anything else of this thread, so it goes after everything else of it.
+    static thread_local TLastToGo last;
+    last.mObserver = TPtr<TRecordingObserver>(new TRecordingObserver(kThreadRoleNone, &deleted));
+    last.mObserver->Clear();
+    // An earlier detach on the same thread, which made whatever the detach keeps per thread.
+    TObservableBang other;
+    TPtr<TRecordingObserver> earlier(new TRecordingObserver(kThreadRoleNone));
+    other.AddNotifier(earlier.Get(), &TRecordingObserver::OnNotify);
+    earlier = nullptr;
+    watched.AddNotifier(last.mObserver.Get(), &TRecordingObserver::OnNotify);
+  }).join();
+  EXPECT_FALSE(watched.HasNotifiers());
+  // Released on a thread without a role, they end on the GUI thread.
+  PumpUntilIdle();
+  EXPECT_TRUE(deleted);
+}
+
 TEST_F(ObservableTest, DestroyingAnObservableSendsCodeOneDirectlyLastAttachedFirst) {
   std::vector<TRecordingObserver*> order;
   TPtr<TRecordingObserver> first(new TRecordingObserver(kThreadRoleGui));
