@@ -134,9 +134,7 @@ public:
     if (mPid > 0) {
       // Not when the exit already ended it: the number may be another process's by now.
       if (Running(mPid, false)) {
-        ::kill(mPid, SIGTERM);
-        int status = 0;
-        ::waitpid(mPid, &status, 0);
+        EndServer(mPid);
       }
       mPid = -1;
     }
@@ -153,6 +151,26 @@ public:
   const std::string& Failure() const { return mFailure; }
 
 private:
+  // Asks the server to end and reaps it. A server has been seen to go on waiting for clients
+  // after its terminate signal (a second one ended it): the request is repeated every half
+  // second, and a server still running after a few seconds is killed.
+  static void EndServer(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (int round = 0; round < 500; ++round) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) != 0) {
+        return;
+      }
+      if (round % 50 == 49) {
+        ::kill(pid, round < 249 ? SIGTERM : SIGKILL);
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+
   // The servers of the process that are still running, ended by an exit that skips their
   // owners. Whether the server was still listed.
   static bool Running(pid_t pid, bool running) {
@@ -171,8 +189,7 @@ private:
       std::atexit([] {
         const std::lock_guard<std::mutex> held(lock);
         for (const pid_t left : pids) {
-          ::kill(left, SIGTERM);
-          ::waitpid(left, nullptr, 0);
+          EndServer(left);
         }
         pids.clear();
       });
