@@ -25,6 +25,26 @@ TPtr<TInstrumentMacroParameter> NewControllerMacro(const char16_t* name, int ind
   return macro;
 }
 
+// The macros' display and element names ("Macro 1", "Macro0", ...), the same for every
+// instrument: made once instead of formatted again for each one (a module makes dozens).
+// Never destroyed, as the member element names are (NamingRules.h).
+struct TMacroNames {
+  std::array<TString, TInstrumentGlobalProperties::kMacroCount> mDisplayNames;
+  std::array<TString, TInstrumentGlobalProperties::kMacroCount> mElementNames;
+};
+
+const TMacroNames& MacroNames() {
+  static const TMacroNames* const names = [] {
+    auto* made = new TMacroNames();
+    for (int i = 0; i < TInstrumentGlobalProperties::kMacroCount; ++i) {
+      made->mDisplayNames[static_cast<std::size_t>(i)] = TString(u"Macro ") + IntToString(i + 1);
+      made->mElementNames[static_cast<std::size_t>(i)] = TString(u"Macro") + IntToString(i);
+    }
+    return made;
+  }();
+  return *names;
+}
+
 }  // namespace
 
 TObservableEnumBase::TNames TEnumValueNames<TNoteScale::TScaleType>::Names() {
@@ -45,12 +65,13 @@ TInstrumentGlobalProperties::TInstrumentGlobalProperties()
       mpChannelPressureMacro(NewControllerMacro(u"Channel Pressure", -3, 0.0f)),
       mpTuningChanged(new TInstrumentTuningChangedObservable()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  const TMacroNames& names = MacroNames();
   for (int i = 0; i < kMacroCount; ++i) {
-    mMacros[i] = TPtr<TInstrumentMacroParameter>(new TInstrumentMacroParameter(TString(u"Macro ") + IntToString(i + 1)));
+    mMacros[i] = TPtr<TInstrumentMacroParameter>(new TInstrumentMacroParameter(names.mDisplayNames[i]));
     mMacros[i]->SetMacroIndex(i);
   }
   for (int i = 0; i < kMacroCount; ++i) {
-    AddNodeMember(mMacros[i].Get(), TString(u"Macro") + IntToString(i), kSavedAndUndone);
+    AddNodeMember(mMacros[i].Get(), names.mElementNames[i], kSavedAndUndone);
   }
   AddNodeMember(mpPitchbendMacro.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpPitchbendMacro), kSavedAndUndone);
   AddNodeMember(mpModulationWheelMacro.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpModulationWheelMacro), kSavedAndUndone);
