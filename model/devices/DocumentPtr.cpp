@@ -18,8 +18,8 @@ TString UnassignedPointeeText() { return TString(u"Not assigned"); }
 }  // namespace
 
 TDocumentPtrBase::TDocumentPtrBase() : mPointeeType(UnassignedPointeeText()) {
-  AddObservableMember(mPointeePath, MemberNameToElementName(TString(u"mPointeePath")), kXmlReadWrite);
-  AddObservableMember(mPointeeType, MemberNameToElementName(TString(u"mPointeeType")), kXmlReadWrite);
+  AddObservableMember(mPointeePath, LUMBO_MEMBER_ELEMENT_NAME(mPointeePath), kXmlReadWrite);
+  AddObservableMember(mPointeeType, LUMBO_MEMBER_ELEMENT_NAME(mPointeeType), kXmlReadWrite);
   InitTypeName();
 }
 

@@ -98,11 +98,11 @@ TFilterDevice::TFilterDevice(const TString& deviceName, const TString& displayNa
       mpParameterSetChanged(new TParameterSetChangedObservable()) {
   mpIsActive->DisplayName() = TString(u"Active / Bypassed");
   const int flags = kXmlReadWrite | kUndoable;
-  AddObservableMember(mCustomDeviceName, MemberNameToElementName(TString(u"mCustomDeviceName")), flags);
-  AddObservableMember(mIsMaximized, MemberNameToElementName(TString(u"mIsMaximized")), flags);
-  AddObservableMember(mIsSelected, MemberNameToElementName(TString(u"mIsSelected")), kXmlReadWrite);
-  AddNodeMember(mpRunTimePresetA.Get(), MemberNameToElementName(TString(u"mpRunTimePresetA")), flags);
-  AddNodeMember(mpRunTimePresetB.Get(), MemberNameToElementName(TString(u"mpRunTimePresetB")), flags);
+  AddObservableMember(mCustomDeviceName, LUMBO_MEMBER_ELEMENT_NAME(mCustomDeviceName), flags);
+  AddObservableMember(mIsMaximized, LUMBO_MEMBER_ELEMENT_NAME(mIsMaximized), flags);
+  AddObservableMember(mIsSelected, LUMBO_MEMBER_ELEMENT_NAME(mIsSelected), kXmlReadWrite);
+  AddNodeMember(mpRunTimePresetA.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpRunTimePresetA), flags);
+  AddNodeMember(mpRunTimePresetB.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpRunTimePresetB), flags);
   AddParameterMember(mpIsActive.Get(), TString(u"mpIsActive"));
   InitTypeName();
   for (TObservable* name :

@@ -23,7 +23,7 @@ TFilterDevice* DeviceOfEvent(TObservable* sender) {
 }  // namespace
 
 TFilterDeviceContainer::TFilterDeviceContainer() : mpDevices(new TDocumentList<TFilterDevice>()) {
-  AddNodeMember(mpDevices.Get(), MemberNameToElementName(TString(u"mpDevices")), kXmlReadWrite | kUndoable);
+  AddNodeMember(mpDevices.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpDevices), kXmlReadWrite | kUndoable);
   InitTypeName();
   mpDevices->AddedObservable().AddNotifier(this, &TFilterDeviceContainer::OnDeviceAdded,
                                            TObservable::kDeliverInObserverRole);

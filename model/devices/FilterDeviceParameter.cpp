@@ -88,9 +88,9 @@ TFilterDeviceParameter::TFilterDeviceParameter(const TString& name, const TRange
       mAudioValue(defaultValue),
       mpMidiMappings(new TDocumentList<TMidiMapping>()) {
   const int flags = kXmlReadWrite | kUndoable;
-  AddObservableMember(mValue, MemberNameToElementName(TString(u"mValue")), flags);
-  AddObservableMember(mVisualization, MemberNameToElementName(TString(u"mVisualization")), flags);
-  AddNodeMember(mpMidiMappings.Get(), MemberNameToElementName(TString(u"mpMidiMappings")), flags);
+  AddObservableMember(mValue, LUMBO_MEMBER_ELEMENT_NAME(mValue), flags);
+  AddObservableMember(mVisualization, LUMBO_MEMBER_ELEMENT_NAME(mVisualization), flags);
+  AddNodeMember(mpMidiMappings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpMidiMappings), flags);
   mValue.AddNotifier(this, &TFilterDeviceParameter::OnDocumentValueChanged, TObservable::kDeliverInObserverRole);
   mpMirrorCommand = new TFilterDeviceParameterMirrorCommand(this);
   // Delivered on the changing thread: changes on other roles post the mirror command.
@@ -442,5 +442,5 @@ void TFilterDeviceParameter::SetAutomatedByEnvelope(bool automated) {
 }
 
 void TFilterDeviceParameter::RegisterNameMember() {
-  AddObservableMember(mDisplayName, MemberNameToElementName(TString(u"mName")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mDisplayName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlReadWrite | kUndoable);
 }

@@ -15,14 +15,14 @@ TMidiMappingChangedObservable::~TMidiMappingChangedObservable() = default;
 
 TMidiMapping::TMidiMapping() : mpChanged(new TMidiMappingChangedObservable()) {
   const int flags = kXmlReadWrite | kUndoable;
-  AddObservableMember(mMappingMode, MemberNameToElementName(TString(u"mMappingMode")), flags);
-  AddObservableMember(mControllerMode, MemberNameToElementName(TString(u"mControllerMode")), flags);
-  AddObservableMember(mNoteMode, MemberNameToElementName(TString(u"mNoteMode")), flags);
-  AddObservableMember(mChannel, MemberNameToElementName(TString(u"mChannel")), flags);
-  AddObservableMember(mCCNumberOrNote, MemberNameToElementName(TString(u"mCCNumberOrNote")), flags);
-  AddObservableMember(mMin, MemberNameToElementName(TString(u"mMin")), flags);
-  AddObservableMember(mMax, MemberNameToElementName(TString(u"mMax")), flags);
-  AddObservableMember(mInverse, MemberNameToElementName(TString(u"mInverse")), kXmlRead);
+  AddObservableMember(mMappingMode, LUMBO_MEMBER_ELEMENT_NAME(mMappingMode), flags);
+  AddObservableMember(mControllerMode, LUMBO_MEMBER_ELEMENT_NAME(mControllerMode), flags);
+  AddObservableMember(mNoteMode, LUMBO_MEMBER_ELEMENT_NAME(mNoteMode), flags);
+  AddObservableMember(mChannel, LUMBO_MEMBER_ELEMENT_NAME(mChannel), flags);
+  AddObservableMember(mCCNumberOrNote, LUMBO_MEMBER_ELEMENT_NAME(mCCNumberOrNote), flags);
+  AddObservableMember(mMin, LUMBO_MEMBER_ELEMENT_NAME(mMin), flags);
+  AddObservableMember(mMax, LUMBO_MEMBER_ELEMENT_NAME(mMax), flags);
+  AddObservableMember(mInverse, LUMBO_MEMBER_ELEMENT_NAME(mInverse), kXmlRead);
   TObservable* members[] = {&mMappingMode, &mControllerMode, &mNoteMode, &mChannel,
                             &mCCNumberOrNote, &mMin, &mMax, &mInverse};
   for (TObservable* member : members) {

@@ -70,9 +70,9 @@ TPresetDocumentNode::TPresetDocumentNode()
       mSelectedPresetLibrary(GetFactoryContentLibraryName()),
       mSelectedPresetIsModified(false) {
   const int flags = kXmlReadWrite | kUndoable;
-  AddObservableMember(mSelectedPresetName, MemberNameToElementName(TString(u"mSelectedPresetName")), flags);
-  AddObservableMember(mSelectedPresetLibrary, MemberNameToElementName(TString(u"mSelectedPresetLibrary")), flags);
-  AddObservableMember(mSelectedPresetIsModified, MemberNameToElementName(TString(u"mSelectedPresetIsModified")),
+  AddObservableMember(mSelectedPresetName, LUMBO_MEMBER_ELEMENT_NAME(mSelectedPresetName), flags);
+  AddObservableMember(mSelectedPresetLibrary, LUMBO_MEMBER_ELEMENT_NAME(mSelectedPresetLibrary), flags);
+  AddObservableMember(mSelectedPresetIsModified, LUMBO_MEMBER_ELEMENT_NAME(mSelectedPresetIsModified),
                       flags);
   if (TPresetListChangedBroadcast* broadcast = PresetListChangedBroadcast()) {
     broadcast->AddNotifier(this, &TPresetDocumentNode::OnPresetListBroadcast, TObservable::kDeliverInObserverRole);

@@ -13,8 +13,6 @@
 
 namespace {
 
-TString GlobalPropertiesElement(const char16_t* memberName) { return MemberNameToElementName(TString(memberName)); }
-
 // A controller macro: no automation, mapping or meta-device flags, its default and audio value
 // as given.
 TPtr<TInstrumentMacroParameter> NewControllerMacro(const char16_t* name, int index, float defaultValue) {
@@ -25,6 +23,26 @@ TPtr<TInstrumentMacroParameter> NewControllerMacro(const char16_t* name, int ind
   macro->mValue = defaultValue;
   macro->SetAudioValueNormalized(macro->ValueToNormalized(defaultValue));
   return macro;
+}
+
+// The macros' display and element names ("Macro 1", "Macro0", ...), the same for every
+// instrument: made once instead of formatted again for each one (a module makes dozens).
+// Never destroyed, as the member element names are (NamingRules.h).
+struct TMacroNames {
+  std::array<TString, TInstrumentGlobalProperties::kMacroCount> mDisplayNames;
+  std::array<TString, TInstrumentGlobalProperties::kMacroCount> mElementNames;
+};
+
+const TMacroNames& MacroNames() {
+  static const TMacroNames* const names = [] {
+    auto* made = new TMacroNames();
+    for (int i = 0; i < TInstrumentGlobalProperties::kMacroCount; ++i) {
+      made->mDisplayNames[static_cast<std::size_t>(i)] = TString(u"Macro ") + IntToString(i + 1);
+      made->mElementNames[static_cast<std::size_t>(i)] = TString(u"Macro") + IntToString(i);
+    }
+    return made;
+  }();
+  return *names;
 }
 
 }  // namespace
@@ -47,32 +65,33 @@ TInstrumentGlobalProperties::TInstrumentGlobalProperties()
       mpChannelPressureMacro(NewControllerMacro(u"Channel Pressure", -3, 0.0f)),
       mpTuningChanged(new TInstrumentTuningChangedObservable()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
+  const TMacroNames& names = MacroNames();
   for (int i = 0; i < kMacroCount; ++i) {
-    mMacros[i] = TPtr<TInstrumentMacroParameter>(new TInstrumentMacroParameter(TString(u"Macro ") + IntToString(i + 1)));
+    mMacros[i] = TPtr<TInstrumentMacroParameter>(new TInstrumentMacroParameter(names.mDisplayNames[i]));
     mMacros[i]->SetMacroIndex(i);
   }
   for (int i = 0; i < kMacroCount; ++i) {
-    AddNodeMember(mMacros[i].Get(), TString(u"Macro") + IntToString(i), kSavedAndUndone);
+    AddNodeMember(mMacros[i].Get(), names.mElementNames[i], kSavedAndUndone);
   }
-  AddNodeMember(mpPitchbendMacro.Get(), GlobalPropertiesElement(u"mpPitchbendMacro"), kSavedAndUndone);
-  AddNodeMember(mpModulationWheelMacro.Get(), GlobalPropertiesElement(u"mpModulationWheelMacro"), kSavedAndUndone);
-  AddNodeMember(mpChannelPressureMacro.Get(), GlobalPropertiesElement(u"mpChannelPressureMacro"), kSavedAndUndone);
-  AddObservableMember(mCurrentlyMappedMacro, GlobalPropertiesElement(u"mCurrentlyMappedMacro"), 0);
-  AddObservableMember(mMacrosVisible, GlobalPropertiesElement(u"mMacrosVisible"), kXmlReadWrite);
-  AddObservableMember(mVolume, GlobalPropertiesElement(u"mVolume"), kSavedAndUndone);
-  AddObservableMember(mTranspose, GlobalPropertiesElement(u"mTranspose"), kSavedAndUndone);
-  AddObservableMember(mMtsEspTuning, GlobalPropertiesElement(u"mMtsEspTuning"), kSavedAndUndone);
-  AddObservableListMember(mTuning, GlobalPropertiesElement(u"mTuning"), kSavedAndUndone);
-  AddObservableMember(mTuningName, GlobalPropertiesElement(u"mTuningName"), kSavedAndUndone);
-  AddObservableMember(mScale, GlobalPropertiesElement(u"mScale"), kSavedAndUndone);
-  AddObservableMember(mScaleKey, GlobalPropertiesElement(u"mScaleKey"), kSavedAndUndone);
-  AddObservableMember(mQuantize, GlobalPropertiesElement(u"mQuantize"), kSavedAndUndone);
-  AddObservableMember(mMonophonic, GlobalPropertiesElement(u"mMonophonic"), kSavedAndUndone);
-  AddObservableMember(mMonophonicGlide, GlobalPropertiesElement(u"mMonophonicGlide"), kSavedAndUndone);
-  AddObservableListMember(mComments, GlobalPropertiesElement(u"mComments"), kSavedAndUndone);
-  AddObservableMember(mShowCommentsAfterLoading, GlobalPropertiesElement(u"mShowCommentsAfterLoading"),
+  AddNodeMember(mpPitchbendMacro.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpPitchbendMacro), kSavedAndUndone);
+  AddNodeMember(mpModulationWheelMacro.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpModulationWheelMacro), kSavedAndUndone);
+  AddNodeMember(mpChannelPressureMacro.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpChannelPressureMacro), kSavedAndUndone);
+  AddObservableMember(mCurrentlyMappedMacro, LUMBO_MEMBER_ELEMENT_NAME(mCurrentlyMappedMacro), 0);
+  AddObservableMember(mMacrosVisible, LUMBO_MEMBER_ELEMENT_NAME(mMacrosVisible), kXmlReadWrite);
+  AddObservableMember(mVolume, LUMBO_MEMBER_ELEMENT_NAME(mVolume), kSavedAndUndone);
+  AddObservableMember(mTranspose, LUMBO_MEMBER_ELEMENT_NAME(mTranspose), kSavedAndUndone);
+  AddObservableMember(mMtsEspTuning, LUMBO_MEMBER_ELEMENT_NAME(mMtsEspTuning), kSavedAndUndone);
+  AddObservableListMember(mTuning, LUMBO_MEMBER_ELEMENT_NAME(mTuning), kSavedAndUndone);
+  AddObservableMember(mTuningName, LUMBO_MEMBER_ELEMENT_NAME(mTuningName), kSavedAndUndone);
+  AddObservableMember(mScale, LUMBO_MEMBER_ELEMENT_NAME(mScale), kSavedAndUndone);
+  AddObservableMember(mScaleKey, LUMBO_MEMBER_ELEMENT_NAME(mScaleKey), kSavedAndUndone);
+  AddObservableMember(mQuantize, LUMBO_MEMBER_ELEMENT_NAME(mQuantize), kSavedAndUndone);
+  AddObservableMember(mMonophonic, LUMBO_MEMBER_ELEMENT_NAME(mMonophonic), kSavedAndUndone);
+  AddObservableMember(mMonophonicGlide, LUMBO_MEMBER_ELEMENT_NAME(mMonophonicGlide), kSavedAndUndone);
+  AddObservableListMember(mComments, LUMBO_MEMBER_ELEMENT_NAME(mComments), kSavedAndUndone);
+  AddObservableMember(mShowCommentsAfterLoading, LUMBO_MEMBER_ELEMENT_NAME(mShowCommentsAfterLoading),
                       kXmlReadWrite);
-  AddObservableMember(mBeatsPerMin, GlobalPropertiesElement(u"mBeatsPerMin"), kXmlReadWrite);
+  AddObservableMember(mBeatsPerMin, LUMBO_MEMBER_ELEMENT_NAME(mBeatsPerMin), kXmlReadWrite);
   InitTypeName();
 }
 

@@ -15,7 +15,7 @@ TInstrumentMacroParameterValueConverter::~TInstrumentMacroParameterValueConverte
 // converter, so that the macro's own source does not include the converter that reads it.
 TInstrumentMacroParameter::TInstrumentMacroParameter(const TString& name)
     : TMacroParameter(name), mpMappings(new TDocumentList<TInstrumentParameterMapping>()) {
-  AddNodeMember(mpMappings.Get(), MemberNameToElementName(TString(u"mpMappings")), kXmlReadWrite | kUndoable);
+  AddNodeMember(mpMappings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpMappings), kXmlReadWrite | kUndoable);
   InitTypeName();
   SetValueConverter(TPtr<TValueConverter<float>>(new TInstrumentMacroParameterValueConverter(this)));
   mpMappings->AddedObservable().AddNotifier(this, &TInstrumentMacroParameter::OnMappingAdded);

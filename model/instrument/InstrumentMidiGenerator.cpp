@@ -10,25 +10,17 @@
 
 #include <algorithm>
 
-namespace {
-
-TString MidiGeneratorElement(const char16_t* memberName) {
-  return MemberNameToElementName(TString(memberName));
-}
-
-}  // namespace
-
 TInstrumentMidiGenerator::TInstrumentMidiGenerator() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
-  AddObservableMember(mChannel, MidiGeneratorElement(u"mChannel"), kSavedAndUndone);
-  AddObservableMember(mDeviceName, MidiGeneratorElement(u"mDeviceName"), kSavedAndUndone);
-  AddObservableMember(mInstrumentType, MidiGeneratorElement(u"mInstrumentType"), kSavedAndUndone);
-  AddObservableMember(mDelay, MidiGeneratorElement(u"mDelay"), kSavedAndUndone);
-  AddObservableMember(mProgram, MidiGeneratorElement(u"mProgram"), kSavedAndUndone);
-  AddObservableMember(mBank, MidiGeneratorElement(u"mBank"), kSavedAndUndone);
-  AddObservableMember(mBankOrder, MidiGeneratorElement(u"mBankOrder"), kSavedAndUndone);
-  AddObservableMember(mTranspose, MidiGeneratorElement(u"mTranspose"), kSavedAndUndone);
-  AddObservableMember(mLength, MidiGeneratorElement(u"mLength"), kSavedAndUndone);
+  AddObservableMember(mChannel, LUMBO_MEMBER_ELEMENT_NAME(mChannel), kSavedAndUndone);
+  AddObservableMember(mDeviceName, LUMBO_MEMBER_ELEMENT_NAME(mDeviceName), kSavedAndUndone);
+  AddObservableMember(mInstrumentType, LUMBO_MEMBER_ELEMENT_NAME(mInstrumentType), kSavedAndUndone);
+  AddObservableMember(mDelay, LUMBO_MEMBER_ELEMENT_NAME(mDelay), kSavedAndUndone);
+  AddObservableMember(mProgram, LUMBO_MEMBER_ELEMENT_NAME(mProgram), kSavedAndUndone);
+  AddObservableMember(mBank, LUMBO_MEMBER_ELEMENT_NAME(mBank), kSavedAndUndone);
+  AddObservableMember(mBankOrder, LUMBO_MEMBER_ELEMENT_NAME(mBankOrder), kSavedAndUndone);
+  AddObservableMember(mTranspose, LUMBO_MEMBER_ELEMENT_NAME(mTranspose), kSavedAndUndone);
+  AddObservableMember(mLength, LUMBO_MEMBER_ELEMENT_NAME(mLength), kSavedAndUndone);
   InitTypeName();
   mDeviceName.AddNotifier(this, &TInstrumentMidiGenerator::OnDeviceNameChanged);
 }

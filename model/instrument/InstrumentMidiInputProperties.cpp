@@ -5,11 +5,11 @@
 
 TInstrumentMidiInputProperties::TInstrumentMidiInputProperties() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
-  AddObservableMember(mDeviceName, MemberNameToElementName(TString(u"mDeviceName")), kSavedAndUndone);
-  AddObservableMember(mChannel, MemberNameToElementName(TString(u"mChannel")), kSavedAndUndone);
-  AddObservableMember(mNoteRangeStart, MemberNameToElementName(TString(u"mNoteRangeStart")), kSavedAndUndone);
-  AddObservableMember(mNoteRangeEnd, MemberNameToElementName(TString(u"mNoteRangeEnd")), kSavedAndUndone);
-  AddObservableMember(mAssignedTrack, MemberNameToElementName(TString(u"mAssignedTrack")), kSavedAndUndone);
+  AddObservableMember(mDeviceName, LUMBO_MEMBER_ELEMENT_NAME(mDeviceName), kSavedAndUndone);
+  AddObservableMember(mChannel, LUMBO_MEMBER_ELEMENT_NAME(mChannel), kSavedAndUndone);
+  AddObservableMember(mNoteRangeStart, LUMBO_MEMBER_ELEMENT_NAME(mNoteRangeStart), kSavedAndUndone);
+  AddObservableMember(mNoteRangeEnd, LUMBO_MEMBER_ELEMENT_NAME(mNoteRangeEnd), kSavedAndUndone);
+  AddObservableMember(mAssignedTrack, LUMBO_MEMBER_ELEMENT_NAME(mAssignedTrack), kSavedAndUndone);
   InitTypeName();
   mDeviceName.AddNotifier(this, &TInstrumentMidiInputProperties::OnDeviceNameChanged);
   mNoteRangeStart.AddNotifier(this, &TInstrumentMidiInputProperties::OnNoteRangeChanged);

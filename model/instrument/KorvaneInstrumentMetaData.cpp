@@ -6,8 +6,8 @@
 
 TKorvaneInstrumentMetaData::TKorvaneInstrumentMetaData(const TString& path)
     : mPath(path), mpGlobalProperties(new TInstrumentGlobalProperties()) {
-  AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kXmlRead);
-  AddNodeMember(mpGlobalProperties.Get(), MemberNameToElementName(TString(u"mpGlobalProperties")), kXmlRead);
+  AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kXmlRead);
+  AddNodeMember(mpGlobalProperties.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpGlobalProperties), kXmlRead);
   InitTypeName();
   XmlBinding().SetTypeName(TString(u"KorvaneInstrument"));
 }

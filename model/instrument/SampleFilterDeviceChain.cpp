@@ -46,8 +46,8 @@ bool IsRefusedSampleChainKind(const TString& kindName) {
 
 TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
-  AddObservableMember(mName, MemberNameToElementName(TString(u"mName")), kSavedAndUndone);
-  AddObservableMember(mRoutingIndex, MemberNameToElementName(TString(u"mRoutingIndex")), kSavedAndUndone);
+  AddObservableMember(mName, LUMBO_MEMBER_ELEMENT_NAME(mName), kSavedAndUndone);
+  AddObservableMember(mRoutingIndex, LUMBO_MEMBER_ELEMENT_NAME(mRoutingIndex), kSavedAndUndone);
   InitTypeName();
   // A hosted plug-in's device is allowed whether or not a plug-in host registered plug-ins:
   // without one it loads uninstantiated and keeps its document, so an instrument made where

@@ -39,8 +39,8 @@ bool IsDeviceActive(const TFilterDevice& device) { return device.IsActiveParamet
 TSampleCompatibilityModulationDevice::TSampleCompatibilityModulationDevice()
     : TSampleModulationDevice(TString(u"Modulation"), TString(u"Mod")), mpEnvelopeNodes(new TEnvelope()) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
-  const auto addMember = [this](TSerializable& member, const char16_t* name) {
-    AddObservableMember(member, MemberNameToElementName(TString(name)), kSavedAndUndone);
+  const auto addMember = [this](TSerializable& member, const TString& elementName) {
+    AddObservableMember(member, elementName, kSavedAndUndone);
   };
   const auto addParameter = [this](const char16_t* member, const char16_t* name, float minimum, float maximum,
                                    float defaultValue, TFilterDeviceParameter::TParameterPolarity polarity) {
@@ -52,23 +52,23 @@ TSampleCompatibilityModulationDevice::TSampleCompatibilityModulationDevice()
   constexpr auto kUnipolar = TFilterDeviceParameter::kUnipolar;
   mpEnvelopeNodes->mLength = kDefaultEnvelopeLength;
   mpEnvelopeNodes->mPlayMode.SetEnumValue(TEnvelope::kCurves);
-  addMember(mEnvelopeIsActive, u"mEnvelopeIsActive");
-  addMember(mEnvelopeSustainIsActive, u"mEnvelopeSustainIsActive");
-  addMember(mEnvelopeSustainPos, u"mEnvelopeSustainPos");
-  addMember(mEnvelopeLoopStart, u"mEnvelopeLoopStart");
-  addMember(mEnvelopeLoopEnd, u"mEnvelopeLoopEnd");
-  addMember(mEnvelopeLoopMode, u"mEnvelopeLoopMode");
+  addMember(mEnvelopeIsActive, LUMBO_MEMBER_ELEMENT_NAME(mEnvelopeIsActive));
+  addMember(mEnvelopeSustainIsActive, LUMBO_MEMBER_ELEMENT_NAME(mEnvelopeSustainIsActive));
+  addMember(mEnvelopeSustainPos, LUMBO_MEMBER_ELEMENT_NAME(mEnvelopeSustainPos));
+  addMember(mEnvelopeLoopStart, LUMBO_MEMBER_ELEMENT_NAME(mEnvelopeLoopStart));
+  addMember(mEnvelopeLoopEnd, LUMBO_MEMBER_ELEMENT_NAME(mEnvelopeLoopEnd));
+  addMember(mEnvelopeLoopMode, LUMBO_MEMBER_ELEMENT_NAME(mEnvelopeLoopMode));
   mpEnvelopeDecay = addParameter(u"mpEnvelopeDecay", u"Decay", 0.0f, 4095.0f, 128.0f, kUnipolar);
   AddNodeMember(mpEnvelopeNodes.Get(), TString(u"EnvelopeNodes"), kSavedAndUndone);
-  addMember(mLfo1Mode, u"mLfo1Mode");
+  addMember(mLfo1Mode, LUMBO_MEMBER_ELEMENT_NAME(mLfo1Mode));
   mpLfo1Dephase = addParameter(u"mpLfo1Dephase", u"Lfo1 Dephase", 0.0f, 180.0f, 0.0f, kUnipolar);
   mpLfo1Frequency = addParameter(u"mpLfo1Frequency", u"Lfo1 Frequency", 0.0f, 127.0f, 3.0f, kUnipolar);
   mpLfo1Amplitude = addParameter(u"mpLfo1Amplitude", u"Lfo1 Amplitude", 0.0f, 127.0f, 27.0f, kUnipolar);
-  addMember(mLfo2Mode, u"mLfo2Mode");
+  addMember(mLfo2Mode, LUMBO_MEMBER_ELEMENT_NAME(mLfo2Mode));
   mpLfo2Dephase = addParameter(u"mpLfo2Dephase", u"Lfo2 Dephase", 0.0f, 180.0f, 0.0f, kUnipolar);
   mpLfo2Frequency = addParameter(u"mpLfo2Frequency", u"Lfo2 Frequency", 0.0f, 127.0f, 3.0f, kUnipolar);
   mpLfo2Amplitude = addParameter(u"mpLfo2Amplitude", u"Lfo2 Amplitude", 0.0f, 127.0f, 27.0f, kUnipolar);
-  addMember(mAutoAmpIsActive, u"mAutoAmpIsActive");
+  addMember(mAutoAmpIsActive, LUMBO_MEMBER_ELEMENT_NAME(mAutoAmpIsActive));
   mpAutoAmpAttack = addParameter(u"mpAutoAmpAttack", u"Follower Attack", 1.0f, 255.0f, 20.0f, kUnipolar);
   mpAutoAmpRelease = addParameter(u"mpAutoAmpRelease", u"Follower Release", 1.0f, 255.0f, 80.0f, kUnipolar);
   mpAutoAmpAmount =

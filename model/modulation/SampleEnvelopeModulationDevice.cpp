@@ -59,11 +59,11 @@ TSampleEnvelopeModulationDevice::TSampleEnvelopeModulationDevice()
   mpNodes->mLength = kDefaultLength;
   mpNodes->mPlayMode.SetEnumValue(TEnvelope::kLines);
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
-  AddObservableMember(mSustainIsActive, MemberNameToElementName(TString(u"mSustainIsActive")), kSavedAndUndone);
-  AddObservableMember(mSustainPos, MemberNameToElementName(TString(u"mSustainPos")), kSavedAndUndone);
-  AddObservableMember(mLoopStart, MemberNameToElementName(TString(u"mLoopStart")), kSavedAndUndone);
-  AddObservableMember(mLoopEnd, MemberNameToElementName(TString(u"mLoopEnd")), kSavedAndUndone);
-  AddObservableMember(mLoopMode, MemberNameToElementName(TString(u"mLoopMode")), kSavedAndUndone);
+  AddObservableMember(mSustainIsActive, LUMBO_MEMBER_ELEMENT_NAME(mSustainIsActive), kSavedAndUndone);
+  AddObservableMember(mSustainPos, LUMBO_MEMBER_ELEMENT_NAME(mSustainPos), kSavedAndUndone);
+  AddObservableMember(mLoopStart, LUMBO_MEMBER_ELEMENT_NAME(mLoopStart), kSavedAndUndone);
+  AddObservableMember(mLoopEnd, LUMBO_MEMBER_ELEMENT_NAME(mLoopEnd), kSavedAndUndone);
+  AddObservableMember(mLoopMode, LUMBO_MEMBER_ELEMENT_NAME(mLoopMode), kSavedAndUndone);
   for (TObservable* watched : std::initializer_list<TObservable*>{&mSustainIsActive, &mSustainPos, &mLoopStart,
                                                                    &mLoopEnd, &mLoopMode}) {
     WatchForPresetChange(*watched);

@@ -16,7 +16,7 @@ TSampleFaderModulationDevice::TSampleFaderModulationDevice()
     : TSampleModulationDevice(TString(u"Fader"), TString(u"Fader")),
       mpBeatsConverter(new TSampleModulationBeatsConverter(TRange<float>(0.0f, 16384.0f))),
       mpMsConverter(new TSampleModulationMsConverter(TRange<float>(0.0f, 32000.0f))) {
-  AddObservableMember(mScaling, MemberNameToElementName(TString(u"mScaling")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mScaling, LUMBO_MEMBER_ELEMENT_NAME(mScaling), kXmlReadWrite | kUndoable);
   WatchForPresetChange(mScaling);
   mpFrom = AddModulationParameter(u"mpFrom", u"From", 0.0f, 1.0f, 1.0f, 0.0f, 1.0f);
   mpTo = AddModulationParameter(u"mpTo", u"To", 0.0f, 1.0f, 0.0f, 0.0f, 1.0f);

@@ -24,7 +24,7 @@ TSampleLfoModulationDevice::TSampleLfoModulationDevice()
                                                                    TString(), TString(u"%.3g"), TString(u"%g"))),
       mpDelayBeatsConverter(new TSampleModulationBeatsConverter(TRange<float>(0.0f, 4096.0f))),
       mpDelayMsConverter(new TSampleModulationMsConverter(TRange<float>(0.0f, 8000.0f))) {
-  AddObservableMember(mMode, MemberNameToElementName(TString(u"mMode")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mMode, LUMBO_MEMBER_ELEMENT_NAME(mMode), kXmlReadWrite | kUndoable);
   WatchForPresetChange(mMode);
   mpFrequency = TPtr<TSampleModulationDeviceParameter>(new TSampleModulationDeviceParameter(
       TString(u"Frequency"), kLfoUnitRange, mpFrequencyHzConverter->FromDisplayValue(kLfoDefaultHertz, kLfoUnitRange)));

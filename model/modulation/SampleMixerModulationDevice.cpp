@@ -32,7 +32,7 @@ TSampleMixerModulationDevice::TSampleMixerModulationDevice()
   AddParameterMember(mpVolume.Get(), TString(u"mpVolume"));
   AddParameterMember(mpPanning.Get(), TString(u"mpPanning"));
   AddParameterMember(mpPitch.Get(), TString(u"mpPitch"));
-  AddObservableMember(mPitchModulationRange, MemberNameToElementName(TString(u"mPitchModulationRange")),
+  AddObservableMember(mPitchModulationRange, LUMBO_MEMBER_ELEMENT_NAME(mPitchModulationRange),
                       kXmlReadWrite | kUndoable);
   AddParameterMember(mpCutoff.Get(), TString(u"mpCutoff"));
   AddParameterMember(mpResonance.Get(), TString(u"mpResonance"));

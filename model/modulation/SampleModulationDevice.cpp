@@ -24,10 +24,6 @@ constexpr int kModulationDeviceErrorSeverity = 2;
 // Step names never merge; the interval completes the call.
 constexpr float kModulationDeviceManeuverMergeInterval = 2000.0f;
 
-TString ModulationDeviceElement(const char16_t* memberName) {
-  return MemberNameToElementName(TString(memberName));
-}
-
 TString ModulationPresetsFolderName() { return TString(u"Modulation Presets"); }
 
 bool IsCharacterBannedFromPresetFolders(char16_t character) {
@@ -47,10 +43,10 @@ bool IsCharacterBannedFromPresetFolders(char16_t character) {
 TSampleModulationDevice::TSampleModulationDevice(const TString& typeName, const TString& shortName)
     : TFilterDevice(typeName, typeName, shortName) {
   constexpr int kSavedAndUndone = kXmlReadWrite | kUndoable;
-  AddObservableMember(mTarget, ModulationDeviceElement(u"mTarget"), kSavedAndUndone);
-  AddObservableMember(mOperator, ModulationDeviceElement(u"mOperator"), kSavedAndUndone);
-  AddObservableMember(mBipolar, ModulationDeviceElement(u"mBipolar"), kSavedAndUndone);
-  AddObservableMember(mTempoSynced, ModulationDeviceElement(u"mTempoSynced"), kSavedAndUndone);
+  AddObservableMember(mTarget, LUMBO_MEMBER_ELEMENT_NAME(mTarget), kSavedAndUndone);
+  AddObservableMember(mOperator, LUMBO_MEMBER_ELEMENT_NAME(mOperator), kSavedAndUndone);
+  AddObservableMember(mBipolar, LUMBO_MEMBER_ELEMENT_NAME(mBipolar), kSavedAndUndone);
+  AddObservableMember(mTempoSynced, LUMBO_MEMBER_ELEMENT_NAME(mTempoSynced), kSavedAndUndone);
   // A new target is no edit of the preset.
   WatchForPresetChange(mOperator);
   WatchForPresetChange(mBipolar);

@@ -38,7 +38,7 @@ TSampleStepperModulationDevice::TSampleStepperModulationDevice()
   mpReset->SetFlags(TSampleModulationDeviceParameter::kModulationParameterFlags);
   mpNodes->mLength = kDefaultStepCount;
   mpNodes->mPlayMode.SetEnumValue(TEnvelope::kPoints);
-  AddObservableMember(mStepAmount, MemberNameToElementName(TString(u"mStepAmount")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mStepAmount, LUMBO_MEMBER_ELEMENT_NAME(mStepAmount), kXmlReadWrite | kUndoable);
   WatchForPresetChange(mStepAmount);
   AddParameterMember(mpReset.Get(), TString(u"mpReset"));
   AddNodeMember(mpNodes.Get(), TString(u"Nodes"), kXmlReadWrite | kUndoable);

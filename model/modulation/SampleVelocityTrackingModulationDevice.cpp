@@ -22,7 +22,7 @@ TSampleVelocityTrackingModulationDevice::TSampleVelocityTrackingModulationDevice
   }
   AddParameterMember(mpMin.Get(), TString(u"mpMin"));
   AddParameterMember(mpMax.Get(), TString(u"mpMax"));
-  AddObservableMember(mMode, MemberNameToElementName(TString(u"mMode")), kXmlReadWrite | kUndoable);
+  AddObservableMember(mMode, LUMBO_MEMBER_ELEMENT_NAME(mMode), kXmlReadWrite | kUndoable);
   WatchForPresetChange(mMode);
   InitTypeName();
 }
