@@ -44,31 +44,31 @@ private:
   int mChain;
 };
 
+// Runs the file step with the chain and its instrument selected; false when the chain is in no
+// instrument of a song.
+template <class TFileStep>
+bool WithSampleChainSelected(TSongContext* song, TSampleFilterDeviceChain& chain, TFileStep step) {
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(&chain);
+  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
+  if (!song || !instrument) {
+    return false;
+  }
+  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
+                                           generator->IndexOfDeviceChain(&chain));
+  return step();
+}
+
 }  // namespace
 
 bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
-  TSongContext* song = Song();
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
-  if (!song || !instrument) {
-    return false;
-  }
-  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
-                                           generator->IndexOfDeviceChain(this));
-  return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindEffectChain,
-                                0, false, false);
+  return WithSampleChainSelected(Song(), *this, [&] {
+    return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path),
+                                  TFileHandlerHook::kFileKindEffectChain, 0, false, false);
+  });
 }
 
 bool TSampleFilterDeviceChain::SavePreset(const TString& path) {
-  TSongContext* song = Song();
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
-  if (!song || !instrument) {
-    return false;
-  }
-  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
-                                           generator->IndexOfDeviceChain(this));
-  return SaveDeviceChainFileThroughHook(*this, path);
+  return WithSampleChainSelected(Song(), *this, [&] { return SaveDeviceChainFileThroughHook(*this, path); });
 }
 
 void TSampleFilterDeviceChain::OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) {
