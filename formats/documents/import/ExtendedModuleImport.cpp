@@ -365,12 +365,14 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
   if (patternsStart + static_cast<int64_t>(patterns) * kExtendedPatternHeaderSize > static_cast<int64_t>(file.Size())) {
     ThrowLegacyEndOfFile();
   }
+  // The tracks before the patterns: a new pattern gets its slots as it is made, which costs far
+  // less than inserting a slot into every pattern of the pool for each track.
   song.PatternPool().Reset();
+  song.SetNumberOfTracks(channels, 1);
   song.PatternPool().SetNumberOfPatterns(patterns + 1);
   ReadExtendedModuleOrderList(file, song, songLength, patterns);
 
   ShowExtendedStatus(u"Loading FastTracker 2.0x pattern data...");
-  song.SetNumberOfTracks(channels, 1);
   SeekExtended(file, patternsStart, 0);
   TLegacyCellBuffer cells(std::min<int>(patterns, kExtendedBufferPatterns), std::min(channels, kExtendedBufferTracks));
   if (patterns > 0) {
