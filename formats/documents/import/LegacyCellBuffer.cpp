@@ -108,10 +108,22 @@ TPatternTrackAutomationCache::TEffectEvent TLegacyCellBuffer::FirstEvent(int pat
   if (columns < 1 || pattern < 0 || pattern >= Patterns()) {
     return event;
   }
-  const int lines = std::min(Lines(pattern), mPatterns[static_cast<std::size_t>(pattern)].mSongLines);
+  const TPatternCells& cells = mPatterns[static_cast<std::size_t>(pattern)];
+  if (track < 0 || track >= mKeptTracks || cells.mLineAt.empty()) {
+    return event;
+  }
+  // Straight through the pattern's lines of cells: each song's first-use search asks every
+  // slot of every pattern for each of its commands.
+  const int lines = std::min(cells.mLines, cells.mSongLines);
+  const std::size_t trackOffset = static_cast<std::size_t>(track) * kCellSize;
+  const std::size_t lineBytes = static_cast<std::size_t>(mTracks) * kCellSize;
   for (int line = 0; line < lines; ++line) {
-    const uint8_t* cell = Cell(pattern, line, track);
-    if (cell && !IsCellEffectEmpty(cell) && CellCode(cell[4]) == number) {
+    const int32_t at = cells.mLineAt[static_cast<std::size_t>(line)];
+    if (at < 0) {
+      continue;
+    }
+    const uint8_t* cell = cells.mBytes.data() + static_cast<std::size_t>(at) * lineBytes + trackOffset;
+    if (!IsCellEffectEmpty(cell) && CellCode(cell[4]) == number) {
       event.mLine = static_cast<int16_t>(line);
       event.mValue = cell[5];
       break;
@@ -138,8 +150,16 @@ void TLegacyCellBuffer::SetEffectColumn(int pattern, int track, int line, int co
 // ---- the lines
 
 bool TLegacyCellBuffer::RawLine(int pattern, int track, int row, TPatternLine& line) const {
+  const uint8_t* cell = Cell(pattern, row, track);
+  // A row without cells (every other row of most modules) and without inserted commands makes
+  // no line: answered before the line is cleared and asked.
+  if (!cell && std::none_of(mInserted.begin(), mInserted.end(), [&](const TInsertedCommand& command) {
+        return command.mPattern == pattern && command.mTrack == track && command.mLine == row;
+      })) {
+    return false;
+  }
   line.Clear();
-  if (const uint8_t* cell = Cell(pattern, row, track)) {
+  if (cell) {
     TPatternLineNoteColumn note;
     note.mNote = std::min(cell[0], TPatternLineNoteColumn::kEmptyNote);
     note.mInstrument = cell[1];
