@@ -55,9 +55,15 @@ TTrackNoteColumnPartsInUse TKorvaneSong::NoteColumnPartsInUse(int trackIndex, in
     if (!slot || slot->IsAlias()) {
       continue;
     }
-    // Every stored line counts, also those past the pattern's length.
-    for (int row = 0; row < slot->LineTableLength(); ++row) {
-      const TPatternLine& line = slot->GetLine(row);
+    // Every stored line counts, also those past the pattern's length. The slot shows its own
+    // lines (no alias): read straight from its table, where the rows without a line use no part.
+    const TPatternLineContainer& lines = *slot;
+    const TPatternLine* const noLine = &TPatternLineContainer::SharedEmptyLine();
+    for (int row = 0; row < lines.LineTableLength(); ++row) {
+      const TPatternLine& line = lines.TPatternLineContainer::GetLine(row);
+      if (&line == noLine) {
+        continue;
+      }
       for (int column = 0; column < noteColumns && column < line.NoteColumnCount(); ++column) {
         const TPatternLineNoteColumn& note = line.NoteColumn(column);
         used.mVolume = used.mVolume || note.mVolume != empty;
@@ -67,6 +73,9 @@ TTrackNoteColumnPartsInUse TKorvaneSong::NoteColumnPartsInUse(int trackIndex, in
                              note.mEffectNumber != TPatternLineNoteColumn::kEmptyEffectNumber ||
                              note.mEffectValue != 0;
       }
+    }
+    if (used.mVolume && used.mPanning && used.mDelay && used.mSampleEffect) {
+      break;  // nothing more to find
     }
   }
   return used;
