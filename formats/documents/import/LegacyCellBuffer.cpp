@@ -149,28 +149,51 @@ void TLegacyCellBuffer::SetEffectColumn(int pattern, int track, int line, int co
 
 // ---- the lines
 
+namespace {
+
+// The note and effect column of a cleared line, from the cell's bytes.
+void FillLineFromCell(const uint8_t* cell, TPatternLine& line) {
+  TPatternLineNoteColumn note;
+  note.mNote = std::min(cell[0], TPatternLineNoteColumn::kEmptyNote);
+  note.mInstrument = cell[1];
+  note.mVolume = CellCode(cell[2]);
+  note.mPanning = CellCode(cell[3]);
+  line.SetNoteColumn(0, note, false);
+  line.SetEffectColumn(0, TPatternLineEffectColumn{CellCode(cell[4]), cell[5]}, false);
+}
+
+// Whether a cell that holds nothing makes an empty line: asked once, of the conversion itself.
+bool EmptyCellMakesNoLine() {
+  static const bool empty = [] {
+    TPatternLine line;
+    FillLineFromCell(kEmptyCell, line);
+    return line.IsEmpty();
+  }();
+  return empty;
+}
+
+}  // namespace
+
 bool TLegacyCellBuffer::RawLine(int pattern, int track, int row, TPatternLine& line) const {
   const uint8_t* cell = Cell(pattern, row, track);
-  // A row without cells (every other row of most modules) and without inserted commands makes
-  // no line: answered before the line is cleared and asked.
-  if (!cell && std::none_of(mInserted.begin(), mInserted.end(), [&](const TInsertedCommand& command) {
-        return command.mPattern == pattern && command.mTrack == track && command.mLine == row;
-      })) {
+  const auto insertedHere = [&](const TInsertedCommand& command) {
+    return command.mPattern == pattern && command.mTrack == track && command.mLine == row;
+  };
+  const bool inserted = std::any_of(mInserted.begin(), mInserted.end(), insertedHere);
+  // A row without cells or with an empty cell (every other row of most modules), where no
+  // command was inserted, makes no line: answered before a line is cleared and asked.
+  if (!inserted && (!cell || (std::equal(cell, cell + kCellSize, kEmptyCell) && EmptyCellMakesNoLine()))) {
     return false;
   }
   line.Clear();
   if (cell) {
-    TPatternLineNoteColumn note;
-    note.mNote = std::min(cell[0], TPatternLineNoteColumn::kEmptyNote);
-    note.mInstrument = cell[1];
-    note.mVolume = CellCode(cell[2]);
-    note.mPanning = CellCode(cell[3]);
-    line.SetNoteColumn(0, note, false);
-    line.SetEffectColumn(0, TPatternLineEffectColumn{CellCode(cell[4]), cell[5]}, false);
+    FillLineFromCell(cell, line);
   }
-  for (const TInsertedCommand& command : mInserted) {
-    if (command.mPattern == pattern && command.mTrack == track && command.mLine == row) {
-      line.SetEffectColumn(command.mColumn, command.mValue, false);
+  if (inserted) {
+    for (const TInsertedCommand& command : mInserted) {
+      if (insertedHere(command)) {
+        line.SetEffectColumn(command.mColumn, command.mValue, false);
+      }
     }
   }
   return !line.IsEmpty();

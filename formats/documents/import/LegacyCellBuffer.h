@@ -101,7 +101,7 @@ private:
   };
 
   // The raw line of the track's row: its cell and the commands inserted there; false when it
-  // is empty (the line is then left as it was when the row has neither).
+  // is empty (the line is then left as it was when the row holds nothing).
   bool RawLine(int pattern, int track, int row, TPatternLine& line) const;
   void StoreConvertedPattern(TKorvaneSong& song, const TLegacyLineConversion& conversion, int pattern) const;
 
