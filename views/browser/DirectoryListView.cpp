@@ -150,7 +150,7 @@ TString TDirectoryRootNode::DisplayText() const {
 // ---- the list
 
 TDirectoryListView::TDirectoryListView(TDiskBrowserListOwner* browser, TNodeListPreset* preset)
-    : mPreset(preset), mBrowser(browser) {
+    : TDiskBrowserListView(browser), mPreset(preset) {
   mShowRoot = true;
   mFoldersInFont2 = false;
   mTreeLines = true;
@@ -479,29 +479,10 @@ bool TDirectoryListView::OnRightButtonUp(int x, int y, int modifiers) {
 
 bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TDiskBrowserListOwner* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
+  if (KeyGoesToBrowser(key, released, repeat)) {
     return false;
   }
   return TNodeListView::OnKeyDown(key, released, repeat);
-}
-
-std::type_index TDirectoryListView::FocusTypeId() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TDiskBrowserListOwner* browser = Browser()) {
-    return std::type_index(typeid(*browser));
-  }
-  return TNodeListView::FocusTypeId();
-}
-
-bool TDirectoryListView::ContainsFocusPoint(int x, int y, int modifiers) const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!FocusLockAllows(modifiers)) {
-    const TDiskBrowserListOwner* browser = Browser();
-    if (!browser || !browser->HasFocus()) {
-      return false;
-    }
-  }
-  return ContainsPoint(x, y);
 }
 
 // ---- the context menu

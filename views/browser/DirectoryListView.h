@@ -23,8 +23,7 @@
 #include "base/files/FileProperties.h"
 #include "base/text/String.h"
 #include "gui/widgets/NodeListViewNode.h"
-#include "gui/widgets/lists/NodeListView.h"
-#include "views/browser/DiskBrowserListOwner.h"
+#include "views/browser/DiskBrowserListView.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,7 +76,7 @@ private:
   int mDisplayWidth = 40;
 };
 
-class TDirectoryListView : public TNodeListView {
+class TDirectoryListView : public TDiskBrowserListView {
 public:
   using TSelectionListener = std::function<void(const TDirectory& folder)>;
 
@@ -95,8 +94,6 @@ public:
   bool OnRightButtonUp(int x, int y, int modifiers) override;
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
   void OnResized() override;
-  std::type_index FocusTypeId() const override;
-  bool ContainsFocusPoint(int x, int y, int modifiers) const override;
   void OnSelectionChanged() override;
   void OnRowActivated(int row, int modifiers) override;
   // Re-lists the unfolded folders; a vanished root is replaced by its nearest existing
@@ -139,7 +136,6 @@ public:
   bool mShowsExtraEntries = true;
 
 private:
-  TDiskBrowserListOwner* Browser() const { return mBrowser.Get(); }
   int RootDisplayWidth() const;
   void UpdateRootDisplayWidth();
   // The root is unfolded and listed, the rows rebuilt, the first row selected and shown.
@@ -147,6 +143,5 @@ private:
 
   std::vector<TSelectionListener> mSelectionListeners;
   TNodeListPreset* mPreset = nullptr;
-  TDiskBrowserListOwnerRef mBrowser;
   bool mRefreshing = false;
 };

@@ -63,7 +63,7 @@ void FileListDrawIcon(TSurface& port, TBitmap* icon, int x, int rowTop, int rowH
 
 // ---- the list
 
-TFileListView::TFileListView(TDiskBrowserListOwner* browser) : mBrowser(browser) {
+TFileListView::TFileListView(TDiskBrowserListOwner* browser) : TDiskBrowserListView(browser) {
   mShowRoot = false;
   mExpandOnSearch = false;
   mFoldersInFont2 = false;
@@ -328,7 +328,7 @@ bool TFileListView::OnRightButtonUp(int x, int y, int modifiers) {
 
 bool TFileListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TDiskBrowserListOwner* browser = Browser(); browser && browser->KeysGoToKeyBindings(key, released, repeat)) {
+  if (KeyGoesToBrowser(key, released, repeat)) {
     return false;
   }
   if (IsMultiSelect() && key.Modifiers() == TKeyboardKey::kControlModifier) {
@@ -356,25 +356,6 @@ void TFileListView::OnRowActivated(int row, int modifiers) {
   if (TDiskBrowserListOwner* browser = Browser()) {
     browser->OnFilesActivated({FullPath(SelectedName())}, true, false);
   }
-}
-
-std::type_index TFileListView::FocusTypeId() const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (const TDiskBrowserListOwner* browser = Browser()) {
-    return std::type_index(typeid(*browser));
-  }
-  return TNodeListView::FocusTypeId();
-}
-
-bool TFileListView::ContainsFocusPoint(int x, int y, int modifiers) const {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!FocusLockAllows(modifiers)) {
-    const TDiskBrowserListOwner* browser = Browser();
-    if (!browser || !browser->HasFocus()) {
-      return false;
-    }
-  }
-  return ContainsPoint(x, y);
 }
 
 // ---- drag and drop
@@ -649,7 +630,7 @@ void TFileListView::SendToRecycleBin(const TStringDeque& paths) {
 std::vector<TPtr<TMenuEntry>> TFileListView::ContextMenuEntries() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TWeakPtr<TFileListView> self(this);
-  const TDiskBrowserListOwnerRef browser = mBrowser;
+  const TDiskBrowserListOwnerRef browser = BrowserRef();
   const auto entry = [](const char16_t* name, TMenuEntry::TAction action) {
     TPtr<TMenuEntry> made(new TMenuEntry(std::move(action)));
     made->mName = ExpandProductPlaceholders(TString(name));

@@ -24,8 +24,7 @@
 #include "base/text/String.h"
 #include "gui/core/DragContent.h"
 #include "gui/widgets/NodeListViewNode.h"
-#include "gui/widgets/lists/NodeListView.h"
-#include "views/browser/DiskBrowserListOwner.h"
+#include "views/browser/DiskBrowserListView.h"
 #include "views/browser/FileListNodes.h"
 
 #include <cstdint>
@@ -34,7 +33,7 @@
 
 class TMenuEntry;
 
-class TFileListView : public TNodeListView {
+class TFileListView : public TDiskBrowserListView {
 public:
   static constexpr int kTimerMs = 50;
   static constexpr float kPrehearDelayMs = 250.0f;
@@ -49,8 +48,6 @@ public:
   bool OnRightButtonUp(int x, int y, int modifiers) override;
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
   void OnTimerTick() override;
-  std::type_index FocusTypeId() const override;
-  bool ContainsFocusPoint(int x, int y, int modifiers) const override;
   void OnSelectionChanged() override;
   void OnRowActivated(int row, int modifiers) override;
   void DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour, const TColor& backColour) override;
@@ -105,7 +102,6 @@ public:
   int mFoldersShown = 0;
 
 private:
-  TDiskBrowserListOwner* Browser() const { return mBrowser.Get(); }
   int MeasuredDateWidth() const;
   int MeasuredSizeWidth() const;
   TStringDeque ListedPatterns() const;
@@ -141,5 +137,4 @@ private:
   mutable int mSizeColumnWidth = -1;
   int mSortOrder = 0;
   bool mShowAllFiles = false;
-  TDiskBrowserListOwnerRef mBrowser;
 };

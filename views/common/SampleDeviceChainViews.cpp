@@ -15,6 +15,7 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/text/TextField.h"
+#include "views/common/InPlaceRenameField.h"
 
 #include <cstdio>
 
@@ -134,28 +135,15 @@ void TSampleDeviceChainHeaderView::BeginRename() {
   if (!name || mRenameField) {
     return;
   }
-  mRenameField = new TTextField(name, kRenameFieldStyle);
-  mRenameField->SetPosition(0, 0);
-  mRenameField->SetSize(Width(), Height());
-  const TWeakPtr<TSampleDeviceChainHeaderView> weakThis(this);
-  mRenameField->SetEditingCallback([weakThis](TTextField& field) {
-    if (TSampleDeviceChainHeaderView* header = weakThis.Get(); header && !field.IsEditing()) {
-      header->CloseRenameField();
-    }
-  });
-  InsertChild(mRenameField.Get(), ChildCount());
-  mRenameField->BeginEditing();
+  OpenInPlaceRenameField(*this, mRenameField, name, kRenameFieldStyle, {0, 0, Width(), Height()},
+                         &TSampleDeviceChainHeaderView::CloseRenameField);
 }
 
 void TSampleDeviceChainHeaderView::CloseRenameField() {
   if (!mRenameField) {
     return;
   }
-  // The field may be the one calling: it stays alive until this call returns.
-  const TPtr<TTextField> field = mRenameField;
-  mRenameField = nullptr;
-  field->SetEditingCallback(nullptr);
-  RemoveChild(field.Get());
+  CloseInPlaceRenameField(*this, mRenameField);
   Invalidate();
 }
 

@@ -19,6 +19,7 @@
 #include "gui/windows/MessageDialog.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDevicePreset.h"
+#include "views/common/InPlaceRenameField.h"
 
 #include <algorithm>
 #include <climits>
@@ -567,28 +568,13 @@ void TFilterDeviceHeaderView::ShowPresetMenu() {
 void TFilterDeviceHeaderView::OpenRenameField() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   CloseRenameField();
-  mRenameField = new TTextField(&mDevice->mCustomDeviceName, device_header::kRenameFieldStyle);
-  mRenameField->SetPosition(2, 0);
-  mRenameField->SetSize(std::max(0, TitleWidth() - 4), Height());
-  const TWeakPtr<TFilterDeviceHeaderView> weakThis(this);
-  mRenameField->SetEditingCallback([weakThis](TTextField& field) {
-    if (TFilterDeviceHeaderView* header = weakThis.Get(); header && !field.IsEditing()) {
-      header->CloseRenameField();
-    }
-  });
-  InsertChild(mRenameField.Get(), ChildCount());
-  mRenameField->BeginEditing();
+  OpenInPlaceRenameField(*this, mRenameField, &mDevice->mCustomDeviceName, device_header::kRenameFieldStyle,
+                         {2, 0, std::max(0, TitleWidth() - 4), Height()}, &TFilterDeviceHeaderView::CloseRenameField);
 }
 
 void TFilterDeviceHeaderView::CloseRenameField() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!mRenameField) {
-    return;
-  }
-  const TPtr<TTextField> field = mRenameField;
-  mRenameField = nullptr;
-  field->SetEditingCallback(nullptr);
-  RemoveChild(field.Get());
+  CloseInPlaceRenameField(*this, mRenameField);
 }
 
 bool TFilterDeviceHeaderView::OnLeftDoubleClick(int x, int, int) {

@@ -204,6 +204,9 @@ private:
   void ShiftTimeBy(int direction);
   // The time step of the owner's grid (the envelope's time quantum without a snapping hook).
   int OwnerTimeStep(TEnvelope& envelope) const;
+  // The keyboard cursor follows a single-position selection (a click put it there); whether it
+  // lies inside the envelope after its first line, where a selection may begin or end.
+  bool FollowSelectionCursor(TEnvelope& envelope);
 
   TPtr<TMultipleEnvelopeScrollerView> mpScroller;
   TPtr<TMultipleEnvelopeScrollableContentView> mpContent;

@@ -152,12 +152,8 @@ void TEnvelopeView::BeginSelection() {
   if (!envelope) {
     return;
   }
-  TEnvelopeSelection& selection = *envelope->Selection();
-  if (selection.IsSinglePosition()) {
-    mKeyboardCursor = selection.mCursorPos.Value();
-  }
-  if (mKeyboardCursor > 0 && mKeyboardCursor < envelope->mLength.Value()) {
-    selection.mAnchorPos = mKeyboardCursor;
+  if (FollowSelectionCursor(*envelope)) {
+    envelope->Selection()->mAnchorPos = mKeyboardCursor;
   }
 }
 
@@ -168,12 +164,17 @@ void TEnvelopeView::EndSelection() {
     return;
   }
   TEnvelopeSelection& selection = *envelope->Selection();
+  if (FollowSelectionCursor(*envelope) && selection.mAnchorPos >= 0) {
+    selection.SetRange(selection.mAnchorPos, mKeyboardCursor);
+  }
+}
+
+bool TEnvelopeView::FollowSelectionCursor(TEnvelope& envelope) {
+  const TEnvelopeSelection& selection = *envelope.Selection();
   if (selection.IsSinglePosition()) {
     mKeyboardCursor = selection.mCursorPos.Value();
   }
-  if (mKeyboardCursor > 0 && mKeyboardCursor < envelope->mLength.Value() && selection.mAnchorPos >= 0) {
-    selection.SetRange(selection.mAnchorPos, mKeyboardCursor);
-  }
+  return mKeyboardCursor > 0 && mKeyboardCursor < envelope.mLength.Value();
 }
 
 void TEnvelopeView::SelectAllOfCurrentEnvelope() {

@@ -61,6 +61,17 @@ int TPixelTimeConverter::CellsOver(double range) const {
   return TruncateToInt(range / (mTimePerPixel * 4));
 }
 
+double TPixelTimeConverter::TickStepOver(double range, std::initializer_list<int> divisions) const {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  const int cells = CellsOver(range);
+  for (const int division : divisions) {
+    if (cells >= division) {
+      return range / division;
+    }
+  }
+  return 0.0;
+}
+
 int TPixelTimeConverter::DefaultFontTextWidth(const TString& text) {
   TGraphPort* port = TGraphPort::Instance();
   const TPtr<TFont> font = port ? port->Font(kFontRoleStandard) : TPtr<TFont>();
@@ -83,12 +94,9 @@ void TNotePixelTimeConverter::GetGridSteps(double& labelStep, double& tickStep) 
   }
   // One label an octave, ticks as dense as 4-pixel cells allow.
   labelStep = 12.0;
-  const int cells = CellsOver(kRange);
-  for (const int division : {120, 60, 48, 24, 12}) {
-    if (cells >= division) {
-      tickStep = double(kRange) / division;
-      return;
-    }
+  if (const double step = TickStepOver(kRange, {120, 60, 48, 24, 12})) {
+    tickStep = step;
+    return;
   }
   tickStep = 12.0;
   labelStep = 0.0;
@@ -123,12 +131,9 @@ void TVelocityPixelTimeConverter::GetGridSteps(double& labelStep, double& tickSt
     return;
   }
   labelStep = double(kRange) / labels;
-  const int cells = CellsOver(kRange);
-  for (const int division : {64, 32, 16, 8, 4, 2}) {
-    if (cells >= division) {
-      tickStep = double(kRange) / division;
-      return;
-    }
+  if (const double step = TickStepOver(kRange, {64, 32, 16, 8, 4, 2})) {
+    tickStep = step;
+    return;
   }
   tickStep = labelStep;
   labelStep = 0.0;

@@ -16,6 +16,8 @@
 #include "base/core/ReferenceCountable.h"
 #include "base/text/String.h"
 
+#include <initializer_list>
+
 class TPixelTimeConverter : public TReferenceCountable {
 public:
   ~TPixelTimeConverter() override = default;
@@ -43,6 +45,9 @@ public:
   int LabelsFitting(double range);
   // How many 4-pixel cells the range spans.
   int CellsOver(double range) const;
+  // The tick step of the first division (the finest first) of the range whose ticks fall at
+  // least one cell apart; 0 where none does.
+  double TickStepOver(double range, std::initializer_list<int> divisions) const;
 
   double mTimePerPixel = 1.0;
 

@@ -132,6 +132,16 @@ int CursorNoteColumnOrFirst(const TInstrumentPhrase& phrase) {
   return phrase.IsCursorInNoteColumn() ? phrase.CursorNoteColumn() : 0;
 }
 
+// The cursor's line, changed by `edit` on a copy that then replaces it (inside the caller's
+// undo step).
+template <typename TEdit>
+void EditCursorLine(TInstrumentPhrase& phrase, TEdit&& edit) {
+  const int row = phrase.mCurrentLine.Value();
+  TPatternLine line = phrase.GetLine(row);
+  edit(line);
+  phrase.SetLine(row, line, true);
+}
+
 int CursorEffectColumnOrFirst(const TInstrumentPhrase& phrase) {
   return phrase.IsCursorInEffectColumn() ? phrase.CursorEffectColumn() : 0;
 }
@@ -303,14 +313,13 @@ void TPatternEditorFxMenu::SetVolumeOrPanningCommand(char letter, bool volume) {
   // The value, the shown part and the cursor are one step of the phrase's undo.
   const TManeuverScope step(phrase->GetDocumentRoot());
   const int column = CursorNoteColumnOrFirst(*phrase);
-  const int row = phrase->mCurrentLine.Value();
-  TPatternLine line = phrase->GetLine(row);
-  if (volume) {
-    line.SetNoteColumnVolume(column, MakeCharacterPair(letter, DefaultVolumeCommandDigit(letter)));
-  } else {
-    line.SetNoteColumnPanning(column, MakeCharacterPair(letter, DefaultPanningCommandDigit(letter)));
-  }
-  phrase->SetLine(row, line, true);
+  EditCursorLine(*phrase, [&](TPatternLine& line) {
+    if (volume) {
+      line.SetNoteColumnVolume(column, MakeCharacterPair(letter, DefaultVolumeCommandDigit(letter)));
+    } else {
+      line.SetNoteColumnPanning(column, MakeCharacterPair(letter, DefaultPanningCommandDigit(letter)));
+    }
+  });
   if (volume) {
     phrase->SetVolumeColumnIsVisible(true);
   } else {
@@ -331,11 +340,10 @@ void TPatternEditorFxMenu::SetSampleEffect(TCharacterPair number) {
       FirstCharacter(number) == '0' ? DefaultSampleCommandAmount(SecondCharacter(number), false) : 0;
   const TManeuverScope step(phrase->GetDocumentRoot());
   const int column = CursorNoteColumnOrFirst(*phrase);
-  const int row = phrase->mCurrentLine.Value();
-  TPatternLine line = phrase->GetLine(row);
-  line.SetNoteColumnEffectNumber(column, number);
-  line.SetNoteColumnEffectValue(column, amount);
-  phrase->SetLine(row, line, true);
+  EditCursorLine(*phrase, [&](TPatternLine& line) {
+    line.SetNoteColumnEffectNumber(column, number);
+    line.SetNoteColumnEffectValue(column, amount);
+  });
   phrase->SetSampleEffectsColumnIsVisible(true);
   phrase->SetCursorInNoteColumn(column, phrase->NoteColumnPartStart(TPatternLineContainer::kPartEffectNumber) + 1);
   ShowValueDescription();
@@ -350,19 +358,18 @@ void TPatternEditorFxMenu::SetEffectColumnCommand(TCharacterPair number) {
   const uint8_t amount = FirstCharacter(number) == '0' ? DefaultSampleCommandAmount(SecondCharacter(number), true) : 0;
   const TManeuverScope step(phrase->GetDocumentRoot());
   const int column = CursorEffectColumnOrFirst(*phrase);
-  const int row = phrase->mCurrentLine.Value();
-  TPatternLine line = phrase->GetLine(row);
-  line.SetEffectColumnNumber(column, number);
-  line.SetEffectColumnValue(column, amount);
-  // The first effect column would otherwise carry the MIDI command's data.
   const int lastNoteColumn = phrase->VisibleNoteColumns() - 1;
-  if (column == 0 && lastNoteColumn >= 0) {
-    const TCharacterPair panning = line.NoteColumn(lastNoteColumn).mPanning;
-    if (FirstCharacter(panning) == 'M' && MidiCommandText(panning)) {
-      line.SetNoteColumnPanning(lastNoteColumn, TPatternLineNoteColumn::kEmptyVolPan);
+  EditCursorLine(*phrase, [&](TPatternLine& line) {
+    line.SetEffectColumnNumber(column, number);
+    line.SetEffectColumnValue(column, amount);
+    // The first effect column would otherwise carry the MIDI command's data.
+    if (column == 0 && lastNoteColumn >= 0) {
+      const TCharacterPair panning = line.NoteColumn(lastNoteColumn).mPanning;
+      if (FirstCharacter(panning) == 'M' && MidiCommandText(panning)) {
+        line.SetNoteColumnPanning(lastNoteColumn, TPatternLineNoteColumn::kEmptyVolPan);
+      }
     }
-  }
-  phrase->SetLine(row, line, true);
+  });
   if (phrase->VisibleEffectColumns() < column + 1) {
     phrase->SetVisibleEffectColumns(std::min(column + 1, phrase->MaxEffectColumns()));
   }

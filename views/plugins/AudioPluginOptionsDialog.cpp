@@ -3,6 +3,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Placeholders.h"
 #include "document/DocumentList.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -38,8 +39,6 @@ constexpr int kPluginOptionsNoteGap = 4;
 constexpr int kPluginOptionsGroupGap = 9;
 
 std::atomic<bool> sPluginOptionsAutoScaleMessageShown{false};
-
-void PluginOptionsAppend(TView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TPtr<TRackView> NewPluginOptionsRack(int backgroundStyle) {
   TPtr<TRackView> rack = new TUniformedColumnRack();
@@ -143,47 +142,48 @@ TAudioPluginOptionsView::TAudioPluginOptionsView(const TDeviceDescription& descr
 
   // 1. Names and visibility.
   const TPtr<TRackView> names = NewPluginOptionsRack(kSectionStyle);
-  PluginOptionsAppend(*names, NewPluginOptionsTitle(u"Display Names/Categories").Get());
+  AppendChildView(*names, NewPluginOptionsTitle(u"Display Names/Categories").Get());
   mDisplayNameField = NewField(&TAudioPluginOptionsView::DisplayName, &TAudioPluginOptionsView::SetDisplayName);
-  PluginOptionsAppend(*names, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Display name"),
-                                                        mDisplayNameField.Get(), kLabelWidth))
-                                  .Get());
+  AppendChildView(*names, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Display name"),
+                                                    mDisplayNameField.Get(), kLabelWidth))
+                              .Get());
   mShortNameField = NewField(&TAudioPluginOptionsView::ShortName, &TAudioPluginOptionsView::SetShortName);
-  PluginOptionsAppend(
-      *names,
-      TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Short name"), mShortNameField.Get(), kLabelWidth)).Get());
+  AppendChildView(*names, TPtr<TView>(new TViewPair(ExpandProductPlaceholders(u"Short name"),
+                                                    mShortNameField.Get(), kLabelWidth))
+                              .Get());
   mVisibleSwitch = NewSwitch(&TAudioPluginOptionsView::Visible, &TAudioPluginOptionsView::SetVisible);
-  PluginOptionsAppend(
-      *names, TPtr<TView>(new TSwitchButtonViewPair<bool>(mVisibleSwitch.Get(),
-                                                          ExpandProductPlaceholders(u"Show in device browsers"), -1))
-                  .Get());
-  PluginOptionsAppend(*outer, names.Get());
+  AppendChildView(*names, TPtr<TView>(new TSwitchButtonViewPair<bool>(
+                                          mVisibleSwitch.Get(),
+                                          ExpandProductPlaceholders(u"Show in device browsers"), -1))
+                              .Get());
+  AppendChildView(*outer, names.Get());
 
   // 2. The note that the options hold for every instance.
   const TPtr<TRackView> note = NewPluginOptionsRack(kSectionStyle);
-  PluginOptionsAppend(
+  AppendChildView(
       *note,
       NewPluginOptionsNote(
           u"Please note: All (compatibility) options are applied to ALL plugin instances of the same type.")
           .Get());
-  PluginOptionsAppend(*outer, note.Get());
+  AppendChildView(*outer, note.Get());
 
   // 3. "GUI Compatibility Options" concern only the editor scaling of a Windows 10 host; on
   // this system the section is left out.
 
   // 4. Audio compatibility.
   const TPtr<TRackView> audio = NewPluginOptionsRack(kSectionStyle);
-  PluginOptionsAppend(*audio, NewPluginOptionsTitle(u"Audio Compatibility Options").Get());
+  AppendChildView(*audio, NewPluginOptionsTitle(u"Audio Compatibility Options").Get());
   const auto addSwitch = [this, &audio](TPtr<TSwitchButton<bool>>& button, bool (TAudioPluginOptionsView::*getter)(),
                                         void (TAudioPluginOptionsView::*setter)(bool), const char16_t* label,
                                         const char16_t* text, bool last) {
     button = NewSwitch(getter, setter);
-    PluginOptionsAppend(
-        *audio, TPtr<TView>(new TSwitchButtonViewPair<bool>(button.Get(), ExpandProductPlaceholders(label), -1)).Get());
-    PluginOptionsAppend(*audio, NewPluginOptionsSpace(kPluginOptionsNoteGap).Get());
-    PluginOptionsAppend(*audio, NewPluginOptionsNote(text).Get());
+    AppendChildView(*audio, TPtr<TView>(new TSwitchButtonViewPair<bool>(button.Get(),
+                                                                        ExpandProductPlaceholders(label), -1))
+                                .Get());
+    AppendChildView(*audio, NewPluginOptionsSpace(kPluginOptionsNoteGap).Get());
+    AppendChildView(*audio, NewPluginOptionsNote(text).Get());
     if (!last) {
-      PluginOptionsAppend(*audio, NewPluginOptionsSpace(kPluginOptionsGroupGap).Get());
+      AppendChildView(*audio, NewPluginOptionsSpace(kPluginOptionsGroupGap).Get());
     }
   };
   addSwitch(mStaticBuffersSwitch, &TAudioPluginOptionsView::StaticBuffers, &TAudioPluginOptionsView::SetStaticBuffers,
@@ -201,7 +201,7 @@ TAudioPluginOptionsView::TAudioPluginOptionsView(const TDeviceDescription& descr
             u"Disable this option when you get crackles or even crashes when running multiple instances of this "
             u"plugin in a multi CPU environment.",
             true);
-  PluginOptionsAppend(*outer, audio.Get());
+  AppendChildView(*outer, audio.Get());
 
   InsertChild(outer.Get(), 0);
   SetSize(outer->Width(), outer->Height());

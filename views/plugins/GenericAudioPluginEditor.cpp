@@ -4,6 +4,7 @@
 #include "app/windows/WindowImpl.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/core/windows/ViewWindow.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -26,8 +27,6 @@ constexpr int kGenericEditorEmptyWidth = 200;
 constexpr int kGenericEditorWheelModifiers = 0x7;
 constexpr int kGenericEditorNameFontRole = 0;
 constexpr int kGenericEditorNameReserve = 10;
-
-void GenericEditorAppend(TView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 }  // namespace
 
@@ -84,7 +83,7 @@ TGenericAudioPluginEditorMainRack::TGenericAudioPluginEditorMainRack(TGenericAud
   if (count == 0) {
     mEmptyText = new TTextView(ExpandProductPlaceholders(u"No parameters available."), 1, 0, 0);
     mEmptyText->SetSize(kGenericEditorEmptyWidth, kGenericEditorRowHeight);
-    GenericEditorAppend(*mSliderRack, mEmptyText.Get());
+    AppendChildView(*mSliderRack, mEmptyText.Get());
   } else {
     int nameWidth = kMinimumNameWidth;
     for (int i = 0; i < count; ++i) {
@@ -97,11 +96,11 @@ TGenericAudioPluginEditorMainRack::TGenericAudioPluginEditorMainRack(TGenericAud
       slider->SetValueWidth(kValueFieldWidth);
       slider->SetLabelWidth(nameWidth);
       slider->SetVisible(i < kVisibleSliders);
-      GenericEditorAppend(*mSliderRack, slider.Get());
+      AppendChildView(*mSliderRack, slider.Get());
       mSliders.push_back(slider);
     }
   }
-  GenericEditorAppend(*mColumn, mSliderRack.Get());
+  AppendChildView(*mColumn, mSliderRack.Get());
 
   // The button at the right edge of the row.
   mRandomButton = new TButton();
@@ -117,8 +116,8 @@ TGenericAudioPluginEditorMainRack::TGenericAudioPluginEditorMainRack(TGenericAud
   spacer->SetSize(std::max(0, mSliderRack->Width() - kGenericEditorButtonWidth), kGenericEditorRowHeight);
   const TPtr<TRackView> buttonRow = new TRowRack();
   buttonRow->SetUniformMargin(0);
-  GenericEditorAppend(*buttonRow, TPtr<TView>(new TViewPair(spacer.Get(), mRandomButton.Get(), 0)).Get());
-  GenericEditorAppend(*mColumn, buttonRow.Get());
+  AppendChildView(*buttonRow, TPtr<TView>(new TViewPair(spacer.Get(), mRandomButton.Get(), 0)).Get());
+  AppendChildView(*mColumn, buttonRow.Get());
   InsertChild(mColumn.Get(), 0);
 
   int width = mColumn->Width();

@@ -282,15 +282,20 @@ void TPresetChooserView::RunBeforeAction() {
   }
 }
 
+template <typename TSelect>
+void TPresetChooserView::RunSelection(TSelect&& select) {
+  const TPtr<TPresetChooserView> keep(this);
+  RunBeforeAction();
+  const TPresetActionGuard guard(*this);
+  select();
+}
+
 void TPresetChooserView::ChooseMenuPreset(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mSelectionEnabled || !mNode) {
     return;
   }
-  const TPtr<TPresetChooserView> keep(this);
-  RunBeforeAction();
-  const TPresetActionGuard guard(*this);
-  mNode->ApplyPreset(index);
+  RunSelection([this, index] { mNode->ApplyPreset(index); });
 }
 
 void TPresetChooserView::SelectPreviousPreset() {
@@ -298,10 +303,7 @@ void TPresetChooserView::SelectPreviousPreset() {
   if (!mSelectionEnabled || !mNode || !mSteppingEnabled) {
     return;
   }
-  const TPtr<TPresetChooserView> keep(this);
-  RunBeforeAction();
-  const TPresetActionGuard guard(*this);
-  mNode->SelectPreviousPreset();
+  RunSelection([this] { mNode->SelectPreviousPreset(); });
 }
 
 void TPresetChooserView::SelectNextPreset() {
@@ -309,10 +311,7 @@ void TPresetChooserView::SelectNextPreset() {
   if (!mSelectionEnabled || !mNode || !mSteppingEnabled) {
     return;
   }
-  const TPtr<TPresetChooserView> keep(this);
-  RunBeforeAction();
-  const TPresetActionGuard guard(*this);
-  mNode->SelectNextPreset();
+  RunSelection([this] { mNode->SelectNextPreset(); });
 }
 
 TString TPresetChooserView::AskPresetName(const char16_t* caption, const TString& proposal) {

@@ -146,6 +146,10 @@ private:
   void OnPresetListChanged(TObservable* sender, int code);
   void OnPresetChanged(TObservable* sender, int code);
   void RunBeforeAction();
+  // A change of the selected preset: the chooser kept alive, the owner's before-action run, then
+  // `select` under a TPresetActionGuard (which sees the node the before-action left).
+  template <typename TSelect>
+  void RunSelection(TSelect&& select);
   int AvailableTextWidth() const;
   TRectT<int> PlaceholderRect() const;
   // Asks for a name; empty when cancelled or nothing was typed.

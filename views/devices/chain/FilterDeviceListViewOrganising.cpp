@@ -71,6 +71,13 @@ TString FavoriteNameOf(const TOrganiseTarget& target) {
   return name;
 }
 
+// Marks or unmarks the device or preset as a favourite under its row's name; false when the
+// factory could not.
+bool ChangeTargetFavorite(TFilterDeviceFactory& factory, const TOrganiseTarget& target, bool favorite) {
+  return factory.ChangeFavorite(target.mDescription, favorite, FavoriteNameOf(target),
+                                target.mPreset.IsEmpty() ? TDeviceKey() : KeyOf(target.mPreset));
+}
+
 // The third component of a device or group path names native devices.
 bool IsNativePath(const TString& path) {
   const TStringDeque parts = path.SplitAtChar(u'/');
@@ -265,8 +272,7 @@ void TFilterDeviceListView::ToggleFavorite() {
   const int rowCount = ItemCount();
   const int firstRow = FirstRow();
   const int selected = SelectedIndex();
-  if (!factory->ChangeFavorite(target.mDescription, !favorite, FavoriteNameOf(target),
-                               target.mPreset.IsEmpty() ? TDeviceKey() : KeyOf(target.mPreset))) {
+  if (!ChangeTargetFavorite(*factory, target, !favorite)) {
     ShowOrganiseFailure(kFavoriteFailure);
     return;
   }
@@ -298,8 +304,7 @@ void TFilterDeviceListView::SetSelectionFavorite(bool add) {
     if (IsTargetFavorite(target) == add || !factory->HasFavoriteHandler(target.mDescription.mDevicePath)) {
       continue;
     }
-    if (!factory->ChangeFavorite(target.mDescription, add, FavoriteNameOf(target),
-                                 target.mPreset.IsEmpty() ? TDeviceKey() : KeyOf(target.mPreset))) {
+    if (!ChangeTargetFavorite(*factory, target, add)) {
       ShowOrganiseFailure(kFavoriteFailure);
       return;
     }

@@ -4,6 +4,7 @@
 #include "base/text/String.h"
 #include "base/values/Range.h"
 #include "dsp/converters/ValueConverter.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -49,8 +50,6 @@ constexpr const char16_t* kCabinetRoutingNames[] = {
     u"Equalizer > Cabinet > Preamp", u"Cabinet > Preamp > Equalizer", u"Cabinet > Equalizer > Preamp",
 };
 
-void CabinetAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 template <size_t N>
 std::vector<TString> CabinetTexts(const char16_t* const (&texts)[N]) {
   std::vector<TString> list;
@@ -73,7 +72,7 @@ TPtr<TRackView> NewCabinetIndicator(TFilterDeviceParameter* parameter, int left,
       NewCabinetRack(new TColumnRack(), left, right, kCabinetIndicatorMargin, kCabinetIndicatorMargin);
   const TPtr<TView> indicator = CreateParameterAutomationView(parameter);
   indicator->SetSize(kCabinetIndicatorSize, kCabinetIndicatorSize);
-  CabinetAppend(*rack, indicator.Get());
+  AppendChildView(*rack, indicator.Get());
   return rack;
 }
 
@@ -99,24 +98,24 @@ TCabinetSimulatorDeviceView::TCabinetSimulatorDeviceView(TCabinetSimulatorDevice
 
   mMainColumn = NewEffectSliderColumn(kEffectWrapLengthFiveRows);
   mCabinetMenu = new TFilterDevicePopUpMenu(&device->Cabinet());
-  CabinetAppend(*mMainColumn, BuildMenuRow(ExpandProductPlaceholders(u"Cabinet"), mCabinetMenu).Get());
+  AppendChildView(*mMainColumn, BuildMenuRow(ExpandProductPlaceholders(u"Cabinet"), mCabinetMenu).Get());
   mRoutingMenu = new TFilterDevicePopUpMenu(&device->Routing());
-  CabinetAppend(*mMainColumn, BuildMenuRow(ExpandProductPlaceholders(u"Routing"), mRoutingMenu).Get());
+  AppendChildView(*mMainColumn, BuildMenuRow(ExpandProductPlaceholders(u"Routing"), mRoutingMenu).Get());
   for (TFilterDeviceParameter* parameter : {&device->Distortion(), &device->Wet(), &device->Dry()}) {
     const TPtr<TFilterDeviceSlider> slider(new TFilterDeviceSlider(parameter, 0));
     slider->SetSliderWidth(kCabinetSliderWidth);
-    CabinetAppend(*mMainColumn, slider.Get());
+    AppendChildView(*mMainColumn, slider.Get());
   }
   mMainColumn->LayoutChildren();
 
   mEqualizer = NewCabinetRack(new TUniformedColumnRack(), 0, 0, 0, 0);
-  CabinetAppend(*mEqualizer, NewEffectGap(kCabinetRowHeight, kCabinetRowHeight).Get());
+  AppendChildView(*mEqualizer, NewEffectGap(kCabinetRowHeight, kCabinetRowHeight).Get());
   const TPtr<TRackView> bands = NewCabinetRack(new TColumnRack(), 0, 0, 0, 0);
   for (int band = 0; band < kBandCount; ++band) {
-    CabinetAppend(*bands, BuildBandRow(*device, band).Get());
+    AppendChildView(*bands, BuildBandRow(*device, band).Get());
   }
   bands->LayoutChildren();
-  CabinetAppend(*mEqualizer, bands.Get());
+  AppendChildView(*mEqualizer, bands.Get());
   mEqualizer->LayoutChildren();
 
   mModeField = new TSwitchButtonField<bool>(&device->mStereo);
@@ -162,26 +161,26 @@ TPtr<TView> TCabinetSimulatorDeviceView::BuildBandRow(TCabinetSimulatorDevice& d
   frequencyConverter->SetSteps(kCabinetFrequencyFineStep, kCabinetFrequencyCoarseStep);
   mFrequencyBoxes[band] = NewCabinetValueBox(&device.mFrequencies[band], frequencies, frequencyConverter.Get(),
                                              kFrequencyBoxWidth);
-  CabinetAppend(*row, mFrequencyBoxes[band].Get());
+  AppendChildView(*row, mFrequencyBoxes[band].Get());
 
   TFilterDeviceParameter* gain = &device.Gain(band);
   const TPtr<TRackView> gainBlock = NewCabinetRack(new TRowRack(), 0, kCabinetIndicatorMargin,
                                                    kCabinetIndicatorMargin, kCabinetIndicatorMargin);
   mGainSliders[band] = new TFilterDeviceMiniSlider(gain);
   mGainSliders[band]->SetSize(kCabinetGainSliderWidth, kCabinetGainSliderHeight);
-  CabinetAppend(*gainBlock, mGainSliders[band].Get());
+  AppendChildView(*gainBlock, mGainSliders[band].Get());
   const TPtr<TView> indicator = CreateParameterAutomationView(gain);
   indicator->SetSize(kCabinetIndicatorSize, kCabinetIndicatorSize);
-  CabinetAppend(*gainBlock, indicator.Get());
+  AppendChildView(*gainBlock, indicator.Get());
   gainBlock->LayoutChildren();
-  CabinetAppend(*row, gainBlock.Get());
+  AppendChildView(*row, gainBlock.Get());
 
   const bool shelf = band == 0 || band == kBandCount - 1;
   const TRange<float> widths(kCabinetLeastBandWidth, shelf ? kShelfMaximumWidth : kPeakMaximumWidth);
   const TPtr<TValueConverter<float>> widthConverter(
       new TValueConverter<float>(widths, TString(), TString(), TString(u"%.2f"), TString(u"%f")));
   mWidthBoxes[band] = NewCabinetValueBox(&device.mBandWidths[band], widths, widthConverter.Get(), kWidthBoxWidth);
-  CabinetAppend(*row, mWidthBoxes[band].Get());
+  AppendChildView(*row, mWidthBoxes[band].Get());
   row->LayoutChildren();
   return row;
 }

@@ -5,6 +5,7 @@
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -42,8 +43,6 @@ TBitmap* Gate2Picture(const char16_t* file) {
   return cache ? cache->GetRecolorableBitmap<TGate2DeviceView, 0>(TString(file)) : nullptr;
 }
 
-void Gate2Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 // A two-button field of the parameter with its texts and tooltips, followed by its indicator.
 TPtr<TViewPair> NewGate2Field(TFilterDeviceParameter& parameter, const char16_t* const (&texts)[2],
                               const char16_t* const (&tooltips)[2], TPtr<TFilterDeviceSwitchButtonField>& field) {
@@ -66,8 +65,8 @@ TGate2DeviceView::TGate2DeviceView(TGate2Device* device)
   mSidePanel->SetBackgroundStyle(kEffectPanelBackgroundStyle);
   mSidePanel->SetMargins(kGate2PanelMargin, kGate2PanelMargin, kGate2PanelMargin, kGate2PanelMargin);
   mSidePanel->SetSpacing(kGate2PanelGap, 0);
-  Gate2Append(*mSidePanel, BuildControls(*device).Get());
-  Gate2Append(*mSidePanel, BuildMeters(*device).Get());
+  AppendChildView(*mSidePanel, BuildControls(*device).Get());
+  AppendChildView(*mSidePanel, BuildMeters(*device).Get());
   mSidePanel->LayoutChildren();
   PlaceBesideColumn(*mSidePanel, kGate2TitleReserve);
 }
@@ -90,25 +89,27 @@ TPtr<TColumnRack> TGate2DeviceView::BuildControls(TGate2Device& device) {
   const TPtr<TColumnRack> prehearRack(new TColumnRack());
   prehearRack->SetMargins(2, 0, 0, 0);
   prehearRack->SetSpacing(0, 0);
-  Gate2Append(*prehearRack, prehearPair.Get());
+  AppendChildView(*prehearRack, prehearPair.Get());
   prehearRack->LayoutChildren();
-  Gate2Append(*controls, prehearRack.Get());
+  AppendChildView(*controls, prehearRack.Get());
 
-  Gate2Append(*controls, CreateParameterMiniSliderColumn(&device.SideChainHpFreq()).Get());
-  Gate2Append(*controls, CreateParameterMiniSliderColumn(&device.SideChainLpFreq()).Get());
-  Gate2Append(*controls, NewEffectGap(kGate2SpacerSize, kGate2SpacerSize).Get());
-  Gate2Append(*controls,
-              NewGate2Field(device.Type(), {u"Gate", u"Duck"},
-                            {u"Act like a gate:\nlower or drop volume for signals that fall below the threshold.",
-                             u"Act like a compressor:\nlower or drop volume for signals that go above the threshold."},
-                            mTypeField)
-                  .Get());
-  Gate2Append(*controls, NewEffectGap(kGate2SpacerSize, kGate2SpacerSize).Get());
-  Gate2Append(*controls, NewGate2Field(device.MixMode(), {u"Mono", u"Stereo"},
-                                       {u"Gate channels equally (mix L+R for the envelope).",
-                                        u"Gate channels individually (separate envelopes)."},
-                                       mMixModeField)
-                             .Get());
+  AppendChildView(*controls, CreateParameterMiniSliderColumn(&device.SideChainHpFreq()).Get());
+  AppendChildView(*controls, CreateParameterMiniSliderColumn(&device.SideChainLpFreq()).Get());
+  AppendChildView(*controls, NewEffectGap(kGate2SpacerSize, kGate2SpacerSize).Get());
+  AppendChildView(
+      *controls,
+      NewGate2Field(
+          device.Type(), {u"Gate", u"Duck"},
+          {u"Act like a gate:\nlower or drop volume for signals that fall below the threshold.",
+           u"Act like a compressor:\nlower or drop volume for signals that go above the threshold."},
+          mTypeField)
+          .Get());
+  AppendChildView(*controls, NewEffectGap(kGate2SpacerSize, kGate2SpacerSize).Get());
+  AppendChildView(*controls, NewGate2Field(device.MixMode(), {u"Mono", u"Stereo"},
+                                           {u"Gate channels equally (mix L+R for the envelope).",
+                                            u"Gate channels individually (separate envelopes)."},
+                                           mMixModeField)
+                                 .Get());
   controls->LayoutChildren();
   return controls;
 }
@@ -140,9 +141,9 @@ TPtr<TRowRack> TGate2DeviceView::BuildMeters(TGate2Device& device) {
   mLegend->SetSize(kCompressorLegendWidth, kMeterHeight);
   mLegend->SetRange(mInputMeter->Range());
   mLegend->SetMeterLength(mInputMeter->BarLength());
-  Gate2Append(*meters, mLegend.Get());
-  Gate2Append(*meters, mInputMeter.Get());
-  Gate2Append(*meters, mEnvelopeMeter.Get());
+  AppendChildView(*meters, mLegend.Get());
+  AppendChildView(*meters, mInputMeter.Get());
+  AppendChildView(*meters, mEnvelopeMeter.Get());
   meters->LayoutChildren();
   return meters;
 }

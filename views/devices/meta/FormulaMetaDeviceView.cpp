@@ -5,6 +5,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/text/MultilineScriptTextField.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
@@ -40,8 +41,6 @@ constexpr int kFormulaHeaderReserve = 108;
 constexpr int kFormulaFrameExtra = 4;
 constexpr int kFormulaExternalButtonWidth = 60;
 
-void FormulaAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 TBitmap* LoadFormulaArrow(const char16_t* path) {
   return TBitmapCache::FindRecolorableBitmap<TFormulaMetaDeviceView, 0>(TString(path));
 }
@@ -54,7 +53,7 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   mInputsColumn = NewMetaPlainColumn(4, 4);
   const TPtr<TColumnRack> inputs = NewMetaPlainColumn(0, 0);
   AppendSpacer(*inputs, 9, 9);
-  FormulaAppend(*inputs, creator.CreateDestinationRow().Get());
+  AppendChildView(*inputs, creator.CreateDestinationRow().Get());
   AppendSpacer(*inputs, 9, 9);
   TObservableBaseType<TString>* names[] = {&device->mInputNameA, &device->mInputNameB, &device->mInputNameC};
   TFilterDeviceParameter* parameters[] = {&device->InputA(), &device->InputB(), &device->InputC()};
@@ -66,14 +65,14 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
     // The name field stands where the slider's own label would.
     slider->SetLabelWidth(0);
     slider->Layout();
-    FormulaAppend(*inputs, TPtr<TViewPair>(new TViewPair(name.Get(), slider.Get(), 0)).Get());
+    AppendChildView(*inputs, TPtr<TViewPair>(new TViewPair(name.Get(), slider.Get(), 0)).Get());
   }
-  FormulaAppend(*mInputsColumn, inputs.Get());
+  AppendChildView(*mInputsColumn, inputs.Get());
 
   mMeterRack = new TRowRack();
   mMeterRack->SetUniformMargin(2);
   mMeterRack->SetSpacing(0, 0);
-  FormulaAppend(*mMeterRack, creator.CreateOutputMeter().Get());
+  AppendChildView(*mMeterRack, creator.CreateOutputMeter().Get());
 
   mEditorColumn = NewMetaPlainColumn(0, 0);
   const TPtr<TColumnRack> editor = NewMetaPlainColumn(0, 0);
@@ -83,24 +82,24 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   mStatusText = new TTextView(&device->mShortInfoText, 1, 0);
   mStatusText->SetSize(kEditorWidth - 2 * kFormulaStatusMargin - kFormulaStatusSpacing - kFormulaExternalButtonWidth,
                        kFormulaRowHeight);
-  FormulaAppend(*status, mStatusText.Get());
+  AppendChildView(*status, mStatusText.Get());
   mExternalEditorButton = new TButton();
   mExternalEditorButton->SetText(TString(u"Ext.Editor"));
   mExternalEditorButton->SetSize(kFormulaExternalButtonWidth, kFormulaRowHeight);
   mExternalEditorButton->SetTooltip(ExpandProductPlaceholders(u"Open external formula editor dialog."));
   mExternalEditorButton->mLeftClickAction = [this] { OpenExternalEditor(); };
-  FormulaAppend(*status, mExternalEditorButton.Get());
-  FormulaAppend(*editor, status.Get());
+  AppendChildView(*status, mExternalEditorButton.Get());
+  AppendChildView(*editor, status.Get());
   const TPtr<TColumnRack> fields = NewMetaPlainColumn(0, 0);
   mFunctionsField = CreateFunctionsScriptField(*device, std::nullopt, nullptr);
   mFormulaField = CreateFormulaTextField(*device);
   const int lineHeight = mFormulaField->RowHeight() - 2;
   mFunctionsField->SetSize(kEditorWidth, kFormulaEditorHeight - 6 - lineHeight);
   mFormulaField->SetSize(kEditorWidth, lineHeight + 6);
-  FormulaAppend(*fields, mFunctionsField.Get());
-  FormulaAppend(*fields, mFormulaField.Get());
-  FormulaAppend(*editor, fields.Get());
-  FormulaAppend(*mEditorColumn, editor.Get());
+  AppendChildView(*fields, mFunctionsField.Get());
+  AppendChildView(*fields, mFormulaField.Get());
+  AppendChildView(*editor, fields.Get());
+  AppendChildView(*mEditorColumn, editor.Get());
 
   const int a = mInputsColumn->Width();
   const int c = mEditorColumn->Width();

@@ -3,6 +3,7 @@
 #include "app/application/TimerDispatcher.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/ValueConverter.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -82,8 +83,6 @@ TPtr<TView> NewMacroViewIndicator(TFilterDeviceParameter& parameter, int size) {
   return indicator;
 }
 
-void AppendToMacroViewRack(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 // The field's display before an instrument gives its own: 0 .. 100 with one decimal.
 TPtr<TValueConverter<float>> NewMacroViewFieldConverter() {
   return new TValueConverter<float>(TRange<float>(0.0f, 100.0f), TString(), TString(), TString(u"%.1f"),
@@ -96,16 +95,16 @@ TInstrumentMacroDeviceView::TInstrumentMacroDeviceView(TInstrumentMacroDevice* d
   mMainColumn = new TColumnRack();
   mMainColumn->SetMargins(4, 4, 0, 0);
   mMainColumn->SetSpacing(0, 0);
-  AppendToMacroViewRack(*mMainColumn, NewMacroViewSpacer(1, 4).Get());
+  AppendChildView(*mMainColumn, NewMacroViewSpacer(1, 4).Get());
   const TPtr<TRowRack> controls = new TRowRack();
   controls->SetUniformMargin(0);
   controls->SetSpacing(0, 0);
-  AppendToMacroViewRack(*controls, NewWheelColumn(*device).Get());
-  AppendToMacroViewRack(*controls, NewPitchbendColumn(*device).Get());
+  AppendChildView(*controls, NewWheelColumn(*device).Get());
+  AppendChildView(*controls, NewPitchbendColumn(*device).Get());
   for (int macro = 0; macro < kMacroCount; ++macro) {
-    AppendToMacroViewRack(*controls, NewMacroColumn(*device, macro).Get());
+    AppendChildView(*controls, NewMacroColumn(*device, macro).Get());
   }
-  AppendToMacroViewRack(*mMainColumn, controls.Get());
+  AppendChildView(*mMainColumn, controls.Get());
 
   mTopRow = new TRowRack();
   mTopRow->SetUniformMargin(0);
@@ -120,15 +119,15 @@ TInstrumentMacroDeviceView::TInstrumentMacroDeviceView(TInstrumentMacroDevice* d
     while (row.mRow->ChildCount() > 0) {
       const TPtr<TView> part(row.mRow->ChildAt(0));
       row.mRow->RemoveChild(part.Get());
-      AppendToMacroViewRack(*mTopRow, part.Get());
+      AppendChildView(*mTopRow, part.Get());
     }
   } else {
     const TPtr<TTextView> caption =
         new TTextView(TString(u"Phrase Program"), kMacroViewBodyFont, kMacroViewLeftAligned, 0);
     caption->SetSize(caption->Width(), kMacroViewRowHeight);
-    AppendToMacroViewRack(*mTopRow, caption.Get());
+    AppendChildView(*mTopRow, caption.Get());
   }
-  AppendToMacroViewRack(*mTopRow, NewPhraseRow(*device).Get());
+  AppendChildView(*mTopRow, NewPhraseRow(*device).Get());
 
   const int mainWidth = mMainColumn->Width();
   const int topWidth = mTopRow->Width();
@@ -233,9 +232,9 @@ TPtr<TView> TInstrumentMacroDeviceView::NewPhraseRow(TInstrumentMacroDevice& dev
   const TPtr<TRowRack> row = new TRowRack();
   row->SetUniformMargin(0);
   row->SetSpacing(0, 0);
-  AppendToMacroViewRack(*row, mPhraseChooser.Get());
+  AppendChildView(*row, mPhraseChooser.Get());
   indicator->SetPosition(0, (kMacroViewRowHeight - kMacroViewPhraseIndicatorSize) / 2);
-  AppendToMacroViewRack(*row, indicator.Get());
+  AppendChildView(*row, indicator.Get());
   return row;
 }
 

@@ -8,6 +8,7 @@
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/DocumentList.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/ButtonField.h"
@@ -16,10 +17,10 @@
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/values/SwitchButton.h"
 #include "gui/widgets/values/ValueBox.h"
+#include "model/GlobalSongData.h"
 #include "model/devices/Envelope.h"
 #include "model/devices/NonContinuesDeviceParameter.h"
 #include "model/devices/meta/LfoDevice.h"
-#include "model/GlobalSongData.h"
 #include "model/song/KorvaneSong.h"
 #include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"
@@ -49,8 +50,6 @@ constexpr float kOneOver360 = 0.0027777778f;
 constexpr const char16_t* kTypeIcons[] = {u"Icons/LFO_Sin.bmp", u"Icons/LFO_Saw.bmp", u"Icons/LFO_Pulse.bmp",
                                           u"Icons/LFO_Rand.bmp"};
 
-void Add(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 TPtr<TColumnRack> NewPlainColumn() {
   TPtr<TColumnRack> column = new TColumnRack();
   column->SetUniformMargin(0);
@@ -65,7 +64,7 @@ TPtr<TColumnRack> NewLfoIndicator(TFilterDeviceParameter& parameter, int top) {
   column->SetSpacing(0, 0);
   const TPtr<TView> indicator = CreateParameterAutomationView(&parameter);
   indicator->SetSize(kLfoIndicatorSize, kLfoIndicatorSize);
-  Add(*column, indicator.Get());
+  AppendChildView(*column, indicator.Get());
   return column;
 }
 
@@ -114,7 +113,9 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   AttachParameterMappingFrame(*mResetButton, &device->ResetParameter());
   mResetButton->mLeftClickAction = [this] { OnResetClicked(); };
   mResetButton->mRightClickAction = [this] { OnResetRightClicked(); };
-  Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->ResetParameter(), 2).Get(), mResetButton.Get(), 0)).Get());
+  AppendChildView(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->ResetParameter(), 2).Get(),
+                                                           mResetButton.Get(), 0))
+                                 .Get());
   AppendSpacer(*controls, 18, 4);
   mTypeSwitch =
       new TLfoTypeSwitchField(&device->Type(), {ExpandProductPlaceholders(u"Sin"), ExpandProductPlaceholders(u"Saw"), ExpandProductPlaceholders(u"Pulse"),
@@ -130,9 +131,12 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
     mTypeSwitch->SetButtonText(kCustomType, ExpandProductPlaceholders(u"Custom"));
   }
   const int indicatorTop = mTypeSwitch->Height() - 16;
-  Add(*controls, TPtr<TViewPair>(new TViewPair(NewLfoIndicator(device->Type(), indicatorTop).Get(), mTypeSwitch.Get(), 0)).Get());
+  AppendChildView(
+      *controls, TPtr<TViewPair>(
+                     new TViewPair(NewLfoIndicator(device->Type(), indicatorTop).Get(), mTypeSwitch.Get(), 0))
+                     .Get());
   const TPtr<TRowRack> meters = CreateLinkMeterRow();
-  Add(*mSidePanel, TPtr<TViewPair>(new TViewPair(controls.Get(), meters.Get(), 0)).Get());
+  AppendChildView(*mSidePanel, TPtr<TViewPair>(new TViewPair(controls.Get(), meters.Get(), 0)).Get());
 
   // 5.-7. The custom envelope.
   BuildEnvelopePanel(*device);
@@ -189,27 +193,27 @@ void TLfoDeviceView::BuildEnvelopePanel(TLfoDevice& device) {
       [this](std::vector<TEnvelopePlayMarker>& markers) { markers = PlayPositionMarkers(); });
   mEnvelopeView->mLengthAsCount = true;
   mEnvelopeView->mLengthRange = TRange<int>(1, kMaximumPoints);
-  Add(*graph, mEnvelopeView.Get());
-  Add(*mEnvelopePanel, graph.Get());
+  AppendChildView(*graph, mEnvelopeView.Get());
+  AppendChildView(*mEnvelopePanel, graph.Get());
 
   const TPtr<TColumnRack> controls = NewPlainColumn();
   const TPtr<TPopUpMenu> interpolation = new TPopUpMenu(&envelope.mPlayMode);
   interpolation->SetSize(kControlWidth, kControlHeight);
   interpolation->SetTooltip(ExpandProductPlaceholders(u"Sets the interpolation mode for the custom envelope."));
-  Add(*controls, interpolation.Get());
+  AppendChildView(*controls, interpolation.Get());
   const TPtr<TValueBox<int>> points = new TValueBox<int>(&envelope.mLength, mEnvelopeView->mLengthRange, 1);
   points->SetSize(kControlWidth, kControlHeight);
   points->SetTooltip(
       ExpandProductPlaceholders(u"Sets the number of points (grid) of the custom envelope.\nSet this to the frequency "
                  u"amount (LPC) to get "
                  u"one point for each pattern line."));
-  Add(*controls, points.Get());
+  AppendChildView(*controls, points.Get());
   const TPtr<TSwitchButton<bool>> oneShot = new TSwitchButton<bool>(&device.mCustomEnvelopeOneShot, 5);
   oneShot->SetTexts(ExpandProductPlaceholders(u"One-Shot"), ExpandProductPlaceholders(u"One-Shot"));
   oneShot->SetSize(kControlWidth, kControlHeight);
   oneShot->SetTooltip(ExpandProductPlaceholders(
       u"Enable this option to run the custom envelope only once until the LFO gets a new reset command."));
-  Add(*controls, oneShot.Get());
+  AppendChildView(*controls, oneShot.Get());
   // The view owns the linked value from here on.
   auto* external = new TLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TLfoDeviceView::IsExternalEditorOpen),
                                               TDelegate<void(bool)>(this, &TLfoDeviceView::SetExternalEditorOpen));
@@ -218,7 +222,7 @@ void TLfoDeviceView::BuildEnvelopePanel(TLfoDevice& device) {
   editor->SetSize(kControlWidth, kControlHeight);
   editor->SetTooltip(ExpandProductPlaceholders(u"Open/close the external envelope editor."));
   mExternalEditorSwitch = editor.Get();
-  Add(*controls, editor.Get());
+  AppendChildView(*controls, editor.Get());
   AppendSpacer(*controls, 8, 8);
   mPresets13 = new TButtonField(3, false);
   mPresets46 = new TButtonField(3, false);
@@ -228,9 +232,9 @@ void TLfoDeviceView::BuildEnvelopePanel(TLfoDevice& device) {
     field.SetSize(kControlWidth, kControlHeight);
     field.mClickCallback = [this, first](int index) { RecallPreset(first + index); };
     field.mRightClickCallback = [this, first](int index) { StorePreset(first + index); };
-    Add(*controls, &field);
+    AppendChildView(*controls, &field);
   }
-  Add(*mEnvelopePanel, controls.Get());
+  AppendChildView(*mEnvelopePanel, controls.Get());
 }
 
 TLfoDeviceView::~TLfoDeviceView() {

@@ -5,6 +5,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -73,8 +74,6 @@ TPtr<TRowRack> NewPlainRow() {
   row->SetSpacing(0, 0);
   return row;
 }
-
-void Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TPtr<TViewPair> Pair(TView* first, TView* second, int gap) { return new TViewPair(first, second, gap); }
 
@@ -238,20 +237,20 @@ void TMetaDeviceLinkViewCreator::WidenChoosersWithoutTrack(int chooserWidth) {
 
 void TMetaDeviceLinkViewCreator::InsertChoosers(TRowRack& row, int chooserWidth, bool spacers) {
   if (IsChainChoosable()) {
-    Append(row, Pair(mTrackChooser.Get(), mIndicatorColumns[0].Get(), 0).Get());
+    AppendChildView(row, Pair(mTrackChooser.Get(), mIndicatorColumns[0].Get(), 0).Get());
   } else {
     WidenChoosersWithoutTrack(chooserWidth);
   }
   if (spacers) {
-    Append(row, NewSpacer().Get());
+    AppendChildView(row, NewSpacer().Get());
   }
-  Append(row, Pair(mEffectChooser.Get(), mIndicatorColumns[1].Get(), 0).Get());
+  AppendChildView(row, Pair(mEffectChooser.Get(), mIndicatorColumns[1].Get(), 0).Get());
   if (spacers) {
-    Append(row, NewSpacer().Get());
+    AppendChildView(row, NewSpacer().Get());
   }
-  Append(row, Pair(mParameterChooser.Get(), mIndicatorColumns[2].Get(), 0).Get());
+  AppendChildView(row, Pair(mParameterChooser.Get(), mIndicatorColumns[2].Get(), 0).Get());
   if (spacers) {
-    Append(row, NewSpacer().Get());
+    AppendChildView(row, NewSpacer().Get());
   }
 }
 
@@ -261,7 +260,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
   BuildChoosers(kChooserWidth);
   TPtr<TTextView> caption = new TTextView(ExpandProductPlaceholders(u"Dest."), 1, 1, 0);
   caption->SetSize(kCaptionWidth, kChooserHeight);
-  Append(*row, caption.Get());
+  AppendChildView(*row, caption.Get());
   InsertChoosers(*row, kChooserWidth, false);
   AttachNotifiers();
   return row;
@@ -269,7 +268,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateDestinationRow() {
 
 void TMetaDeviceLinkViewCreator::AppendDestinationRow(TRackView& rack) {
   AppendSpacer(rack, kDestinationSpacerWidth, kDestinationSpacerHeight);
-  Append(rack, CreateDestinationRow().Get());
+  AppendChildView(rack, CreateDestinationRow().Get());
   AppendSpacer(rack, kDestinationSpacerWidth, kDestinationSpacerHeight);
 }
 
@@ -282,12 +281,13 @@ TPtr<TColumnRack> TMetaDeviceLinkViewCreator::CreateDestinationPanel() {
   TPtr<TColumnRack> column = new TColumnRack();
   column->SetUniformMargin(0);
   column->SetSpacing(0, 0);
-  Append(*column, CreateDestinationRow().Get());
+  AppendChildView(*column, CreateDestinationRow().Get());
   mMinSlider = AppendLabelledSlider(*column, mLink->Min(), u"Dest. Min");
   mMaxSlider = AppendLabelledSlider(*column, mLink->Max(), u"Dest. Max");
   mScalingChooser = NewScalingChooser();
-  Append(*column,
-         TPtr<TViewPair>(new TViewPair(ExpandProductPlaceholders(u"Scaling"), mScalingChooser.Get(), kCaptionWidth)).Get());
+  AppendChildView(*column, TPtr<TViewPair>(new TViewPair(ExpandProductPlaceholders(u"Scaling"),
+                                                         mScalingChooser.Get(), kCaptionWidth))
+                               .Get());
   return column;
 }
 
@@ -302,7 +302,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
              : FormatWithString(TString(u"Out %s"), IntToString(mLinkIndex + 1, TString(u"%d")));
   TPtr<TTextView> caption = new TTextView(text, 1, 1, 0);
   caption->SetSize(kCompactCaptionWidth, kChooserHeight);
-  Append(*row, caption.Get());
+  AppendChildView(*row, caption.Get());
   InsertChoosers(*row, kCompactChooserWidth, true);
 
   mMinValueBox = new TFilterDeviceValueBox(&mLink->Min());
@@ -314,7 +314,7 @@ TPtr<TRowRack> TMetaDeviceLinkViewCreator::CreateCompactDestinationRow() {
   const TPtr<TViewPair> labelled = new TViewPair(TString(), minimum.Get(), kSpacerSize);
   const TPtr<TViewPair> maximum = Pair(mMaxValueBox.Get(), NewIndicatorColumn(mLink->Max()).Get(), 0);
   const TPtr<TViewPair> rest = Pair(maximum.Get(), mScalingChooser.Get(), kSpacerSize);
-  Append(*row, Pair(labelled.Get(), rest.Get(), kSpacerSize).Get());
+  AppendChildView(*row, Pair(labelled.Get(), rest.Get(), kSpacerSize).Get());
   AttachNotifiers();
   return row;
 }

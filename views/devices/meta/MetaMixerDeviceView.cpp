@@ -5,6 +5,7 @@
 #include "base/threads/ThreadManager.h"
 #include "base/values/Color.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -39,8 +40,6 @@ TColor MetaMixerThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
   const TSkinColors* theme = TSkinColors::Instance();
   return theme ? (theme->*member).Value() : TColor(255, 255, 255);
 }
-
-void MetaMixerAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TPtr<TRowRack> NewMetaMixerPlainRow() {
   TPtr<TRowRack> row = new TRowRack();
@@ -162,7 +161,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
   TMetaDeviceLinkViewCreator& creator = *LinkViewCreators()[0];
   const TPtr<TColumnRack> main = NewMetaPlainColumn(4, 4);
   AppendSpacer(*main, 1, 9);
-  MetaMixerAppend(*main, creator.CreateCompactDestinationRow().Get());
+  AppendChildView(*main, creator.CreateCompactDestinationRow().Get());
   AppendSpacer(*main, 1, 9);
 
   const TPtr<TRowRack> body = NewMetaMixerPlainRow();
@@ -179,7 +178,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     slider->SetTooltip(
         ExpandProductPlaceholders(u"Connect the outputs of other Meta Devices to these inputs, then mix them together "
                    u"using the Weight controls."));
-    MetaMixerAppend(*row, slider.Get());
+    AppendChildView(*row, slider.Get());
     mInputSliders[size_t(i)] = slider.Get();
     AppendSpacer(*row, 10, 1);
 
@@ -193,25 +192,25 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
     mWeightBoxes[size_t(i)] = box.Get();
     const TPtr<TViewPair> pair = new TViewPair(text.Get(), box.Get(), 0);
     pair->SetTooltip(ExpandProductPlaceholders(pairTooltips[i]));
-    MetaMixerAppend(*row, pair.Get());
+    AppendChildView(*row, pair.Get());
 
     const TPtr<TColumnRack> indicatorColumn = new TColumnRack();
     indicatorColumn->SetUniformMargin(kMetaMixerIndicatorMargin);
     indicatorColumn->SetSpacing(0, 0);
     const TPtr<TView> indicator = CreateParameterAutomationView(&weight);
     indicator->SetSize(kMetaMixerIndicatorSize, kMetaMixerIndicatorSize);
-    MetaMixerAppend(*indicatorColumn, indicator.Get());
-    MetaMixerAppend(*row, indicatorColumn.Get());
-    MetaMixerAppend(*inputs, row.Get());
+    AppendChildView(*indicatorColumn, indicator.Get());
+    AppendChildView(*row, indicatorColumn.Get());
+    AppendChildView(*inputs, row.Get());
   }
-  MetaMixerAppend(*body, inputs.Get());
+  AppendChildView(*body, inputs.Get());
   mWeightGraph = new TMetaMixerWeightGraphView(device);
-  MetaMixerAppend(*body, mWeightGraph.Get());
-  MetaMixerAppend(*main, body.Get());
+  AppendChildView(*body, mWeightGraph.Get());
+  AppendChildView(*main, body.Get());
   main->SetPosition(0, kMetaMainColumnY);
 
   const TPtr<TColumnRack> right = NewMetaPlainColumn(4, 4);
-  MetaMixerAppend(*right, creator.CreateOutputMeter().Get());
+  AppendChildView(*right, creator.CreateOutputMeter().Get());
   right->SetPosition(main->Width(), kMetaMixerRightColumnY);
 
   BuildFrame(right->Width() + main->Width(), -1);

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -30,8 +31,6 @@ constexpr int kColumnOverlap = -3;
 constexpr int kWideWidth = 94;
 constexpr float kMaximumLookahead = 100.0f;
 
-void AppendInto(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 TPtr<TRowRack> NewTightRow(int gap = 0) {
   TPtr<TRowRack> row = new TRowRack();
   row->SetUniformMargin(0);
@@ -57,16 +56,16 @@ TPtr<TRowRack> NewMiniSliderRow(TFilterDeviceParameter& parameter) {
   TPtr<TRowRack> row = NewTightRow();
   const TPtr<TFilterDeviceMiniSlider> slider = new TFilterDeviceMiniSlider(&parameter);
   slider->SetSize(kMiniSliderWidth, kMiniSliderHeight);
-  AppendInto(*row, slider.Get());
+  AppendChildView(*row, slider.Get());
   const TPtr<TView> indicator = CreateParameterAutomationView(&parameter);
   indicator->SetSize(kFollowerIndicatorSize, kFollowerIndicatorSize);
-  AppendInto(*row, indicator.Get());
+  AppendChildView(*row, indicator.Get());
   return row;
 }
 
 void AppendParameterBlock(TRackView& rack, TFilterDeviceParameter& parameter) {
-  AppendInto(rack, NewAutoLabel(parameter).Get());
-  AppendInto(rack, NewMiniSliderRow(parameter).Get());
+  AppendChildView(rack, NewAutoLabel(parameter).Get());
+  AppendChildView(rack, NewMiniSliderRow(parameter).Get());
 }
 
 TBitmap* LoadFollowerIcon(const char16_t* path) {
@@ -93,21 +92,23 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   AppendParameterBlock(*envelope, device->Sensitivity());
   AppendSpacer(*envelope, 6, 8);
   const TPtr<TPopUpMenu> scaling = NewScalingChooser(link, 48, u"Configure the input scaling.");
-  AppendInto(*envelope, TPtr<TViewPair>(new TViewPair(ExpandProductPlaceholders(u"Scaling"), scaling.Get(), 46)).Get());
-  AppendInto(*parameters, envelope.Get());
+  AppendChildView(
+      *envelope,
+      TPtr<TViewPair>(new TViewPair(ExpandProductPlaceholders(u"Scaling"), scaling.Get(), 46)).Get());
+  AppendChildView(*parameters, envelope.Get());
 
   const TPtr<TColumnRack> filters = NewOverlappingColumn();
   const TPtr<TRowRack> top = NewTightRow();
-  AppendInto(*top, NewAutoLabel(device->LowPass()).Get());
+  AppendChildView(*top, NewAutoLabel(device->LowPass()).Get());
   mListenSwitch = new TSwitchButton<bool>(&device->mListenToInput, 5);
   if (TBitmap* prehear = LoadFollowerIcon(u"Icons/Prehear.bmp")) {
     mListenSwitch->SetButtonBitmaps(prehear, prehear, true);
   }
   mListenSwitch->SetTooltip(ExpandProductPlaceholders(u"Enable this option to only listen to the filtered input."));
   mListenSwitch->SetSize(kRowHeight, kRowHeight);
-  AppendInto(*top, mListenSwitch.Get());
-  AppendInto(*filters, top.Get());
-  AppendInto(*filters, NewMiniSliderRow(device->LowPass()).Get());
+  AppendChildView(*top, mListenSwitch.Get());
+  AppendChildView(*filters, top.Get());
+  AppendChildView(*filters, NewMiniSliderRow(device->LowPass()).Get());
   AppendParameterBlock(*filters, device->HighPass());
   AppendSpacer(*filters, 4, 7);
   mInputModeField = new TSwitchButtonField<int>(&device->mInputMode);
@@ -117,12 +118,12 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
     mInputModeField->SetButtonToolTip(i, ExpandProductPlaceholders(modeTips[i]));
   }
   mInputModeField->SetSize(kWideWidth, 16);
-  AppendInto(*filters, mInputModeField.Get());
+  AppendChildView(*filters, mInputModeField.Get());
   AppendSpacer(*filters, 4, 6);
   const TPtr<TView> caption = new TView();
   caption->SetSize(kWideWidth, 14);
   caption->AddTextView({0, 0}, {kWideWidth, 14}, ExpandProductPlaceholders(u"Lookahead"), 1, 0);
-  AppendInto(*filters, caption.Get());
+  AppendChildView(*filters, caption.Get());
   AppendSpacer(*filters, 1, 6);
   mLookaheadBox = new TValueBox<float>(&device->mLookAhead, TRange<float>(0.0f, kMaximumLookahead));
   const TPtr<TValueConverter<float>> milliseconds = new TValueConverter<float>(
@@ -134,11 +135,11 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
       ExpandProductPlaceholders(u"Shifts the envelope back in time by the specified amount.\nNote: this will introduce "
                  u"latency and PDC must be "
                  u"enabled."));
-  AppendInto(*filters, mLookaheadBox.Get());
-  AppendInto(*parameters, filters.Get());
+  AppendChildView(*filters, mLookaheadBox.Get());
+  AppendChildView(*parameters, filters.Get());
 
-  AppendInto(*side, parameters.Get());
-  AppendInto(*side, CreateLinkMeterRow().Get());
+  AppendChildView(*side, parameters.Get());
+  AppendChildView(*side, CreateLinkMeterRow().Get());
   PlaceMetaPanels(*this, *main, *side);
 
   link.ConvertersChangedObservable().AddNotifier(this, &TSignalFollowerDeviceView::OnDestinationChanged);

@@ -5,6 +5,7 @@
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
@@ -41,8 +42,6 @@ constexpr int kChorusIndicatorTop = 2;
 constexpr int kFlangerIndicatorTop = 4;
 constexpr float kChorus2FilterShownAbove = 0.5f;
 
-void Chorus2Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 }  // namespace
 
 TChorus2DeviceView::TChorus2DeviceView(TChorus2Device* device)
@@ -63,13 +62,13 @@ TChorus2DeviceView::TChorus2DeviceView(TSweptFilterDevice* device, const std::ve
   const TPtr<TColumnRack> resetRack(new TColumnRack());
   resetRack->SetMargins(0, 0, 0, 0);
   resetRack->SetSpacing(0, 0);
-  Chorus2Append(*resetRack, &BuildResetButton(kResetButtonWidth));
-  Chorus2Append(*resetRack, BuildLfoBar(kResetButtonWidth - kChorus2BarInset).Get());
+  AppendChildView(*resetRack, &BuildResetButton(kResetButtonWidth));
+  AppendChildView(*resetRack, BuildLfoBar(kResetButtonWidth - kChorus2BarInset).Get());
   resetRack->LayoutChildren();
   const TPtr<TViewPair> phaseRow(new TViewPair(
       CreateSizedLabelledMiniSlider(&phase, kChorus2PhaseWidth).Get(), resetRack.Get(), kChorus2PhaseGap));
-  Chorus2Append(*mSideColumn, phaseRow.Get());
-  Chorus2Append(*mSideColumn, NewEffectGap(kChorus2SpacerSize, kChorus2SpacerSize).Get());
+  AppendChildView(*mSideColumn, phaseRow.Get());
+  AppendChildView(*mSideColumn, NewEffectGap(kChorus2SpacerSize, kChorus2SpacerSize).Get());
 
   TFilterDeviceParameter* filterType = &device->FilterType();
   mFilterTypeIndex = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TChorus2DeviceView::FilterTypeIndex),
@@ -84,7 +83,7 @@ TChorus2DeviceView::TChorus2DeviceView(TSweptFilterDevice* device, const std::ve
                                    kChorus2IndicatorMargin);
   mFilterTypeIndicator->LayoutChildren();
   const TPtr<TViewPair> typeRow(new TViewPair(mFilterTypeMenu.Get(), mFilterTypeIndicator.Get(), 0));
-  Chorus2Append(*mSideColumn, typeRow.Get());
+  AppendChildView(*mSideColumn, typeRow.Get());
 
   BuildFilterControls();
   mSideColumn->LayoutChildren();
@@ -118,7 +117,7 @@ void TChorus2DeviceView::BuildFilterControls() {
   mFilterResoRack = CreateSizedLabelledMiniSlider(&device->FilterResonance(), kFilterControlWidth);
   mFilterDriveRack = CreateSizedLabelledMiniSlider(&device->FilterDrive(), kFilterControlWidth);
   for (TColumnRack* rack : FilterControls()) {
-    Chorus2Append(*mSideColumn, rack);
+    AppendChildView(*mSideColumn, rack);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "base/text/Placeholders.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/converters/ValueConverter.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
 #include "gui/widgets/statics/StaticViews.h"
@@ -32,9 +33,6 @@ constexpr TPointT<int> kStagesBoxSize{64, 18};
 // Whole stages, however the box is dragged or stepped.
 constexpr float kStagesStep = 1.0f;
 
-
-void Append(TColumnRack& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 }  // namespace
 
 // ---- TFilteredModulationDeviceView
@@ -54,18 +52,18 @@ TFilteredModulationDeviceView::TFilteredModulationDeviceView(TFilterDevice* devi
 
   mPanel = NewEffectControlPanel(margins.mLeft, margins.mRight, margins.mTop, margins.mBottom);
   mPhaseColumn = CreateParameterMiniSliderColumn(parameters.mPhase);
-  Append(*mPanel, mPhaseColumn.Get());
-  Append(*mPanel, NewEffectGap(kPhaseGapSize.mX, kPhaseGapSize.mY).Get());
+  AppendChildView(*mPanel, mPhaseColumn.Get());
+  AppendChildView(*mPanel, NewEffectGap(kPhaseGapSize.mX, kPhaseGapSize.mY).Get());
   mFilterTypeMenu = new TFilterDevicePopUpMenu(parameters.mFilterType);
   mFilterTypeMenu->SetItems(FilterTypeEntries());
   mFilterTypeMenu->SetSize(kFilterTypeMenuSize.mX, kFilterTypeMenuSize.mY);
   const TPtr<TViewPair> menuPair(
       new TViewPair(mFilterTypeMenu.Get(), NewEffectAutomationIndicator(parameters.mFilterType).Get(), 0));
-  Append(*mPanel, menuPair.Get());
+  AppendChildView(*mPanel, menuPair.Get());
   mFilterFreqColumn = CreateParameterMiniSliderColumn(parameters.mFilterFreq);
-  Append(*mPanel, mFilterFreqColumn.Get());
+  AppendChildView(*mPanel, mFilterFreqColumn.Get());
   mFilterResonanceColumn = CreateParameterMiniSliderColumn(parameters.mFilterResonance);
-  Append(*mPanel, mFilterResonanceColumn.Get());
+  AppendChildView(*mPanel, mFilterResonanceColumn.Get());
   mPanel->LayoutChildren();
 
   const int columnWidth = mSliderColumn->Width();
@@ -137,7 +135,7 @@ TPtr<TColumnRack> NewPhaserStagesBlock(TFilterDeviceParameter& parameter, TPtr<T
   stages->SetSpacing(0, 0);
   const TPtr<TTextView> label(new TTextView(ExpandProductPlaceholders(TString(u"Stages")), 1, 0, 0));
   label->SetSize(kStagesLabelSize.mX, kStagesLabelSize.mY);
-  Append(*stages, label.Get());
+  AppendChildView(*stages, label.Get());
   box = new TFilterDeviceValueBox(&parameter);
   // The converter is the parameter's own, shared with every control of "Stages".
   if (const TPtr<TValueConverter<float>>& converter = parameter.ValueConverter()) {
@@ -145,7 +143,7 @@ TPtr<TColumnRack> NewPhaserStagesBlock(TFilterDeviceParameter& parameter, TPtr<T
   }
   box->SetSize(kStagesBoxSize.mX, kStagesBoxSize.mY);
   const TPtr<TViewPair> pair(new TViewPair(box.Get(), NewEffectAutomationIndicator(&parameter).Get(), 0));
-  Append(*stages, pair.Get());
+  AppendChildView(*stages, pair.Get());
   stages->LayoutChildren();
   return stages;
 }
@@ -156,9 +154,9 @@ TPhaserDeviceView::TPhaserDeviceView(TPhaserDevice* device) : TFilterDeviceView(
                                        &device->Depth(), &device->Feedback()});
 
   mPanel = NewEffectControlPanel(2, 2, 4, 4);
-  Append(*mPanel, CreateParameterMiniSliderColumn(&device->Phase(), kPhaserPhaseSliderWidth).Get());
-  Append(*mPanel, NewEffectGap(kPhaserGapSize.mX, kPhaserGapSize.mY).Get());
-  Append(*mPanel, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
+  AppendChildView(*mPanel, CreateParameterMiniSliderColumn(&device->Phase(), kPhaserPhaseSliderWidth).Get());
+  AppendChildView(*mPanel, NewEffectGap(kPhaserGapSize.mX, kPhaserGapSize.mY).Get());
+  AppendChildView(*mPanel, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
   mPanel->LayoutChildren();
 
   const int columnWidth = mSliderColumn->Width();

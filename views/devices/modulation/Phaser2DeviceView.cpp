@@ -1,6 +1,7 @@
 #include "views/devices/modulation/Phaser2DeviceView.h"
 
 #include "base/threads/ThreadManager.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -19,8 +20,6 @@ constexpr int kPhaser2SideMarginVertical = 4;
 constexpr int kPhaser2SpacerSize = 4;
 constexpr int kPhaser2BarInset = 4;
 
-void Phaser2Append(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 }  // namespace
 
 TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device)
@@ -31,11 +30,11 @@ TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device)
 
   mSideColumn = NewEffectControlPanel(kPhaser2SideMargin, kPhaser2SideMargin, kPhaser2SideMarginVertical,
                                       kPhaser2SideMarginVertical);
-  Phaser2Append(*mSideColumn, CreateParameterMiniSliderColumn(&device->Dephase(), kPhaseSliderWidth).Get());
-  Phaser2Append(*mSideColumn, &BuildResetButton(kResetButtonWidth));
-  Phaser2Append(*mSideColumn, BuildLfoBar(kResetButtonWidth - kPhaser2BarInset).Get());
-  Phaser2Append(*mSideColumn, NewEffectGap(kPhaser2SpacerSize, kPhaser2SpacerSize).Get());
-  Phaser2Append(*mSideColumn, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
+  AppendChildView(*mSideColumn, CreateParameterMiniSliderColumn(&device->Dephase(), kPhaseSliderWidth).Get());
+  AppendChildView(*mSideColumn, &BuildResetButton(kResetButtonWidth));
+  AppendChildView(*mSideColumn, BuildLfoBar(kResetButtonWidth - kPhaser2BarInset).Get());
+  AppendChildView(*mSideColumn, NewEffectGap(kPhaser2SpacerSize, kPhaser2SpacerSize).Get());
+  AppendChildView(*mSideColumn, NewPhaserStagesBlock(device->Stages(), mStagesBox).Get());
   mSideColumn->LayoutChildren();
 
   const int width = mSliderColumn->Width();

@@ -4,6 +4,7 @@
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -26,8 +27,6 @@ constexpr int kCrossoverViewSideMargin = 4;
 constexpr int kCrossoverViewCheckStyle = 5;
 constexpr int kCrossoverViewIconMargin = 2;
 constexpr int kCrossoverViewTypeLabelWidth = 40;
-
-void AppendCrossoverViewChild(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TObservableBaseType<TString>& CrossoverViewStatus(const TMultiSendDeviceOutput& output) {
   return const_cast<TObservableBaseType<TString>&>(output.ReceiverStatus());
@@ -61,37 +60,37 @@ TCrossoverDeviceView::TCrossoverDeviceView(TCrossoverDevice* device) : TFilterDe
     row->SetUniformMargin(0);
     row->SetSpacing(0, 0);
     const TPtr<TFilterDeviceSlider> amount = new TFilterDeviceSlider(&output.Amount(), 0);
-    AppendCrossoverViewChild(*row, amount.Get());
+    AppendChildView(*row, amount.Get());
 
     TPtr<TSwitchButton<bool>>& mute = mMuteSwitches[size_t(band)];
     mute = new TSwitchButton<bool>(&output.mMuteSource, kCrossoverViewCheckStyle);
     mute->SetButtonBitmaps(nullptr, nullptr, false);
     mute->SetTexts(ExpandProductPlaceholders(u"Mute"), ExpandProductPlaceholders(u"Keep"));
     mute->SetSize(kMuteSwitchWidth, kRowHeight);
-    AppendCrossoverViewChild(*row, mute.Get());
+    AppendChildView(*row, mute.Get());
 
     TPtr<TPopUpMenu>& chooser = mReceiverPopUps[size_t(band)];
     chooser = NewSendReceiverPopUp(this, output, getters[band], setters[band], kReceiverWidth);
-    AppendCrossoverViewChild(*row, chooser.Get());
-    AppendCrossoverViewChild(*row, NewEffectAutomationIndicator(&output.Receiver(), kIndicatorSize).Get());
+    AppendChildView(*row, chooser.Get());
+    AppendChildView(*row, NewEffectAutomationIndicator(&output.Receiver(), kIndicatorSize).Get());
 
     TPtr<TRecolorableBitmapView>& icon = mWarningIcons[size_t(band)];
     icon = NewSendWarningIcon([this, band] { ShowReceiverWarning(band); });
     const TPtr<TColumnRack> iconWrapper = new TColumnRack();
     iconWrapper->SetUniformMargin(kCrossoverViewIconMargin);
-    AppendCrossoverViewChild(*iconWrapper, icon.Get());
-    AppendCrossoverViewChild(*row, iconWrapper.Get());
-    AppendCrossoverViewChild(*mControlsRack, row.Get());
+    AppendChildView(*iconWrapper, icon.Get());
+    AppendChildView(*row, iconWrapper.Get());
+    AppendChildView(*mControlsRack, row.Get());
   }
   for (TFilterDeviceParameter* split : {&device->LowFrequency(), &device->HighFrequency()}) {
     const TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(split, 0);
-    AppendCrossoverViewChild(*mControlsRack, slider.Get());
+    AppendChildView(*mControlsRack, slider.Get());
   }
   mControlsRack->LayoutChildren();
-  AppendCrossoverViewChild(*mContentRack, mControlsRack.Get());
+  AppendChildView(*mContentRack, mControlsRack.Get());
   mGraph = new TCrossoverResponseView(device);
   mGraph->SetSize(kGraphWidth, kGraphHeight);
-  AppendCrossoverViewChild(*mContentRack, mGraph.Get());
+  AppendChildView(*mContentRack, mGraph.Get());
   mContentRack->LayoutChildren();
 
   // 2. The frame.

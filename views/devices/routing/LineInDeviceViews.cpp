@@ -6,6 +6,7 @@
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/racks/ViewPair.h"
@@ -31,8 +32,6 @@ constexpr int kLineInColumnGap = 4;
 constexpr int kLineInTitleReserve = 90;
 constexpr int kLineInCentred = 2;
 constexpr float kLineInActiveAbove = 0.5f;
-
-void LineInAppend(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TPtr<TColumnRack> NewLineInContent() {
   TPtr<TColumnRack> content = new TColumnRack();
@@ -67,19 +66,19 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
   const TPtr<TRowRack> channelRow = NewLineInRow(0);
   const TPtr<TTextView> channelLabel(new TTextView(ExpandProductPlaceholders(u"Channel"), 1, 0, 0));
   channelLabel->SetSize(kLabelWidth, kLineInRowHeight);
-  LineInAppend(*channelRow, channelLabel.Get());
+  AppendChildView(*channelRow, channelLabel.Get());
   mChannelMenu = new TPopUpMenu(&device->mInputChannel);
   mChannelMenu->SetShowIncDecButtons(true);
   mChannelMenu->SetSize(kMenuWidth, kLineInRowHeight);
   mChannelMenu->SetTooltip(ExpandProductPlaceholders(u"Specify the channel you want to route into $MProductString."));
-  LineInAppend(*channelRow, mChannelMenu.Get());
+  AppendChildView(*channelRow, mChannelMenu.Get());
   channelRow->LayoutChildren();
-  LineInAppend(*content, channelRow.Get());
+  AppendChildView(*content, channelRow.Get());
 
   const TPtr<TRowRack> inputControls = NewLineInRow(kLineInInputGap);
   mModeField = new TSwitchButtonField<int>(&device->mInputChannelMode);
   mModeField->SetSize(kModeFieldWidth, kLineInRowHeight);
-  LineInAppend(*inputControls, mModeField.Get());
+  AppendChildView(*inputControls, mModeField.Get());
   // Inner values, levels and holds are the device's RMS levels, peaks and second peaks.
   mMeter = new TAudioMeterView(
       TAudioMeterLevelSource::InnerLevelsAndHolds([](TView* owner, float& innerL, float& innerR, float& levelL,
@@ -98,10 +97,10 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
       this);
   mMeter->SetSize(kMeterWidth, kLineInRowHeight);
   mMeter->SetModeMenuEnabled(true);
-  LineInAppend(*inputControls, mMeter.Get());
+  AppendChildView(*inputControls, mMeter.Get());
   inputControls->LayoutChildren();
   const TPtr<TViewPair> inputRow(new TViewPair(ExpandProductPlaceholders(u"Input"), inputControls.Get(), kLabelWidth));
-  LineInAppend(*content, inputRow.Get());
+  AppendChildView(*content, inputRow.Get());
 
   mLatencyMenu = new TPopUpMenu(&device->mInputLatencyMode);
   mLatencyMenu->SetShowIncDecButtons(true);
@@ -112,11 +111,11 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
       u"'MIDI Return': the signal comes from a $MProductString triggered (soft)synth that is routed back into "
       u"$MProductString."));
   mLatencyRow = new TViewPair(ExpandProductPlaceholders(u"Latency"), mLatencyMenu.Get(), kLabelWidth);
-  LineInAppend(*content, mLatencyRow.Get());
+  AppendChildView(*content, mLatencyRow.Get());
 
   for (TFilterDeviceParameter* parameter : {&device->Panning(), &device->Volume()}) {
     const TPtr<TFilterDeviceSlider> slider(new TFilterDeviceSlider(parameter, 0));
-    LineInAppend(*content, slider.Get());
+    AppendChildView(*content, slider.Get());
   }
   PlaceLineInContent(*this, *content);
 
@@ -208,14 +207,14 @@ void TLineInDeviceView::OnChannelModeChanged(TObservable*, int code) {
 
 TRewireInDeviceView::TRewireInDeviceView(TRewireInDevice* device) : TFilterDeviceView(device) {
   const TPtr<TColumnRack> content = NewLineInContent();
-  LineInAppend(*content, NewEffectGap(kLineInRowHeight, kLineInRowHeight).Get());
+  AppendChildView(*content, NewEffectGap(kLineInRowHeight, kLineInRowHeight).Get());
   const TPtr<TRowRack> row = NewLineInRow(0);
   const TPtr<TTextView> message(
       new TTextView(ExpandProductPlaceholders(u"ReWire is deprecated and no longer supported."), 1, kLineInCentred, 0));
   message->SetSize(kMessageWidth, kLineInRowHeight);
-  LineInAppend(*row, message.Get());
+  AppendChildView(*row, message.Get());
   row->LayoutChildren();
-  LineInAppend(*content, row.Get());
+  AppendChildView(*content, row.Get());
   PlaceLineInContent(*this, *content);
 }
 

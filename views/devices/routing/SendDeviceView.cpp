@@ -8,6 +8,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
 #include "document/Observable.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
@@ -19,12 +20,12 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/FilterDeviceContainer.h"
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/MultiSendDevice.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "model/devices/SendDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
-#include "model/devices/MultiSendDevice.h"
-#include "model/devices/MultiSendDeviceOutput.h"
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "views/common/ParameterEditHook.h"
@@ -47,8 +48,6 @@ TColor SendThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
   const TSkinColors* theme = TSkinColors::Instance();
   return theme ? (theme->*member).Value() : TColor(255, 255, 255);
 }
-
-void AppendSendChild(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 // The song the device's chain lies in, or null.
 const TKorvaneSong* SendSong(const TMultiSendDevice& device) {
@@ -184,12 +183,12 @@ TSendDeviceView::TSendDeviceView(TSendDevice* device) : TFilterDeviceView(device
   mModeSwitch->SetTexts(ExpandProductPlaceholders(u"Mute Source"), ExpandProductPlaceholders(u"Keep Source"));
   mModeSwitch->SetSize(kModeSwitchWidth, kRowHeight);
   const TPtr<TView> modeRow(new TViewPair(ExpandProductPlaceholders(u"Mode"), mModeSwitch.Get(), kLabelWidth));
-  AppendSendChild(*mColumn, modeRow.Get());
+  AppendChildView(*mColumn, modeRow.Get());
 
   // 2. Post-mixer option, lined up with the labelled rows.
   const TPtr<TView> postPair = NewSendPostVolumeOption(*device, mPostVolumeSwitch);
   const TPtr<TView> postRow(new TViewPair(TString(), postPair.Get(), kLabelWidth));
-  AppendSendChild(*mColumn, postRow.Get());
+  AppendChildView(*mColumn, postRow.Get());
 
   // 3, 4. Amount and panning.
   const std::vector<TPtr<TFilterDeviceSlider>> sliders =
@@ -204,14 +203,14 @@ TSendDeviceView::TSendDeviceView(TSendDevice* device) : TFilterDeviceView(device
   const TPtr<TRowRack> receiverRack = new TRowRack();
   receiverRack->SetUniformMargin(0);
   receiverRack->SetSpacing(kSendReceiverSpacing, 0);
-  AppendSendChild(*receiverRack, mReceiverPopUp.Get());
-  AppendSendChild(*receiverRack, NewEffectAutomationIndicator(&output.Receiver(), kIndicatorSize).Get());
+  AppendChildView(*receiverRack, mReceiverPopUp.Get());
+  AppendChildView(*receiverRack, NewEffectAutomationIndicator(&output.Receiver(), kIndicatorSize).Get());
   const TPtr<TColumnRack> iconWrapper = new TColumnRack();
   iconWrapper->SetUniformMargin(2);
-  AppendSendChild(*iconWrapper, mWarningIcon.Get());
-  AppendSendChild(*receiverRack, iconWrapper.Get());
+  AppendChildView(*iconWrapper, mWarningIcon.Get());
+  AppendChildView(*receiverRack, iconWrapper.Get());
   const TPtr<TView> receiverRow(new TViewPair(ExpandProductPlaceholders(u"Receiver"), receiverRack.Get(), kLabelWidth));
-  AppendSendChild(*mColumn, receiverRow.Get());
+  AppendChildView(*mColumn, receiverRow.Get());
   mColumn->LayoutChildren();
 
   BuildFrame(mColumn->Width(), mColumn->Width() - kHeaderWidthReserve);

@@ -8,6 +8,7 @@
 #include "devices/native/NativeDeviceBindings.h"
 #include "devices/native/NativeDeviceTable.h"
 #include "document/DocumentList.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/menus/PopUpMenu.h"
@@ -87,8 +88,6 @@ TPtr<TRowRack> NewSideChainRow() {
   return row;
 }
 
-void AppendSideChainChild(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 }  // namespace
 
 TSideChainDeviceView::TSideChainDeviceView(TSideChainDevice* device) : TFilterDeviceView(device), mSideChain(device) {
@@ -99,7 +98,7 @@ TSideChainDeviceView::TSideChainDeviceView(TSideChainDevice* device) : TFilterDe
   mModeSwitch->SetTexts(ExpandProductPlaceholders(u"Mute Source"), ExpandProductPlaceholders(u"Keep Source"));
   mModeSwitch->SetSize(kModeSwitchWidth, kRowHeight);
   const TPtr<TView> modeRow(new TViewPair(ExpandProductPlaceholders(u"Mode"), mModeSwitch.Get(), kLabelWidth));
-  AppendSideChainChild(*mColumn, modeRow.Get());
+  AppendChildView(*mColumn, modeRow.Get());
 
   // 2, 3. Amount and panning.
   const std::vector<TPtr<TFilterDeviceSlider>> sliders =
@@ -119,12 +118,12 @@ TSideChainDeviceView::TSideChainDeviceView(TSideChainDevice* device) : TFilterDe
                                      kReceiverWidth / 2 + kDeviceChooserWidth + effectIndicator->Width());
   mDevicePopUp->mBeforeOpenAction = [this] { RebuildDeviceItems(); };
   const TPtr<TRowRack> choosers = NewSideChainRow();
-  AppendSideChainChild(*choosers, mReceiverPopUp.Get());
-  AppendSideChainChild(*choosers, trackIndicator.Get());
-  AppendSideChainChild(*choosers, mDevicePopUp.Get());
-  AppendSideChainChild(*choosers, effectIndicator.Get());
+  AppendChildView(*choosers, mReceiverPopUp.Get());
+  AppendChildView(*choosers, trackIndicator.Get());
+  AppendChildView(*choosers, mDevicePopUp.Get());
+  AppendChildView(*choosers, effectIndicator.Get());
   const TPtr<TView> receiverRow(new TViewPair(ExpandProductPlaceholders(u"Receiver"), choosers.Get(), kLabelWidth));
-  AppendSideChainChild(*mColumn, receiverRow.Get());
+  AppendChildView(*mColumn, receiverRow.Get());
 
   // 5. Warning icon and status text.
   mWarningIcon = new TRecolorableBitmapView(SideChainIcon(u"Icons/Warning.bmp"));
@@ -133,12 +132,12 @@ TSideChainDeviceView::TSideChainDeviceView(TSideChainDevice* device) : TFilterDe
   }
   const TPtr<TColumnRack> iconWrapper = new TColumnRack();
   iconWrapper->SetUniformMargin(kSideChainIconMargin);
-  AppendSideChainChild(*iconWrapper, mWarningIcon.Get());
+  AppendChildView(*iconWrapper, mWarningIcon.Get());
   mStatusText = new TTextView(&device->StatusText(), 1, 0);
   const TPtr<TRowRack> statusRow = NewSideChainRow();
-  AppendSideChainChild(*statusRow, iconWrapper.Get());
-  AppendSideChainChild(*statusRow, mStatusText.Get());
-  AppendSideChainChild(*mColumn, statusRow.Get());
+  AppendChildView(*statusRow, iconWrapper.Get());
+  AppendChildView(*statusRow, mStatusText.Get());
+  AppendChildView(*mColumn, statusRow.Get());
   mColumn->LayoutChildren();
   mStatusText->SetSize(std::max(kLabelWidth, mColumn->Width() - iconWrapper->Width() - kSideChainStatusReserve),
                        kRowHeight);

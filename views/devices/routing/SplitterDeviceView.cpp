@@ -5,6 +5,7 @@
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/menus/PopUpMenu.h"
 #include "gui/widgets/racks/Racks.h"
@@ -30,8 +31,6 @@ constexpr int kSplitterChoiceWidth = 180;
 constexpr int kSplitterChainLabelWidth = 40;
 constexpr int kSplitterPrehearKind = 5;
 
-void AppendToSplitterRack(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
-
 TPtr<TFilterDeviceSlider> NewSplitterSlider(TFilterDeviceParameter& parameter) {
   TPtr<TFilterDeviceSlider> slider = new TFilterDeviceSlider(&parameter, 0);
   slider->SetSliderWidth(TSplitterDeviceView::kSliderWidth);
@@ -55,8 +54,9 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
   mTypeMenu = new TPopUpMenu(&device->mType);
   mTypeMenu->SetShowIncDecButtons(true);
   mTypeMenu->SetSize(kSplitterChoiceWidth, kSplitterRowHeight);
-  AppendToSplitterRack(*mSettingsRack,
-                       TPtr<TViewPair>(new TViewPair(TString(u"Type"), mTypeMenu.Get(), kSplitterTypeLabelWidth)).Get());
+  AppendChildView(
+      *mSettingsRack,
+      TPtr<TViewPair>(new TViewPair(TString(u"Type"), mTypeMenu.Get(), kSplitterTypeLabelWidth)).Get());
 
   const TPtr<TRowRack> chainRow = new TRowRack();
   chainRow->SetUniformMargin(0);
@@ -64,7 +64,7 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
   const TPtr<TView> chainLabel = new TView();
   chainLabel->SetSize(kSplitterChainLabelWidth, kSplitterRowHeight);
   chainLabel->AddTextView({0, 0}, {kSplitterChainLabelWidth, kSplitterRowHeight}, TString(u"Chain"), 1, 2, 0);
-  AppendToSplitterRack(*chainRow, chainLabel.Get());
+  AppendChildView(*chainRow, chainLabel.Get());
   // The device monitors a chain by its index: the switch is on while it monitors the shown one.
   mPrehearSwitch = new TButton();
   mPrehearSwitch->mStyle = kSplitterPrehearKind;
@@ -74,24 +74,24 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
   mPrehearSwitch->SetSize(kSplitterRowHeight, kSplitterRowHeight);
   mPrehearSwitch->SetTooltip(TString(u"Enable this option to only listen to the selected sub-chain."));
   mPrehearSwitch->mLeftClickAction = [this] { OnPrehearClicked(); };
-  AppendToSplitterRack(*chainRow, mPrehearSwitch.Get());
+  AppendChildView(*chainRow, mPrehearSwitch.Get());
   const TPtr<TView> gap = new TView();
   gap->SetSize(2, 1);
-  AppendToSplitterRack(*chainRow, gap.Get());
+  AppendChildView(*chainRow, gap.Get());
   mChainSelector = new TSwitchButtonField<int>(&device->mCurrentlyVisibleChain, 2, false);
   mChainSelector->mAcceptsDrops = true;
   mChainSelector->mDropNotification = TDelegate<void(int, int, TDragContent*, int)>(
       this, &TSplitterDeviceView::OnChainSelectorDrop);
   mChainSelector->SetSize(kSplitterChoiceWidth, kSplitterRowHeight);
-  AppendToSplitterRack(*chainRow, mChainSelector.Get());
-  AppendToSplitterRack(*mSettingsRack, chainRow.Get());
+  AppendChildView(*chainRow, mChainSelector.Get());
+  AppendChildView(*mSettingsRack, chainRow.Get());
 
   mGain1Slider = NewSplitterSlider(device->VolumeChain1());
   mGain2Slider = NewSplitterSlider(device->VolumeChain2());
   mFrequencySlider = NewSplitterSlider(device->SplitFrequency());
-  AppendToSplitterRack(*mSettingsRack, mGain1Slider.Get());
-  AppendToSplitterRack(*mSettingsRack, mGain2Slider.Get());
-  AppendToSplitterRack(*mSettingsRack, mFrequencySlider.Get());
+  AppendChildView(*mSettingsRack, mGain1Slider.Get());
+  AppendChildView(*mSettingsRack, mGain2Slider.Get());
+  AppendChildView(*mSettingsRack, mFrequencySlider.Get());
   mSettingsColumn = new TView();
   mSettingsColumn->InsertChild(mSettingsRack.Get(), 0);
   mSettingsRack->SetPosition(0, 0);

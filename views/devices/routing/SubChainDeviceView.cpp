@@ -8,6 +8,7 @@
 #include "document/DocumentNode.h"
 #include "document/DocumentRoot.h"
 #include "gui/core/BaseViewsPrefs.h"
+#include "gui/core/layout/PanelAssembly.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/racks/Racks.h"
 #include "gui/widgets/values/SwitchButton.h"
@@ -43,8 +44,6 @@ TPtr<TButton> NewSubChainCountButton(const char16_t* icon, int style, const char
   button->SetTooltip(TString(tooltip));
   return button;
 }
-
-void AppendToSubChainRack(TRackView& rack, TView* view) { rack.InsertChild(view, rack.ChildCount()); }
 
 TPtr<TView> NewSubChainSpacer(int width, int height) {
   TPtr<TView> spacer = new TView();
@@ -106,7 +105,7 @@ TSubChainDeviceView::TSubChainDeviceView(TSubChainDevice* device, const char16_t
   for (int i = 0; i < count; ++i) {
     AppendKnob(i);
   }
-  AppendToSubChainRack(*mMacroRack, mKnobRow.Get());
+  AppendChildView(*mMacroRack, mKnobRow.Get());
 
   const TPtr<TColumnRack> controls = new TColumnRack();
   controls->SetUniformMargin(0);
@@ -119,11 +118,11 @@ TSubChainDeviceView::TSubChainDeviceView(TSubChainDevice* device, const char16_t
   mPlusButton->mLeftClickAction = [this] { IncreaseMacroCount(); };
   mMinusButton->SetVisible(IsEditing());
   mPlusButton->SetVisible(IsEditing());
-  AppendToSubChainRack(*controls, mMinusButton.Get());
-  AppendToSubChainRack(*controls, mPlusButton.Get());
+  AppendChildView(*controls, mMinusButton.Get());
+  AppendChildView(*controls, mPlusButton.Get());
   // The spring that keeps the edit switch at the bottom of the column.
   const int springHeight = kMacroAreaHeight - 3 * kCountButtonSize - 4 + 3 * 2;
-  AppendToSubChainRack(*controls, NewSubChainSpacer(0, springHeight).Get());
+  AppendChildView(*controls, NewSubChainSpacer(0, springHeight).Get());
   mEditSwitch = new TSwitchButton<bool>(&device->mShowDevices, kSubChainEditSwitchKind);
   TBitmap* left = LoadSubChainViewIcon(u"Icons/ArrowLeft.bmp");
   TBitmap* right = LoadSubChainViewIcon(u"Icons/ArrowRight.bmp");
@@ -132,9 +131,9 @@ TSubChainDeviceView::TSubChainDeviceView(TSubChainDevice* device, const char16_t
   }
   mEditSwitch->SetSize(kCountButtonSize, kCountButtonSize);
   mEditSwitch->SetTooltip(TString(editTooltip));
-  AppendToSubChainRack(*controls, mEditSwitch.Get());
-  AppendToSubChainRack(*controls, NewSubChainSpacer(4, 4).Get());
-  AppendToSubChainRack(*mMacroRack, controls.Get());
+  AppendChildView(*controls, mEditSwitch.Get());
+  AppendChildView(*controls, NewSubChainSpacer(4, 4).Get());
+  AppendChildView(*mMacroRack, controls.Get());
 
   mMacroArea = new TView();
   mMacroArea->InsertChild(mMacroRack.Get(), 0);
@@ -202,7 +201,7 @@ void TSubChainDeviceView::AppendKnob(int index) {
       new TSubChainDeviceMacroMappingKnobView(mSubChainDevice.Get(), index, this);
   knob->SetMapSwitchVisible(IsEditing());
   mKnobViews.push_back(knob);
-  AppendToSubChainRack(*mKnobRow, knob.Get());
+  AppendChildView(*mKnobRow, knob.Get());
 }
 
 void TSubChainDeviceView::SyncKnobCount() {
