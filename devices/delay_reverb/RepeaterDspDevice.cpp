@@ -150,6 +150,10 @@ int TRepeaterDspDevice::ComputeRepeatLength() const {
 
 void TRepeaterDspDevice::RestartCapture() {
   mCapture.Clear();
+  RewindCapture();
+}
+
+void TRepeaterDspDevice::RewindCapture() {
   mReadPosition = 0;
   mLoopOffset = 0;
   mWritePosition = 0;
@@ -259,15 +263,7 @@ void TRepeaterDspDevice::LineStarted() {
 
 void TRepeaterDspDevice::PlaybackStarted() {
   mState = kIdle;
-  mReadPosition = 0;
-  mLoopOffset = 0;
-  mWritePosition = 0;
-  mLengthPending = true;
-  mModeCheck = true;
-  mFadeCounter = mFadeLength;
-  mRepeatCounter = 0;
-  mRepeatLength = ComputeRepeatLength();
-  mLengthPending = false;
+  RewindCapture();
 }
 
 void TRepeaterDspDevice::PlaybackStopped() {
