@@ -316,10 +316,9 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
       NameManeuver(u"Mix Paste");
       ShowStatus(u"Generating undo data...");
       const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-      if (!before->Succeeded()) {
+      if (!SetUndoSnapshot(*record, before)) {
         return;
       }
-      record->SetUndoState(before);
     } else {
       unrecorded.emplace(mSong.Get());
     }
@@ -333,10 +332,7 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
     RestoreView(*sample, view);
     sample->SetSelectionRange(selectionStart, selectionEnd);
     if (undo) {
-      const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-      record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                              : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-      mSong->AddActionRecord(record);
+      AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
     }
   } catch (const TReadableException& exception) {
     // Nothing of the sample changed before the new buffer was in place.

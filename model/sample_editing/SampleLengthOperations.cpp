@@ -238,10 +238,9 @@ void TSampleProcessor::InsertSilence(int frames) {
   if (snapshots) {
     ShowStatus(u"Generating undo data...");
     const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!before->Succeeded()) {
+    if (!SetUndoSnapshot(*record, before)) {
       return;
     }
-    record->SetUndoState(before);
   } else {
     unrecorded.emplace(mSong.Get());
   }
@@ -255,10 +254,7 @@ void TSampleProcessor::InsertSilence(int frames) {
   }
   FinishEdit(*sample, sample->BitsPerSample());
   if (snapshots) {
-    const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
   }
   ShowStatus(u"Done.");
 }

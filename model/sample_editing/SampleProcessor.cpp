@@ -146,6 +146,21 @@ TPtr<TRestoreableSampleStateBase> TSampleProcessor::TakeWholeSnapshot(TKorvaneSo
   return TPtr<TRestoreableSampleStateBase>(new TRestoreableSampleState(&song, instrument, sampleIndex));
 }
 
+bool TSampleProcessor::SetUndoSnapshot(TActionRecord& record, const TPtr<TRestoreableSampleStateBase>& before) {
+  if (!before->Succeeded()) {
+    return false;
+  }
+  record.SetUndoState(before);
+  return true;
+}
+
+void TSampleProcessor::AddEditRecord(const TPtr<TActionRecord>& record,
+                                     const TPtr<TRestoreableSampleStateBase>& after) const {
+  record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
+                                          : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
+  mSong->AddActionRecord(record);
+}
+
 void TSampleProcessor::FinishEdit(TSample& sample, int bits) {
   TSample::TBuffer& buffer = sample.Buffer();
   buffer.SetFormat(bits, buffer.SampleRate());
@@ -260,11 +275,9 @@ void TSampleProcessor::RunRangeKind(TSample& sample, int kind, int instrument, i
   if (UndoInSampleEditor() || IsUndoDataForced(&sample, kind)) {
     ShowStatus(u"Generating undo data...");
     before = TakeRangeSnapshot(*mSong, sample, instrument, sampleIndex);
-    if (!before->Succeeded()) {
-      // The state showed why; without it the edit could not be undone.
+    if (!SetUndoSnapshot(*record, before)) {
       return;
     }
-    record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
   NameManeuver(info.mUndoName);
@@ -277,11 +290,7 @@ void TSampleProcessor::RunRangeKind(TSample& sample, int kind, int instrument, i
   }
   FinishEdit(sample, info.mLeavesFloatData ? 32 : sample.BitsPerSample());
   if (record->UndoState()) {
-    TPtr<TRestoreableSampleStateBase> after = TakeRangeSnapshot(*mSong, sample, instrument, sampleIndex);
-    // A redo without data must not empty the range: it then restores nothing, undo still works.
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeRangeSnapshot(*mSong, sample, instrument, sampleIndex));
   }
   ShowStatus(u"Done.");
 }
@@ -295,10 +304,9 @@ void TSampleProcessor::RunWholeSampleKind(TSample& sample, int kind, int instrum
   if (UndoInSampleEditor() || IsUndoDataForced(&sample, kind)) {
     ShowStatus(u"Generating undo data...");
     before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!before->Succeeded()) {
+    if (!SetUndoSnapshot(*record, before)) {
       return;
     }
-    record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
   const bool runs = kind == kPaste ? SampleClipboardHasContent() : sample.FrameCount() > 0;
@@ -312,10 +320,7 @@ void TSampleProcessor::RunWholeSampleKind(TSample& sample, int kind, int instrum
     FinishEdit(sample, sample.BitsPerSample());
   }
   if (record->UndoState()) {
-    TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
   }
   ShowStatus(u"Done.");
 }
@@ -412,10 +417,9 @@ bool TSampleProcessor::CreateNewSample(TSample& sample, unsigned frames, unsigne
   const TPtr<TActionRecord> record(new TActionRecord());
   ShowStatus(u"Generating undo data...");
   const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex());
-  if (!before->Succeeded()) {
+  if (!SetUndoSnapshot(*record, before)) {
     return false;
   }
-  record->SetUndoState(before);
   AbortSampleLoading();
   const bool created = sample.CreateSampleBuffer(frames, channels, bits, rate);
   if (created) {
@@ -434,10 +438,7 @@ bool TSampleProcessor::CreateNewSample(TSample& sample, unsigned frames, unsigne
     const TOutOfMemoryException exception;
     ShowStatusMessage(exception.Message(), 2);
   }
-  const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex());
-  record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                          : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-  mSong->AddActionRecord(record);
+  AddEditRecord(record, TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex()));
   ShowStatus(u"Done.");
   return created;
 }

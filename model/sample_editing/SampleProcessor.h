@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TActionRecord;
 class TAudioClipboardHook;
 class TKorvaneSong;
 class TRestorableState;
@@ -208,6 +209,13 @@ private:
   static TPtr<TRestoreableSampleStateBase> TakeRangeSnapshot(TKorvaneSong& song, const TSample& sample,
                                                              int instrument, int sampleIndex);
   static TPtr<TRestoreableSampleStateBase> TakeWholeSnapshot(TKorvaneSong& song, int instrument, int sampleIndex);
+  // Sets the snapshot before the edit as the record's undo state; false when it failed (the
+  // state showed why): the edit could not be undone and must not run.
+  static bool SetUndoSnapshot(TActionRecord& record, const TPtr<TRestoreableSampleStateBase>& before);
+  // Sets the snapshot after the edit as the record's redo state, an empty one where it failed (a
+  // redo without data must not empty the sample; undo still works), and adds the record to the
+  // song.
+  void AddEditRecord(const TPtr<TActionRecord>& record, const TPtr<TRestoreableSampleStateBase>& after) const;
   // What every edit does to the sample once its data changed.
   static void FinishEdit(TSample& sample, int bits);
   static void AbortSampleLoading();
