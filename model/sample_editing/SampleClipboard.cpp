@@ -250,10 +250,7 @@ void TSampleProcessor::PasteIntoSelection(TSample& sample, const TString& copyPa
   InstallWorkingArrays(sample, arrays, sample.BitsPerSample(), true);
   sample.SliceMarkers().DeleteMarkersInRange(TRange<int>(int(start), int(end)));
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     MoveLoopForInsert(sample, start, end, pasted - (end - start));
     RestoreView(sample, view);
     sample.SetSelectionRange(int(start), int(start + pasted));

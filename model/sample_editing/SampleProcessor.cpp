@@ -96,6 +96,13 @@ bool TSampleProcessor::UndoInSampleEditor() {
   return !prefs || prefs->UndoInSampleEditor();
 }
 
+std::optional<TInternalChangeScope> TSampleProcessor::UnrecordedWithoutUndo() const {
+  if (UndoInSampleEditor()) {
+    return std::nullopt;
+  }
+  return std::optional<TInternalChangeScope>(std::in_place, mSong.Get());
+}
+
 TAudioClipboardHook* TSampleProcessor::SampleClipboard() { return TAudioClipboardHook::Instance(); }
 
 bool TSampleProcessor::IsOperationAvailable(int kind) {

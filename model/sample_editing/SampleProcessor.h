@@ -28,12 +28,14 @@
 #include "document/ObservableValue.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class TActionRecord;
 class TAudioClipboardHook;
+class TInternalChangeScope;
 class TKorvaneSong;
 class TRestorableState;
 class TRestoreableSampleStateBase;
@@ -201,6 +203,9 @@ private:
   // ---- steps the operations share
   static void ShowStatus(const char16_t* text, int severity = 0);
   static bool UndoInSampleEditor();
+  // A scope in which changes leave no undo step, while undo is off in the sample editor; empty
+  // while it is on.
+  std::optional<TInternalChangeScope> UnrecordedWithoutUndo() const;
   // The audio clipboard; null without clipboards.
   static TAudioClipboardHook* SampleClipboard();
   static bool HasSelectionOrCursor(const TSample& sample);
