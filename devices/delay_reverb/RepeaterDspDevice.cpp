@@ -150,10 +150,6 @@ int TRepeaterDspDevice::ComputeRepeatLength() const {
 
 void TRepeaterDspDevice::RestartCapture() {
   mCapture.Clear();
-  RewindCapture();
-}
-
-void TRepeaterDspDevice::RewindCapture() {
   mReadPosition = 0;
   mLoopOffset = 0;
   mWritePosition = 0;
@@ -263,7 +259,15 @@ void TRepeaterDspDevice::LineStarted() {
 
 void TRepeaterDspDevice::PlaybackStarted() {
   mState = kIdle;
-  RewindCapture();
+  mReadPosition = 0;
+  mLoopOffset = 0;
+  mWritePosition = 0;
+  mLengthPending = true;
+  mModeCheck = true;
+  mFadeCounter = mFadeLength;
+  mRepeatCounter = 0;
+  mRepeatLength = ComputeRepeatLength();
+  mLengthPending = false;
 }
 
 void TRepeaterDspDevice::PlaybackStopped() {

@@ -94,11 +94,8 @@ public:
 private:
   void OnParameterChanged(TObservable* sender, int code);
   void OnMidiTriggerChanged(TObservable* sender, int code);
-  // Back to the capture's start: the capture cleared, then rewound.
+  // Back to the capture's start: positions and counters cleared, a mode check pending.
   void RestartCapture();
-  // Positions and counters cleared, the repeat length recomputed, a mode check pending; the
-  // captured frames stay.
-  void RewindCapture();
   void PostTriggerRecord();
   void ScheduleEvent(int kind, float value);
 

@@ -1,9 +1,5 @@
 #include "devices/meta/MetaOutputSending.h"
 
-#include "model/devices/MetaDevice.h"
-#include "model/devices/MetaDeviceLink.h"
-#include "player/chains/PlayerDspDeviceChain.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -40,27 +36,4 @@ float MetaOutputCurve(float v, int scaling) {
 float MetaOutputValue(float v, int scaling, float minimum, float maximum) {
   const float out = minimum + (maximum - minimum) * MetaOutputCurve(v, scaling);
   return out > 1.0f ? 1.0f : std::max(0.0f, out);
-}
-
-TPendingOutputsMetaDspDevice::TPendingOutputsMetaDspDevice(TMetaDevice* document, int outputCount)
-    : TMetaDspDevice(document, kControlOnly), mPending(outputCount) {}
-
-TPendingOutputsMetaDspDevice::~TPendingOutputsMetaDspDevice() = default;
-
-void TPendingOutputsMetaDspDevice::ResendAllOutputs() {
-  if (IsEffectivelyActive()) {
-    mPending.SetAll();
-  }
-}
-
-void TPendingOutputsMetaDspDevice::OnTick() {
-  mPending.Serve([this](int output) { SendOutput(output); });
-}
-
-void TPendingOutputsMetaDspDevice::SendCurvedOutput(int output, float value) {
-  const TTarget& target = Target(output);
-  const float out = MetaOutputValue(value, target.mScaling, target.mMinimum, target.mMaximum);
-  const TPlayerDspDeviceChain* chain = ParentChain();
-  SendValue(out, chain ? chain->PendingLineDelay() : 0, output);
-  MetaDocument().Link(output).mCurrentOutputValue.store(out, std::memory_order_relaxed);
 }

@@ -1,10 +1,12 @@
 #include "devices/meta/VivuzDspDevice.h"
 
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/VivuzDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 
 TVivuzDspDevice::TVivuzDspDevice(TVivuzDevice* document)
-    : TPendingOutputsMetaDspDevice(document, TVivuzDevice::kOutputCount), mpVivuz(document) {
+    : TMetaDspDevice(document, kControlOnly), mpVivuz(document), mPending(TVivuzDevice::kOutputCount) {
   document->Input().AudioValue().AddNotifier(this, &TVivuzDspDevice::OnInputChanged);
 }
 
@@ -23,9 +25,23 @@ void TVivuzDspDevice::OnInputChanged(TObservable*, int code) {
   }
 }
 
+void TVivuzDspDevice::ResendAllOutputs() {
+  if (IsEffectivelyActive()) {
+    mPending.SetAll();
+  }
+}
+
+void TVivuzDspDevice::OnTick() {
+  mPending.Serve([this](int output) { SendOutput(output); });
+}
+
 void TVivuzDspDevice::SendOutput(int output) {
   if (!IsEffectivelyActive()) {
     return;
   }
-  SendCurvedOutput(output, mInput);
+  const TTarget& target = Target(output);
+  const float out = MetaOutputValue(mInput, target.mScaling, target.mMinimum, target.mMaximum);
+  const TPlayerDspDeviceChain* chain = ParentChain();
+  SendValue(out, chain ? chain->PendingLineDelay() : 0, output);
+  MetaDocument().Link(output).mCurrentOutputValue.store(out, std::memory_order_relaxed);
 }

@@ -9,20 +9,32 @@
 // Audio role; sends allocate nothing.
 
 #include "devices/meta/MetaOutputSending.h"
+#include "player/routing/MetaDspDevice.h"
 
 class TVivuzDevice;
 
-class TVivuzDspDevice : public TPendingOutputsMetaDspDevice {
+class TVivuzDspDevice : public TMetaDspDevice {
 public:
   explicit TVivuzDspDevice(TVivuzDevice* document);
   ~TVivuzDspDevice() override;
 
+  void ResendAllOutputs() override;
+  void OnTick() override;
+  void OnTargetTrackChanged(int link) override { mPending.Set(link); }
+  void OnTargetDeviceChanged(int link) override { mPending.Set(link); }
+  void OnTargetParameterChanged(int link) override { mPending.Set(link); }
+  void OnTargetMinChanged(int link) override { mPending.Set(link); }
+  void OnTargetMaxChanged(int link) override { mPending.Set(link); }
+  void OnTargetScalingChanged(int link) override { mPending.Set(link); }
+
   // Output 0 .. 8.
-  void SendOutput(int output) override;
+  void SendOutput(int output);
+  const TMetaPendingOutputs& Pending() const { return mPending; }
 
 private:
   void OnInputChanged(TObservable* sender, int code);
 
   TVivuzDevice* mpVivuz;
   float mInput = 0.0f;
+  TMetaPendingOutputs mPending;
 };

@@ -1,10 +1,12 @@
 #include "devices/meta/XYPadDspDevice.h"
 
 #include "model/devices/FilterDeviceParameter.h"
+#include "model/devices/MetaDeviceLink.h"
 #include "model/devices/meta/XYPadDevice.h"
+#include "player/chains/PlayerDspDeviceChain.h"
 
 TXYPadDspDevice::TXYPadDspDevice(TXYPadDevice* document)
-    : TPendingOutputsMetaDspDevice(document, 2), mpPad(document) {
+    : TMetaDspDevice(document, kControlOnly), mpPad(document), mPending(2) {
   document->ValueX().AudioValue().AddNotifier(this, &TXYPadDspDevice::OnXChanged);
   document->ValueY().AudioValue().AddNotifier(this, &TXYPadDspDevice::OnYChanged);
 }
@@ -34,9 +36,23 @@ void TXYPadDspDevice::OnYChanged(TObservable*, int code) {
   }
 }
 
+void TXYPadDspDevice::ResendAllOutputs() {
+  if (IsEffectivelyActive()) {
+    mPending.SetAll();
+  }
+}
+
+void TXYPadDspDevice::OnTick() {
+  mPending.Serve([this](int output) { SendOutput(output); });
+}
+
 void TXYPadDspDevice::SendOutput(int output) {
   if (!IsEffectivelyActive() || output < 0 || output > 1) {
     return;
   }
-  SendCurvedOutput(output, output == 0 ? mX : mY);
+  const TTarget& target = Target(output);
+  const float out = MetaOutputValue(output == 0 ? mX : mY, target.mScaling, target.mMinimum, target.mMaximum);
+  const TPlayerDspDeviceChain* chain = ParentChain();
+  SendValue(out, chain ? chain->PendingLineDelay() : 0, output);
+  MetaDocument().Link(output).mCurrentOutputValue.store(out, std::memory_order_relaxed);
 }

@@ -10,16 +10,27 @@
 // Audio role; sends allocate nothing.
 
 #include "devices/meta/MetaOutputSending.h"
+#include "player/routing/MetaDspDevice.h"
 
 class TXYPadDevice;
 
-class TXYPadDspDevice : public TPendingOutputsMetaDspDevice {
+class TXYPadDspDevice : public TMetaDspDevice {
 public:
   explicit TXYPadDspDevice(TXYPadDevice* document);
   ~TXYPadDspDevice() override;
 
+  void ResendAllOutputs() override;
+  void OnTick() override;
+  void OnTargetTrackChanged(int link) override { mPending.Set(link); }
+  void OnTargetDeviceChanged(int link) override { mPending.Set(link); }
+  void OnTargetParameterChanged(int link) override { mPending.Set(link); }
+  void OnTargetMinChanged(int link) override { mPending.Set(link); }
+  void OnTargetMaxChanged(int link) override { mPending.Set(link); }
+  void OnTargetScalingChanged(int link) override { mPending.Set(link); }
+
   // Output 0 (X) or 1 (Y).
-  void SendOutput(int output) override;
+  void SendOutput(int output);
+  const TMetaPendingOutputs& Pending() const { return mPending; }
 
 private:
   void OnXChanged(TObservable* sender, int code);
@@ -28,4 +39,5 @@ private:
   TXYPadDevice* mpPad;
   float mX = 0.5f;
   float mY = 0.5f;
+  TMetaPendingOutputs mPending;
 };
