@@ -311,9 +311,7 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
     const TPtr<TActionRecord> record(new TActionRecord());
     if (undo) {
       NameManeuver(u"Mix Paste");
-      ShowStatus(u"Generating undo data...");
-      const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-      if (!SetUndoSnapshot(*record, before)) {
+      if (!RecordWholeUndoState(*record, instrument, sampleIndex)) {
         return;
       }
     } else {

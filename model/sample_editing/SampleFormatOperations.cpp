@@ -91,9 +91,7 @@ void TSampleProcessor::AdjustSampleType(int channels, int bitDepth, int sampleRa
   const bool undo = UndoInSampleEditor();
   const TPtr<TActionRecord> record(new TActionRecord());
   if (undo) {
-    ShowStatus(u"Generating undo data...");
-    const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!SetUndoSnapshot(*record, before)) {
+    if (!RecordWholeUndoState(*record, instrument, sampleIndex)) {
       return;
     }
   }

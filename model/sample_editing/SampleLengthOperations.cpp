@@ -224,9 +224,7 @@ void TSampleProcessor::InsertSilence(int frames) {
   std::optional<TInternalChangeScope> unrecorded;
   const TPtr<TActionRecord> record(new TActionRecord());
   if (snapshots) {
-    ShowStatus(u"Generating undo data...");
-    const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!SetUndoSnapshot(*record, before)) {
+    if (!RecordWholeUndoState(*record, instrument, sampleIndex)) {
       return;
     }
   } else {

@@ -161,6 +161,13 @@ bool TSampleProcessor::SetUndoSnapshot(TActionRecord& record, const TPtr<TRestor
   return true;
 }
 
+TPtr<TRestoreableSampleStateBase> TSampleProcessor::RecordWholeUndoState(TActionRecord& record, int instrument,
+                                                                         int sampleIndex) const {
+  ShowStatus(u"Generating undo data...");
+  TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
+  return SetUndoSnapshot(record, before) ? before : TPtr<TRestoreableSampleStateBase>();
+}
+
 void TSampleProcessor::AddEditRecord(const TPtr<TActionRecord>& record,
                                      const TPtr<TRestoreableSampleStateBase>& after) const {
   record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
@@ -309,9 +316,8 @@ void TSampleProcessor::RunWholeSampleKind(TSample& sample, int kind, int instrum
   const TPtr<TActionRecord> record(new TActionRecord());
   TPtr<TRestoreableSampleStateBase> before;
   if (UndoInSampleEditor() || IsUndoDataForced(&sample, kind)) {
-    ShowStatus(u"Generating undo data...");
-    before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!SetUndoSnapshot(*record, before)) {
+    before = RecordWholeUndoState(*record, instrument, sampleIndex);
+    if (!before) {
       return;
     }
   }
@@ -422,9 +428,7 @@ bool TSampleProcessor::CreateNewSample(TSample& sample, unsigned frames, unsigne
   TKorvaneInstrument* instrument = sample.GetInstrument();
   const int instrumentIndex = instrument ? instrument->InstrumentIndex() : -1;
   const TPtr<TActionRecord> record(new TActionRecord());
-  ShowStatus(u"Generating undo data...");
-  const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex());
-  if (!SetUndoSnapshot(*record, before)) {
+  if (!RecordWholeUndoState(*record, instrumentIndex, sample.SampleIndex())) {
     return false;
   }
   AbortSampleLoading();

@@ -217,6 +217,10 @@ private:
   // Sets the snapshot before the edit as the record's undo state; false when it failed (the
   // state showed why): the edit could not be undone and must not run.
   static bool SetUndoSnapshot(TActionRecord& record, const TPtr<TRestoreableSampleStateBase>& before);
+  // Shows that undo data is made, then sets the whole sample's snapshot as the record's undo
+  // state; the snapshot, or null when it failed.
+  TPtr<TRestoreableSampleStateBase> RecordWholeUndoState(TActionRecord& record, int instrument,
+                                                         int sampleIndex) const;
   // Sets the snapshot after the edit as the record's redo state, an empty one where it failed (a
   // redo without data must not empty the sample; undo still works), and adds the record to the
   // song.
