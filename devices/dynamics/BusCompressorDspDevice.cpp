@@ -4,7 +4,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/BusCompressorConverters.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,12 +102,8 @@ void TBusCompressorDspDevice::Process(float* left, float* right, int frames) {
   }
   TBusCompressorDevice& document = *mpBusCompressor;
   const float rate = static_cast<float>(SampleRate());
-  const float* detectorLeft = left;
-  const float* detectorRight = right;
-  const int position = ParentChain() ? ParentChain()->CurrentSubBlockOffset() : 0;
-  ReceivedSideChainFrames(position, frames, detectorLeft, detectorRight);
-  TrackMeterLevels(detectorLeft, detectorRight, frames, rate, mInputLevels);
-  document.mInputLevels.Store(mInputLevels);
+  const auto [detectorLeft, detectorRight] =
+      MeteredDetectorInput(*this, left, right, frames, rate, mInputLevels, document.mInputLevels);
 
   const double makeup = mMakeup;
   double reduction = 1.0 - static_cast<double>(document.mGainLevel.Value()) / TGainReductionLevel::kNoReduction;

@@ -5,7 +5,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/CompressorDevice.h"
 #include "model/devices/dynamics/CompressorThresholdValueConverter.h"
-#include "player/chains/PlayerDspDeviceChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,12 +119,8 @@ void TCompressorDspDevice::Process(float* left, float* right, int frames) {
   }
   TCompressorDevice& document = *mpCompressor;
   const float rate = static_cast<float>(SampleRate());
-  const float* detectorLeft = left;
-  const float* detectorRight = right;
-  const int position = ParentChain() ? ParentChain()->CurrentSubBlockOffset() : 0;
-  ReceivedSideChainFrames(position, frames, detectorLeft, detectorRight);
-  TrackMeterLevels(detectorLeft, detectorRight, frames, rate, mInputLevels);
-  document.mInputLevels.Store(mInputLevels);
+  const auto [detectorLeft, detectorRight] =
+      MeteredDetectorInput(*this, left, right, frames, rate, mInputLevels, document.mInputLevels);
 
   const float makeup = mMakeup;
   double reduction = 1.0 - static_cast<double>(document.mGainLevel.Value()) / TGainReductionLevel::kNoReduction;

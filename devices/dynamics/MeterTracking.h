@@ -2,8 +2,8 @@
 
 // What the dynamics devices share on the audio side: the block meters (RMS, fast and held peak
 // of both channels of a signal, in TMeterLevels order, followed over a block or decayed over a
-// silent one), their dB law and the bypass of the look-ahead compressors. Audio role;
-// allocates nothing.
+// silent one), their dB law and the detector and bypass of the look-ahead compressors. Audio
+// role; allocates nothing.
 
 #include "dsp/DspConstants.h"
 #include "dsp/audio/LevelFollowers.h"
@@ -11,6 +11,9 @@
 #include "model/devices/dynamics/MeterLevels.h"
 
 #include <cmath>
+#include <utility>
+
+class TDspDevice;
 
 inline void TrackMeterLevels(const float* left, const float* right, int frames, float rate, float* levels) {
   TrackRmsLevel(left, frames, rate, &levels[TMeterLevels::kRmsLeft]);
@@ -50,3 +53,11 @@ inline void BypassLookAheadCompressor(float* left, float* right, int frames, flo
   DecayMeterLevels(frames, rate, outputLevels);
   outputMeter.Store(outputLevels);
 }
+
+// What a look-ahead compressor's detector hears of a block: the frames a side-chain sender wrote
+// at the block's place in the chain's sub-block, else the block itself. Their levels go to the
+// input meter. Answers the detector's left and right frames.
+std::pair<const float*, const float*> MeteredDetectorInput(TDspDevice& device, const float* left, const float* right,
+                                                           int frames, float rate,
+                                                           float (&inputLevels)[TMeterLevels::kCount],
+                                                           TMeterLevels& inputMeter);

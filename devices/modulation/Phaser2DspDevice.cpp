@@ -1,6 +1,7 @@
 #include "devices/modulation/Phaser2DspDevice.h"
 
 #include "base/math/FastSine.h"
+#include "devices/modulation/AllPassStages.h"
 #include "dsp/CurveLookups.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -131,16 +132,8 @@ void TPhaser2DspDevice::ProcessFrames(float* left, float* right, int frames) {
     const double inRight = right[i];
     double yLeft = inLeft + feedback * mLeftFeedback;
     double yRight = inRight + feedback * mRightFeedback;
-    for (int stage = 0; stage < count; ++stage) {
-      double& stateLeft = mLeftStages[static_cast<std::size_t>(stage)];
-      double& stateRight = mRightStages[static_cast<std::size_t>(stage)];
-      const double outLeft = stateLeft - aLeft * yLeft;
-      stateLeft = outLeft * aLeft + yLeft;
-      yLeft = outLeft;
-      const double outRight = stateRight - aRight * yRight;
-      stateRight = outRight * aRight + yRight;
-      yRight = outRight;
-    }
+    yLeft = RunAllPassStages(yLeft, aLeft, mLeftStages.data(), count);
+    yRight = RunAllPassStages(yRight, aRight, mRightStages.data(), count);
     mLeftFeedback = yLeft;
     mRightFeedback = yRight;
     left[i] = static_cast<float>(depth * yLeft + (1.0 - depth) * inLeft);

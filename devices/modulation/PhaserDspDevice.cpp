@@ -1,5 +1,6 @@
 #include "devices/modulation/PhaserDspDevice.h"
 
+#include "devices/modulation/AllPassStages.h"
 #include "dsp/DspRounding.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/modulation/PhaserDevice.h"
@@ -109,16 +110,8 @@ void TPhaserDspDevice::Process(float* left, float* right, int frames) {
     const float inRight = right[i];
     float yLeft = inLeft + mFeedback * mLeftFeedback;
     float yRight = inRight + mFeedback * mRightFeedback;
-    for (int stage = 0; stage < count; ++stage) {
-      float& stateLeft = mLeftStages[static_cast<std::size_t>(stage)];
-      float& stateRight = mRightStages[static_cast<std::size_t>(stage)];
-      const float outLeft = stateLeft - aLeft * yLeft;
-      stateLeft = outLeft * aLeft + yLeft;
-      yLeft = outLeft;
-      const float outRight = stateRight - aRight * yRight;
-      stateRight = outRight * aRight + yRight;
-      yRight = outRight;
-    }
+    yLeft = RunAllPassStages(yLeft, aLeft, mLeftStages.data(), count);
+    yRight = RunAllPassStages(yRight, aRight, mRightStages.data(), count);
     mLeftFeedback = yLeft;
     mRightFeedback = yRight;
     left[i] = (1.0f - w) * inLeft + w * yLeft;

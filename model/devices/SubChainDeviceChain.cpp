@@ -98,23 +98,8 @@ void TSubChainDeviceChain::OnDevicesSwapped(TFilterDevice* first, TFilterDevice*
   });
 }
 
-void TSubChainDeviceChain::OnDeviceIndicesShifted(const TRange<int>& range, int delta) {
-  TSubChainDeviceParts* device = Parts();
-  const int chainIndex = GetChainIndex();
-  if (!device || chainIndex < 0) {
-    return;
-  }
-  for (int m = 0; m < device->MacroCount(); ++m) {
-    for (const TPtr<TSubChainDeviceMacroMapping>& mapping : device->Macro(m).GetMappings()) {
-      const int deviceIndex = mapping->mDestDeviceIndex.Value();
-      if (mapping->mDestChainIndex.Value() == chainIndex && deviceIndex >= range.Min() && deviceIndex <= range.Max()) {
-        mapping->mDestDeviceIndex = deviceIndex + delta;
-      }
-    }
-  }
-}
-
-void TSubChainDeviceChain::OnDeviceIndexRemoved(int index) {
+template <class TFunction>
+void TSubChainDeviceChain::ForEachOwnMacroMapping(TFunction&& function) const {
   TSubChainDeviceParts* device = Parts();
   const int chainIndex = GetChainIndex();
   if (!device || chainIndex < 0) {
@@ -122,30 +107,38 @@ void TSubChainDeviceChain::OnDeviceIndexRemoved(int index) {
   }
   for (int m = 0; m < device->MacroCount(); ++m) {
     TSubChainDeviceMacroParameter& macro = device->Macro(m);
+    // A copy of the list: the function may remove the mapping it is given.
     for (const TPtr<TSubChainDeviceMacroMapping>& mapping : macro.GetMappings()) {
-      if (mapping->mDestChainIndex.Value() == chainIndex && mapping->mDestDeviceIndex.Value() == index) {
-        macro.RemoveMapping(mapping.Get());
+      if (mapping->mDestChainIndex.Value() == chainIndex) {
+        function(macro, *mapping);
       }
     }
   }
 }
 
-void TSubChainDeviceChain::OnDeviceIndicesSwapped(int first, int second) {
-  TSubChainDeviceParts* device = Parts();
-  const int chainIndex = GetChainIndex();
-  if (!device || chainIndex < 0) {
-    return;
-  }
-  for (int m = 0; m < device->MacroCount(); ++m) {
-    for (const TPtr<TSubChainDeviceMacroMapping>& mapping : device->Macro(m).GetMappings()) {
-      if (mapping->mDestChainIndex.Value() != chainIndex) {
-        continue;
-      }
-      if (mapping->mDestDeviceIndex.Value() == first) {
-        mapping->mDestDeviceIndex = second;
-      } else if (mapping->mDestDeviceIndex.Value() == second) {
-        mapping->mDestDeviceIndex = first;
-      }
+void TSubChainDeviceChain::OnDeviceIndicesShifted(const TRange<int>& range, int delta) {
+  ForEachOwnMacroMapping([&](TSubChainDeviceMacroParameter&, TSubChainDeviceMacroMapping& mapping) {
+    const int deviceIndex = mapping.mDestDeviceIndex.Value();
+    if (deviceIndex >= range.Min() && deviceIndex <= range.Max()) {
+      mapping.mDestDeviceIndex = deviceIndex + delta;
     }
-  }
+  });
+}
+
+void TSubChainDeviceChain::OnDeviceIndexRemoved(int index) {
+  ForEachOwnMacroMapping([&](TSubChainDeviceMacroParameter& macro, TSubChainDeviceMacroMapping& mapping) {
+    if (mapping.mDestDeviceIndex.Value() == index) {
+      macro.RemoveMapping(&mapping);
+    }
+  });
+}
+
+void TSubChainDeviceChain::OnDeviceIndicesSwapped(int first, int second) {
+  ForEachOwnMacroMapping([&](TSubChainDeviceMacroParameter&, TSubChainDeviceMacroMapping& mapping) {
+    if (mapping.mDestDeviceIndex.Value() == first) {
+      mapping.mDestDeviceIndex = second;
+    } else if (mapping.mDestDeviceIndex.Value() == second) {
+      mapping.mDestDeviceIndex = first;
+    }
+  });
 }

@@ -50,4 +50,7 @@ private:
   // The sibling chains of the holding device, when it has more than one chain.
   template <class TFunction>
   void ForEachSiblingChain(TFunction&& function) const;
+  // The holding device's macro mappings that address this chain's devices, with their macro.
+  template <class TFunction>
+  void ForEachOwnMacroMapping(TFunction&& function) const;
 };

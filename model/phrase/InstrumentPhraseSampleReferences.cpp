@@ -81,18 +81,22 @@ bool TInstrumentPhraseGenerator::LinePlaysOnlySample(const TPatternLine& line, i
 
 // ---- sample indices
 
-void TInstrumentPhraseGenerator::ShiftSampleIndicesInPhrases(int first, int last, int delta) {
-  for (int p = 0; p < mpPhrases->Count(); ++p) {
-    TInstrumentPhrase& phrase = *mpPhrases->At(p);
+namespace {
+
+// Rewrites the note columns' instruments in the phrases that show the instrument column; the
+// rewrite answers the new sample index, or nothing to keep it.
+template <class TRewrite>
+void RewritePhraseSampleIndices(TInstrumentPhraseGenerator& generator, TRewrite rewrite) {
+  for (int p = 0; p < generator.Phrases().Count(); ++p) {
+    TInstrumentPhrase& phrase = *generator.Phrases().At(p);
     if (!phrase.InstrumentColumnIsVisible()) {
       continue;
     }
     EditPhraseLines(phrase, [&](std::vector<TPatternLine>& lines, size_t i, std::vector<bool>& changed) {
       TPatternLine& line = lines[i];
       for (int c = 0; c < line.NoteColumnCount(); ++c) {
-        const int sample = line.NoteColumn(c).mInstrument;
-        if (sample != TPatternLineNoteColumn::kEmptyInstrument && sample >= first && sample <= last) {
-          line.SetNoteColumnInstrument(c, static_cast<uint8_t>(sample + delta));
+        if (const std::optional<int> sample = rewrite(int(line.NoteColumn(c).mInstrument))) {
+          line.SetNoteColumnInstrument(c, static_cast<uint8_t>(*sample));
           changed[i] = true;
         }
       }
@@ -100,23 +104,24 @@ void TInstrumentPhraseGenerator::ShiftSampleIndicesInPhrases(int first, int last
   }
 }
 
-void TInstrumentPhraseGenerator::SwapSamplesInPhrases(int first, int second) {
-  for (int p = 0; p < mpPhrases->Count(); ++p) {
-    TInstrumentPhrase& phrase = *mpPhrases->At(p);
-    if (!phrase.InstrumentColumnIsVisible()) {
-      continue;
+}  // namespace
+
+void TInstrumentPhraseGenerator::ShiftSampleIndicesInPhrases(int first, int last, int delta) {
+  RewritePhraseSampleIndices(*this, [&](int sample) -> std::optional<int> {
+    if (sample == TPatternLineNoteColumn::kEmptyInstrument || sample < first || sample > last) {
+      return std::nullopt;
     }
-    EditPhraseLines(phrase, [&](std::vector<TPatternLine>& lines, size_t i, std::vector<bool>& changed) {
-      TPatternLine& line = lines[i];
-      for (int c = 0; c < line.NoteColumnCount(); ++c) {
-        const int sample = line.NoteColumn(c).mInstrument;
-        if (sample == first || sample == second) {
-          line.SetNoteColumnInstrument(c, static_cast<uint8_t>(sample == first ? second : first));
-          changed[i] = true;
-        }
-      }
-    });
-  }
+    return sample + delta;
+  });
+}
+
+void TInstrumentPhraseGenerator::SwapSamplesInPhrases(int first, int second) {
+  RewritePhraseSampleIndices(*this, [&](int sample) -> std::optional<int> {
+    if (sample != first && sample != second) {
+      return std::nullopt;
+    }
+    return sample == first ? second : first;
+  });
 }
 
 void TInstrumentPhraseGenerator::RemoveSampleFromPhrases(int sampleIndex) {

@@ -250,10 +250,7 @@ void TSampleProcessor::PasteIntoSelection(TSample& sample, const TString& copyPa
   InstallWorkingArrays(sample, arrays, sample.BitsPerSample(), true);
   sample.SliceMarkers().DeleteMarkersInRange(TRange<int>(int(start), int(end)));
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     MoveLoopForInsert(sample, start, end, pasted - (end - start));
     RestoreView(sample, view);
     sample.SetSelectionRange(int(start), int(start + pasted));
@@ -314,12 +311,9 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
     const TPtr<TActionRecord> record(new TActionRecord());
     if (undo) {
       NameManeuver(u"Mix Paste");
-      ShowStatus(u"Generating undo data...");
-      const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-      if (!before->Succeeded()) {
+      if (!RecordWholeUndoState(*record, instrument, sampleIndex)) {
         return;
       }
-      record->SetUndoState(before);
     } else {
       unrecorded.emplace(mSong.Get());
     }
@@ -333,10 +327,7 @@ void TSampleProcessor::MixPaste(float volume, int mode) {
     RestoreView(*sample, view);
     sample->SetSelectionRange(selectionStart, selectionEnd);
     if (undo) {
-      const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-      record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                              : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-      mSong->AddActionRecord(record);
+      AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
     }
   } catch (const TReadableException& exception) {
     // Nothing of the sample changed before the new buffer was in place.

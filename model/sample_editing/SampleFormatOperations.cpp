@@ -91,12 +91,9 @@ void TSampleProcessor::AdjustSampleType(int channels, int bitDepth, int sampleRa
   const bool undo = UndoInSampleEditor();
   const TPtr<TActionRecord> record(new TActionRecord());
   if (undo) {
-    ShowStatus(u"Generating undo data...");
-    const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!before->Succeeded()) {
+    if (!RecordWholeUndoState(*record, instrument, sampleIndex)) {
       return;
     }
-    record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
   const int oldRate = sample.SampleRate();
@@ -186,10 +183,7 @@ void TSampleProcessor::AdjustSampleType(int channels, int bitDepth, int sampleRa
                                                double(std::numeric_limits<uint32_t>::max())));
   }
   if (undo) {
-    const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
   }
   sample.Buffer().SetFormat(bitDepth, sampleRate);
   sample.MarkFileReferenceModified();

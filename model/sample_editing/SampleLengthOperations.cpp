@@ -119,19 +119,13 @@ void TSampleProcessor::DeleteSelection() {
   const int64_t loopEnd = sample.mLoopEnd.Value();
   InstallWorkingArrays(sample, arrays, sample.BitsPerSample(), newFrames != frames);
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     sample.mLoopStart = 0u;
     sample.mLoopEnd = unsigned(newFrames);
   }
   sample.SliceMarkers().DeleteMarkersInRange(TRange<int>(int(start), int(end)));
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     int64_t newStart = loopStart;
     int64_t newEnd = loopEnd;
     if (newFrames != frames) {
@@ -182,20 +176,14 @@ void TSampleProcessor::Trim() {
   const int64_t loopEnd = sample.mLoopEnd.Value();
   InstallWorkingArrays(sample, arrays, sample.BitsPerSample(), true);
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     sample.mLoopStart = 0u;
     sample.mLoopEnd = unsigned(kept);
   }
   sample.SliceMarkers().DeleteMarkersInRange(TRange<int>(int(end), int(frames)));
   sample.SliceMarkers().DeleteMarkersInRange(TRange<int>(0, int(start)));
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     if (kept != frames) {
       sample.mLoopStart = unsigned(loopStart >= start ? loopStart - start : 0);
       sample.mLoopEnd = unsigned(loopEnd >= start && loopEnd <= end ? loopEnd - start : kept);
@@ -236,12 +224,9 @@ void TSampleProcessor::InsertSilence(int frames) {
   std::optional<TInternalChangeScope> unrecorded;
   const TPtr<TActionRecord> record(new TActionRecord());
   if (snapshots) {
-    ShowStatus(u"Generating undo data...");
-    const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!before->Succeeded()) {
+    if (!RecordWholeUndoState(*record, instrument, sampleIndex)) {
       return;
     }
-    record->SetUndoState(before);
   } else {
     unrecorded.emplace(mSong.Get());
   }
@@ -255,10 +240,7 @@ void TSampleProcessor::InsertSilence(int frames) {
   }
   FinishEdit(*sample, sample->BitsPerSample());
   if (snapshots) {
-    const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
   }
   ShowStatus(u"Done.");
 }
@@ -283,10 +265,7 @@ void TSampleProcessor::InsertSilenceFrames(int frames) {
   const TViewRecall view = RecallView(sample);
   InstallWorkingArrays(sample, arrays, sample.BitsPerSample(), true);
   {
-    std::optional<TInternalChangeScope> internal;
-    if (!UndoInSampleEditor()) {
-      internal.emplace(mSong.Get());
-    }
+    const std::optional<TInternalChangeScope> internal = UnrecordedWithoutUndo();
     MoveLoopForInsert(sample, start, end, frames);
     RestoreView(sample, view);
     sample.SetSelectionRange(int(start), int(start + frames));

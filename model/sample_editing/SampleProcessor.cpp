@@ -96,6 +96,13 @@ bool TSampleProcessor::UndoInSampleEditor() {
   return !prefs || prefs->UndoInSampleEditor();
 }
 
+std::optional<TInternalChangeScope> TSampleProcessor::UnrecordedWithoutUndo() const {
+  if (UndoInSampleEditor()) {
+    return std::nullopt;
+  }
+  return std::optional<TInternalChangeScope>(std::in_place, mSong.Get());
+}
+
 TAudioClipboardHook* TSampleProcessor::SampleClipboard() { return TAudioClipboardHook::Instance(); }
 
 bool TSampleProcessor::IsOperationAvailable(int kind) {
@@ -144,6 +151,28 @@ TPtr<TRestoreableSampleStateBase> TSampleProcessor::TakeRangeSnapshot(TKorvaneSo
 TPtr<TRestoreableSampleStateBase> TSampleProcessor::TakeWholeSnapshot(TKorvaneSong& song, int instrument,
                                                                       int sampleIndex) {
   return TPtr<TRestoreableSampleStateBase>(new TRestoreableSampleState(&song, instrument, sampleIndex));
+}
+
+bool TSampleProcessor::SetUndoSnapshot(TActionRecord& record, const TPtr<TRestoreableSampleStateBase>& before) {
+  if (!before->Succeeded()) {
+    return false;
+  }
+  record.SetUndoState(before);
+  return true;
+}
+
+TPtr<TRestoreableSampleStateBase> TSampleProcessor::RecordWholeUndoState(TActionRecord& record, int instrument,
+                                                                         int sampleIndex) const {
+  ShowStatus(u"Generating undo data...");
+  TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
+  return SetUndoSnapshot(record, before) ? before : TPtr<TRestoreableSampleStateBase>();
+}
+
+void TSampleProcessor::AddEditRecord(const TPtr<TActionRecord>& record,
+                                     const TPtr<TRestoreableSampleStateBase>& after) const {
+  record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
+                                          : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
+  mSong->AddActionRecord(record);
 }
 
 void TSampleProcessor::FinishEdit(TSample& sample, int bits) {
@@ -260,11 +289,9 @@ void TSampleProcessor::RunRangeKind(TSample& sample, int kind, int instrument, i
   if (UndoInSampleEditor() || IsUndoDataForced(&sample, kind)) {
     ShowStatus(u"Generating undo data...");
     before = TakeRangeSnapshot(*mSong, sample, instrument, sampleIndex);
-    if (!before->Succeeded()) {
-      // The state showed why; without it the edit could not be undone.
+    if (!SetUndoSnapshot(*record, before)) {
       return;
     }
-    record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
   NameManeuver(info.mUndoName);
@@ -277,11 +304,7 @@ void TSampleProcessor::RunRangeKind(TSample& sample, int kind, int instrument, i
   }
   FinishEdit(sample, info.mLeavesFloatData ? 32 : sample.BitsPerSample());
   if (record->UndoState()) {
-    TPtr<TRestoreableSampleStateBase> after = TakeRangeSnapshot(*mSong, sample, instrument, sampleIndex);
-    // A redo without data must not empty the range: it then restores nothing, undo still works.
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeRangeSnapshot(*mSong, sample, instrument, sampleIndex));
   }
   ShowStatus(u"Done.");
 }
@@ -293,12 +316,10 @@ void TSampleProcessor::RunWholeSampleKind(TSample& sample, int kind, int instrum
   const TPtr<TActionRecord> record(new TActionRecord());
   TPtr<TRestoreableSampleStateBase> before;
   if (UndoInSampleEditor() || IsUndoDataForced(&sample, kind)) {
-    ShowStatus(u"Generating undo data...");
-    before = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    if (!before->Succeeded()) {
+    before = RecordWholeUndoState(*record, instrument, sampleIndex);
+    if (!before) {
       return;
     }
-    record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
   const bool runs = kind == kPaste ? SampleClipboardHasContent() : sample.FrameCount() > 0;
@@ -312,10 +333,7 @@ void TSampleProcessor::RunWholeSampleKind(TSample& sample, int kind, int instrum
     FinishEdit(sample, sample.BitsPerSample());
   }
   if (record->UndoState()) {
-    TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrument, sampleIndex);
-    record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                            : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-    mSong->AddActionRecord(record);
+    AddEditRecord(record, TakeWholeSnapshot(*mSong, instrument, sampleIndex));
   }
   ShowStatus(u"Done.");
 }
@@ -410,12 +428,9 @@ bool TSampleProcessor::CreateNewSample(TSample& sample, unsigned frames, unsigne
   TKorvaneInstrument* instrument = sample.GetInstrument();
   const int instrumentIndex = instrument ? instrument->InstrumentIndex() : -1;
   const TPtr<TActionRecord> record(new TActionRecord());
-  ShowStatus(u"Generating undo data...");
-  const TPtr<TRestoreableSampleStateBase> before = TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex());
-  if (!before->Succeeded()) {
+  if (!RecordWholeUndoState(*record, instrumentIndex, sample.SampleIndex())) {
     return false;
   }
-  record->SetUndoState(before);
   AbortSampleLoading();
   const bool created = sample.CreateSampleBuffer(frames, channels, bits, rate);
   if (created) {
@@ -434,10 +449,7 @@ bool TSampleProcessor::CreateNewSample(TSample& sample, unsigned frames, unsigne
     const TOutOfMemoryException exception;
     ShowStatusMessage(exception.Message(), 2);
   }
-  const TPtr<TRestoreableSampleStateBase> after = TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex());
-  record->SetRedoState(after->Succeeded() ? TPtr<TRestorableState>(after)
-                                          : TPtr<TRestorableState>(new TVoidRestoreableSampleState()));
-  mSong->AddActionRecord(record);
+  AddEditRecord(record, TakeWholeSnapshot(*mSong, instrumentIndex, sample.SampleIndex()));
   ShowStatus(u"Done.");
   return created;
 }

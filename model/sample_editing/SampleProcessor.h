@@ -28,11 +28,14 @@
 #include "document/ObservableValue.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+class TActionRecord;
 class TAudioClipboardHook;
+class TInternalChangeScope;
 class TKorvaneSong;
 class TRestorableState;
 class TRestoreableSampleStateBase;
@@ -200,6 +203,9 @@ private:
   // ---- steps the operations share
   static void ShowStatus(const char16_t* text, int severity = 0);
   static bool UndoInSampleEditor();
+  // A scope in which changes leave no undo step, while undo is off in the sample editor; empty
+  // while it is on.
+  std::optional<TInternalChangeScope> UnrecordedWithoutUndo() const;
   // The audio clipboard; null without clipboards.
   static TAudioClipboardHook* SampleClipboard();
   static bool HasSelectionOrCursor(const TSample& sample);
@@ -208,6 +214,17 @@ private:
   static TPtr<TRestoreableSampleStateBase> TakeRangeSnapshot(TKorvaneSong& song, const TSample& sample,
                                                              int instrument, int sampleIndex);
   static TPtr<TRestoreableSampleStateBase> TakeWholeSnapshot(TKorvaneSong& song, int instrument, int sampleIndex);
+  // Sets the snapshot before the edit as the record's undo state; false when it failed (the
+  // state showed why): the edit could not be undone and must not run.
+  static bool SetUndoSnapshot(TActionRecord& record, const TPtr<TRestoreableSampleStateBase>& before);
+  // Shows that undo data is made, then sets the whole sample's snapshot as the record's undo
+  // state; the snapshot, or null when it failed.
+  TPtr<TRestoreableSampleStateBase> RecordWholeUndoState(TActionRecord& record, int instrument,
+                                                         int sampleIndex) const;
+  // Sets the snapshot after the edit as the record's redo state, an empty one where it failed (a
+  // redo without data must not empty the sample; undo still works), and adds the record to the
+  // song.
+  void AddEditRecord(const TPtr<TActionRecord>& record, const TPtr<TRestoreableSampleStateBase>& after) const;
   // What every edit does to the sample once its data changed.
   static void FinishEdit(TSample& sample, int bits);
   static void AbortSampleLoading();

@@ -51,10 +51,9 @@ void TSampleProcessor::AdjustVolume(float gain) {
   if (undo) {
     ShowStatus(u"Generating undo data...");
     const TPtr<TRestoreableSampleStateBase> before = FramesSnapshot(*mSong, *sample, instrument, sampleIndex, frames);
-    if (!before->Succeeded()) {
+    if (!SetUndoSnapshot(*record, before)) {
       return;
     }
-    record->SetUndoState(before);
   }
   ShowStatus(u"Processing sample...");
   for (int channel = target.mFirstChannel; channel <= target.mLastChannel; ++channel) {
@@ -92,10 +91,9 @@ void TSampleProcessor::DrawInSample(int channel, int startFrame, int endFrame, f
   const TPtr<TActionRecord> record(new TActionRecord());
   if (undo) {
     const TPtr<TRestoreableSampleStateBase> before = FramesSnapshot(*mSong, *sample, instrument, sampleIndex, range);
-    if (!before->Succeeded()) {
+    if (!SetUndoSnapshot(*record, before)) {
       return;
     }
-    record->SetUndoState(before);
   }
   const int n = last - first + 1;
   float* data = sample->ChannelData(channel);
