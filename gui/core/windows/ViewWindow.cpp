@@ -129,6 +129,21 @@ void TViewWindow::OnClosed() {
   PostPendingManeuverClose();
 }
 
+void TViewWindow::RequestCloseAfterNotification() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mCloseAfterNotificationRequested) {
+    return;
+  }
+  mCloseAfterNotificationRequested = true;
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    AddReference();
+    if (!communicator->PostCommand(kThreadRoleGui, new TDecRefCommand(this))) {
+      Release();
+    }
+  }
+  RequestClose();
+}
+
 void TViewWindow::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SizeFrameToWindow();
