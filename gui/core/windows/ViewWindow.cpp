@@ -124,11 +124,6 @@ void TViewWindow::PostPendingManeuverClose() {
   }
 }
 
-void TViewWindow::OnClosed() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  PostPendingManeuverClose();
-}
-
 void TViewWindow::RequestCloseAfterNotification() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCloseAfterNotificationRequested) {
@@ -142,6 +137,11 @@ void TViewWindow::RequestCloseAfterNotification() {
     }
   }
   RequestClose();
+}
+
+void TViewWindow::OnClosed() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  PostPendingManeuverClose();
 }
 
 void TViewWindow::OnResized() {
