@@ -5,11 +5,14 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -131,36 +134,12 @@ bool UnitsEqual(const char16_t* a, const char16_t* b, int count, bool ignoreCase
   return true;
 }
 
-// Long forward searches: Boyer-Moore-Horspool over [start, length). The skip table is keyed
-// by the unit itself when every unit of the pattern is below 256 (units outside the pattern
-// skip the whole pattern), else it covers the whole 16-bit range.
-int HorspoolFind(const char16_t* text, int length, const char16_t* pattern, int patternLength, int start) {
+// Boyer-Moore-Horspool over [start, length) with the given skip table, keyed by the unit
+// itself; a unit past the table's end is in no pattern and skips the whole pattern.
+int HorspoolFindWith(std::span<int> skip, const char16_t* text, int length, const char16_t* pattern,
+                     int patternLength, int start) {
   const int last = patternLength - 1;
-  bool narrow = true;
-  for (int i = 0; i < patternLength; ++i) {
-    if (pattern[i] >= 256) {
-      narrow = false;
-      break;
-    }
-  }
-  if (narrow) {
-    int skip[256];
-    for (int& s : skip) {
-      s = patternLength;
-    }
-    for (int i = 0; i < last; ++i) {
-      skip[pattern[i]] = last - i;
-    }
-    for (int position = start; position + patternLength <= length;) {
-      const char16_t tail = text[position + last];
-      if (tail == pattern[last] && UnitsEqual(text + position, pattern, last, false)) {
-        return position;
-      }
-      position += tail < 256 ? skip[tail] : patternLength;
-    }
-    return -1;
-  }
-  std::vector<int> skip(65536, patternLength);
+  std::fill(skip.begin(), skip.end(), patternLength);
   for (int i = 0; i < last; ++i) {
     skip[pattern[i]] = last - i;
   }
@@ -169,9 +148,21 @@ int HorspoolFind(const char16_t* text, int length, const char16_t* pattern, int 
     if (tail == pattern[last] && UnitsEqual(text + position, pattern, last, false)) {
       return position;
     }
-    position += skip[tail];
+    position += tail < skip.size() ? skip[tail] : patternLength;
   }
   return -1;
+}
+
+// Long forward searches. The skip table covers the units below 256 when every unit of the
+// pattern is one of them, else the whole 16-bit range.
+int HorspoolFind(const char16_t* text, int length, const char16_t* pattern, int patternLength, int start) {
+  const bool narrow = std::all_of(pattern, pattern + patternLength, [](char16_t unit) { return unit < 256; });
+  if (narrow) {
+    std::array<int, 256> skip;
+    return HorspoolFindWith(skip, text, length, pattern, patternLength, start);
+  }
+  std::vector<int> skip(65536);
+  return HorspoolFindWith(skip, text, length, pattern, patternLength, start);
 }
 
 // FNV-1a over the unit's two bytes: the key of the case-free skip table.
@@ -235,6 +226,17 @@ int FindImpl(const char16_t* text, int length, const char16_t* pattern, int patt
     }
   }
   return -1;
+}
+
+// Whether two zero-terminated texts hold the same code units; a narrow text's bytes compare as
+// the code units they widen to.
+template <typename TUnitA, typename TUnitB>
+bool SameTerminatedText(const TUnitA* a, const TUnitB* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
 }
 
 }  // namespace
@@ -610,33 +612,15 @@ bool TString::operator==(const TString& other) const {
   if (mBuffer.Get() == other.mBuffer.Get()) {
     return true;
   }
-  const char16_t* a = Chars();
-  const char16_t* b = other.Chars();
-  while (*a && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
+  return SameTerminatedText(Chars(), other.Chars());
 }
 
 bool TString::operator==(const char16_t* other) const {
-  const char16_t* a = Chars();
-  const char16_t* b = other ? other : TString::TStringBuffer::kEmptyText;
-  while (*a && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
+  return SameTerminatedText(Chars(), other ? other : TString::TStringBuffer::kEmptyText);
 }
 
 bool TString::operator==(const char* other) const {
-  const char16_t* a = Chars();
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(other ? other : "");
-  while (*a && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
+  return SameTerminatedText(Chars(), reinterpret_cast<const unsigned char*>(other ? other : ""));
 }
 
 // ---- building

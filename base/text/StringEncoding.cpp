@@ -133,6 +133,58 @@ std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t count, char16_t* 
 
 iconv_t ToIconv(TCharsetConverterHandle handle) { return reinterpret_cast<iconv_t>(handle); }
 
+// The whole input through the converter, then one more call without input for the reset
+// sequence of stateful sets. Each input byte the converter cannot take (of a character the
+// target cannot hold, or of no character of the source) becomes one '?'; a failing converter
+// ends the bytes there. The first chunk of output has room for at least `firstChunk` bytes.
+std::vector<uint8_t> ConvertAllBytes(const TScopedCharsetConverter& converter, const uint8_t* bytes,
+                                     std::size_t count, std::size_t firstChunk) {
+  const char* input = reinterpret_cast<const char*>(bytes);
+  std::size_t inputLeft = count;
+  std::vector<uint8_t> result;
+  std::size_t minimumChunk = 16;
+  bool first = true;
+  for (bool flushed = false; !flushed;) {
+    // After the input, one more call writes the reset sequence of stateful sets.
+    const bool flush = inputLeft == 0;
+    const std::size_t chunkSize = std::max({minimumChunk, inputLeft, first ? firstChunk : 0});
+    std::vector<uint8_t> chunk(chunkSize);
+    char* output = reinterpret_cast<char*>(chunk.data());
+    std::size_t outputLeft = chunkSize;
+    const ECharsetConversionResult step =
+        ConvertCharset(converter.Handle(), flush ? nullptr : &input, &inputLeft, &output, &outputLeft);
+    const std::size_t written = chunkSize - outputLeft;
+    if (first && step == ECharsetConversionResult::kComplete) {
+      chunk.resize(written);
+      result = std::move(chunk);
+    } else {
+      result.insert(result.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(written));
+    }
+    first = false;
+    switch (step) {
+      case ECharsetConversionResult::kComplete:
+        flushed = flush;
+        break;
+      case ECharsetConversionResult::kOutputFull:
+        // A chunk too small for even one character's bytes grows; otherwise go on as it is.
+        if (written == 0) {
+          minimumChunk *= 2;
+        }
+        break;
+      case ECharsetConversionResult::kInvalidSequence:
+      case ECharsetConversionResult::kIncompleteSequence:
+        result.push_back('?');
+        ++input;
+        --inputLeft;
+        break;
+      case ECharsetConversionResult::kFailed:
+        flushed = true;
+        break;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 // ---- TString's 8-bit conversions
@@ -223,83 +275,13 @@ std::vector<uint8_t> TString::ToEncodedBytes(const TString& characterSet) const 
   }
   const TScopedCharsetConverter converter(TString(u"UTF-8"), characterSet);
   const std::vector<uint8_t> utf8 = ToBytes(kEncodingUtf8);
-  const char* input = reinterpret_cast<const char*>(utf8.data());
-  std::size_t inputLeft = utf8.size();
-
-  std::vector<uint8_t> result;
-  std::size_t minimumChunk = 16;
-  bool first = true;
-  for (bool flushed = false; !flushed;) {
-    // After the input, one more call writes the reset sequence of stateful sets.
-    const bool flush = inputLeft == 0;
-    const std::size_t chunkSize = std::max(minimumChunk, inputLeft);
-    std::vector<uint8_t> chunk(chunkSize);
-    char* output = reinterpret_cast<char*>(chunk.data());
-    std::size_t outputLeft = chunkSize;
-    const ECharsetConversionResult step =
-        ConvertCharset(converter.Handle(), flush ? nullptr : &input, &inputLeft, &output, &outputLeft);
-    const std::size_t written = chunkSize - outputLeft;
-    if (first && step == ECharsetConversionResult::kComplete) {
-      chunk.resize(written);
-      result = std::move(chunk);
-    } else {
-      result.insert(result.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(written));
-    }
-    first = false;
-    switch (step) {
-      case ECharsetConversionResult::kComplete:
-        flushed = flush;
-        break;
-      case ECharsetConversionResult::kOutputFull:
-        // A chunk too small for even one character's bytes grows; otherwise go on as it is.
-        if (written == 0) {
-          minimumChunk *= 2;
-        }
-        break;
-      case ECharsetConversionResult::kInvalidSequence:
-      case ECharsetConversionResult::kIncompleteSequence:
-        // A character the target cannot hold: one '?' per byte of its UTF-8 form.
-        result.push_back('?');
-        ++input;
-        --inputLeft;
-        break;
-      case ECharsetConversionResult::kFailed:
-        flushed = true;
-        break;
-    }
-  }
-  return result;
+  return ConvertAllBytes(converter, utf8.data(), utf8.size(), 0);
 }
 
 std::vector<uint8_t> ConvertCharsetToUtf8(const uint8_t* bytes, std::size_t count, const TString& sourceSet) {
   const TScopedCharsetConverter converter(sourceSet, TString(u"UTF-8"));
-  std::vector<uint8_t> result;
-  const char* input = reinterpret_cast<const char*>(bytes);
-  std::size_t inputLeft = count;
-  // Chunks that hold the whole text in the common case.
-  const std::size_t chunkSize = std::max<std::size_t>(16, 4 * count + 1);
-  std::vector<char> chunk(chunkSize);
-  while (inputLeft > 0) {
-    char* output = chunk.data();
-    std::size_t outputLeft = chunkSize;
-    const ECharsetConversionResult step =
-        ConvertCharset(converter.Handle(), &input, &inputLeft, &output, &outputLeft);
-    result.insert(result.end(), chunk.data(), output);
-    switch (step) {
-      case ECharsetConversionResult::kComplete:
-      case ECharsetConversionResult::kOutputFull:
-        break;
-      case ECharsetConversionResult::kInvalidSequence:
-      case ECharsetConversionResult::kIncompleteSequence:
-        result.push_back('?');
-        ++input;
-        --inputLeft;
-        break;
-      case ECharsetConversionResult::kFailed:
-        return result;
-    }
-  }
-  return result;
+  // A first chunk that holds the whole text in the common case.
+  return ConvertAllBytes(converter, bytes, count, 4 * count + 1);
 }
 
 TString DecodeCharsetBytes(const uint8_t* bytes, std::size_t count, const TString& sourceSet) {

@@ -26,13 +26,7 @@ void TSampleDelayLine::SetDelay(int delay, bool crossfade) {
     return;
   }
   if (delay <= 0) {
-    if (mKeepsStorage) {
-      mRing.clear();
-    } else {
-      ReleaseDelayRing(mRing);
-    }
-    mWritePos = 0;
-    mSilentCount = 0;
+    DropRing();
     mFadeRemaining = 0;
     return;
   }
@@ -54,6 +48,10 @@ void TSampleDelayLine::Release() {
   }
   mFadeRemaining = 0;
   mDelay = 0;
+  DropRing();
+}
+
+void TSampleDelayLine::DropRing() {
   if (mKeepsStorage) {
     mRing.clear();
   } else {

@@ -61,6 +61,9 @@ public:
   int FadeRemaining() const { return mFadeRemaining; }
 
 private:
+  // Empties the ring (within its storage when the line keeps it).
+  void DropRing();
+
   int32_t mDelay = 0;
   TDelayRing mRing;
   int32_t mWritePos = 0;

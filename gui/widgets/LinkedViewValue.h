@@ -33,7 +33,7 @@ bool LinkedViewValuesEqual(const T& a, const T& b) {
   }
 }
 
-// Slots shared by both kinds: a linked value is plain, unsaved text.
+// What both kinds share: a linked value is plain, unsaved text, and refreshes its cache alike.
 template <class TBase>
 class TLinkedViewValueSerialization : public TBase {
 public:
@@ -41,6 +41,20 @@ public:
   TString ToString() const override { return TString(); }
   void FromString(const TString&) override {}
   bool IsXmlFragment() const override { return false; }
+
+protected:
+  // Reads the getter; when the result differs from the cache, notifies 2, stores it and
+  // notifies 3.
+  template <class T, class TGetter>
+  void RefreshCache(const TGetter& getter, T& cache) {
+    T value = getter();
+    if (LinkedViewValuesEqual(value, cache)) {
+      return;
+    }
+    this->Notify(TObservable::kWillChange);
+    cache = static_cast<T&&>(value);
+    this->Notify(TObservable::kDidChange);
+  }
 };
 
 template <class T>
@@ -108,13 +122,7 @@ TConstLinkedViewValue<T>::TConstLinkedViewValue(TView* view, TGetter getter)
 
 template <class T>
 void TConstLinkedViewValue<T>::Refresh() {
-  T value = mGetter();
-  if (LinkedViewValuesEqual(value, mValue)) {
-    return;
-  }
-  this->Notify(TObservable::kWillChange);
-  mValue = static_cast<T&&>(value);
-  this->Notify(TObservable::kDidChange);
+  this->RefreshCache(mGetter, mValue);
 }
 
 // ---- the editable linked value
@@ -146,11 +154,5 @@ void TLinkedViewValue<T>::SetValueSilently(const T& value) {
 
 template <class T>
 void TLinkedViewValue<T>::Refresh() {
-  T value = mGetter();
-  if (LinkedViewValuesEqual(value, mValue)) {
-    return;
-  }
-  this->Notify(TObservable::kWillChange);
-  mValue = static_cast<T&&>(value);
-  this->Notify(TObservable::kDidChange);
+  this->RefreshCache(mGetter, mValue);
 }

@@ -124,6 +124,21 @@ void TViewWindow::PostPendingManeuverClose() {
   }
 }
 
+void TViewWindow::RequestCloseAfterNotification() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (mCloseAfterNotificationRequested) {
+    return;
+  }
+  mCloseAfterNotificationRequested = true;
+  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+    AddReference();
+    if (!communicator->PostCommand(kThreadRoleGui, new TDecRefCommand(this))) {
+      Release();
+    }
+  }
+  RequestClose();
+}
+
 void TViewWindow::OnClosed() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PostPendingManeuverClose();

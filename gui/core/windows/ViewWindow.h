@@ -102,6 +102,11 @@ protected:
   // For windows whose native window is made otherwise (tests).
   TViewWindow(TWindow* parent, TKind kind, TNativeWindowCreator creator);
 
+  // Closes the window from inside a notification of one of its own views, once: the window
+  // keeps itself alive until a command posted to the GUI role, after that notification, lets
+  // it go.
+  void RequestCloseAfterNotification();
+
 private:
   void SizeFrameToWindow();
   void PostPendingManeuverClose();
@@ -113,6 +118,7 @@ private:
   TWeakPtr<TDocumentRoot> mDocumentRoot;
   // The desktop's drag of files while it is over this window.
   TPtr<TDragContent> mFileDrag;
+  bool mCloseAfterNotificationRequested = false;
 };
 
 // Ends the document root's open maneuver when the root still lives and one is open.

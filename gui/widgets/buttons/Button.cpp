@@ -55,7 +55,11 @@ bool TButton::IsReleaseOver(int x, int y, int modifiers) const {
   return ContainsPoint(x, y);
 }
 
-bool TButton::OnLeftButtonUp(int x, int y, int modifiers) {
+bool TButton::OnLeftButtonUp(int x, int y, int modifiers) { return EndClick(x, y, modifiers, false); }
+
+bool TButton::OnRightButtonUp(int x, int y, int modifiers) { return EndClick(x, y, modifiers, true); }
+
+bool TButton::EndClick(int x, int y, int modifiers, bool rightButton) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!IsEnabled() || !HasMouseCapture()) {
     return false;
@@ -64,33 +68,18 @@ bool TButton::OnLeftButtonUp(int x, int y, int modifiers) {
     return true;
   }
   const bool repeat = (modifiers & kMouseAutoRepeat) != 0;
-  if (!mLeftClickActionWithArguments.IsEmpty()) {
-    mLeftClickActionWithArguments(0, repeat);
-  } else if (mLeftClickAction) {
-    mLeftClickAction();
-  } else {
-    return false;
+  // A right click on a button without right-click actions is a left click.
+  if (rightButton && RunClickAction(mRightClickActionWithArguments, mRightClickAction, repeat)) {
+    return true;
   }
-  return true;
+  return RunClickAction(mLeftClickActionWithArguments, mLeftClickAction, repeat);
 }
 
-bool TButton::OnRightButtonUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!IsEnabled() || !HasMouseCapture()) {
-    return false;
-  }
-  if (!IsReleaseOver(x, y, modifiers)) {
-    return true;
-  }
-  const bool repeat = (modifiers & kMouseAutoRepeat) != 0;
-  if (!mRightClickActionWithArguments.IsEmpty()) {
-    mRightClickActionWithArguments(0, repeat);
-  } else if (mRightClickAction) {
-    mRightClickAction();
-  } else if (!mLeftClickActionWithArguments.IsEmpty()) {
-    mLeftClickActionWithArguments(0, repeat);
-  } else if (mLeftClickAction) {
-    mLeftClickAction();
+bool TButton::RunClickAction(TKeyBindingAction& withArguments, const TAction& action, bool repeat) {
+  if (!withArguments.IsEmpty()) {
+    withArguments(0, repeat);
+  } else if (action) {
+    action();
   } else {
     return false;
   }

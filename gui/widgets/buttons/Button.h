@@ -88,6 +88,10 @@ private:
   void SetCurrentState(int state);
   // Over the button for a release: a repeat release of an auto-repeating button, or inside.
   bool IsReleaseOver(int x, int y, int modifiers) const;
+  // The release of a click with either button; true when handled.
+  bool EndClick(int x, int y, int modifiers, bool rightButton);
+  // Runs the action with arguments, else the plain one; false when there is neither.
+  static bool RunClickAction(TKeyBindingAction& withArguments, const TAction& action, bool repeat);
   void FitButtonMappingFrame();
 
   TString mText;

@@ -120,25 +120,14 @@ bool TTextLinkView::OnRightButtonUp(int x, int y, int modifiers) {
 }
 
 TColor TTextLinkView::StyleTextColor() const {
+  // The text view colours the styles it knows; any other shows in the main font, on the main
+  // background the link gives it.
+  const int style = mTextView->ColourStyle();
+  if (style >= 1 && style <= 4) {
+    return mTextView->TextColor();
+  }
   const TSkinColors* theme = TSkinColors::Instance();
-  if (!theme) {
-    return TColor(0, 0, 0);
-  }
-  switch (mTextView->ColourStyle()) {
-    case 1:
-      return theme->mBody_Font.Value();
-    case 2:
-      return theme->mStrong_Body_Font.Value();
-    case 3: {
-      TColor half = theme->mBody_Font.Value();
-      half.Blend(theme->mBody_Back.Value(), 0.5f);
-      return half;
-    }
-    case 4:
-      return mTextView->CustomColor();
-    default:
-      return theme->mMain_Font.Value();
-  }
+  return theme ? theme->mMain_Font.Value() : TColor(0, 0, 0);
 }
 
 TColor TTextLinkView::BackgroundColor() const {

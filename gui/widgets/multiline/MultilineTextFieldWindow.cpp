@@ -1,8 +1,6 @@
 #include "gui/widgets/multiline/MultilineTextFieldWindow.h"
 
 #include "app/windows/WindowImpl.h"
-#include "base/threads/Command.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/widgets/multiline/MultilineTextField.h"
 
@@ -35,18 +33,9 @@ TMultilineTextFieldWindow::~TMultilineTextFieldWindow() = default;
 
 void TMultilineTextFieldWindow::OnCopyFocusChanged(TObservable*, int code) {
   const TMultilineTextField* copy = mEditCopy.Get();
-  if (code != TObservable::kDidChange || !copy || copy->IsEditing() || mReleasePosted) {
-    return;
+  if (code == TObservable::kDidChange && copy && !copy->IsEditing()) {
+    RequestCloseAfterNotification();
   }
-  // Released later, not inside the copy's own notification.
-  mReleasePosted = true;
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    AddReference();
-    if (!communicator->PostCommand(kThreadRoleGui, new TDecRefCommand(this))) {
-      Release();
-    }
-  }
-  RequestClose();
 }
 
 void TMultilineTextFieldWindow::OnClosed() {

@@ -35,7 +35,6 @@ private:
 
   TPtr<TMultilineTextField> mField;
   TPtr<TMultilineTextField> mEditCopy;
-  bool mReleasePosted = false;
 };
 
 // The opener the toolkit installs: the window over the field in its frame's window.

@@ -2,8 +2,6 @@
 
 #include "app/application/Application.h"
 #include "app/windows/WindowImpl.h"
-#include "base/threads/Command.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/core/ToolkitMode.h"
@@ -31,17 +29,9 @@ TTextFieldWindow::TTextFieldWindow(TWindow* parent, TTextField* field)
 TTextFieldWindow::~TTextFieldWindow() = default;
 
 void TTextFieldWindow::OnCopyEditingChanged(TTextField& copy) {
-  if (copy.IsEditing() || mReleasePosted) {
-    return;
+  if (!copy.IsEditing()) {
+    RequestCloseAfterNotification();
   }
-  mReleasePosted = true;
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    AddReference();
-    if (!communicator->PostCommand(kThreadRoleGui, new TDecRefCommand(this))) {
-      Release();
-    }
-  }
-  RequestClose();
 }
 
 void TTextFieldWindow::OnClosed() {

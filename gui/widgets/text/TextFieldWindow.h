@@ -35,5 +35,4 @@ private:
   TTextField* mField;
   TPtr<TTextField> mFieldReference;
   TPtr<TTextField> mEditCopy;
-  bool mReleasePosted = false;
 };
