@@ -165,43 +165,72 @@ bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<voi
   return PostCommand(targetRole, new TInvokeFunctionCommand(std::move(function)));
 }
 
+struct TThreadCommunicator::TCommandChain {
+  TCommand* mFirst = nullptr;
+  TCommand* mLast = nullptr;
+  uint32_t mCount = 0;
+
+  void Append(TCommand* command) {
+    if (mLast) {
+      mLast->mNext = command;
+    } else {
+      mFirst = command;
+    }
+    mLast = command;
+    ++mCount;
+  }
+};
+
+bool TThreadCommunicator::MakeFunctionCommandsOneByOne(std::function<void()>* functions, int count, TCommandChain& chain) {
+  void* memory[kPostFunctionsRun];
+  TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, count);
+  bool allMade = true;
+  for (int i = 0; i < count; ++i) {
+    if (!memory[i]) {
+      CountRefusal();
+      allMade = false;
+      continue;
+    }
+    // Moving a function throws nothing.
+    chain.Append(::new (memory[i]) TInvokeFunctionCommand(std::move(functions[i])));
+  }
+  return allMade;
+}
+
 bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
   // The whole batch is made before any of it is posted, linked through the commands' own
   // links, and goes into the queue at once: posted run by run, a drain would free the first
   // runs' slots beside the ones still being written, and the two processors would hand those
-  // lines to and fro.
+  // lines to and fro. The functions are packed, as many as a command of the pools' largest
+  // class holds, into few commands.
+  static_assert(TInvokeFunctionsCommand::kCapacity <= kPostFunctionsRun, "a refused pack is made one by one in one run");
+  constexpr int kPack = TInvokeFunctionsCommand::kCapacity;
   const TCommandAllocationScope allocation;
   void* memory[kPostFunctionsRun];
-  TCommand* first = nullptr;
-  TCommand* last = nullptr;
-  uint32_t made = 0;
+  TCommandChain chain;
   bool allPosted = true;
-  for (int start = 0; start < count; start += kPostFunctionsRun) {
-    const int length = std::min(kPostFunctionsRun, count - start);
-    TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, length);
-    for (int i = 0; i < length; ++i) {
-      if (!memory[i]) {
-        CountRefusal();
-        allPosted = false;
+  for (int start = 0; start < count;) {
+    // Full packs, up to a run of them at once; then one for the rest.
+    const int fullPacks = std::min(kPostFunctionsRun, (count - start) / kPack);
+    const int packs = fullPacks > 0 ? fullPacks : 1;
+    const int length = fullPacks > 0 ? kPack : count - start;
+    TCommand::AllocateRun(TInvokeFunctionsCommand::SizeFor(length), memory, packs);
+    for (int i = 0; i < packs; ++i, start += length) {
+      if (memory[i]) {
+        chain.Append(TInvokeFunctionsCommand::MakeIn(memory[i], functions + start, length));
         continue;
       }
-      // Moving a function throws nothing.
-      TCommand* command = ::new (memory[i]) TInvokeFunctionCommand(std::move(functions[start + i]));
-      if (last) {
-        last->mNext = command;
-      } else {
-        first = command;
-      }
-      last = command;
-      ++made;
+      // No large slot (a real-time pool used up): as many as the small ones hold still go, in
+      // their order, and each of the others is a refusal.
+      allPosted = MakeFunctionCommandsOneByOne(functions + start, length, chain) && allPosted;
     }
   }
-  if (!first) {
+  if (!chain.mFirst) {
     return allPosted;
   }
   if (!IsThreadRole(targetRole)) {
     // Posted nowhere: the commands die here.
-    for (TCommand* command = first; command;) {
+    for (TCommand* command = chain.mFirst; command;) {
       TCommand* next = command->mNext;
       command->mNext = nullptr;
       command->AddReference();
@@ -211,7 +240,7 @@ bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<vo
     return allPosted;
   }
   const EThreadRole sender = CurrentThreadRole();
-  Queue(sender, targetRole).PushChain(first, last, made);
+  Queue(sender, targetRole).PushChain(chain.mFirst, chain.mLast, chain.mCount);
   MarkPendingSender(targetRole, sender);
   return allPosted;
 }
