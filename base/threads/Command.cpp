@@ -66,8 +66,12 @@ TInvokeFunctionsCommand::~TInvokeFunctionsCommand() {
 
 void TInvokeFunctionsCommand::Execute() {
   std::function<void()>* functions = Functions();
+  // Written by the posting processor: the first functions' lines are asked for at once, and
+  // then, function by function, the line a few on comes while these run.
+  for (int32_t i = mRun + 1; i < std::min(mCount, mRun + kPackedFunctionsAhead); i += 2) {
+    PrefetchLineForReading(functions + i);
+  }
   while (mRun < mCount) {
-    // Written by the posting processor: the lines a few functions on come while these run.
     if (mRun + kPackedFunctionsAhead < mCount) {
       PrefetchLineForReading(functions + mRun + kPackedFunctionsAhead);
     }

@@ -214,6 +214,12 @@ bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<vo
     const int fullPacks = std::min(kPostFunctionsRun, (count - start) / kPack);
     const int packs = fullPacks > 0 ? fullPacks : 1;
     const int length = fullPacks > 0 ? kPack : count - start;
+    if (length == 1) {
+      // One function alone fits one line as its own command, where a pack's members push it
+      // over into a second.
+      allPosted = MakeFunctionCommandsOneByOne(functions + start, 1, chain) && allPosted;
+      break;
+    }
     TCommand::AllocateRun(TInvokeFunctionsCommand::SizeFor(length), memory, packs);
     for (int i = 0; i < packs; ++i, start += length) {
       if (memory[i]) {
