@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
 
 void TCommand::operator delete(void* memory) noexcept { TCommandPoolAllocator::Free(memory); }
@@ -25,8 +26,10 @@ constexpr int32_t kPackedFunctionsAhead = 8;
 
 }  // namespace
 
-static_assert(std::find(std::begin(TCommandPoolAllocator::kSlotSizes), std::end(TCommandPoolAllocator::kSlotSizes),
-                        TInvokeFunctionsCommand::kMaximumBytes) != std::end(TCommandPoolAllocator::kSlotSizes),
+static_assert(std::find(std::begin(TCommandPoolAllocator::kSlotSizes),
+                        std::end(TCommandPoolAllocator::kSlotSizes),
+                        TInvokeFunctionsCommand::kMaximumBytes) !=
+                  std::end(TCommandPoolAllocator::kSlotSizes),
               "a full packed command fills one pool class");
 static_assert(alignof(TInvokeFunctionsCommand) >= alignof(std::function<void()>) &&
                   sizeof(TInvokeFunctionsCommand) % alignof(std::function<void()>) == 0,
@@ -38,9 +41,10 @@ TInvokeFunctionsCommand::TInvokeFunctionsCommand(std::function<void()>* function
   // The slot's lines were last read by the draining processor: all are asked for at once, so
   // that the moves below do not wait for them one after the other. (The first one, with the
   // command's own members, the pool asked for already.)
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(storage) + count * sizeof(std::function<void()>);
-  for (std::uintptr_t line = (reinterpret_cast<std::uintptr_t>(storage) | (kPackedLineBytes - 1)) + 1; line < end;
-       line += kPackedLineBytes) {
+  const std::uintptr_t end =
+      reinterpret_cast<std::uintptr_t>(storage) + count * sizeof(std::function<void()>);
+  for (std::uintptr_t line = (reinterpret_cast<std::uintptr_t>(storage) | (kPackedLineBytes - 1)) + 1;
+       line < end; line += kPackedLineBytes) {
     PrefetchLineForWriting(reinterpret_cast<const void*>(line));
   }
   for (int i = 0; i < count; ++i) {
@@ -60,7 +64,7 @@ std::function<void()>* TInvokeFunctionsCommand::Functions() noexcept {
 TInvokeFunctionsCommand::~TInvokeFunctionsCommand() {
   std::function<void()>* functions = Functions();
   for (int i = mRun; i < mCount; ++i) {
-    functions[i].~function();
+    std::destroy_at(functions + i);
   }
 }
 
@@ -83,6 +87,6 @@ void TInvokeFunctionsCommand::Execute() {
     } catch (...) {
       // As a drain does for a command: the next function still runs.
     }
-    function.~function();
+    std::destroy_at(&function);
   }
 }

@@ -156,5 +156,6 @@ private:
   int32_t mRun = 0;
 };
 
-inline constexpr int TInvokeFunctionsCommand::kCapacity = static_cast<int>(
-    (TInvokeFunctionsCommand::kMaximumBytes - sizeof(TInvokeFunctionsCommand)) / sizeof(std::function<void()>));
+inline constexpr int TInvokeFunctionsCommand::kCapacity =
+    static_cast<int>((TInvokeFunctionsCommand::kMaximumBytes - sizeof(TInvokeFunctionsCommand)) /
+                     sizeof(std::function<void()>));

@@ -181,7 +181,8 @@ struct TThreadCommunicator::TCommandChain {
   }
 };
 
-bool TThreadCommunicator::MakeFunctionCommandsOneByOne(std::function<void()>* functions, int count, TCommandChain& chain) {
+bool TThreadCommunicator::MakeFunctionCommandsOneByOne(std::function<void()>* functions, int count,
+                                                       TCommandChain& chain) {
   void* memory[kPostFunctionsRun];
   TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, count);
   bool allMade = true;
@@ -203,7 +204,8 @@ bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<vo
   // runs' slots beside the ones still being written, and the two processors would hand those
   // lines to and fro. The functions are packed, as many as a command of the pools' largest
   // class holds, into few commands.
-  static_assert(TInvokeFunctionsCommand::kCapacity <= kPostFunctionsRun, "a refused pack is made one by one in one run");
+  static_assert(TInvokeFunctionsCommand::kCapacity <= kPostFunctionsRun,
+                "a refused pack is made one by one in one run");
   constexpr int kPack = TInvokeFunctionsCommand::kCapacity;
   const TCommandAllocationScope allocation;
   void* memory[kPostFunctionsRun];

@@ -421,7 +421,8 @@ TEST_F(ThreadCommunicatorTest, PostFunctionsRunsEachFunctionInOrderAcrossSeveral
 // before the next runs; posted to no role, they go without running.
 TEST_F(ThreadCommunicatorTest, PackedFunctionsRunOnPastAThrowAndLetEachGoAfterItRan) {
   static constexpr int kCount = TInvokeFunctionsCommand::kCapacity + 5;
-  static constexpr int kThrowing[] = {3, TInvokeFunctionsCommand::kCapacity - 1, TInvokeFunctionsCommand::kCapacity + 2};
+  static constexpr int kThrowing[] = {3, TInvokeFunctionsCommand::kCapacity - 1,
+                                      TInvokeFunctionsCommand::kCapacity + 2};
   static constexpr int kEmpty = TInvokeFunctionsCommand::kCapacity + 1;
   std::vector<int> order;
   std::vector<int> previousStillHeld;
