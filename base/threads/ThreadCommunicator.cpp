@@ -198,12 +198,32 @@ bool TThreadCommunicator::MakeFunctionCommandsOneByOne(std::function<void()>* fu
   return allMade;
 }
 
+void TThreadCommunicator::PostChain(EThreadRole targetRole, TCommandChain& chain) {
+  if (!chain.mFirst) {
+    return;
+  }
+  if (!IsThreadRole(targetRole)) {
+    // Posted nowhere: the commands die here.
+    for (TCommand* command = chain.mFirst; command;) {
+      TCommand* next = command->mNext;
+      command->mNext = nullptr;
+      command->AddReference();
+      command->Release();
+      command = next;
+    }
+  } else {
+    const EThreadRole sender = CurrentThreadRole();
+    Queue(sender, targetRole).PushChain(chain.mFirst, chain.mLast, chain.mCount);
+    MarkPendingSender(targetRole, sender);
+  }
+  chain = TCommandChain();
+}
+
 bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
-  // The whole batch is made before any of it is posted, linked through the commands' own
-  // links, and goes into the queue at once: posted run by run, a drain would free the first
-  // runs' slots beside the ones still being written, and the two processors would hand those
-  // lines to and fro. The functions are packed, as many as a command of the pools' largest
-  // class holds, into few commands.
+  // The functions are packed, as many as a command of the pools' largest class holds, into few
+  // commands, and each pack goes into the queue as soon as it is made: the draining processor
+  // runs one while the next is written, as it would a stream of single posts, and a pack's
+  // slot is freed and written again only once per pack, not per function.
   static_assert(TInvokeFunctionsCommand::kCapacity <= kPostFunctionsRun,
                 "a refused pack is made one by one in one run");
   constexpr int kPack = TInvokeFunctionsCommand::kCapacity;
@@ -226,6 +246,7 @@ bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<vo
     for (int i = 0; i < packs; ++i, start += length) {
       if (memory[i]) {
         chain.Append(TInvokeFunctionsCommand::MakeIn(memory[i], functions + start, length));
+        PostChain(targetRole, chain);
         continue;
       }
       // No large slot (a real-time pool used up): as many as the small ones hold still go, in
@@ -233,23 +254,7 @@ bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<vo
       allPosted = MakeFunctionCommandsOneByOne(functions + start, length, chain) && allPosted;
     }
   }
-  if (!chain.mFirst) {
-    return allPosted;
-  }
-  if (!IsThreadRole(targetRole)) {
-    // Posted nowhere: the commands die here.
-    for (TCommand* command = chain.mFirst; command;) {
-      TCommand* next = command->mNext;
-      command->mNext = nullptr;
-      command->AddReference();
-      command->Release();
-      command = next;
-    }
-    return allPosted;
-  }
-  const EThreadRole sender = CurrentThreadRole();
-  Queue(sender, targetRole).PushChain(chain.mFirst, chain.mLast, chain.mCount);
-  MarkPendingSender(targetRole, sender);
+  PostChain(targetRole, chain);
   return allPosted;
 }
 

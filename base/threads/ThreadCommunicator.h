@@ -78,8 +78,8 @@ public:
   // Posts the functions (moved out of the array) as PostFunction posts each, in their order:
   // packed into few commands (TInvokeFunctionsCommand, up to its kCapacity functions each)
   // made from a pool looked up once, in runs of up to kPostFunctionsRun commands that each
-  // take their memory from the pool's chain looked up once, and all posted together with one
-  // link into the queue and one mark of the sender. A pack whose memory was refused is made
+  // take their memory from the pool's chain looked up once, each pack posted with one link
+  // into the queue as soon as it is made. A pack whose memory was refused is made
   // one command per function instead, as far as memory goes. A drain that its stop test ends
   // (a run in the Audio role's place) stops between commands, so after a whole pack. False
   // when a function was refused (it stays in the array; the others are posted).
@@ -202,6 +202,8 @@ private:
   void CountRefusal();
   // Commands linked through their own links on the posting side, oldest first.
   struct TCommandChain;
+  // Posts the chain's commands at once, in their order (to no role: they die), and empties it.
+  void PostChain(EThreadRole targetRole, TCommandChain& chain);
   // One TInvokeFunctionCommand for each of up to kPostFunctionsRun functions, appended to the
   // chain; each refused one counted. False when one was.
   bool MakeFunctionCommandsOneByOne(std::function<void()>* functions, int count, TCommandChain& chain);
