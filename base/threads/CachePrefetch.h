@@ -20,6 +20,9 @@ inline void PrefetchLineForWriting(const void* address) {
 #endif
 }
 
+// Asks for the line at `address` to read it.
+inline void PrefetchLineForReading(const void* address) { __builtin_prefetch(address, 0); }
+
 // The slots of one command pool class lie one slot size apart, and a poster mostly gets them
 // in address order (forwards or backwards), so a list of commands, or of free slots, mostly
 // runs through memory at one stride: after two neighbours `current` and `next`, the element

@@ -120,3 +120,42 @@ public:
 private:
   std::function<void()> mFunction;
 };
+
+// Calls several function objects in their order, each destroyed right after it ran, as a chain
+// of TInvokeFunctionCommand does; an exception one of them throws is swallowed and the next
+// runs, as a queue's drain does for each command. Released without running, it destroys the
+// functions unrun. PostFunctions packs a batch into few of these: a batch then hands the
+// functions' own bytes from the posting processor to the draining one, instead of a command's
+// line or two (its virtual table, count, link and function) for every function.
+//
+// The functions lie right behind the object, in memory of SizeFor(count) bytes from the
+// command pools (TCommand::AllocateRun), where MakeIn constructs it; it dies as every command
+// does.
+class TInvokeFunctionsCommand final : public TCommand {
+public:
+  // The largest memory one takes: the command pools' largest class below a whole block.
+  static constexpr std::size_t kMaximumBytes = 2016;
+  static constexpr std::size_t SizeFor(int count) {
+    return sizeof(TInvokeFunctionsCommand) + static_cast<std::size_t>(count) * sizeof(std::function<void()>);
+  }
+  // How many functions one holds at most.
+  static const int kCapacity;
+
+  // Moves `count` functions (at most kCapacity) out of the array into a command made in
+  // `memory`, which holds SizeFor(count) bytes.
+  static TInvokeFunctionsCommand* MakeIn(void* memory, std::function<void()>* functions, int count) noexcept;
+  ~TInvokeFunctionsCommand() override;
+  void Execute() override;
+
+private:
+  TInvokeFunctionsCommand(std::function<void()>* functions, int count) noexcept;
+  std::function<void()>* Functions() noexcept;
+
+  int32_t mCount;
+  // The functions before this one ran and are gone.
+  int32_t mRun = 0;
+};
+
+inline constexpr int TInvokeFunctionsCommand::kCapacity =
+    static_cast<int>((TInvokeFunctionsCommand::kMaximumBytes - sizeof(TInvokeFunctionsCommand)) /
+                     sizeof(std::function<void()>));

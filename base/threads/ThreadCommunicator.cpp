@@ -165,54 +165,96 @@ bool TThreadCommunicator::PostFunction(EThreadRole targetRole, std::function<voi
   return PostCommand(targetRole, new TInvokeFunctionCommand(std::move(function)));
 }
 
-bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
-  // The whole batch is made before any of it is posted, linked through the commands' own
-  // links, and goes into the queue at once: posted run by run, a drain would free the first
-  // runs' slots beside the ones still being written, and the two processors would hand those
-  // lines to and fro.
-  const TCommandAllocationScope allocation;
-  void* memory[kPostFunctionsRun];
-  TCommand* first = nullptr;
-  TCommand* last = nullptr;
-  uint32_t made = 0;
-  bool allPosted = true;
-  for (int start = 0; start < count; start += kPostFunctionsRun) {
-    const int length = std::min(kPostFunctionsRun, count - start);
-    TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, length);
-    for (int i = 0; i < length; ++i) {
-      if (!memory[i]) {
-        CountRefusal();
-        allPosted = false;
-        continue;
-      }
-      // Moving a function throws nothing.
-      TCommand* command = ::new (memory[i]) TInvokeFunctionCommand(std::move(functions[start + i]));
-      if (last) {
-        last->mNext = command;
-      } else {
-        first = command;
-      }
-      last = command;
-      ++made;
+struct TThreadCommunicator::TCommandChain {
+  TCommand* mFirst = nullptr;
+  TCommand* mLast = nullptr;
+  uint32_t mCount = 0;
+
+  void Append(TCommand* command) {
+    if (mLast) {
+      mLast->mNext = command;
+    } else {
+      mFirst = command;
     }
+    mLast = command;
+    ++mCount;
   }
-  if (!first) {
-    return allPosted;
+};
+
+bool TThreadCommunicator::MakeFunctionCommandsOneByOne(std::function<void()>* functions, int count,
+                                                       TCommandChain& chain) {
+  void* memory[kPostFunctionsRun];
+  TCommand::AllocateRun(sizeof(TInvokeFunctionCommand), memory, count);
+  bool allMade = true;
+  for (int i = 0; i < count; ++i) {
+    if (!memory[i]) {
+      CountRefusal();
+      allMade = false;
+      continue;
+    }
+    // Moving a function throws nothing.
+    chain.Append(::new (memory[i]) TInvokeFunctionCommand(std::move(functions[i])));
+  }
+  return allMade;
+}
+
+void TThreadCommunicator::PostChain(EThreadRole targetRole, TCommandChain& chain) {
+  if (!chain.mFirst) {
+    return;
   }
   if (!IsThreadRole(targetRole)) {
     // Posted nowhere: the commands die here.
-    for (TCommand* command = first; command;) {
+    for (TCommand* command = chain.mFirst; command;) {
       TCommand* next = command->mNext;
       command->mNext = nullptr;
       command->AddReference();
       command->Release();
       command = next;
     }
-    return allPosted;
+  } else {
+    const EThreadRole sender = CurrentThreadRole();
+    Queue(sender, targetRole).PushChain(chain.mFirst, chain.mLast, chain.mCount);
+    MarkPendingSender(targetRole, sender);
   }
-  const EThreadRole sender = CurrentThreadRole();
-  Queue(sender, targetRole).PushChain(first, last, made);
-  MarkPendingSender(targetRole, sender);
+  chain = TCommandChain();
+}
+
+bool TThreadCommunicator::PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count) {
+  // The functions are packed, as many as a command of the pools' largest class holds, into few
+  // commands, and each pack goes into the queue as soon as it is made: the draining processor
+  // runs one while the next is written, as it would a stream of single posts, and a pack's
+  // slot is freed and written again only once per pack, not per function.
+  static_assert(TInvokeFunctionsCommand::kCapacity <= kPostFunctionsRun,
+                "a refused pack is made one by one in one run");
+  constexpr int kPack = TInvokeFunctionsCommand::kCapacity;
+  const TCommandAllocationScope allocation;
+  void* memory[kPostFunctionsRun];
+  TCommandChain chain;
+  bool allPosted = true;
+  for (int start = 0; start < count;) {
+    // Full packs, up to a run of them at once; then one for the rest.
+    const int fullPacks = std::min(kPostFunctionsRun, (count - start) / kPack);
+    const int packs = fullPacks > 0 ? fullPacks : 1;
+    const int length = fullPacks > 0 ? kPack : count - start;
+    if (length == 1) {
+      // One function alone fits one line as its own command, where a pack's members push it
+      // over into a second.
+      allPosted = MakeFunctionCommandsOneByOne(functions + start, 1, chain) && allPosted;
+      break;
+    }
+    TCommand::AllocateRun(TInvokeFunctionsCommand::SizeFor(length), memory, packs);
+    for (int i = 0; i < packs; ++i, start += length) {
+      if (memory[i]) {
+        chain.Append(TInvokeFunctionsCommand::MakeIn(memory[i], functions + start, length));
+        PostChain(targetRole, chain);
+        continue;
+      }
+      // No large slot (a real-time pool used up): as many as the small ones hold still go, in
+      // their order, and each of the others is a refusal.
+      allPosted = MakeFunctionCommandsOneByOne(functions + start, length, chain) && allPosted;
+    }
+  }
+  PostChain(targetRole, chain);
   return allPosted;
 }
 

@@ -76,10 +76,13 @@ public:
   // Wraps the function in a TInvokeFunctionCommand and posts it; false when refused.
   bool PostFunction(EThreadRole targetRole, std::function<void()> function);
   // Posts the functions (moved out of the array) as PostFunction posts each, in their order:
-  // their commands made from a pool looked up once, in runs of up to kPostFunctionsRun that
-  // each take their memory from the pool's chain looked up once, and all posted together with
-  // one link into the queue and one mark of the sender. False when a command was refused (the
-  // others are posted).
+  // packed into few commands (TInvokeFunctionsCommand, up to its kCapacity functions each)
+  // made from a pool looked up once, in runs of up to kPostFunctionsRun commands that each
+  // take their memory from the pool's chain looked up once, each pack posted with one link
+  // into the queue as soon as it is made. A pack whose memory was refused is made
+  // one command per function instead, as far as memory goes. A drain that its stop test ends
+  // (a run in the Audio role's place) stops between commands, so after a whole pack. False
+  // when a function was refused (it stays in the array; the others are posted).
   bool PostFunctions(EThreadRole targetRole, std::function<void()>* functions, int count);
   static constexpr int kPostFunctionsRun = 64;
 
@@ -197,6 +200,13 @@ private:
   // Gives up the bits of the given senders whose queues are empty.
   void ClearIdleSenders(EThreadRole role, uint32_t senders);
   void CountRefusal();
+  // Commands linked through their own links on the posting side, oldest first.
+  struct TCommandChain;
+  // Posts the chain's commands at once, in their order (to no role: they die), and empties it.
+  void PostChain(EThreadRole targetRole, TCommandChain& chain);
+  // One TInvokeFunctionCommand for each of up to kPostFunctionsRun functions, appended to the
+  // chain; each refused one counted. False when one was.
+  bool MakeFunctionCommandsOneByOne(std::function<void()>* functions, int count, TCommandChain& chain);
   // Marks the sender in the target's pending mask after a push.
   void MarkPendingSender(EThreadRole targetRole, EThreadRole sender);
   void LogRealTimeRefusals();

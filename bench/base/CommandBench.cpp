@@ -301,7 +301,9 @@ void BM_Throughput_CommandBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_Throughput_CommandBatch)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRealTime();
 
-// The functions of a batch posted at once (PostFunctions), as PostFunction posts each.
+// The functions of a batch posted at once (PostFunctions), as PostFunction posts each: packed
+// into few commands, so that the batch hands about the functions' own bytes to the consumer,
+// as the baseline's deque does.
 void BM_Throughput_PostFunctionBatch(benchmark::State& state) {
   PinCommandBenchThread(0);
   TThreadSystem system;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -411,39 +412,55 @@ TEST_F(CommandMemoryTest, TheAudioThreadWithItsPoolUsedUpAllocatesNothingAndCoun
   EXPECT_EQ(gProbesRun, posted + 1);
 }
 
-// A batch of functions from the audio thread whose pool runs out within it: the functions that
-// found memory are posted, in their order, without an allocation; the rest are refusals.
-TEST_F(CommandMemoryTest, ABatchOfFunctionsThatOutrunsTheAudioPoolPostsWhatFitsInOrder) {
-  constexpr int kFitting = 5;
-  constexpr int kFunctions = TThreadCommunicator::kPostFunctionsRun + 7;
-  std::vector<int> order;
-  std::vector<std::function<void()>> functions;
-  for (int i = 0; i < kFunctions; ++i) {
-    functions.emplace_back([&order, i] { order.push_back(i); });
-  }
-  std::vector<TPtr<TCommand>> ballast;
-  bool allPosted = true;
-  int64_t allocations = -1;
-  {
-    TScopedThreadRole audio(kThreadRoleAudio);
-    TCommandPoolAllocator& pool = Pools().AudioPool();
-    const std::size_t perBlock = SlotsPerBlock(pool, sizeof(TInvokeFunctionCommand));
-    const std::size_t slots =
-        (pool.UnclaimedBlockCount() + TCommandPoolAllocator::kReserveBlockCount) * perBlock - kFitting;
-    for (std::size_t i = 0; i < slots; ++i) {
-      ballast.emplace_back(new TInvokeFunctionCommand([] {}));
+// A batch of functions from the audio thread, packed where its pool has room; where the pool
+// runs out within it, the functions that found memory are posted, in their order, and the rest
+// are refusals. Either way without an allocation.
+TEST_F(CommandMemoryTest, ABatchOfFunctionsFromTheAudioThreadPostsWhatFitsInOrderWithoutAnAllocation) {
+  struct TCase {
+    const char* mLabel;
+    int mFunctions;
+    int mFitting;  // -1: the pool has room for all
+  };
+  // The used-up pool first, while no large slot is free.
+  const TCase cases[] = {{"used up within the batch", TThreadCommunicator::kPostFunctionsRun + 7, 5},
+                         {"room", 2 * TInvokeFunctionsCommand::kCapacity + 1, -1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mLabel);
+    std::vector<int> order;
+    std::vector<std::function<void()>> functions;
+    for (int i = 0; i < c.mFunctions; ++i) {
+      functions.emplace_back([&order, i] { order.push_back(i); });
     }
-    AllocationTrap::TScopedRealtimeThread realtime;
-    const int64_t before = AllocationTrap::RealtimeAllocationCount();
-    allPosted = Communicator().PostFunctions(kThreadRoleGui, functions.data(), kFunctions);
-    allocations = AllocationTrap::RealtimeAllocationCount() - before;
+    std::vector<TPtr<TCommand>> ballast;
+    const int64_t refusedBefore = Communicator().RefusedPostCount();
+    bool allPosted = c.mFitting >= 0;
+    int64_t allocations = -1;
+    {
+      TScopedThreadRole audio(kThreadRoleAudio);
+      TCommandPoolAllocator& pool = Pools().AudioPool();
+      if (c.mFitting >= 0) {
+        const std::size_t perBlock = SlotsPerBlock(pool, sizeof(TInvokeFunctionCommand));
+        const std::size_t slots =
+            (pool.UnclaimedBlockCount() + TCommandPoolAllocator::kReserveBlockCount) * perBlock - c.mFitting;
+        for (std::size_t i = 0; i < slots; ++i) {
+          ballast.emplace_back(new TInvokeFunctionCommand([] {}));
+        }
+      }
+      AllocationTrap::TScopedRealtimeThread realtime;
+      const int64_t before = AllocationTrap::RealtimeAllocationCount();
+      allPosted = Communicator().PostFunctions(kThreadRoleGui, functions.data(), c.mFunctions);
+      allocations = AllocationTrap::RealtimeAllocationCount() - before;
+    }
+    std::vector<int> expected(c.mFitting >= 0 ? c.mFitting : c.mFunctions);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(allPosted, c.mFitting < 0);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(Communicator().RefusedPostCount() - refusedBefore,
+              c.mFunctions - static_cast<int64_t>(expected.size()));
+    ballast.clear();
+    Communicator().ProcessCommands();
+    EXPECT_EQ(order, expected);
   }
-  EXPECT_FALSE(allPosted);
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(Communicator().RefusedPostCount(), kFunctions - kFitting);
-  ballast.clear();
-  Communicator().ProcessCommands();
-  EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 4}));
 }
 
 // Objects that the audio thread lets go last while its pool is used up: no command can take

@@ -13,7 +13,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -375,10 +377,12 @@ TEST_F(ThreadCommunicatorTest, PostFunctionRunsTheFunctionInTheTargetRole) {
   EXPECT_THROW(empty.Execute(), std::bad_function_call);
 }
 
-// More functions than one run holds: every one runs once, in the target role, in posting
-// order among single posts; the array's functions were moved out.
+// More functions than one run of packed commands holds, the last command part full: every one
+// runs once, in the target role, in posting order among single posts; the array's functions
+// were moved out.
 TEST_F(ThreadCommunicatorTest, PostFunctionsRunsEachFunctionInOrderAcrossSeveralRuns) {
-  static constexpr int kCount = 2 * TThreadCommunicator::kPostFunctionsRun + 3;
+  static constexpr int kCount =
+      (TThreadCommunicator::kPostFunctionsRun + 1) * TInvokeFunctionsCommand::kCapacity + 3;
   std::vector<int> order;
   std::vector<EThreadRole> roles;
   Communicator().PostFunction(kThreadRoleFile, [&order] { order.push_back(-1); });
@@ -409,6 +413,58 @@ TEST_F(ThreadCommunicatorTest, PostFunctionsRunsEachFunctionInOrderAcrossSeveral
   EXPECT_TRUE(Communicator().PostFunctions(kThreadRoleFile, nowhere, 0));
   ProcessAs(kThreadRoleFile);
   EXPECT_EQ(order.size(), expected.size());
+  EXPECT_EQ(Communicator().RefusedPostCount(), 0);
+}
+
+// The functions of one packed command go as single commands do: one that throws, or is empty,
+// keeps none of the others from running, in order; each one's captures go right after it ran,
+// before the next runs; posted to no role, they go without running.
+TEST_F(ThreadCommunicatorTest, PackedFunctionsRunOnPastAThrowAndLetEachGoAfterItRan) {
+  static constexpr int kCount = TInvokeFunctionsCommand::kCapacity + 5;
+  static constexpr int kThrowing[] = {3, TInvokeFunctionsCommand::kCapacity - 1,
+                                      TInvokeFunctionsCommand::kCapacity + 2};
+  static constexpr int kEmpty = TInvokeFunctionsCommand::kCapacity + 1;
+  std::vector<int> order;
+  std::vector<int> previousStillHeld;
+  std::vector<std::weak_ptr<int>> captures(kCount);
+  std::vector<std::function<void()>> functions(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    if (i == kEmpty) {
+      continue;
+    }
+    auto capture = std::make_shared<int>(i);
+    captures[i] = capture;
+    functions[i] = [&order, &previousStillHeld, &captures, capture, i] {
+      order.push_back(*capture);
+      if (i > 0 && !captures[i - 1].expired()) {
+        previousStillHeld.push_back(i - 1);
+      }
+      if (std::find(std::begin(kThrowing), std::end(kThrowing), i) != std::end(kThrowing)) {
+        throw std::runtime_error("refused");
+      }
+    };
+  }
+  EXPECT_TRUE(Communicator().PostFunctions(kThreadRoleFile, functions.data(), kCount));
+  EXPECT_FALSE(captures[0].expired());
+  ProcessAs(kThreadRoleFile);
+  std::vector<int> expected;
+  for (int i = 0; i < kCount; ++i) {
+    if (i != kEmpty) {
+      expected.push_back(i);
+    }
+  }
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(previousStillHeld.empty()) << previousStillHeld.front();
+  for (const std::weak_ptr<int>& capture : captures) {
+    EXPECT_TRUE(capture.expired());
+  }
+
+  auto capture = std::make_shared<int>(0);
+  std::vector<std::function<void()>> nowhere(kCount, [&order, capture] { order.push_back(-1); });
+  EXPECT_TRUE(Communicator().PostFunctions(static_cast<EThreadRole>(-1), nowhere.data(), kCount));
+  EXPECT_EQ(capture.use_count(), 1);
+  ProcessAs(kThreadRoleFile);
+  EXPECT_EQ(order, expected);
   EXPECT_EQ(Communicator().RefusedPostCount(), 0);
 }
 
