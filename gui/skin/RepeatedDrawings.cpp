@@ -9,12 +9,13 @@
 struct TRepeatedDrawings::TLook {
   std::vector<uint64_t> mWords;
   // Per pixel of the clip, row by row: its ways (before and after; the first ways of all
-  // pixels, then the second ...), how many it holds and the one to replace next.
+  // pixels, then the second ...), how many of them hold pairs of their own and the one to
+  // replace next.
   std::vector<uint32_t> mBefore;
   std::vector<uint32_t> mAfter;
   std::vector<uint8_t> mCount;
   std::vector<uint8_t> mNext;
-  // Once kept, every pixel holds at least one way.
+  // Once kept, every way of every pixel holds a pair drawn.
   bool mKept = false;
 };
 
@@ -90,37 +91,36 @@ TRepeatedDrawings::TScope::TScope(TRepeatedDrawings& drawings, TSurface& surface
   if (!kept.mKept) {
     return;
   }
-  // The first way's after for every pixel; then the pixels whose value the first way does not
-  // hold, four at a time found, look in the others.
-  std::memcpy(copy.data(), kept.mAfter.data(), count * 4);
-  const auto findOther = [&](size_t i) {
-    const int ways = kept.mCount[i];
-    for (int way = 1; way < ways; ++way) {
-      if (kept.mBefore[size_t(way) * count + i] == mBefore[i]) {
-        copy[i] = kept.mAfter[size_t(way) * count + i];
-        return true;
-      }
-    }
-    return false;
+  // Every way of every pixel holds a pair drawn (Keep fills the ways not yet used with the
+  // first), and two ways with the same value before hold the same after: the copy is what the
+  // matching ways hold, four pixels at a time.
+  const auto plane = [count](const std::vector<uint32_t>& ways, int way, size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ways.data() + size_t(way) * count + i));
   };
   size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.mBefore.data() + i));
     const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mBefore.data() + i));
-    const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(before, held)));
-    if (same == 0xF) {
-      continue;
+    __m128i found = _mm_setzero_si128();
+    __m128i after = _mm_setzero_si128();
+    for (int way = 0; way < kWays; ++way) {
+      const __m128i same = _mm_cmpeq_epi32(plane(kept.mBefore, way, i), held);
+      found = _mm_or_si128(found, same);
+      after = _mm_or_si128(after, _mm_and_si128(same, plane(kept.mAfter, way, i)));
     }
-    for (int lane = 0; lane < 4; ++lane) {
-      if (!(same & (1 << lane)) && !findOther(i + size_t(lane))) {
-        return;
-      }
-    }
-  }
-  for (; i < count; ++i) {
-    if (kept.mBefore[i] != mBefore[i] && !findOther(i)) {
+    if (_mm_movemask_epi8(found) != 0xFFFF) {
       return;
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy.data() + i), after);
+  }
+  for (; i < count; ++i) {
+    int way = 0;
+    while (way < kWays && kept.mBefore[size_t(way) * count + i] != mBefore[i]) {
+      ++way;
+    }
+    if (way == kWays) {
+      return;
+    }
+    copy[i] = kept.mAfter[size_t(way) * count + i];
   }
   for (int row = 0; row < region.mHeight; ++row) {
     std::memcpy(PixelRow(*software, region, row), copy.data() + width * size_t(row), width * 4);
@@ -134,28 +134,35 @@ void TRepeatedDrawings::TScope::Keep() {
   }
   TLook& kept = *mLook;
   const size_t width = size_t(mRegion.mWidth);
+  const size_t count = kept.mCount.size();
   for (int row = 0; row < mRegion.mHeight; ++row) {
     const uint32_t* after = PixelRow(*mSurface, mRegion, row);
     for (size_t column = 0; column < width; ++column) {
       const size_t i = width * size_t(row) + column;
-      const size_t count = kept.mCount.size();
-      uint32_t* before = kept.mBefore.data() + i;
-      const int ways = kept.mCount[i];
-      int way = 0;
-      while (way < ways && before[size_t(way) * count] != mBefore[i]) {
-        ++way;
-      }
-      if (way < ways) {
+      const uint32_t held = mBefore[i];
+      if (!kept.mKept) {
+        for (int way = 0; way < kWays; ++way) {
+          kept.mBefore[size_t(way) * count + i] = held;
+          kept.mAfter[size_t(way) * count + i] = after[column];
+        }
+        kept.mCount[i] = 1;
         continue;
       }
-      if (ways < kWays) {
-        way = ways;
-        ++kept.mCount[i];
+      int way = 0;
+      while (way < kWays && kept.mBefore[size_t(way) * count + i] != held) {
+        ++way;
+      }
+      if (way < kWays) {
+        continue;
+      }
+      // The ways past the count still hold copies of the first.
+      if (kept.mCount[i] < kWays) {
+        way = kept.mCount[i]++;
       } else {
         way = kept.mNext[i];
         kept.mNext[i] = uint8_t((way + 1) % kWays);
       }
-      before[size_t(way) * count] = mBefore[i];
+      kept.mBefore[size_t(way) * count + i] = held;
       kept.mAfter[size_t(way) * count + i] = after[column];
     }
   }
