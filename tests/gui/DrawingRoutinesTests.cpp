@@ -5,6 +5,7 @@
 #include "app/graphics/textures/Texture.h"
 #include "app/platform/x11/GraphPortImpl.h"
 #include "gui/skin/DrawingRoutines.h"
+#include "gui/skin/RepeatedDrawings.h"
 #include "tests/app/FakeGraphPort.h"
 #include "tests/app/SurfaceTestSupport.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
@@ -417,3 +418,60 @@ TEST_F(DrawingRoutinesTest, IconAndTextShortensTheTextToTheRoomLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// A translucent hexagon with its outline at the rectangle's corner plus the same fractions.
+void DrawRepeatedLook(TSurface& surface, const TRectT<int>& rect) {
+  const float x = float(rect.mX);
+  const float y = float(rect.mY);
+  const std::vector<TPointT<float>> hexagon = {{x + 4.25f, y},         {x + 12.0f, y},
+                                               {x + 16.25f, y + 7.0f}, {x + 12.0f, y + 14.0f},
+                                               {x + 4.25f, y + 14.0f}, {x, y + 7.0f}};
+  surface.FillPolygon(hexagon, TColor(250, 250, 250), 0.35f);
+  surface.DrawPolygon(hexagon, TColor(90, 90, 90), 1.0f, 1.0f);
+}
+
+}  // namespace
+
+TEST(RepeatedDrawingsTest, OverlappingDrawingsOverVariedGroundLeaveTheDrawnPixelsAndCopyTheRepeats) {
+  // Rectangles that overlap their neighbours' corners, over a ground with a stripe that only
+  // some of them cross: a pixel over a value no earlier drawing met must be drawn.
+  const auto paint = [](TRepeatedDrawings* drawings, int& copies) {
+    auto surface = TMemoryTestSurface::Make(120, 40);
+    surface->Fill(kDrawingGround);
+    surface->FillRect({50, 0, 3, 40}, TColor(20, 120, 220), 1.0f);
+    for (int row = 0; row < 2; ++row) {
+      for (int cell = 0; cell < 9; ++cell) {
+        const TRectT<int> rect(2 + 12 * cell, 3 + 7 * row + 7 * (cell % 2), 18, 15);
+        surface->SetClipRect(rect);
+        if (!drawings) {
+          DrawRepeatedLook(*surface, rect);
+          continue;
+        }
+        TDrawnPixelsKey look;
+        look.Add(1);
+        TRepeatedDrawings::TScope tile(*drawings, *surface, rect, look);
+        if (tile.Copied()) {
+          ++copies;
+          continue;
+        }
+        DrawRepeatedLook(*surface, rect);
+        tile.Keep();
+      }
+    }
+    return surface;
+  };
+  int copies = 0;
+  const auto direct = paint(nullptr, copies);
+  TRepeatedDrawings drawings;
+  const auto tiled = paint(&drawings, copies);
+  EXPECT_GT(copies, 4);
+  EXPECT_LT(copies, 18);
+  EXPECT_EQ(drawings.LookCount(), 1u);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      ASSERT_EQ(direct->GetPixel({x, y}), tiled->GetPixel({x, y})) << x << ", " << y;
+    }
+  }
+}

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 // Row 0 the digits 1 .. 0, Minus, Equals; row 1 Q .. ]; row 2 A .. ' and an empty place; row 3
 // Z .. / and two empty places.
@@ -199,6 +200,7 @@ void TComputerKeyboardView::OnResized() {
   const int cy = (Height() - int(mGridSize.mY)) / 2;
   const int keyWidth = int(std::ceil(step + slant)) + 1;
   const int keyHeight = int(2.0f * halfHeight) + 1;
+  mDrawings.Clear();
 
   for (const TPtr<TKeyView>& key : mKeys) {
     const int column = key->Column();
@@ -367,40 +369,64 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
   }
 
   // Every key has the same hexagon at the same fractions of a pixel (OnResized): the first
-  // key's fill and outline are rasterised, the others' copied from them.
-  TSurfacePolygonCoverageKeeper keeper(port);
+  // key's fill and outline are rasterised, the others' copied from them; and a key drawn in the
+  // same look over pixels that an earlier one was drawn over is copied from what those became.
+  TComputerKeyboardView* keyboard = mKeyboard.Get();
+  const bool coloured = mHasOverride && (mOverride.mRed != 0 || mOverride.mGreen != 0 || mOverride.mBlue != 0);
+  const int offset = mHasOverride ? -1 : NoteOffset();
+  const bool white = !mHasOverride && offset != -1 && KeyboardIsWhiteOffset(offset);
+  TColor fill = body;
   if (mHasOverride) {
-    const bool coloured = mOverride.mRed != 0 || mOverride.mGreen != 0 || mOverride.mBlue != 0;
     const TColor base = coloured ? TColor(mOverride.mRed, mOverride.mGreen, mOverride.mBlue) : body;
-    const TColor fill = pressed ? KeyboardShaded(base) : base;
+    fill = pressed ? KeyboardShaded(base) : base;
     if (coloured) {
       textColour = mOverride.mRed + mOverride.mGreen + mOverride.mBlue < kKeyboardDarkColourSum ? TColor(255, 255, 255)
                                                                                                : TColor(0, 0, 0);
     }
-    port.FillPolygon(polygon, fill, alpha);
-    port.DrawPolygon(polygon, outline, 1.0f, 1.0f);
     ground = fill;
-  } else {
-    const int offset = NoteOffset();
-    if (offset == -1) {
+  } else if (offset != -1) {
+    fill = white ? (pressed ? TColor(120, 120, 120) : TColor(255, 255, 255))
+                 : (pressed ? TColor(80, 80, 80) : TColor(0, 0, 0));
+    textColour = white ? TColor(0, 0, 0) : TColor(255, 255, 255);
+    ground = fill;
+  }
+  TDrawnPixelsKey look;
+  for (const TPointT<float>& corner : mCorners) {
+    look.Add(corner.mX);
+    look.Add(corner.mY);
+  }
+  look.Add(mHasOverride);
+  look.Add(offset == -1 ? 0 : (white ? 1 : 2));
+  look.Add(fill);
+  look.Add(outline);
+  look.Add(alpha);
+  look.Add(mInScale && !pressed);
+  look.Add(colours->mSelection_Back.Value());
+  std::optional<TRepeatedDrawings::TScope> tile;
+  if (keyboard) {
+    tile.emplace(keyboard->mDrawings, port, AbsoluteRect(), look);
+  }
+  if (!tile || !tile->Copied()) {
+    TSurfacePolygonCoverageKeeper keeper(port);
+    if (mHasOverride) {
+      port.FillPolygon(polygon, fill, alpha);
       port.DrawPolygon(polygon, outline, 1.0f, 1.0f);
-    } else if (KeyboardIsWhiteOffset(offset)) {
-      const TColor fill = pressed ? TColor(120, 120, 120) : TColor(255, 255, 255);
+    } else if (offset == -1) {
+      port.DrawPolygon(polygon, outline, 1.0f, 1.0f);
+    } else if (white) {
       port.FillPolygon(polygon, fill, alpha);
       if (mInScale && !pressed) {
         port.FillPolygon(polygon, colours->mSelection_Back.Value(), 0.35f * alpha);
       }
       port.DrawPolygon(polygon, outline, 1.0f, 1.0f);
-      textColour = TColor(0, 0, 0);
-      ground = fill;
     } else {
-      const TColor fill = pressed ? TColor(80, 80, 80) : TColor(0, 0, 0);
       port.FillPolygon(polygon, fill, alpha);
       if (mInScale && !pressed) {
         port.FillPolygon(polygon, colours->mSelection_Back.Value(), 0.65f * alpha);
       }
-      textColour = TColor(255, 255, 255);
-      ground = fill;
+    }
+    if (tile) {
+      tile->Keep();
     }
   }
   if (!label.IsEmpty()) {

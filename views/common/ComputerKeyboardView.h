@@ -19,6 +19,7 @@
 #include "base/core/WeakPtr.h"
 #include "document/Serializable.h"
 #include "gui/core/FocusRootView.h"
+#include "gui/skin/RepeatedDrawings.h"
 #include "views/common/ScreenKeyView.h"
 
 #include <array>
@@ -89,6 +90,8 @@ private:
   TPtr<TKorvaneSong> mpSong;
   float mSide = 0.0f;
   TPointT<float> mGridSize{0.0f, 0.0f};
+  // The keys' fills and outlines, kept per look for the layout's size (OnResized).
+  TRepeatedDrawings mDrawings;
 };
 
 class TComputerKeyboardView::TKeyView : public TScreenKeyView {

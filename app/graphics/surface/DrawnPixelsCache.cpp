@@ -84,9 +84,26 @@ void TDrawnPixelsKey::Add(const TString& text) {
 // ---- TDrawnPixelsCache
 
 size_t TDrawnPixelsCache::HashOf(const std::vector<uint64_t>& words) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const uint64_t word : words) {
-    hash = (hash ^ word) * 1099511628211ull;
+  // Four chains over every fourth word, mixed at the end: each step waits on its own chain's
+  // multiply only, and a paint hashes every drawing's key.
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t lanes[4] = {14695981039346656037ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                       0x165667B19E3779F9ull};
+  const size_t count = words.size();
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (size_t lane = 0; lane < 4; ++lane) {
+      lanes[lane] = (lanes[lane] ^ words[i + lane]) * kPrime;
+      lanes[lane] ^= lanes[lane] >> 29;
+    }
+  }
+  uint64_t hash = count;
+  for (; i < count; ++i) {
+    hash = (hash ^ words[i]) * kPrime;
+    hash ^= hash >> 29;
+  }
+  for (const uint64_t lane : lanes) {
+    hash = (hash ^ lane) * kPrime;
     hash ^= hash >> 29;
   }
   return size_t(hash);

@@ -152,6 +152,7 @@ void TXkbKeyboardLayout::ReplaceKeymap(xkb_keymap* keymap, uint32_t group) {
   mKeymap = keymap;
   mState = xkb_state_new(keymap);
   mGroup = group;
+  mCharacters.fill(0);
 }
 
 void TXkbKeyboardLayout::Reload() {
@@ -167,6 +168,19 @@ char16_t TXkbKeyboardLayout::CharacterForScanCode(int32_t scanCode, int32_t modi
   if (evdevKey < 0 || !mState) {
     return 0;
   }
+  uint32_t* remembered =
+      evdevKey < kRememberedKeys ? &mCharacters[size_t(evdevKey) * 8 + size_t(modifiers & 7)] : nullptr;
+  if (remembered && (*remembered & kKnownCharacter)) {
+    return static_cast<char16_t>(*remembered & 0xFFFF);
+  }
+  const char16_t character = LookUpCharacter(evdevKey, modifiers);
+  if (remembered) {
+    *remembered = kKnownCharacter | character;
+  }
+  return character;
+}
+
+char16_t TXkbKeyboardLayout::LookUpCharacter(int32_t evdevKey, int32_t modifiers) const {
   const xkb_keycode_t keycode = static_cast<xkb_keycode_t>(evdevKey + 8);
   xkb_mod_mask_t mask = 0;
   const struct {

@@ -12,6 +12,8 @@
 
 #include "app/keyboard/KeyboardLayout.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,11 +42,17 @@ private:
   TXkbKeyboardLayout() = default;
   void ReplaceKeymap(xkb_keymap* keymap, uint32_t group);
   bool LoadFromServer();
+  char16_t LookUpCharacter(int32_t evdevKey, int32_t modifiers) const;
 
   xkb_context* mContext = nullptr;
   xkb_keymap* mKeymap = nullptr;
   xkb_state* mState = nullptr;
   uint32_t mGroup = 0;
+  // The characters asked for since the keymap was last replaced, by evdev key and modifiers:
+  // the keyboard views ask for every key at every paint. kKnownCharacter marks one found.
+  static constexpr int kRememberedKeys = 256;
+  static constexpr uint32_t kKnownCharacter = 0x10000;
+  mutable std::array<uint32_t, kRememberedKeys * 8> mCharacters{};
   std::string mName;
   _XDisplay* mDisplay = nullptr;
 };
