@@ -12,26 +12,18 @@
 
 namespace {
 
-constexpr float kChorusMaximumFeedback = 0.999f;
 constexpr int kChorusRampFlags = TDspDevice::kSnapOnPlaybackStart | TDspDevice::kSnapOnWakeUp;
 
 }  // namespace
 
 TChorusDspDevice::TChorusDspDevice(TChorusDevice* document)
-    : TDspDevice(document, kSleepAfterTwoSeconds),
-      mpChorus(document),
-      mpLeftFilter(new TFilterBank2()),
-      mpRightFilter(new TFilterBank2()) {
+    : TLegacySweptDelayDspDevice(document), mpChorus(document) {
   mDepth.SetImmediately(1.0f);
   mFeedback.SetImmediately(0.2f);
   mDelay.SetImmediately(0.0f);
   mDryWet.SetImmediately(1.0f);
   mResonance.SetImmediately(0.0f);
   mCutoff.SetImmediately(127.0f);
-  for (TFilterBank2* bank : {mpLeftFilter.Get(), mpRightFilter.Get()}) {
-    bank->SetFilterType(kLegacyFilterLowPassMoog);
-    bank->SetLimitLadder(true);
-  }
   for (TRampable<float>* ramp : {&mDepth, &mFeedback, &mDelay, &mResonance, &mCutoff, &mDryWet}) {
     RegisterRampable(ramp, kChorusRampFlags);
   }
@@ -45,7 +37,6 @@ TChorusDspDevice::TChorusDspDevice(TChorusDevice* document)
   }
 }
 
-// The observer part detaches the notifiers; the rings and banks go with their members.
 TChorusDspDevice::~TChorusDspDevice() = default;
 
 void TChorusDspDevice::OnParameterChanged(TObservable* sender, int code) {
@@ -60,7 +51,7 @@ void TChorusDspDevice::OnParameterChanged(TObservable* sender, int code) {
   } else if (sender == &document.LfoDepth().AudioValue()) {
     mDepth.SetTarget(value);
   } else if (sender == &document.Feedback().AudioValue()) {
-    mFeedback.SetTarget(std::clamp(value, -kChorusMaximumFeedback, kChorusMaximumFeedback));
+    mFeedback.SetTarget(std::clamp(value, -kMaximumFeedback, kMaximumFeedback));
   } else if (sender == &document.Delay().AudioValue()) {
     mDelay.SetTarget(1000.0f * value * value);
   } else if (sender == &document.DryWetMix().AudioValue()) {
@@ -69,20 +60,12 @@ void TChorusDspDevice::OnParameterChanged(TObservable* sender, int code) {
     mPhaseOffset = value;
     RestartLfos();
   } else if (sender == &document.FilterType().AudioValue()) {
-    const int type = LegacyFilterCodeOfValue(value);
-    mpLeftFilter->SetFilterType(type);
-    mpRightFilter->SetFilterType(type);
+    SetFilterType(LegacyFilterCodeOfValue(value));
   } else if (sender == &document.FilterFreq().AudioValue()) {
     mCutoff.SetTarget(value);
   } else if (sender == &document.FilterResonance().AudioValue()) {
     mResonance.SetTarget(value);
   }
-}
-
-void TChorusDspDevice::RestartLfos() {
-  const double step = static_cast<double>(mRate / static_cast<float>(SampleRate()) * kTwoPi);
-  mLeftLfo.Start(step, static_cast<double>(mRunningPhase));
-  mRightLfo.Start(step, static_cast<double>(mPhaseOffset + mRunningPhase));
 }
 
 void TChorusDspDevice::SetSampleRate(int rate) {
@@ -98,10 +81,7 @@ void TChorusDspDevice::SetSampleRate(int rate) {
 }
 
 void TChorusDspDevice::Reset() {
-  ClearModulatedDelay(mLeftLine);
-  ClearModulatedDelay(mRightLine);
-  mpLeftFilter->Reset();
-  mpRightFilter->Reset();
+  ClearLinesAndFilters();
 }
 
 bool TChorusDspDevice::FiltersRun() const {
@@ -156,11 +136,7 @@ void TChorusDspDevice::ProcessFrames(float* left, float* right, int frames) {
     leftSum += wetLeft;
     rightSum += wetRight;
   }
-  mRunningPhase =
-      std::fmod(mRate * kTwoPi / static_cast<float>(SampleRate()) * static_cast<float>(frames) + mRunningPhase, kTwoPi);
-  if (std::fabs(leftSum) > kRingingLevel || std::fabs(rightSum) > kRingingLevel) {
-    SetTailRinging();
-  }
+  FinishBlock(frames, leftSum, rightSum);
 }
 
 void TChorusDspDevice::Process(float* left, float* right, int frames) {

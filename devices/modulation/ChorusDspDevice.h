@@ -16,21 +16,13 @@
 //
 // Audio role: the document's notifications and every processing call.
 
-#include "base/core/Ptr.h"
-#include "dsp/audio/DelayRingBuffer.h"
+#include "devices/modulation/LegacySweptDelayDspDevice.h"
 #include "dsp/audio/Rampable.h"
-#include "dsp/filters/RecursiveSineOscillator.h"
-#include "dsp/filters/legacy/FilterBank2.h"
-#include "player/chains/DspDevice.h"
 
 class TChorusDevice;
 
-class TChorusDspDevice : public TDspDevice {
+class TChorusDspDevice : public TLegacySweptDelayDspDevice {
 public:
-  // 2π and the engine-scale level above which the delayed output counts as ringing.
-  static constexpr float kTwoPi = 6.2831855f;
-  static constexpr float kRingingLevel = 2.5f;
-
   explicit TChorusDspDevice(TChorusDevice* document);
   ~TChorusDspDevice() override;
 
@@ -39,26 +31,16 @@ public:
   void Reset() override;
 
   // The processing state, for the device's tests.
-  const TDelayRingBuffer& LeftLine() const { return mLeftLine; }
-  const TDelayRingBuffer& RightLine() const { return mRightLine; }
-  const TFilterBank2& LeftFilter() const { return *mpLeftFilter; }
-  const TFilterBank2& RightFilter() const { return *mpRightFilter; }
-  float RunningPhase() const { return mRunningPhase; }
   float DepthScale() const { return mDepthScale; }
-  const TRecursiveSineOscillator& LeftLfo() const { return mLeftLfo; }
-  const TRecursiveSineOscillator& RightLfo() const { return mRightLfo; }
   // True when the block about to run would pass the filter banks.
   bool FiltersRun() const;
 
 private:
   void OnParameterChanged(TObservable* sender, int code);
-  void RestartLfos();
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);
 
   TChorusDevice* mpChorus;
-  float mRate = 1.0f;
-  float mPhaseOffset = 0.0f;
   TRampable<float> mDepth;
   TRampable<float> mFeedback;
   TRampable<float> mDelay;
@@ -66,11 +48,4 @@ private:
   TRampable<float> mResonance;
   TRampable<float> mCutoff;
   float mDepthScale = 256.0f;
-  TRecursiveSineOscillator mLeftLfo;
-  TRecursiveSineOscillator mRightLfo;
-  float mRunningPhase = 0.0f;
-  TDelayRingBuffer mLeftLine;
-  TDelayRingBuffer mRightLine;
-  TPtr<TFilterBank2> mpLeftFilter;
-  TPtr<TFilterBank2> mpRightFilter;
 };

@@ -29,14 +29,7 @@ int FlangerSamplesWithin(float samples, int longest) {
 }  // namespace
 
 TFlangerDspDevice::TFlangerDspDevice(TFlangerDevice* document)
-    : TDspDevice(document, kSleepAfterTwoSeconds),
-      mpFlanger(document),
-      mpLeftFilter(new TFilterBank2()),
-      mpRightFilter(new TFilterBank2()) {
-  for (TFilterBank2* bank : {mpLeftFilter.Get(), mpRightFilter.Get()}) {
-    bank->SetFilterType(kLegacyFilterLowPassMoog);
-    bank->SetLimitLadder(true);
-  }
+    : TLegacySweptDelayDspDevice(document), mpFlanger(document) {
   for (TRampable<float>* ramp : {&mAmount, &mAmplitude, &mFeedback, &mDelay}) {
     RegisterRampable(ramp, kFlangerRampFlags);
   }
@@ -73,19 +66,12 @@ void TFlangerDspDevice::OnParameterChanged(TObservable* sender, int code) {
     RestartLfos();
   } else if (sender == &document.FilterType().AudioValue()) {
     mFilterType = LegacyFilterCodeOfValue(value);
-    mpLeftFilter->SetFilterType(mFilterType);
-    mpRightFilter->SetFilterType(mFilterType);
+    SetFilterType(mFilterType);
   } else if (sender == &document.FilterFreq().AudioValue()) {
     mCutoff = value;
   } else if (sender == &document.FilterResonance().AudioValue()) {
     mResonance = value;
   }
-}
-
-void TFlangerDspDevice::RestartLfos() {
-  const double step = static_cast<double>(mRate / static_cast<float>(SampleRate()) * kTwoPi);
-  mLeftLfo.Start(step, static_cast<double>(mRunningPhase));
-  mRightLfo.Start(step, static_cast<double>(mPhaseOffset + mRunningPhase));
 }
 
 void TFlangerDspDevice::SetSampleRate(int rate) {
@@ -98,10 +84,7 @@ void TFlangerDspDevice::SetSampleRate(int rate) {
 }
 
 void TFlangerDspDevice::Reset() {
-  ClearModulatedDelay(mLeftLine);
-  ClearModulatedDelay(mRightLine);
-  mpLeftFilter->Reset();
-  mpRightFilter->Reset();
+  ClearLinesAndFilters();
   mRunningPhase = 0.0f;
   RestartLfos();
 }
@@ -164,11 +147,7 @@ void TFlangerDspDevice::ProcessFrames(float* left, float* right, int frames) {
     leftSum += wetLeft;
     rightSum += wetRight;
   }
-  mRunningPhase =
-      std::fmod(mRate * kTwoPi / static_cast<float>(SampleRate()) * static_cast<float>(frames) + mRunningPhase, kTwoPi);
-  if (leftSum > kRingingLevel || leftSum < -kRingingLevel || rightSum > kRingingLevel || rightSum < -kRingingLevel) {
-    SetTailRinging();
-  }
+  FinishBlock(frames, leftSum, rightSum);
 }
 
 void TFlangerDspDevice::Process(float* left, float* right, int frames) {

@@ -15,21 +15,13 @@
 // Audio role: the document's notifications and every processing call; Process allocates
 // nothing.
 
-#include "base/core/Ptr.h"
-#include "dsp/audio/DelayRingBuffer.h"
+#include "devices/modulation/LegacySweptDelayDspDevice.h"
 #include "dsp/audio/Rampable.h"
-#include "dsp/filters/RecursiveSineOscillator.h"
-#include "dsp/filters/legacy/FilterBank2.h"
-#include "player/chains/DspDevice.h"
 
 class TFlangerDevice;
 
-class TFlangerDspDevice : public TDspDevice {
+class TFlangerDspDevice : public TLegacySweptDelayDspDevice {
 public:
-  static constexpr float kTwoPi = 6.2831855f;
-  static constexpr float kRingingLevel = 2.5f;
-  static constexpr float kMaximumFeedback = 0.999f;
-
   explicit TFlangerDspDevice(TFlangerDevice* document);
   ~TFlangerDspDevice() override;
 
@@ -38,11 +30,6 @@ public:
   void Reset() override;
 
   // The processing state, for the device's tests.
-  const TDelayRingBuffer& LeftLine() const { return mLeftLine; }
-  const TDelayRingBuffer& RightLine() const { return mRightLine; }
-  const TFilterBank2& LeftFilter() const { return *mpLeftFilter; }
-  float Rate() const { return mRate; }
-  float RunningPhase() const { return mRunningPhase; }
   const TRampable<float>& AmplitudeRamp() const { return mAmplitude; }
   const TRampable<float>& FeedbackRamp() const { return mFeedback; }
   // The integer base delay of the left channel for these ramp values at the current rate,
@@ -53,13 +40,10 @@ public:
 
 private:
   void OnParameterChanged(TObservable* sender, int code);
-  void RestartLfos();
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);
 
   TFlangerDevice* mpFlanger;
-  float mRate = 1.0f;
-  float mPhaseOffset = 0.0f;
   TRampable<float> mAmount;
   TRampable<float> mAmplitude;
   TRampable<float> mFeedback;
@@ -67,11 +51,4 @@ private:
   int mFilterType = 4;
   float mCutoff = 127.0f;
   float mResonance = 0.0f;
-  float mRunningPhase = 0.0f;
-  TRecursiveSineOscillator mLeftLfo;
-  TRecursiveSineOscillator mRightLfo;
-  TDelayRingBuffer mLeftLine;
-  TDelayRingBuffer mRightLine;
-  TPtr<TFilterBank2> mpLeftFilter;
-  TPtr<TFilterBank2> mpRightFilter;
 };

@@ -802,40 +802,15 @@ void TProcessors::TCompatibilityProcessor::SeekFraction(double fraction) {
 // Slots
 
 void TProcessors::TSlot::Emplace(TKind kind) {
-  switch (kind) {
-    case kCompatibility:
-      mProcessor.emplace<TCompatibilityProcessor>();
-      break;
-    case kOperand:
-      mProcessor.emplace<TOperandProcessor>();
-      break;
-    case kKeyTracking:
-      mProcessor.emplace<TKeyTrackingProcessor>();
-      break;
-    case kVelocityTracking:
-      mProcessor.emplace<TVelocityTrackingProcessor>();
-      break;
-    case kAhdsr:
-      mProcessor.emplace<TAhdsrProcessor>();
-      break;
-    case kEnvelope:
-      mProcessor.emplace<TEnvelopeProcessor>();
-      break;
-    case kStepper:
-      mProcessor.emplace<TStepperProcessor>();
-      break;
-    case kLfo:
-      mProcessor.emplace<TLfoProcessor>();
-      break;
-    case kFader:
-      mProcessor.emplace<TFaderProcessor>();
-      break;
-    case kAutoAmp:
-      mProcessor.emplace<TAutoAmpProcessor>();
-      break;
-    default:
-      Clear();
-      break;
+  EmplaceKind(kind, std::make_index_sequence<kKindCount>{});
+}
+
+template <std::size_t... kKinds>
+void TProcessors::TSlot::EmplaceKind(TKind kind, std::index_sequence<kKinds...>) {
+  // The variant holds the kinds in the order of their numbers, after the empty place.
+  const bool emplaced = ((kind == static_cast<TKind>(kKinds) ? (mProcessor.emplace<kKinds + 1>(), true) : false) || ...);
+  if (!emplaced) {
+    Clear();
   }
 }
 

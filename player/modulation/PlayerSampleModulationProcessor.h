@@ -24,7 +24,9 @@
 #include "player/common/RelaxedAtomic.h"
 #include "player/modulation/PlayerSampleModulationDevice.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <variant>
 
 class TPlayerSampleModulationState;
@@ -43,6 +45,7 @@ public:
     kFader = 8,
     kAutoAmp = 9,
   };
+  static constexpr std::size_t kKindCount = kAutoAmp + 1;
 
   // The voice states a processor runs in.
   static constexpr int kVoicePlaying = 0;
@@ -302,9 +305,13 @@ public:
     const TProcessor* Get() const { return const_cast<TSlot*>(this)->Get(); }
 
   private:
+    template <std::size_t... kKinds>
+    void EmplaceKind(TKind kind, std::index_sequence<kKinds...>);
+
     std::variant<std::monostate, TCompatibilityProcessor, TOperandProcessor, TKeyTrackingProcessor,
                  TVelocityTrackingProcessor, TAhdsrProcessor, TEnvelopeProcessor, TStepperProcessor, TLfoProcessor,
                  TFaderProcessor, TAutoAmpProcessor>
         mProcessor;
+    static_assert(std::variant_size_v<decltype(mProcessor)> == kKindCount + 1);
   };
 };

@@ -40,32 +40,15 @@ void StateSetRampTarget(TRampable<float>& ramp, float value) {
   ramp.SetTarget(value);
 }
 
-// The processor kind of a device kind; -1 for the mixer.
+// The processor kind of a device kind; -1 for the mixer. The device kinds are the processor
+// kinds in the same order after the mixer's.
+static_assert(TPlayerSampleModulationDevice::kCompatibility == TProcessors::kCompatibility + 1 &&
+              TPlayerSampleModulationDevice::kAutoAmp == TProcessors::kAutoAmp + 1);
 int ProcessorKindOf(const TPlayerSampleModulationDevice& device) {
-  switch (device.Kind()) {
-    case TPlayerSampleModulationDevice::kCompatibility:
-      return TProcessors::kCompatibility;
-    case TPlayerSampleModulationDevice::kOperand:
-      return TProcessors::kOperand;
-    case TPlayerSampleModulationDevice::kKeyTracking:
-      return TProcessors::kKeyTracking;
-    case TPlayerSampleModulationDevice::kVelocityTracking:
-      return TProcessors::kVelocityTracking;
-    case TPlayerSampleModulationDevice::kAhdsr:
-      return TProcessors::kAhdsr;
-    case TPlayerSampleModulationDevice::kEnvelope:
-      return TProcessors::kEnvelope;
-    case TPlayerSampleModulationDevice::kStepper:
-      return TProcessors::kStepper;
-    case TPlayerSampleModulationDevice::kLfo:
-      return TProcessors::kLfo;
-    case TPlayerSampleModulationDevice::kFader:
-      return TProcessors::kFader;
-    case TPlayerSampleModulationDevice::kAutoAmp:
-      return TProcessors::kAutoAmp;
-    default:
-      return -1;
-  }
+  const int kind = device.Kind();
+  return kind >= TPlayerSampleModulationDevice::kCompatibility && kind <= TPlayerSampleModulationDevice::kAutoAmp
+             ? kind - 1
+             : -1;
 }
 
 bool ProcessorRuns(const TProcessors::TProcessor* processor) {
