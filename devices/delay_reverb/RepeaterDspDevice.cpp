@@ -78,13 +78,7 @@ TRepeaterDspDevice::TRepeaterDspDevice(TRepeaterDevice* document)
     document->SetSongIsPlaying(engine->IsPlaying());
   }
   SetSampleRate(SampleRate());
-  mReadPosition = 0;
-  mLoopOffset = 0;
-  mWritePosition = 0;
-  mFadeCounter = mFadeLength;
-  mRepeatCounter = 0;
-  mRepeatLength = ComputeRepeatLength();
-  mLengthPending = false;
+  RestartPositions();
 
   for (TFilterDeviceParameter* parameter : {&document->Divisor(), &document->Mode(), &document->SyncMode()}) {
     parameter->AudioValue().AddNotifier(this, &TRepeaterDspDevice::OnParameterChanged);
@@ -148,17 +142,24 @@ int TRepeaterDspDevice::ComputeRepeatLength() const {
   return std::max(static_cast<int>(length), mMinimumRepeat);
 }
 
-void TRepeaterDspDevice::RestartCapture() {
-  mCapture.Clear();
-  mReadPosition = 0;
-  mLoopOffset = 0;
-  mWritePosition = 0;
-  mLengthPending = true;
-  mModeCheck = true;
-  mFadeCounter = mFadeLength;
+void TRepeaterDspDevice::RestartRepeat() {
   mRepeatCounter = 0;
   mRepeatLength = ComputeRepeatLength();
   mLengthPending = false;
+}
+
+void TRepeaterDspDevice::RestartPositions() {
+  mReadPosition = 0;
+  mLoopOffset = 0;
+  mWritePosition = 0;
+  mFadeCounter = mFadeLength;
+  RestartRepeat();
+}
+
+void TRepeaterDspDevice::RestartCapture() {
+  mCapture.Clear();
+  RestartPositions();
+  mModeCheck = true;
 }
 
 void TRepeaterDspDevice::Reset() { RestartCapture(); }
@@ -251,23 +252,14 @@ void TRepeaterDspDevice::OnTempoChanged(double beatsPerMinute) {
 
 void TRepeaterDspDevice::LineStarted() {
   if (mSyncMode == TRepeaterDevice::kSyncLines && mLengthPending) {
-    mRepeatCounter = 0;
-    mRepeatLength = ComputeRepeatLength();
-    mLengthPending = false;
+    RestartRepeat();
   }
 }
 
 void TRepeaterDspDevice::PlaybackStarted() {
   mState = kIdle;
-  mReadPosition = 0;
-  mLoopOffset = 0;
-  mWritePosition = 0;
-  mLengthPending = true;
+  RestartPositions();
   mModeCheck = true;
-  mFadeCounter = mFadeLength;
-  mRepeatCounter = 0;
-  mRepeatLength = ComputeRepeatLength();
-  mLengthPending = false;
 }
 
 void TRepeaterDspDevice::PlaybackStopped() {
@@ -290,14 +282,8 @@ void TRepeaterDspDevice::Process(float* left, float* right, int frames) {
     const float b = right[i];
     if (mModeCheck) {
       if (mState == kIdle && mMode != TRepeaterDevice::kModeOff) {
-        mFadeCounter = mFadeLength;
         mState = kRepeating;
-        mReadPosition = 0;
-        mLoopOffset = 0;
-        mWritePosition = 0;
-        mRepeatCounter = 0;
-        mRepeatLength = ComputeRepeatLength();
-        mLengthPending = false;
+        RestartPositions();
       } else if (mState == kRepeating && mMode == TRepeaterDevice::kModeOff) {
         mState = kReleasing;
         mFadeCounter = 0;

@@ -94,7 +94,12 @@ public:
 private:
   void OnParameterChanged(TObservable* sender, int code);
   void OnMidiTriggerChanged(TObservable* sender, int code);
-  // Back to the capture's start: positions and counters cleared, a mode check pending.
+  // The repeat counter from 0 with the length taken now.
+  void RestartRepeat();
+  // Read, loop and write positions at the capture's start, a full fade and the repeat restarted.
+  void RestartPositions();
+  // Back to the capture's start: the capture emptied, the positions restarted, a mode check
+  // pending.
   void RestartCapture();
   void PostTriggerRecord();
   void ScheduleEvent(int kind, float value);

@@ -23,7 +23,7 @@ constexpr double kScreamDcCoefficientLimit = 0.9995;
 }  // namespace
 
 TFilterDistortionDspDevice::TFilterDistortionDspDevice(TFilterDistortionDevice* document)
-    : TDspDevice(document, kSleepAfterTail), mpFilter(document) {
+    : TOversampledStageDspDevice(document, kSleepAfterTail), mpFilter(document) {
   RegisterRampable(&mCutoff, kSnapOnPlaybackStart);
   RegisterRampable(&mDrive, kSnapOnPlaybackStart);
   RegisterRampable(&mResonance, kSnapOnPlaybackStart);
@@ -45,11 +45,7 @@ void TFilterDistortionDspDevice::OnParameterChanged(TObservable* sender, int cod
   }
   TFilterDistortionDevice& document = *mpFilter;
   if (sender == &document.mOversample) {
-    const int32_t factor = document.mOversample.Value() ? 3 : 0;
-    if (factor != mStage.FactorIndex()) {
-      mStage.SelectFactor(factor);
-    }
-    mStage.UpdateBypassDelay();
+    SelectFactor(document.mOversample.Value() ? 3 : 0);
     LatencyChangedObservable().Notify(TObservable::kDidChange);
     return;
   }
@@ -142,10 +138,6 @@ void TFilterDistortionDspDevice::Process(float* left, float* right, int frames) 
   mStage.ProcessOversampled(left, right, frames, [this](float* l, float* r, int n) { Render(l, r, n); });
 }
 
-void TFilterDistortionDspDevice::ProcessBypassed(float* left, float* right, int frames) {
-  mStage.ProcessBypassed(left, right, frames);
-}
-
 void TFilterDistortionDspDevice::AdvanceIdle(float* /*left*/, float* /*right*/, int frames) {
   const float factor = RampRateFactor();
   for (int i = 0; i < frames && AnyRampMoves(factor); ++i) {
@@ -158,8 +150,6 @@ void TFilterDistortionDspDevice::AdvanceIdle(float* /*left*/, float* /*right*/, 
 bool TFilterDistortionDspDevice::IsRamping() const {
   return mDrive.IsRamping() || mCutoff.IsRamping() || mResonance.IsRamping();
 }
-
-void TFilterDistortionDspDevice::SetMaxBlockSize(int frames) { mStage.SetMaxBlockSize(frames); }
 
 void TFilterDistortionDspDevice::Reset() {
   for (TChannelState& state : mChannels) {

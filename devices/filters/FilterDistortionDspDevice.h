@@ -17,14 +17,13 @@
 // Sleeps after the base's tail. Audio role; Process allocates nothing.
 
 #include "dsp/audio/Rampable.h"
-#include "dsp/fir/OversampledStage.h"
-#include "player/chains/DspDevice.h"
+#include "devices/filters/OversampledStageDspDevice.h"
 
 #include <cstdint>
 
 class TFilterDistortionDevice;
 
-class TFilterDistortionDspDevice : public TDspDevice {
+class TFilterDistortionDspDevice : public TOversampledStageDspDevice {
 public:
   // The filter, shaper and blocker constants of one cutoff, resonance and drive at an internal
   // rate (the sample rate times the oversampling factor).
@@ -45,14 +44,9 @@ public:
   ~TFilterDistortionDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
-  // Each channel through its bypass line: the latency's delay, nothing when it is 0.
-  void ProcessBypassed(float* left, float* right, int frames) override;
   // Steps the ramps up to `frames` times, stopping as soon as none moves.
   void AdvanceIdle(float* left, float* right, int frames) override;
-  int LatencyInSamples() const override { return mStage.Latency(); }
-  bool RunsWhileBypassed() const override { return LatencyInSamples() > 0; }
   bool IsRamping() const override;
-  void SetMaxBlockSize(int frames) override;
   // Clears the filter, blocker, oversampler and bypass-line histories; ramps and type stay.
   void Reset() override;
 
@@ -62,7 +56,6 @@ public:
   static double ScreamSample(float y, double exponent);
 
   int32_t FilterType() const { return mFilterType; }
-  int Factor() const { return mStage.Factor(); }
   const TRampable<float>& CutoffRamp() const { return mCutoff; }
   const TRampable<float>& DriveRamp() const { return mDrive; }
   const TRampable<float>& ResonanceRamp() const { return mResonance; }
@@ -86,5 +79,4 @@ private:
   TRampable<float> mDrive;
   TRampable<float> mResonance;
   TChannelState mChannels[2];
-  TOversampledStage mStage;
 };

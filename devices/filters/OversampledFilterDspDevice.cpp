@@ -8,7 +8,7 @@
 #include <bit>
 
 TOversampledFilterDspDevice::TOversampledFilterDspDevice(TFilterDevice* document, double lowestHz, double highestHz)
-    : TDspDevice(document, kSleepAfterTwoSeconds), mLowestHz(lowestHz), mCutoffSpanHz(highestHz - lowestHz) {
+    : TOversampledStageDspDevice(document, kSleepAfterTwoSeconds), mLowestHz(lowestHz), mCutoffSpanHz(highestHz - lowestHz) {
   mCutoff.mCoefficient = 1.0f / 256.0f;
   mCutoff.SetImmediately(1.0f);
   mRampA.mStepSize = 0.01f;
@@ -19,7 +19,6 @@ TOversampledFilterDspDevice::TOversampledFilterDspDevice(TFilterDevice* document
   SetMaxBlockSize(MaxBlockSize());
 }
 
-// The oversampler's filters go with their last reference.
 TOversampledFilterDspDevice::~TOversampledFilterDspDevice() = default;
 
 double TOversampledFilterDspDevice::CutoffHz(float cutoff) const {
@@ -47,15 +46,10 @@ void TOversampledFilterDspDevice::SetOversamplingFactor(int32_t index) {
   if (index < 0 || index > 3) {
     return;
   }
-  if (index != mStage.FactorIndex()) {
-    mStage.SelectFactor(index);
-  }
-  mStage.UpdateBypassDelay();
+  SelectFactor(index);
   UpdateRampSpeeds();
   LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
-
-void TOversampledFilterDspDevice::SetMaxBlockSize(int frames) { mStage.SetMaxBlockSize(frames); }
 
 bool TOversampledFilterDspDevice::RampsMove(float nextCutoff) const {
   return std::bit_cast<uint32_t>(nextCutoff) != std::bit_cast<uint32_t>(mCutoff.mCurrent) || mRampA.IsRamping() ||
@@ -121,10 +115,6 @@ void TOversampledFilterDspDevice::ProcessPart(float* left, float* right, int fra
       SetTailRinging();
     }
   }
-}
-
-void TOversampledFilterDspDevice::ProcessBypassed(float* left, float* right, int frames) {
-  mStage.ProcessBypassed(left, right, frames);
 }
 
 void TOversampledFilterDspDevice::AdvanceIdle(float*, float*, int frames) {

@@ -18,24 +18,18 @@
 
 #include "dsp/audio/LinearRampable.h"
 #include "dsp/audio/Rampable.h"
-#include "dsp/fir/OversampledStage.h"
-#include "player/chains/DspDevice.h"
+#include "devices/filters/OversampledStageDspDevice.h"
 
 #include <cstdint>
 
-class TOversampledFilterDspDevice : public TDspDevice {
+class TOversampledFilterDspDevice : public TOversampledStageDspDevice {
 public:
   ~TOversampledFilterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
-  // Both channels through their bypass lines while the latency is above 0.
-  void ProcessBypassed(float* left, float* right, int frames) override;
   // Steps the three ramps once per frame until they rest.
   void AdvanceIdle(float* left, float* right, int frames) override;
-  int LatencyInSamples() const override { return mStage.Latency(); }
-  bool RunsWhileBypassed() const override { return LatencyInSamples() > 0; }
   bool IsRamping() const override;
-  void SetMaxBlockSize(int frames) override;
   // The models' state, the oversampler's buffer and filters, the bypass lines.
   void Reset() override;
 
@@ -44,7 +38,6 @@ public:
   const TLinearRampable<float>& RampB() const { return mRampB; }
   float InertiaSpeed() const { return mInertiaSpeed; }
   const TOversampler& Oversampler() const { return mStage.mOversampler; }
-  int32_t FactorIndex() const { return mStage.FactorIndex(); }
   int32_t ModelIndex() const { return mModel; }
   int32_t TypeIndex() const { return mType; }
   // Whether the last block's DC check held the device awake.
@@ -78,7 +71,6 @@ protected:
   void SetOversamplingFactor(int32_t index);
 
   void SetRampSpeeds(float cutoffCoefficient, float step);
-  int Factor() const { return mStage.Factor(); }
 
   int32_t mModel = 0;
   int32_t mType = 0;
@@ -91,7 +83,6 @@ private:
   TLinearRampable<float> mRampA;
   TLinearRampable<float> mRampB;
   float mInertiaSpeed = 0.0078125f;
-  TOversampledStage mStage;
   bool mHeldAwakeByOffset = false;
   double mLowestHz;
   double mCutoffSpanHz;

@@ -1,0 +1,20 @@
+#include "devices/filters/OversampledStageDspDevice.h"
+
+TOversampledStageDspDevice::TOversampledStageDspDevice(TFilterDevice* document, TSleepMode sleepMode)
+    : TDspDevice(document, sleepMode) {}
+
+// The oversampler's filters go with their last reference.
+TOversampledStageDspDevice::~TOversampledStageDspDevice() = default;
+
+void TOversampledStageDspDevice::ProcessBypassed(float* left, float* right, int frames) {
+  mStage.ProcessBypassed(left, right, frames);
+}
+
+void TOversampledStageDspDevice::SetMaxBlockSize(int frames) { mStage.SetMaxBlockSize(frames); }
+
+void TOversampledStageDspDevice::SelectFactor(int32_t index) {
+  if (index != mStage.FactorIndex()) {
+    mStage.SelectFactor(index);
+  }
+  mStage.UpdateBypassDelay();
+}
