@@ -94,18 +94,11 @@ void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
 
 void TPlayerTrackMidiDevicePlayer::SortEntries() {
   const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  // Insertion sort: the entries are nearly sorted after a renumbering, and it needs no memory.
-  for (std::size_t at = 1; at < mEntries.size(); ++at) {
-    for (std::size_t back = at; back > 0 && mEntries[back - 1].mInstrument > mEntries[back].mInstrument; --back) {
-      std::swap(mEntries[back - 1], mEntries[back]);
-    }
-  }
+  SortEntriesByInstrument(mEntries);
 }
 
 TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEntry(int instrument) {
-  const auto found = std::lower_bound(mEntries.begin(), mEntries.end(), instrument,
-                                      [](const TEntry& entry, int wanted) { return entry.mInstrument < wanted; });
-  return found != mEntries.end() && found->mInstrument == instrument ? &*found : nullptr;
+  return FindEntryOfInstrument(mEntries, instrument);
 }
 
 const TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEntry(int instrument) const {

@@ -67,6 +67,22 @@ private:
   bool mLocked;
 };
 
+// Runs the scheduler over `samples` piece by piece: each call advances it to its next due
+// command (or the end) and hands the piece's length to `piece`; stops early when it advances
+// no further.
+template <class TPiece>
+void ForEachSchedulerPiece(TCommandScheduler& scheduler, int samples, TPiece&& piece) {
+  int n = samples;
+  while (n > 0) {
+    const int advanced = scheduler.Advance(n);
+    if (advanced <= 0) {
+      break;
+    }
+    piece(advanced);
+    n -= advanced;
+  }
+}
+
 }  // namespace
 
 TPlayerTrackNoteColumnPlayer::TPlayerTrackNoteColumnPlayer(TPlayerTrackPlayersSongContext* song,
@@ -368,12 +384,7 @@ void TPlayerTrackNoteColumnPlayer::Process(int samples) {
   LUMBO_ASSERT_THREAD_ROLE(TPlayerVoiceContext::kVoiceThreadRole);
   const bool hadCommands = !mScheduler.IsEmpty();
   mBlockOffset = 0;
-  int n = samples;
-  while (n > 0) {
-    const int advanced = mScheduler.Advance(n);
-    if (advanced <= 0) {
-      break;
-    }
+  ForEachSchedulerPiece(mScheduler, samples, [this](int advanced) {
     int d = advanced;
     while (d > 0) {
       if (!mPlaying) {
@@ -411,8 +422,7 @@ void TPlayerTrackNoteColumnPlayer::Process(int samples) {
       d -= taken;
     }
     mBlockOffset += d;
-    n -= advanced;
-  }
+  });
   mBlockOffset = 0;
   if (hadCommands && mScheduler.IsEmpty()) {
     ReleasePhraseColumnsWhenIdle();
@@ -422,12 +432,7 @@ void TPlayerTrackNoteColumnPlayer::Process(int samples) {
 
 void TPlayerTrackNoteColumnPlayer::AdvanceSilently(int samples) {
   if (IsPhraseActive() || !mScheduler.IsEmpty()) {
-    int n = samples;
-    while (n > 0) {
-      const int advanced = mScheduler.Advance(n);
-      if (advanced <= 0) {
-        break;
-      }
+    ForEachSchedulerPiece(mScheduler, samples, [this](int advanced) {
       int d = advanced;
       if (mPlaying && mStartedDuringAutoseek && !mEnded && PlaysScriptPhrase() && mpScriptProcessor) {
         // A script moves without sound; its failures reach the script device as in runs.
@@ -448,8 +453,7 @@ void TPlayerTrackNoteColumnPlayer::AdvanceSilently(int samples) {
         }
         d -= taken;
       }
-      n -= advanced;
-    }
+    });
   }
   for (int column = 0; column < kPhraseColumns; ++column) {
     if (TPlayerNoteColumn* phraseColumn = PhraseColumn(column); phraseColumn && phraseColumn->IsActive()) {

@@ -91,12 +91,7 @@ void TPlayerTrackPluginDevicePlayer::CopyEntriesFromMasterTrack() {
 
 void TPlayerTrackPluginDevicePlayer::SortEntries() {
   const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  // Insertion sort: nearly sorted after an append or a renumbering, and it needs no memory.
-  for (std::size_t at = 1; at < mEntries.size(); ++at) {
-    for (std::size_t back = at; back > 0 && mEntries[back - 1].mInstrument > mEntries[back].mInstrument; --back) {
-      std::swap(mEntries[back - 1], mEntries[back]);
-    }
-  }
+  SortEntriesByInstrument(mEntries);
 }
 
 void TPlayerTrackPluginDevicePlayer::UpdateFlags() {
@@ -111,9 +106,7 @@ void TPlayerTrackPluginDevicePlayer::UpdateFlags() {
 }
 
 TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::FindEntry(int instrument) {
-  const auto found = std::lower_bound(mEntries.begin(), mEntries.end(), instrument,
-                                      [](const TEntry& entry, int wanted) { return entry.mInstrument < wanted; });
-  return found != mEntries.end() && found->mInstrument == instrument ? &*found : nullptr;
+  return FindEntryOfInstrument(mEntries, instrument);
 }
 
 const TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::FindEntry(int instrument) const {
