@@ -10,29 +10,14 @@
 //
 // Audio role; the stages allocate nothing.
 
-#include "dsp/audio/PanRampable.h"
-#include "dsp/audio/Rampable.h"
 #include "model/devices/SampleMixerDevice.h"
-#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerMixerGainsDspDevice.h"
 
-class TPlayerSampleMixerDspDevice final : public TDspDevice {
+class TPlayerSampleMixerDspDevice final : public TPlayerMixerGainsDspDevice {
 public:
   explicit TPlayerSampleMixerDspDevice(TSampleMixerDevice* document);
   ~TPlayerSampleMixerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void ApplyPostVolumeAndPanning(float* left, float* right, int frames);
-
-  TRampable<float> mVolume;
-  TPanRampable<float> mPanning;
-  TRampable<float> mPostVolume;
-  TPanRampable<float> mPostPanning;
-
-private:
-  void OnVolumeChanged(TObservable* sender, int code);
-  void OnPanningChanged(TObservable* sender, int code);
-  void OnPostVolumeChanged(TObservable* sender, int code);
-  void OnPostPanningChanged(TObservable* sender, int code);
-
-  TPtr<TSampleMixerDevice> mpMixerDocument;
 };

@@ -31,34 +31,20 @@ bool TrackMixerNearUnity(float gain) { return std::fabs(gain - 1.0f) <= 1e-6f; }
 }  // namespace
 
 TPlayerTrackMixerDspDevice::TPlayerTrackMixerDspDevice(TTrackMixerDevice* document)
-    : TDspDevice(document, kSleepAtOnce), mpMixerDocument(document) {
-  mVolume.SetImmediately(1.0f);
-  mPostVolume.SetImmediately(1.0f);
-  for (TRampableBase* rampable : {static_cast<TRampableBase*>(&mVolume), static_cast<TRampableBase*>(&mPanning),
-                                  static_cast<TRampableBase*>(&mPostVolume),
-                                  static_cast<TRampableBase*>(&mPostPanning)}) {
-    RegisterRampable(rampable, kSnapOnPlaybackStart | kSnapOnWakeUp);
-  }
+    : TPlayerMixerGainsDspDevice(document, document->Volume(), document->Panning(), document->PostVolume(),
+                                 document->PostPanning()),
+      mpMixerDocument(document) {
   const int slots = TrackMixerThreadSlotCount();
   for (int slot = 0; slot < slots; ++slot) {
     mThreadInputs.push_back(std::make_unique<TStereoBuffer>());
   }
   mThreadInputFlags.assign(static_cast<std::size_t>(slots), 0);
-  document->Volume().AudioValue().AddNotifier(this, &TPlayerTrackMixerDspDevice::OnVolumeChanged);
-  document->Panning().AudioValue().AddNotifier(this, &TPlayerTrackMixerDspDevice::OnPanningChanged);
-  document->PostVolume().AudioValue().AddNotifier(this, &TPlayerTrackMixerDspDevice::OnPostVolumeChanged);
-  document->PostPanning().AudioValue().AddNotifier(this, &TPlayerTrackMixerDspDevice::OnPostPanningChanged);
   document->Surround().AudioValue().AddNotifier(this, &TPlayerTrackMixerDspDevice::OnWidthChanged);
   document->mSmoothParameterChanges.AddNotifier(this, &TPlayerTrackMixerDspDevice::OnSmoothingChanged);
   TPlayerTrackMixerDspDevice::SetMaxBlockSize(MaxBlockSize());
 }
 
 TPlayerTrackMixerDspDevice::~TPlayerTrackMixerDspDevice() {
-  mpMixerDocument->Volume().AudioValue().RemoveNotifier(this, &TPlayerTrackMixerDspDevice::OnVolumeChanged);
-  mpMixerDocument->Panning().AudioValue().RemoveNotifier(this, &TPlayerTrackMixerDspDevice::OnPanningChanged);
-  mpMixerDocument->PostVolume().AudioValue().RemoveNotifier(this, &TPlayerTrackMixerDspDevice::OnPostVolumeChanged);
-  mpMixerDocument->PostPanning().AudioValue().RemoveNotifier(this,
-                                                              &TPlayerTrackMixerDspDevice::OnPostPanningChanged);
   mpMixerDocument->Surround().AudioValue().RemoveNotifier(this, &TPlayerTrackMixerDspDevice::OnWidthChanged);
   mpMixerDocument->mSmoothParameterChanges.RemoveNotifier(this, &TPlayerTrackMixerDspDevice::OnSmoothingChanged);
 }
@@ -266,34 +252,6 @@ bool TrackMixerAppliesCode(int code) { return code == TObservable::kNotifierAtta
 
 }  // namespace
 
-void TPlayerTrackMixerDspDevice::OnVolumeChanged(TObservable* sender, int code) {
-  if (TrackMixerAppliesCode(code)) {
-    const float value = mpMixerDocument->Volume().AudioValue().Value();
-    mSmoothing ? mVolume.SetTarget(value) : mVolume.SetImmediately(value);
-  }
-}
-
-void TPlayerTrackMixerDspDevice::OnPostVolumeChanged(TObservable* sender, int code) {
-  if (TrackMixerAppliesCode(code)) {
-    const float value = mpMixerDocument->PostVolume().AudioValue().Value();
-    mSmoothing ? mPostVolume.SetTarget(value) : mPostVolume.SetImmediately(value);
-  }
-}
-
-void TPlayerTrackMixerDspDevice::OnPanningChanged(TObservable* sender, int code) {
-  if (TrackMixerAppliesCode(code)) {
-    const float value = mpMixerDocument->Panning().AudioValue().Value();
-    mSmoothing ? mPanning.SetPanning(value) : mPanning.SetPanningImmediately(value);
-  }
-}
-
-void TPlayerTrackMixerDspDevice::OnPostPanningChanged(TObservable* sender, int code) {
-  if (TrackMixerAppliesCode(code)) {
-    const float value = mpMixerDocument->PostPanning().AudioValue().Value();
-    mSmoothing ? mPostPanning.SetPanning(value) : mPostPanning.SetPanningImmediately(value);
-  }
-}
-
 void TPlayerTrackMixerDspDevice::OnWidthChanged(TObservable* sender, int code) {
   if (TrackMixerAppliesCode(code)) {
     mWidth = static_cast<int>(mpMixerDocument->Surround().AudioValue().Value());
@@ -302,12 +260,6 @@ void TPlayerTrackMixerDspDevice::OnWidthChanged(TObservable* sender, int code) {
 
 void TPlayerTrackMixerDspDevice::OnSmoothingChanged(TObservable* sender, int code) {
   if (TrackMixerAppliesCode(code)) {
-    mSmoothing = mpMixerDocument->mSmoothParameterChanges.Value();
-    if (!mSmoothing) {
-      mVolume.SnapToTarget();
-      mPanning.SnapToTarget();
-      mPostVolume.SnapToTarget();
-      mPostPanning.SnapToTarget();
-    }
+    SetSmoothing(mpMixerDocument->mSmoothParameterChanges.Value());
   }
 }

@@ -18,7 +18,7 @@
 #include "dsp/audio/Rampable.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "dsp/filters/StateVariableFilter.h"
-#include "player/chains/DspDevice.h"
+#include "player/chains/PlayerMixerGainsDspDevice.h"
 
 #include <atomic>
 #include <memory>
@@ -27,7 +27,7 @@
 class TPlayerRoutedContributions;
 class TTrackMixerDevice;
 
-class TPlayerTrackMixerDspDevice : public TDspDevice {
+class TPlayerTrackMixerDspDevice : public TPlayerMixerGainsDspDevice {
 public:
   explicit TPlayerTrackMixerDspDevice(TTrackMixerDevice* document);
   ~TPlayerTrackMixerDspDevice() override;
@@ -59,12 +59,6 @@ public:
 
   TTrackMixerDevice& MixerDocument() const { return *mpMixerDocument; }
   int Width() const { return mWidth; }
-  bool IsSmoothing() const { return mSmoothing; }
-
-  TRampable<float> mVolume;
-  TPanRampable<float> mPanning;
-  TRampable<float> mPostVolume;
-  TPanRampable<float> mPostPanning;
 
   // Volume and pan gains over the buffers in place: the vector path while all three are
   // settled (skipped within 1e-6 of unity), else per frame stepping the ramps that move. The
@@ -91,10 +85,6 @@ protected:
 
 private:
   void ApplyWidth(float* left, float* right, int frames);
-  void OnVolumeChanged(TObservable* sender, int code);
-  void OnPanningChanged(TObservable* sender, int code);
-  void OnPostVolumeChanged(TObservable* sender, int code);
-  void OnPostPanningChanged(TObservable* sender, int code);
   void OnWidthChanged(TObservable* sender, int code);
   void OnSmoothingChanged(TObservable* sender, int code);
 
@@ -104,6 +94,5 @@ private:
   std::vector<std::unique_ptr<TStereoBuffer>> mThreadInputs;
   std::vector<int> mThreadInputFlags;
   std::atomic<int> mHasInput{0};
-  bool mSmoothing = true;
   bool mHeadroom = true;
 };
