@@ -47,30 +47,31 @@ void TPlayerMixerGainsDspDevice::SetSmoothing(bool smoothing) {
   }
 }
 
-void TPlayerMixerGainsDspDevice::OnVolumeChanged(TObservable* sender, int code) {
+void TPlayerMixerGainsDspDevice::FollowVolume(TRampable<float>& ramp, TFilterDeviceParameter& parameter, int code) {
   if (MixerGainsAppliesCode(code)) {
-    const float value = mpVolume->AudioValue().Value();
-    mSmoothing ? mVolume.SetTarget(value) : mVolume.SetImmediately(value);
+    const float value = parameter.AudioValue().Value();
+    mSmoothing ? ramp.SetTarget(value) : ramp.SetImmediately(value);
   }
 }
 
-void TPlayerMixerGainsDspDevice::OnPostVolumeChanged(TObservable* sender, int code) {
+void TPlayerMixerGainsDspDevice::FollowPanning(TPanRampable<float>& ramp, TFilterDeviceParameter& parameter,
+                                               int code) {
   if (MixerGainsAppliesCode(code)) {
-    const float value = mpPostVolume->AudioValue().Value();
-    mSmoothing ? mPostVolume.SetTarget(value) : mPostVolume.SetImmediately(value);
+    const float value = parameter.AudioValue().Value();
+    mSmoothing ? ramp.SetPanning(value) : ramp.SetPanningImmediately(value);
   }
 }
 
-void TPlayerMixerGainsDspDevice::OnPanningChanged(TObservable* sender, int code) {
-  if (MixerGainsAppliesCode(code)) {
-    const float value = mpPanning->AudioValue().Value();
-    mSmoothing ? mPanning.SetPanning(value) : mPanning.SetPanningImmediately(value);
-  }
+void TPlayerMixerGainsDspDevice::OnVolumeChanged(TObservable*, int code) { FollowVolume(mVolume, *mpVolume, code); }
+
+void TPlayerMixerGainsDspDevice::OnPanningChanged(TObservable*, int code) {
+  FollowPanning(mPanning, *mpPanning, code);
 }
 
-void TPlayerMixerGainsDspDevice::OnPostPanningChanged(TObservable* sender, int code) {
-  if (MixerGainsAppliesCode(code)) {
-    const float value = mpPostPanning->AudioValue().Value();
-    mSmoothing ? mPostPanning.SetPanning(value) : mPostPanning.SetPanningImmediately(value);
-  }
+void TPlayerMixerGainsDspDevice::OnPostVolumeChanged(TObservable*, int code) {
+  FollowVolume(mPostVolume, *mpPostVolume, code);
+}
+
+void TPlayerMixerGainsDspDevice::OnPostPanningChanged(TObservable*, int code) {
+  FollowPanning(mPostPanning, *mpPostPanning, code);
 }

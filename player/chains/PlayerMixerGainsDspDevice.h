@@ -36,6 +36,9 @@ protected:
   void SetSmoothing(bool smoothing);
 
 private:
+  // The ramp takes the parameter's audio value: glides while smoothing, else jumps.
+  void FollowVolume(TRampable<float>& ramp, TFilterDeviceParameter& parameter, int code);
+  void FollowPanning(TPanRampable<float>& ramp, TFilterDeviceParameter& parameter, int code);
   void OnVolumeChanged(TObservable* sender, int code);
   void OnPanningChanged(TObservable* sender, int code);
   void OnPostVolumeChanged(TObservable* sender, int code);
