@@ -23,6 +23,47 @@ int InstrumentMidiSequencerTrackCount(const TPlayerSong& song) {
   return count;
 }
 
+// The song's calls that send a channel message to an instrument's MIDI output device or to its
+// plug-in device; both take the same arguments.
+struct TInstrumentDeviceMidiCalls {
+  void (TPlayerSong::*mPitchBend)(int, int, int, int, int, int, int, bool);
+  void (TPlayerSong::*mChannelPressure)(int, int, int, int, int, int, bool);
+  void (TPlayerSong::*mController)(int, int, int, int, int, int, int, bool);
+  void (TPlayerSong::*mProgramChange)(int, int, int, int, int, int, bool);
+};
+
+constexpr TInstrumentDeviceMidiCalls kInstrumentMidiOutputCalls{&TPlayerSong::MidiPitchBend,
+                                                                &TPlayerSong::MidiChannelPressure,
+                                                                &TPlayerSong::MidiController,
+                                                                &TPlayerSong::MidiProgramChange};
+constexpr TInstrumentDeviceMidiCalls kInstrumentPluginCalls{&TPlayerSong::PluginPitchBend,
+                                                            &TPlayerSong::PluginChannelPressure,
+                                                            &TPlayerSong::PluginController,
+                                                            &TPlayerSong::PluginProgramChange};
+
+// The message on column 0 without a phrase column, at the receiver's line delay, compensated.
+void SendInstrumentDeviceMidi(const TInstrumentMidiReceiver& receiver, TInstrumentMidiMessage message,
+                              const TInstrumentMidiData& data, const TInstrumentDeviceMidiCalls& calls) {
+  TPlayerSong& song = *receiver.mpSong;
+  const int first = data.mFirst & 0x7F;
+  const int second = data.mSecond & 0x7F;
+  switch (message) {
+    case TInstrumentMidiMessage::kPitchBend:
+      (song.*calls.mPitchBend)(receiver.mInstrument, receiver.mTrack, 0, -1, second, first, receiver.mLineDelay, true);
+      break;
+    case TInstrumentMidiMessage::kChannelPressure:
+      (song.*calls.mChannelPressure)(receiver.mInstrument, receiver.mTrack, 0, -1, first, receiver.mLineDelay, true);
+      break;
+    case TInstrumentMidiMessage::kControlChange:
+      (song.*calls.mController)(receiver.mInstrument, receiver.mTrack, 0, -1, first, second, receiver.mLineDelay,
+                                true);
+      break;
+    case TInstrumentMidiMessage::kProgramChange:
+      (song.*calls.mProgramChange)(receiver.mInstrument, receiver.mTrack, 0, -1, first, receiver.mLineDelay, true);
+      break;
+  }
+}
+
 }  // namespace
 
 bool FindInstrumentMidiReceiver(const TDspDevice& device, int linkedIndex, TInstrumentMidiReceiver& receiver) {
@@ -47,25 +88,8 @@ bool FindInstrumentMidiReceiver(const TDspDevice& device, int linkedIndex, TInst
 
 void SendInstrumentMidiOutput(const TInstrumentMidiReceiver& receiver, TInstrumentMidiMessage message,
                               const TInstrumentMidiData& data) {
-  if (!receiver.mpInstrument->MidiGenerator().IsActive()) {
-    return;
-  }
-  TPlayerSong& song = *receiver.mpSong;
-  const int first = data.mFirst & 0x7F;
-  const int second = data.mSecond & 0x7F;
-  switch (message) {
-    case TInstrumentMidiMessage::kPitchBend:
-      song.MidiPitchBend(receiver.mInstrument, receiver.mTrack, 0, -1, second, first, receiver.mLineDelay, true);
-      break;
-    case TInstrumentMidiMessage::kChannelPressure:
-      song.MidiChannelPressure(receiver.mInstrument, receiver.mTrack, 0, -1, first, receiver.mLineDelay, true);
-      break;
-    case TInstrumentMidiMessage::kControlChange:
-      song.MidiController(receiver.mInstrument, receiver.mTrack, 0, -1, first, second, receiver.mLineDelay, true);
-      break;
-    case TInstrumentMidiMessage::kProgramChange:
-      song.MidiProgramChange(receiver.mInstrument, receiver.mTrack, 0, -1, first, receiver.mLineDelay, true);
-      break;
+  if (receiver.mpInstrument->MidiGenerator().IsActive()) {
+    SendInstrumentDeviceMidi(receiver, message, data, kInstrumentMidiOutputCalls);
   }
 }
 
@@ -74,23 +98,7 @@ bool SendInstrumentPluginMidi(const TInstrumentMidiReceiver& receiver, TInstrume
   if (!receiver.mpInstrument->PluginGenerator().HoldsPluginDevice()) {
     return false;
   }
-  TPlayerSong& song = *receiver.mpSong;
-  const int first = data.mFirst & 0x7F;
-  const int second = data.mSecond & 0x7F;
-  switch (message) {
-    case TInstrumentMidiMessage::kPitchBend:
-      song.PluginPitchBend(receiver.mInstrument, receiver.mTrack, 0, -1, second, first, receiver.mLineDelay, true);
-      break;
-    case TInstrumentMidiMessage::kChannelPressure:
-      song.PluginChannelPressure(receiver.mInstrument, receiver.mTrack, 0, -1, first, receiver.mLineDelay, true);
-      break;
-    case TInstrumentMidiMessage::kControlChange:
-      song.PluginController(receiver.mInstrument, receiver.mTrack, 0, -1, first, second, receiver.mLineDelay, true);
-      break;
-    case TInstrumentMidiMessage::kProgramChange:
-      song.PluginProgramChange(receiver.mInstrument, receiver.mTrack, 0, -1, first, receiver.mLineDelay, true);
-      break;
-  }
+  SendInstrumentDeviceMidi(receiver, message, data, kInstrumentPluginCalls);
   return true;
 }
 
