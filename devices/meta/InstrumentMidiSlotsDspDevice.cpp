@@ -1,5 +1,6 @@
 #include "devices/meta/InstrumentMidiSlotsDspDevice.h"
 
+#include "model/devices/FilterDeviceParameter.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
 
 #include <cassert>
@@ -33,6 +34,41 @@ void TInstrumentMidiSlotsDspDevice::OnLinkChanged(TObservable*, int code) {
 void TInstrumentMidiSlotsDspDevice::OnMidiDevicesChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     mResendPending = true;
+  }
+}
+
+void TInstrumentMidiSlotsDspDevice::FollowSlot(int slot, TObservableBaseType<int>& number,
+                                               TFilterDeviceParameter& value) {
+  const auto at = static_cast<std::size_t>(slot);
+  mNumbers[at] = number.Value();
+  mpSlotNumbers[at] = &number;
+  mpSlotValues[at] = &value.AudioValue();
+  number.AddNotifier(this, &TInstrumentMidiSlotsDspDevice::OnSlotNumberChanged);
+  value.AudioValue().AddNotifier(this, &TInstrumentMidiSlotsDspDevice::OnSlotValueChanged);
+}
+
+void TInstrumentMidiSlotsDspDevice::OnSlotNumberChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  for (int slot = 0; slot < mSlotCount; ++slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    if (sender == mpSlotNumbers[at]) {
+      mNumbers[at] = mpSlotNumbers[at]->Value();
+      return;
+    }
+  }
+}
+
+void TInstrumentMidiSlotsDspDevice::OnSlotValueChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  for (int slot = 0; slot < mSlotCount; ++slot) {
+    if (sender == mpSlotValues[static_cast<std::size_t>(slot)]) {
+      SendSlot(slot, false);
+      return;
+    }
   }
 }
 

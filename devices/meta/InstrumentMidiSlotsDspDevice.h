@@ -4,8 +4,8 @@
 // slots to a linked instrument share. A full resend is pending after creation, after a link
 // change and after a rescan of the MIDI devices, and runs on the next tick; MIDI re-enabling and
 // the engine's resend request (while the device is effectively active) run one at once. Reset,
-// playback start and a new play position forget the slots' last-sent keys. The subclass sends
-// one slot (SendSlot) and owns the slots' settings.
+// playback start and a new play position forget the slots' last-sent keys. A change of a slot's
+// value sends that slot; its controller number is kept as it changes. The subclass sends one slot (SendSlot) and owns the slots' settings.
 //
 // The link is copied from the document on the Audio role. Audio role; nothing here allocates.
 
@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstddef>
+
+class TFilterDeviceParameter;
 
 class TInstrumentMidiSlotsDspDevice : public TDspDevice {
 public:
@@ -45,8 +47,15 @@ protected:
   TInstrumentMidiSlotsDspDevice(TFilterDevice* document, TObservableBaseType<int>& linkedInstrument, int slotCount);
 
   int& LastSentAt(int slot) { return mLastSent[static_cast<std::size_t>(slot)]; }
+  // The slot's controller number (taken now and on every change) and value parameter (its audio
+  // value's changes send the slot).
+  void FollowSlot(int slot, TObservableBaseType<int>& number, TFilterDeviceParameter& value);
+  // -1: none.
+  int SlotNumber(int slot) const { return mNumbers[static_cast<std::size_t>(slot)]; }
 
 private:
+  void OnSlotNumberChanged(TObservable* sender, int code);
+  void OnSlotValueChanged(TObservable* sender, int code);
   void OnLinkChanged(TObservable* sender, int code);
   void OnMidiDevicesChanged(TObservable* sender, int code);
   void ForgetLastSent();
@@ -56,4 +65,7 @@ private:
   bool mResendPending = true;
   int mLinkedIndex = 0;
   std::array<int, kMaximumSlotCount> mLastSent;
+  std::array<int, kMaximumSlotCount> mNumbers{};
+  std::array<TObservableBaseType<int>*, kMaximumSlotCount> mpSlotNumbers{};
+  std::array<const TObservable*, kMaximumSlotCount> mpSlotValues{};
 };

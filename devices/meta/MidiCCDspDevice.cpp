@@ -7,40 +7,11 @@
 TMidiCCDspDevice::TMidiCCDspDevice(TMidiCCDevice* document)
     : TInstrumentMidiSlotsDspDevice(document, document->mLinkedInstrument, kSlotCount), mpMidiCC(document) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    mNumbers[static_cast<std::size_t>(slot)] = document->mControllerNumbers[static_cast<std::size_t>(slot)].Value();
-    document->mControllerNumbers[static_cast<std::size_t>(slot)].AddNotifier(this, &TMidiCCDspDevice::OnNumberChanged);
-    document->ControllerValue(slot).AudioValue().AddNotifier(this, &TMidiCCDspDevice::OnValueChanged);
+    FollowSlot(slot, document->mControllerNumbers[static_cast<std::size_t>(slot)], document->ControllerValue(slot));
   }
 }
 
 TMidiCCDspDevice::~TMidiCCDspDevice() = default;
-
-// ---- notifications
-
-void TMidiCCDspDevice::OnNumberChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto at = static_cast<std::size_t>(slot);
-    if (sender == &mpMidiCC->mControllerNumbers[at]) {
-      mNumbers[at] = mpMidiCC->mControllerNumbers[at].Value();
-      return;
-    }
-  }
-}
-
-void TMidiCCDspDevice::OnValueChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (sender == &mpMidiCC->ControllerValue(slot).AudioValue()) {
-      SendSlot(slot, false);
-      return;
-    }
-  }
-}
 
 // ---- sending
 
@@ -53,7 +24,7 @@ void TMidiCCDspDevice::SendSlot(int slot, bool forced) {
   receiver.mLineDelay = 0;
   const TMidiCCDevice& document = *mpMidiCC;
   int& last = LastSentAt(slot);
-  const int number = mNumbers[static_cast<std::size_t>(slot)];
+  const int number = SlotNumber(slot);
   if (number == -1) {
     last = -1;
     return;

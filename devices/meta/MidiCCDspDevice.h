@@ -15,8 +15,6 @@
 
 #include "devices/meta/InstrumentMidiSlotsDspDevice.h"
 
-#include <array>
-
 class TMidiCCDevice;
 
 class TMidiCCDspDevice : public TInstrumentMidiSlotsDspDevice {
@@ -29,10 +27,5 @@ public:
   void SendSlot(int slot, bool forced) override;
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
-  void OnNumberChanged(TObservable* sender, int code);
-
   TMidiCCDevice* mpMidiCC;
-  // The slots' numbers, copied on the Audio role.
-  std::array<int, kSlotCount> mNumbers;
 };

@@ -16,14 +16,9 @@ TMidiControlDspDevice::TMidiControlDspDevice(TMidiControlDevice* document)
     : TInstrumentMidiSlotsDspDevice(document, document->mLinkedInstrument, kSlotCount), mpMidiControl(document) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
-    mNumbers[at] = document->mControllerNumbers[at].Value();
     mTypes[at] = document->mControllerTypes[at].Value();
-  }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto at = static_cast<std::size_t>(slot);
-    document->mControllerNumbers[at].AddNotifier(this, &TMidiControlDspDevice::OnSlotSettingChanged);
-    document->mControllerTypes[at].AddNotifier(this, &TMidiControlDspDevice::OnSlotSettingChanged);
-    document->ControllerValue(slot).AudioValue().AddNotifier(this, &TMidiControlDspDevice::OnValueChanged);
+    document->mControllerTypes[at].AddNotifier(this, &TMidiControlDspDevice::OnTypeChanged);
+    FollowSlot(slot, document->mControllerNumbers[at], document->ControllerValue(slot));
   }
 }
 
@@ -31,30 +26,14 @@ TMidiControlDspDevice::~TMidiControlDspDevice() = default;
 
 // ---- notifications
 
-void TMidiControlDspDevice::OnSlotSettingChanged(TObservable* sender, int code) {
+void TMidiControlDspDevice::OnTypeChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
-    if (sender == &mpMidiControl->mControllerNumbers[at]) {
-      mNumbers[at] = mpMidiControl->mControllerNumbers[at].Value();
-      return;
-    }
     if (sender == &mpMidiControl->mControllerTypes[at]) {
       mTypes[at] = mpMidiControl->mControllerTypes[at].Value();
-      return;
-    }
-  }
-}
-
-void TMidiControlDspDevice::OnValueChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (sender == &mpMidiControl->ControllerValue(slot).AudioValue()) {
-      SendSlot(slot, false);
       return;
     }
   }
@@ -70,7 +49,7 @@ void TMidiControlDspDevice::SendSlot(int slot, bool forced) {
     last = -1;
     return;
   }
-  const int number = mNumbers[at];
+  const int number = SlotNumber(slot);
   if (number == -1) {
     last = -1;
     return;

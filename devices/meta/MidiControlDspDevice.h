@@ -32,10 +32,8 @@ public:
   void SendSlot(int slot, bool forced) override;
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
-  void OnSlotSettingChanged(TObservable* sender, int code);
+  void OnTypeChanged(TObservable* sender, int code);
 
   TMidiControlDevice* mpMidiControl;
-  std::array<int, kSlotCount> mNumbers;
   std::array<int, kSlotCount> mTypes;
 };
