@@ -57,49 +57,29 @@ bool GrowDspDeviceSharedBuffer(TDspDeviceSharedBuffers& shared, std::atomic<TSte
   return true;
 }
 
-// TDspDeviceSetParameterValueCommand: sets a parameter's audio value when it falls due in the
-// device's command scheduler. The scheduler belongs to the device, so the uncounted pointer
-// outlives the command; the index was checked against the parameter table when scheduled.
-class TDspDeviceSetParameterValueCommand : public TCommand {
+// TDspDeviceParameterCommand: sets a parameter's audio value through `kApply` when it falls due
+// in the device's command scheduler: from a plain value, from a value in 0..1 of its range
+// (macros, meta devices, automation playback) or from the 8-bit value of a pattern effect
+// command. The scheduler belongs to the device, so the uncounted pointer outlives the command;
+// the index was checked against the parameter table when scheduled.
+template <class TValue, void (TDspDevice::*kApply)(int, TValue)>
+class TDspDeviceParameterCommand : public TCommand {
 public:
-  TDspDeviceSetParameterValueCommand(TDspDevice* device, int index, float value)
+  TDspDeviceParameterCommand(TDspDevice* device, int index, TValue value)
       : mpDevice(device), mIndex(index), mValue(value) {}
-  void Execute() override { mpDevice->ApplyParameterValue(mIndex, mValue); }
+  void Execute() override { (mpDevice->*kApply)(mIndex, mValue); }
 
 private:
   TDspDevice* mpDevice;
   int mIndex;
-  float mValue;
+  TValue mValue;
 };
 
-// TDspDeviceSetParameterValueFromNormalizedValueCommand: sets a parameter's audio value from a
-// value in 0..1 of its range when it falls due in the device's command scheduler (macros, meta
-// devices, automation playback).
-class TDspDeviceSetParameterValueFromNormalizedValueCommand : public TCommand {
-public:
-  TDspDeviceSetParameterValueFromNormalizedValueCommand(TDspDevice* device, int index, float normalized)
-      : mpDevice(device), mIndex(index), mNormalized(normalized) {}
-  void Execute() override { mpDevice->ApplyParameterNormalized(mIndex, mNormalized); }
-
-private:
-  TDspDevice* mpDevice;
-  int mIndex;
-  float mNormalized;
-};
-
-// TDspDeviceSetParameterValueFromPatternValueCommand: sets a parameter's audio value from the
-// 8-bit value of a pattern effect command when it falls due in the device's command scheduler.
-class TDspDeviceSetParameterValueFromPatternValueCommand : public TCommand {
-public:
-  TDspDeviceSetParameterValueFromPatternValueCommand(TDspDevice* device, int index, int patternValue)
-      : mpDevice(device), mIndex(index), mPatternValue(patternValue) {}
-  void Execute() override { mpDevice->ApplyParameterPatternValue(mIndex, mPatternValue); }
-
-private:
-  TDspDevice* mpDevice;
-  int mIndex;
-  int mPatternValue;
-};
+using TDspDeviceSetParameterValueCommand = TDspDeviceParameterCommand<float, &TDspDevice::ApplyParameterValue>;
+using TDspDeviceSetParameterValueFromNormalizedValueCommand =
+    TDspDeviceParameterCommand<float, &TDspDevice::ApplyParameterNormalized>;
+using TDspDeviceSetParameterValueFromPatternValueCommand =
+    TDspDeviceParameterCommand<int, &TDspDevice::ApplyParameterPatternValue>;
 
 }  // namespace
 
