@@ -8,7 +8,9 @@
 #include <bit>
 
 TOversampledFilterDspDevice::TOversampledFilterDspDevice(TFilterDevice* document, double lowestHz, double highestHz)
-    : TOversampledStageDspDevice(document, kSleepAfterTwoSeconds), mLowestHz(lowestHz), mCutoffSpanHz(highestHz - lowestHz) {
+    : TOversampledStageDspDevice(document, kSleepAfterTwoSeconds),
+      mLowestHz(lowestHz),
+      mCutoffSpanHz(highestHz - lowestHz) {
   mCutoff.mCoefficient = 1.0f / 256.0f;
   mCutoff.SetImmediately(1.0f);
   mRampA.mStepSize = 0.01f;

@@ -5,7 +5,8 @@
 // change and after a rescan of the MIDI devices, and runs on the next tick; MIDI re-enabling and
 // the engine's resend request (while the device is effectively active) run one at once. Reset,
 // playback start and a new play position forget the slots' last-sent keys. A change of a slot's
-// value sends that slot; its controller number is kept as it changes. The subclass sends one slot (SendSlot) and owns the slots' settings.
+// value sends that slot; its controller number is kept as it changes. The subclass sends one
+// slot (SendSlot) and owns the slots' other settings.
 //
 // The link is copied from the document on the Audio role. Audio role; nothing here allocates.
 

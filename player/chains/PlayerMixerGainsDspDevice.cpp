@@ -4,7 +4,9 @@
 
 namespace {
 
-bool MixerGainsAppliesCode(int code) { return code == TObservable::kNotifierAttached || code == TObservable::kDidChange; }
+bool MixerGainsAppliesCode(int code) {
+  return code == TObservable::kNotifierAttached || code == TObservable::kDidChange;
+}
 
 }  // namespace
 

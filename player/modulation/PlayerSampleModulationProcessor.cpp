@@ -808,7 +808,8 @@ void TProcessors::TSlot::Emplace(TKind kind) {
 template <std::size_t... kKinds>
 void TProcessors::TSlot::EmplaceKind(TKind kind, std::index_sequence<kKinds...>) {
   // The variant holds the kinds in the order of their numbers, after the empty place.
-  const bool emplaced = ((kind == static_cast<TKind>(kKinds) ? (mProcessor.emplace<kKinds + 1>(), true) : false) || ...);
+  const bool emplaced =
+      ((kind == static_cast<TKind>(kKinds) ? (mProcessor.emplace<kKinds + 1>(), true) : false) || ...);
   if (!emplaced) {
     Clear();
   }

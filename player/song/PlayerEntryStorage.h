@@ -1,7 +1,7 @@
 #pragma once
 
 // The entries of the tracks' MIDI and plug-in device players, one per instrument, kept sorted
-// by their mInstrument, and the storage handed over to the tracks' MIDI and plug-in device players. When an inserted
+// by their mInstrument, and the storage handed over to those players. When an inserted
 // instrument would leave some player without room for one entry per instrument, the editing
 // thread makes grown vectors and hands them to the audio thread with the instrument
 // (TPlayerSong's instrument hand-off). The audio thread swaps a vector in wherever a player's
