@@ -11,7 +11,6 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/DspRounding.h"
 #include "dsp/audio/AudioPlayer.h"
-#include "dsp/audio/BufferList.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "formats/audio/SampleConversion.h"
 
@@ -91,10 +90,6 @@ void DirectSoundFramesToFloats(const uint8_t* bytes, int frames, float* left, fl
   }
 }
 
-TBufferList DirectSoundChannelList(std::vector<float*>& channels) {
-  return TBufferList{channels.empty() ? nullptr : channels.data(), static_cast<int>(channels.size())};
-}
-
 TString DirectSoundIdentifierAt(const TStringDeque& identifiers, int index) {
   return index >= 0 && static_cast<std::size_t>(index) < identifiers.size() ? identifiers[static_cast<std::size_t>(index)]
                                                                              : TString();
@@ -119,9 +114,7 @@ TDirectSoundObject* PublishedDirectSound() { return gPublishedDirectSound.load(s
 TDirectSound::TDirectSound() : TDirectSound(MakeSystemDirectSoundPlatform()) {}
 
 TDirectSound::TDirectSound(std::unique_ptr<TDirectSoundPlatform> platform)
-    : mpPlatform(std::move(platform)),
-      mpInputSamples(std::make_unique<TStereoBuffer>()),
-      mpOutputSamples(std::make_unique<TStereoBuffer>()) {}
+    : mpPlatform(std::move(platform)) {}
 
 TDirectSound::~TDirectSound() {
   CloseDevices();
@@ -320,26 +313,20 @@ int TDirectSound::CreateBuffers() {
     mWriteOffset = 0;
     mReadOffset = 0;
     const int workFrames = RoundToInt(static_cast<double>(mSampleRate) / 1000.0 * kDirectSoundWorkBufferMilliseconds);
-    mpOutputSamples->SetNumFrames(workFrames);
-    mLeftOutputs.assign(1, mpOutputSamples->Left());
-    mRightOutputs.assign(1, mpOutputSamples->Right());
+    mSamples.ResizeOutput(workFrames);
 
     int result = CreateOutputBuffer();
     if (result != 0) {
       return result;
     }
     if (mInputDeviceIndex < 0) {
-      mpInputSamples->SetNumFrames(0);
-      mLeftInputs.clear();
-      mRightInputs.clear();
+      mSamples.ResizeInput(0);
     } else {
       result = CreateCaptureBuffer();
       if (result != 0) {
         return result;
       }
-      mpInputSamples->SetNumFrames(workFrames);
-      mLeftInputs.assign(1, mpInputSamples->Left());
-      mRightInputs.assign(1, mpInputSamples->Right());
+      mSamples.ResizeInput(workFrames);
     }
     ClearBuffers();
     ResetPositions();
@@ -394,8 +381,7 @@ int TDirectSound::CreateCaptureBuffer() {
 }
 
 void TDirectSound::ClearBuffers() {
-  mpInputSamples->Clear();
-  mpOutputSamples->Clear();
+  mSamples.Clear();
   if (!mpOutputBuffer) {
     return;
   }
@@ -631,7 +617,7 @@ bool TDirectSound::ProcessBlock(int bytes) {
   const TDirectSoundLockedRegion usableOutput = DirectSoundUsableRegion(output, bytes);
   const int frames1 = usableOutput.mBytes1 / kBytesPerFrame;
   const int frames2 = usableOutput.mBytes2 / kBytesPerFrame;
-  const int frames = std::min(frames1 + frames2, mpOutputSamples->NumFrames());
+  const int frames = std::min(frames1 + frames2, mSamples.Output().NumFrames());
   if (frames <= 0) {
     mpOutputBuffer->Unlock(output);
     return true;
@@ -647,8 +633,8 @@ bool TDirectSound::ProcessBlock(int bytes) {
     const TDirectSoundLockedRegion usableCapture = DirectSoundUsableRegion(capture, lockedBytes);
     const int captured1 = std::min(usableCapture.mBytes1 / kBytesPerFrame, frames);
     const int captured2 = std::min(usableCapture.mBytes2 / kBytesPerFrame, frames - captured1);
-    float* left = mpInputSamples->Left();
-    float* right = mpInputSamples->Right();
+    float* left = mSamples.Input().Left();
+    float* right = mSamples.Input().Right();
     DirectSoundFramesToFloats(usableCapture.mPart1, captured1, left, right);
     DirectSoundFramesToFloats(usableCapture.mPart2, captured2, left + captured1, right + captured1);
     // What the device did not hand out is silence.
@@ -659,14 +645,10 @@ bool TDirectSound::ProcessBlock(int bytes) {
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->ProcessCommands();
   }
-  if (TAudioPlayer* player = CurrentPlayer()) {
-    player->ProcessWithoutDenormals(DirectSoundChannelList(mLeftInputs), DirectSoundChannelList(mRightInputs),
-                                    DirectSoundChannelList(mLeftOutputs), DirectSoundChannelList(mRightOutputs),
-                                    frames, nullptr);
-  }
+  mSamples.Process(CurrentPlayer(), frames);
   const bool dither = DitherOutput();
-  const float* left = mpOutputSamples->Left();
-  const float* right = mpOutputSamples->Right();
+  const float* left = mSamples.Output().Left();
+  const float* right = mSamples.Output().Right();
   const int written1 = std::min(frames1, frames);
   InterleaveToInt16(left, right, reinterpret_cast<int16_t*>(usableOutput.mPart1), written1, dither);
   InterleaveToInt16(left + written1, right + written1, reinterpret_cast<int16_t*>(usableOutput.mPart2),

@@ -23,6 +23,7 @@
 // thread.
 
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/StereoDeviceBuffers.h"
 #include "audio_io/audio/platform/DirectSoundPlatform.h"
 #include "base/threads/ThreadEvent.h"
 
@@ -31,7 +32,6 @@
 #include <memory>
 #include <vector>
 
-class TStereoBuffer;
 
 // The device object of the open ring-buffer driver, or null while none is open.
 TDirectSoundObject* PublishedDirectSound();
@@ -129,11 +129,6 @@ private:
   bool mHardwareBuffers = false;
   bool mReportPositionError = true;
   TThreadEvent mWakeEvent;
-  std::unique_ptr<TStereoBuffer> mpInputSamples;
-  std::unique_ptr<TStereoBuffer> mpOutputSamples;
-  std::vector<float*> mLeftInputs;
-  std::vector<float*> mRightInputs;
-  std::vector<float*> mLeftOutputs;
-  std::vector<float*> mRightOutputs;
+  TStereoDeviceBuffers mSamples;
   float mStopWaitMilliseconds = kStopWaitMilliseconds;
 };

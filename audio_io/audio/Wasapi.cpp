@@ -10,7 +10,6 @@
 #include "base/threads/ThreadManager.h"
 #include "dsp/DspRounding.h"
 #include "dsp/audio/AudioPlayer.h"
-#include "dsp/audio/BufferList.h"
 #include "dsp/audio/StereoBuffer.h"
 #include "formats/audio/SampleConversion.h"
 
@@ -30,10 +29,6 @@ void LogWasapiDriver(const char16_t* pattern, std::initializer_list<TDeviceLogAr
 }
 
 const char16_t* WasapiDescription(int result) { return TWasapiDevice::ResultDescription(result); }
-
-TBufferList WasapiChannelList(std::vector<float*>& channels) {
-  return TBufferList{channels.empty() ? nullptr : channels.data(), static_cast<int>(channels.size())};
-}
 
 EAudioSampleResolution WasapiResolutionOfBytes(int bytes) {
   switch (bytes) {
@@ -121,9 +116,7 @@ const TWasapiDevice::TDeviceInfo* WasapiInfoAt(const std::vector<std::shared_ptr
 TWasapi::TWasapi() : TWasapi(MakeSystemWasapiPlatform()) {}
 
 TWasapi::TWasapi(std::unique_ptr<TWasapiPlatform> platform)
-    : mpContext(std::make_shared<TWasapiDevice::TDeviceContext>(std::move(platform))),
-      mpInputSamples(std::make_unique<TStereoBuffer>()),
-      mpOutputSamples(std::make_unique<TStereoBuffer>()) {
+    : mpContext(std::make_shared<TWasapiDevice::TDeviceContext>(std::move(platform))) {
   const int result = mpContext->Initialize();
   if (result != TWasapiDevice::kSuccess) {
     LogWasapiDriver(u"FAILED to initialize context: %s", {WasapiDescription(result)});
@@ -406,17 +399,8 @@ int TWasapi::Open(int sampleRate) {
   PassConfigurationToPlayer();
   ExchangeInitialised(true);
 
-  mpInputSamples->SetNumFrames(input ? mBlockSize : 0);
-  mpOutputSamples->SetNumFrames(mBlockSize);
-  if (input) {
-    mLeftInputs.assign(1, mpInputSamples->Left());
-    mRightInputs.assign(1, mpInputSamples->Right());
-  } else {
-    mLeftInputs.clear();
-    mRightInputs.clear();
-  }
-  mLeftOutputs.assign(1, mpOutputSamples->Left());
-  mRightOutputs.assign(1, mpOutputSamples->Right());
+  mSamples.ResizeInput(input ? mBlockSize : 0);
+  mSamples.ResizeOutput(mBlockSize);
 
   result = mpDevice->Start();
   if (result != TWasapiDevice::kSuccess) {
@@ -464,24 +448,21 @@ void TWasapi::OnAudioData(TWasapiDevice::TDevice& device, const void* input, voi
 void TWasapi::ProcessAudio(const void* input, void* output, int frames) {
   const TScopedThreadRole audio(kThreadRoleAudio);
   // Never more than the float buffers hold; what the device asks beyond them stays silent.
-  const int processed = std::clamp(frames, 0, mpOutputSamples->NumFrames());
+  const int processed = std::clamp(frames, 0, mSamples.Output().NumFrames());
   if (mHasInput && input) {
-    WasapiFramesToFloats(mInputFormat, input, mpInputSamples->Left(), mpInputSamples->Right(),
-                         std::min(processed, mpInputSamples->NumFrames()));
+    WasapiFramesToFloats(mInputFormat, input, mSamples.Input().Left(), mSamples.Input().Right(),
+                         std::min(processed, mSamples.Input().NumFrames()));
   }
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->ProcessCommands();
   }
-  if (TAudioPlayer* player = CurrentPlayer()) {
-    player->ProcessWithoutDenormals(WasapiChannelList(mLeftInputs), WasapiChannelList(mRightInputs),
-                                    WasapiChannelList(mLeftOutputs), WasapiChannelList(mRightOutputs), processed, nullptr);
-  }
+  mSamples.Process(CurrentPlayer(), processed);
   if (!output) {
     return;
   }
   const TAudioDriverHost* manager = CurrentAudioDriverHost();
   const bool dither = manager && manager->DithersMasterSignal();
-  WasapiFloatsToFrames(mOutputFormat, mpOutputSamples->Left(), mpOutputSamples->Right(), output, processed, dither);
+  WasapiFloatsToFrames(mOutputFormat, mSamples.Output().Left(), mSamples.Output().Right(), output, processed, dither);
   if (processed < frames) {
     const std::size_t frameBytes = kWasapiClientChannels * static_cast<std::size_t>(WasapiBytesPerSample(mOutputFormat));
     std::memset(static_cast<uint8_t*>(output) + processed * frameBytes, 0,

@@ -17,6 +17,7 @@
 // may come on any thread; OnIdle (GUI) decides on the rescan.
 
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/StereoDeviceBuffers.h"
 #include "audio_io/audio/WasapiDevice.h"
 #include "audio_io/common/AudioIoGlobalStorageSlots.h"
 #include "audio_io/common/HotPlugWatch.h"
@@ -26,7 +27,6 @@
 #include <memory>
 #include <vector>
 
-class TStereoBuffer;
 
 class TWasapi : public TAudioIOArchitecture, public TGloballyAccessible<TWasapi> {
 public:
@@ -98,12 +98,7 @@ private:
   int mInputFormat = kWasapiFormatUnknown;
   int mOutputFormat = kWasapiFormatUnknown;
   bool mHasInput = false;
-  std::unique_ptr<TStereoBuffer> mpInputSamples;
-  std::unique_ptr<TStereoBuffer> mpOutputSamples;
-  std::vector<float*> mLeftInputs;
-  std::vector<float*> mRightInputs;
-  std::vector<float*> mLeftOutputs;
-  std::vector<float*> mRightOutputs;
+  TStereoDeviceBuffers mSamples;
   THotPlugWatch mHotPlug;
   bool mListening = false;
 };

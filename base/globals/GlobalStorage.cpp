@@ -43,6 +43,18 @@ struct TDestroyerEntry {
 std::vector<TCreatorEntry> gCreators;
 std::vector<TDestroyerEntry> gDestroyers;
 
+// A slot keeps one entry in a list: registering it again replaces its function.
+template <class TEntry, class TFunction>
+void RegisterGlobalStorageEntry(std::vector<TEntry>& entries, int slotIndex, TFunction function) {
+  for (TEntry& entry : entries) {
+    if (entry.mSlotIndex == slotIndex) {
+      entry = {slotIndex, function};
+      return;
+    }
+  }
+  entries.push_back({slotIndex, function});
+}
+
 int gNextDynamicSlot = kFirstReservableGlobalStorageSlot;
 
 TGlobalStorage* StorageAt(int32_t index) {
@@ -169,23 +181,11 @@ void* GetGlobalStorageSlot(int slotIndex) {
 }
 
 void RegisterGlobalStorageCreator(int slotIndex, TGlobalStorageCreator creator) {
-  for (TCreatorEntry& entry : gCreators) {
-    if (entry.mSlotIndex == slotIndex) {
-      entry.mCreator = creator;
-      return;
-    }
-  }
-  gCreators.push_back({slotIndex, creator});
+  RegisterGlobalStorageEntry(gCreators, slotIndex, creator);
 }
 
 void RegisterGlobalStorageDestroyer(int slotIndex, TGlobalStorageDestroyer destroyer) {
-  for (TDestroyerEntry& entry : gDestroyers) {
-    if (entry.mSlotIndex == slotIndex) {
-      entry.mDestroyer = destroyer;
-      return;
-    }
-  }
-  gDestroyers.push_back({slotIndex, destroyer});
+  RegisterGlobalStorageEntry(gDestroyers, slotIndex, destroyer);
 }
 
 void ClearGlobalStorageRegistrations() {

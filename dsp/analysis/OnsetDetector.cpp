@@ -35,6 +35,18 @@ float WrapPhase(float x) {
   return x;
 }
 
+// The sum, in bin order, of what `term` makes of each bin that the frame and the state both
+// hold, from the bin's index, magnitude (made positive) and phase; a skipped bin adds 0.
+template <class TTerm>
+double OnsetBinSum(const TSpectrumFrame& frame, uint64_t binCount, TTerm term) {
+  const uint64_t bins = std::min<uint64_t>(binCount, frame.mBins.size());
+  double sum = 0.0;
+  for (uint64_t k = 0; k < bins; ++k) {
+    sum += term(k, std::fabs(frame.mBins[k].mMagnitude), frame.mBins[k].mPhase);
+  }
+  return sum;
+}
+
 struct TOnsetFunctionTraits {
   float mFloor = 0.0f;
   float mScale = 0.0f;
@@ -150,53 +162,43 @@ double TOnsetDetector::ComplexDomainSum(const TSpectrumFrame& frame, bool rising
   float* previousMagnitude = mState.data();
   float* previousPhase = previousMagnitude + mBinCount;
   float* previousStep = previousPhase + mBinCount;
-  const uint64_t bins = std::min<uint64_t>(mBinCount, frame.mBins.size());
-  double sum = 0.0;
-  for (uint64_t k = 0; k < bins; ++k) {
-    const float m = std::fabs(frame.mBins[k].mMagnitude);
-    const float phase = frame.mBins[k].mPhase;
+  return OnsetBinSum(frame, mBinCount, [&](uint64_t k, float m, float phase) {
     const float p = previousMagnitude[k];
+    double term = 0.0;
     if (m > mMagnitudeFloor && (!risingOnly || p <= m)) {
       const float deviation = WrapPhase(previousStep[k] + previousPhase[k] - phase);
       const float distance = p * p + m * m - std::cos(deviation) * p * m;
-      sum += std::sqrt(static_cast<double>(distance));
+      term = std::sqrt(static_cast<double>(distance));
     }
     previousStep[k] = WrapPhase(phase - previousPhase[k]);
     previousPhase[k] = phase;
     previousMagnitude[k] = m;
-  }
-  return sum;
+    return term;
+  });
 }
 
 double TOnsetDetector::PhaseDeviationSum(const TSpectrumFrame& frame, bool weighted) {
   float* previousPhase = mState.data();
   float* previousStep = previousPhase + mBinCount;
-  const uint64_t bins = std::min<uint64_t>(mBinCount, frame.mBins.size());
-  double sum = 0.0;
-  for (uint64_t k = 0; k < bins; ++k) {
-    const float m = std::fabs(frame.mBins[k].mMagnitude);
-    const float phase = frame.mBins[k].mPhase;
+  return OnsetBinSum(frame, mBinCount, [&](uint64_t k, float m, float phase) {
+    double term = 0.0;
     if (m > mMagnitudeFloor) {
       const float deviation = WrapPhase(phase - previousPhase[k] - previousStep[k]);
-      sum += weighted ? std::fabs(deviation * m) : std::fabs(deviation);
+      term = weighted ? std::fabs(deviation * m) : std::fabs(deviation);
     }
     previousStep[k] = WrapPhase(phase - previousPhase[k]);
     previousPhase[k] = phase;
-  }
-  return sum;
+    return term;
+  });
 }
 
 double TOnsetDetector::KullbackLeiblerSum(const TSpectrumFrame& frame) {
   float* previousMagnitude = mState.data();
-  const uint64_t bins = std::min<uint64_t>(mBinCount, frame.mBins.size());
-  double sum = 0.0;
-  for (uint64_t k = 0; k < bins; ++k) {
-    const float m = std::fabs(frame.mBins[k].mMagnitude);
+  return OnsetBinSum(frame, mBinCount, [&](uint64_t k, float m, float) {
     const float ratio = m / (std::fabs(previousMagnitude[k]) + mMagnitudeFloor);
-    sum += std::log(1.0 + static_cast<double>(ratio));
     previousMagnitude[k] = m;
-  }
-  return sum;
+    return std::log(1.0 + static_cast<double>(ratio));
+  });
 }
 
 bool TOnsetDetector::DetectOnset() {

@@ -33,10 +33,6 @@ public:
   ESampleFormat SampleFormat() const override;
   int Channels() const override { return mChannels; }
   int64_t FrameCount() const override { return mFrameCount; }
-  EAudioLoopMode LoopMode() const override { return kAudioLoopNone; }
-  int32_t LoopStart() const override { return -1; }
-  int32_t LoopEnd() const override { return -1; }
-  int SetLoop(EAudioLoopMode, int32_t, int32_t) override { return 0; }
 
   bool IsFormType(const TString& id) const override;
 

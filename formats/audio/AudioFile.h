@@ -63,13 +63,13 @@ public:
   virtual ESampleFormat SampleFormat() const = 0;
   virtual int Channels() const = 0;
   virtual int64_t FrameCount() const = 0;
-  // kAudioLoopNone when there is no usable loop.
-  virtual EAudioLoopMode LoopMode() const = 0;
+  // kAudioLoopNone when there is no usable loop. A format without loops keeps these defaults.
+  virtual EAudioLoopMode LoopMode() const { return kAudioLoopNone; }
   // -1 for formats without loops.
-  virtual int32_t LoopStart() const = 0;
-  virtual int32_t LoopEnd() const = 0;
-  // The loop to be written: 1 when a loop is set, 0 when cleared.
-  virtual int SetLoop(EAudioLoopMode mode, int32_t start, int32_t end) = 0;
+  virtual int32_t LoopStart() const { return -1; }
+  virtual int32_t LoopEnd() const { return -1; }
+  // The loop to be written: 1 when a loop is set, 0 when cleared (always 0 without loops).
+  virtual int SetLoop(EAudioLoopMode, int32_t, int32_t) { return 0; }
   virtual std::vector<int64_t> Markers() const;
   virtual void SetMarkers(const std::vector<int64_t>& positions);
 

@@ -34,6 +34,22 @@ constexpr const char16_t* kSampleFormatText = u"Unknown or unsupported audio fil
 template <int Format>
 struct TStoredSample;
 
+// A sample stored as a value of its own type, copied in and out byte by byte, since the raw
+// bytes need not be aligned for it.
+template <class TValue, float (*ToSample)(TValue), TValue (*FromSample)(float)>
+struct TCopiedSample {
+  static constexpr int kBytes = sizeof(TValue);
+  static float Read(const uint8_t* at) {
+    TValue value;
+    std::memcpy(&value, at, sizeof value);
+    return ToSample(value);
+  }
+  static void Write(float sample, uint8_t* at) {
+    const TValue value = FromSample(sample);
+    std::memcpy(at, &value, sizeof value);
+  }
+};
+
 template <>
 struct TStoredSample<kSampleFormatUnsigned8> {
   static constexpr int kBytes = 1;
@@ -49,18 +65,7 @@ struct TStoredSample<kSampleFormatSigned8> {
 };
 
 template <>
-struct TStoredSample<kSampleFormatInt16> {
-  static constexpr int kBytes = 2;
-  static float Read(const uint8_t* at) {
-    int16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return Int16ToSample(value);
-  }
-  static void Write(float sample, uint8_t* at) {
-    const int16_t value = SampleToInt16(sample);
-    std::memcpy(at, &value, sizeof value);
-  }
-};
+struct TStoredSample<kSampleFormatInt16> : TCopiedSample<int16_t, Int16ToSample, SampleToInt16> {};
 
 template <>
 struct TStoredSample<kSampleFormatInt24> {
@@ -70,32 +75,10 @@ struct TStoredSample<kSampleFormatInt24> {
 };
 
 template <>
-struct TStoredSample<kSampleFormatInt32> {
-  static constexpr int kBytes = 4;
-  static float Read(const uint8_t* at) {
-    int32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return Int32ToSample(value);
-  }
-  static void Write(float sample, uint8_t* at) {
-    const int32_t value = SampleToInt32(sample);
-    std::memcpy(at, &value, sizeof value);
-  }
-};
+struct TStoredSample<kSampleFormatInt32> : TCopiedSample<int32_t, Int32ToSample, SampleToInt32> {};
 
 template <>
-struct TStoredSample<kSampleFormatFloat32> {
-  static constexpr int kBytes = 4;
-  static float Read(const uint8_t* at) {
-    float value;
-    std::memcpy(&value, at, sizeof value);
-    return Float32ToSample(value);
-  }
-  static void Write(float sample, uint8_t* at) {
-    const float value = SampleToFloat32(sample);
-    std::memcpy(at, &value, sizeof value);
-  }
-};
+struct TStoredSample<kSampleFormatFloat32> : TCopiedSample<float, Float32ToSample, SampleToFloat32> {};
 
 template <>
 struct TStoredSample<kSampleFormatFloat64> {

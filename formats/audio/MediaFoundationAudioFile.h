@@ -36,10 +36,6 @@ public:
   ESampleFormat SampleFormat() const override;
   int Channels() const override;
   int64_t FrameCount() const override;
-  EAudioLoopMode LoopMode() const override { return kAudioLoopNone; }
-  int32_t LoopStart() const override { return -1; }
-  int32_t LoopEnd() const override { return -1; }
-  int SetLoop(EAudioLoopMode, int32_t, int32_t) override { return 0; }
 
   const TPtr<TMediaFoundationAudioFileDecoder>& Decoder() const;
 

@@ -156,6 +156,23 @@ void DrawGradientOutline(TSurface& surface, const TRectT<int>& deviceRect, const
                         radius, radius);
 }
 
+// A gradient in device pixels: `fill` paints the inside of a rectangle more than 2 pixels
+// wide and high, the outline goes round it; nothing when it lies outside the clip.
+template <class TFill>
+void DrawGradientFill(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float opacity, TFill fill) {
+  const float scale = DrawingScale(surface);
+  TSurfaceScaleAndClipRestorer restorer(surface);
+  TRectT<int> device = rect;
+  surface.ResetScale(&device);
+  if (!device.Intersects(surface.ClipRect())) {
+    return;
+  }
+  if (device.mWidth > 2 && device.mHeight > 2) {
+    fill(device);
+  }
+  DrawGradientOutline(surface, device, colour, scale, opacity);
+}
+
 void DrawBevelLines(TSurface& surface, const TRectT<int>& rect, const TColor& lineColour, int cornerType) {
   const float scale = DrawingScale(surface);
   TSurfaceScaleAndClipRestorer restorer(surface);
@@ -180,6 +197,17 @@ TColor DrawingColorFromChannels(const float channels[3]) {
   return TColor(int(channels[0]), int(channels[1]), int(channels[2]));
 }
 
+// Nothing for an empty text or a role without a font.
+void DrawTextOfRole(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment, int mode,
+                    const TColor& colour, const TColor& decorationColour, int orientation, int fontRole) {
+  if (text.IsEmpty()) {
+    return;
+  }
+  if (const TPtr<TFont> font = DrawingFontOfRole(fontRole)) {
+    DrawTextLayout(surface, rect, text, alignment, mode, colour, decorationColour, orientation, *font);
+  }
+}
+
 }  // namespace
 
 TColor AdjustBrightness(const TColor& colour, float factor) {
@@ -193,12 +221,7 @@ TColor AdjustBrightness(const TColor& colour, float factor) {
 
 void DrawTextInRect(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
                     const TColor& colour, int fontRole) {
-  if (text.IsEmpty()) {
-    return;
-  }
-  if (const TPtr<TFont> font = DrawingFontOfRole(fontRole)) {
-    DrawTextLayout(surface, rect, text, alignment, kTextPlain, colour, colour, 0, *font);
-  }
+  DrawTextOfRole(surface, rect, text, alignment, kTextPlain, colour, colour, 0, fontRole);
 }
 
 void DrawTextInRectWithFont(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
@@ -213,12 +236,7 @@ void DrawDecoratedTextInRect(TSurface& surface, const TRectT<int>& rect, const T
 
 void DrawTextWithShadow(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
                         const TColor& colour, const TColor& haloColour, int fontRole) {
-  if (text.IsEmpty()) {
-    return;
-  }
-  if (const TPtr<TFont> font = DrawingFontOfRole(fontRole)) {
-    DrawTextLayout(surface, rect, text, alignment, kTextHalo, colour, haloColour, 0, *font);
-  }
+  DrawTextOfRole(surface, rect, text, alignment, kTextHalo, colour, haloColour, 0, fontRole);
 }
 
 void DrawRotatedTextInRect(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
@@ -228,12 +246,7 @@ void DrawRotatedTextInRect(TSurface& surface, const TRectT<int>& rect, const TSt
 
 void DrawVerticalTextInRect(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
                             const TColor& colour, int fontRole) {
-  if (text.IsEmpty()) {
-    return;
-  }
-  if (const TPtr<TFont> font = DrawingFontOfRole(fontRole)) {
-    DrawTextLayout(surface, rect, text, alignment, kTextPlain, colour, colour, 3, *font);
-  }
+  DrawTextOfRole(surface, rect, text, alignment, kTextPlain, colour, colour, 3, fontRole);
 }
 
 void DrawDecoratedRotatedTextInRect(TSurface& surface, const TRectT<int>& rect, const TString& text, int alignment,
@@ -244,12 +257,7 @@ void DrawDecoratedRotatedTextInRect(TSurface& surface, const TRectT<int>& rect, 
 
 void DrawVerticalTextWithHalo(TSurface& surface, const TRectT<int>& rect, const TString& text, const TColor& colour,
                               const TColor& haloColour) {
-  if (text.IsEmpty()) {
-    return;
-  }
-  if (const TPtr<TFont> font = DrawingFontOfRole(kFontRoleStandard)) {
-    DrawTextLayout(surface, rect, text, kTextAlignCentre, kTextHalo, colour, haloColour, 3, *font);
-  }
+  DrawTextOfRole(surface, rect, text, kTextAlignCentre, kTextHalo, colour, haloColour, 3, kFontRoleStandard);
 }
 
 // ---- outlines, bevels and gradients
@@ -320,15 +328,8 @@ void DrawBevelShade(TSurface& surface, const TRectT<int>& rect, const TColor& co
 }
 
 void FillTubeGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float factor, float opacity) {
-  const float scale = DrawingScale(surface);
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  if (!device.Intersects(surface.ClipRect())) {
-    return;
-  }
-  const TColor end = colour / factor;
-  if (device.mWidth > 2 && device.mHeight > 2) {
+  DrawGradientFill(surface, rect, colour, opacity, [&](const TRectT<int>& device) {
+    const TColor end = colour / factor;
     const int rows = device.mHeight - 2;
     const float step[3] = {float(end.mRed - colour.mRed) / float(rows), float(end.mGreen - colour.mGreen) / float(rows),
                            float(end.mBlue - colour.mBlue) / float(rows)};
@@ -341,21 +342,13 @@ void FillTubeGradient(TSurface& surface, const TRectT<int>& rect, const TColor& 
         channels[c] += direction * step[c];
       }
     }
-  }
-  DrawGradientOutline(surface, device, colour, scale, opacity);
+  });
 }
 
 void FillHorizontalGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float factor,
                             float opacity) {
-  const float scale = DrawingScale(surface);
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  if (!device.Intersects(surface.ClipRect())) {
-    return;
-  }
-  const TColor start = colour / factor;
-  if (device.mWidth > 2 && device.mHeight > 2) {
+  DrawGradientFill(surface, rect, colour, opacity, [&](const TRectT<int>& device) {
+    const TColor start = colour / factor;
     const float step[3] = {float(colour.mRed - start.mRed) / float(device.mWidth),
                            float(colour.mGreen - start.mGreen) / float(device.mWidth),
                            float(colour.mBlue - start.mBlue) / float(device.mWidth)};
@@ -367,8 +360,7 @@ void FillHorizontalGradient(TSurface& surface, const TRectT<int>& rect, const TC
         channels[c] += step[c];
       }
     }
-  }
-  DrawGradientOutline(surface, device, colour, scale, opacity);
+  });
 }
 
 // ---- corner types

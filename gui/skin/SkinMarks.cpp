@@ -118,6 +118,31 @@ void MarksInsertBar(TSurface& surface, const TRectT<int>& rect, const TColor& co
   surface.FillRect(device, colour, 1.0f);
 }
 
+// Paints each pixel of the rectangle's one-pixel outline that lies inside the clip, once: a
+// frame only one pixel wide or high has its pixels painted once, not twice.
+template <class TPaint>
+void MarksEachOutlinePixel(const TRectT<int>& d, const TRectT<int>& clip, TPaint paint) {
+  const auto inside = [&](int x, int y) {
+    if (clip.ContainsPoint({x, y})) {
+      paint(TPointT<int>{x, y});
+    }
+  };
+  const int right = d.mX + d.mWidth - 1;
+  const int bottom = d.mY + d.mHeight - 1;
+  for (int x = d.mX; x <= right; ++x) {
+    inside(x, d.mY);
+    if (bottom != d.mY) {
+      inside(x, bottom);
+    }
+  }
+  for (int y = d.mY + 1; y < bottom; ++y) {
+    inside(d.mX, y);
+    if (right != d.mX) {
+      inside(right, y);
+    }
+  }
+}
+
 }  // namespace
 
 // ---- frames
@@ -179,30 +204,12 @@ void TSkin::DrawContrastFrame(TSurface& surface, const TRectT<int>& rect) {
   if (d.IsEmpty()) {
     return;
   }
-  const TRectT<int> clip = surface.ClipRect();
-  const auto contrast = [&](int x, int y) {
-    if (!clip.ContainsPoint({x, y})) {
-      return;
-    }
-    const TColor under = surface.GetPixel({x, y});
+  MarksEachOutlinePixel(d, surface.ClipRect(), [&](const TPointT<int>& point) {
+    const TColor under = surface.GetPixel(point);
     const int luma = (299 * under.mRed + 587 * under.mGreen + 114 * under.mBlue) / 1000;
     const int grey = luma < 128 ? 255 : 0;
-    surface.SetPixel({x, y}, TColor(grey, grey, grey), 0.5f);
-  };
-  const int right = d.mX + d.mWidth - 1;
-  const int bottom = d.mY + d.mHeight - 1;
-  for (int x = d.mX; x <= right; ++x) {
-    contrast(x, d.mY);
-    if (bottom != d.mY) {
-      contrast(x, bottom);
-    }
-  }
-  for (int y = d.mY + 1; y < bottom; ++y) {
-    contrast(d.mX, y);
-    if (right != d.mX) {
-      contrast(right, y);
-    }
-  }
+    surface.SetPixel(point, TColor(grey, grey, grey), 0.5f);
+  });
 }
 
 // ---- corner marks
@@ -424,28 +431,11 @@ void TSkin::DrawInvertedFrame(TSurface& surface, const TRectT<int>& rect) {
   }
   TRectT<int> area = surface.ClipRect();
   area.Intersect({0, 0, surface.Size().mX, surface.Size().mY});
-  const auto invert = [&](int px, int py) {
-    if (!area.ContainsPoint({px, py})) {
-      return;
-    }
-    const TColor pixel = surface.GetPixel({px, py});
+  MarksEachOutlinePixel(d, area, [&](const TPointT<int>& point) {
+    const TColor pixel = surface.GetPixel(point);
     const int grey = (765 - pixel.mRed - pixel.mGreen - pixel.mBlue) / 3;
-    surface.SetPixel({px, py}, MarksBlend(TColor(grey, grey, grey), pixel, 0.5f), 1.0f);
-  };
-  const int right = d.mX + d.mWidth - 1;
-  const int bottom = d.mY + d.mHeight - 1;
-  for (int px = d.mX; px <= right; ++px) {
-    invert(px, d.mY);
-    if (bottom != d.mY) {
-      invert(px, bottom);
-    }
-  }
-  for (int py = d.mY + 1; py < bottom; ++py) {
-    invert(d.mX, py);
-    if (right != d.mX) {
-      invert(right, py);
-    }
-  }
+    surface.SetPixel(point, MarksBlend(TColor(grey, grey, grey), pixel, 0.5f), 1.0f);
+  });
 }
 
 void TSkin::FillTubeGradient(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float factor) {

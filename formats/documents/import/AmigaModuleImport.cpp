@@ -297,22 +297,10 @@ void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {
   int effect = 0;
   int value = 0;
   switch (command) {
-    case 0x0:
-    case 0x1:
-    case 0x2:
     case 0x5:
     case 0x7:
-    case 0x9:
     case 0xB:
       effect = command;
-      value = p;
-      break;
-    case 0x3:
-      effect = 0x05;
-      value = p;
-      break;
-    case 0x4:
-      effect = 0x0F;
       value = p;
       break;
     case 0xA:
@@ -338,11 +326,8 @@ void ConvertAmigaModuleCell(const uint8_t* moduleCell, uint8_t* legacyCell) {
         value = y;
       }
       break;
-    case 0xF:
-      effect = 0xF0;
-      value = p;
-      break;
-    default:  // 6 and 8 have no counterpart
+    default:  // the shared commands; 6 and 8 have no counterpart
+      ConvertSharedModuleEffect(command, p, effect, value);
       break;
   }
   legacyCell[4] = static_cast<uint8_t>(effect);

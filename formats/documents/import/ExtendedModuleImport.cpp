@@ -116,21 +116,6 @@ void ConvertExtendedModuleCell(uint8_t* cell) {
   int effect = 0;
   int value = 0;
   switch (type) {
-    case 0x0:
-    case 0x1:
-    case 0x2:
-    case 0x9:
-      effect = type;
-      value = p;
-      break;
-    case 0x3:
-      effect = 0x05;
-      value = p;
-      break;
-    case 0x4:
-      effect = 0x0F;
-      value = p;
-      break;
     case 0x8:
       SetExtendedPanning(cell, p / 2);
       break;
@@ -158,14 +143,11 @@ void ConvertExtendedModuleCell(uint8_t* cell) {
         default: break;  // E0y..E8y
       }
       break;
-    case 0xF:
-      effect = 0xF0;
-      value = p;
-      break;
     case 25:
       SetExtendedPanning(cell, p >= 16 ? 0x90 + x : 0xA0 + y);
       break;
-    default:  // 5, 6, 7, B and every type from 16 on
+    default:  // the shared commands; 5, 6, 7, B and every other type from 16 on have none
+      ConvertSharedModuleEffect(type, p, effect, value);
       break;
   }
   cell[4] = static_cast<uint8_t>(effect);

@@ -13,6 +13,29 @@ void SetModuleInstrumentCount(TKorvaneSong& song, int count) {
   song.SetNumberOfInstruments(count);
 }
 
+void ConvertSharedModuleEffect(int command, int parameter, int& effect, int& value) {
+  switch (command) {
+    case 0x0:
+    case 0x1:
+    case 0x2:
+    case 0x9:
+      effect = command;
+      break;
+    case 0x3:
+      effect = 0x05;
+      break;
+    case 0x4:
+      effect = 0x0F;
+      break;
+    case 0xF:
+      effect = 0xF0;
+      break;
+    default:
+      return;
+  }
+  value = parameter;
+}
+
 TTrackerModuleSongBuild::TTrackerModuleSongBuild(TKorvaneSong& song) : mSong(song) { mHold.emplace(song.PatternPool()); }
 
 TTrackerModuleSongBuild::~TTrackerModuleSongBuild() = default;

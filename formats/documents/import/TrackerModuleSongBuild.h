@@ -16,6 +16,12 @@ class TLegacyCellBuffer;
 // history.
 void SetModuleInstrumentCount(TKorvaneSong& song, int count);
 
+// The old binary song's effect of a command that the MOD and XM formats share with one meaning:
+// 0 to 2 and 9 as they are, 3 (tone portamento) as 0x05, 4 (vibrato) as 0x0F and F (speed or
+// tempo) as 0xF0, each with its parameter. The other commands leave effect and value as they are:
+// each format converts those itself.
+void ConvertSharedModuleEffect(int command, int parameter, int& effect, int& value);
+
 // A module's song as its importer builds it. From the build's start the song's pool holds its
 // line writes (TPatternPool::TLineWriteHold): the slots' caches and the parameters' automation
 // states follow the patterns, tracks and sequence the importer makes and the lines stored at the

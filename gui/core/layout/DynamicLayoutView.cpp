@@ -62,15 +62,15 @@ std::vector<TView*> TDynamicLayoutView::VisibleChildren() const {
   return children;
 }
 
-int TDynamicLayoutView::InnerMain() const { return mOrientation == 0 ? Width() - mLeft - mRight : Height() - mTop - mBottom; }
-int TDynamicLayoutView::InnerCross() const { return mOrientation == 0 ? Height() - mTop - mBottom : Width() - mLeft - mRight; }
-int TDynamicLayoutView::MainStart() const { return mOrientation == 0 ? mLeft : mTop; }
-int TDynamicLayoutView::CrossStart() const { return mOrientation == 0 ? mTop : mLeft; }
+int TDynamicLayoutView::InnerMain() const { return mOrientation == 0 ? Width() - mMargins.mLeft - mMargins.mRight : Height() - mMargins.mTop - mMargins.mBottom; }
+int TDynamicLayoutView::InnerCross() const { return mOrientation == 0 ? Height() - mMargins.mTop - mMargins.mBottom : Width() - mMargins.mLeft - mMargins.mRight; }
+int TDynamicLayoutView::MainStart() const { return mOrientation == 0 ? mMargins.mLeft : mMargins.mTop; }
+int TDynamicLayoutView::CrossStart() const { return mOrientation == 0 ? mMargins.mTop : mMargins.mLeft; }
 
 TRectT<int> TDynamicLayoutView::ContentRect() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return {AbsolutePosition().mX + mLeft, AbsolutePosition().mY + mTop, std::max(0, Width() - mLeft - mRight),
-          std::max(0, Height() - mTop - mBottom)};
+  return {AbsolutePosition().mX + mMargins.mLeft, AbsolutePosition().mY + mMargins.mTop, std::max(0, Width() - mMargins.mLeft - mMargins.mRight),
+          std::max(0, Height() - mMargins.mTop - mMargins.mBottom)};
 }
 
 TPointT<int> TDynamicLayoutView::ContentSize() const {
@@ -85,8 +85,8 @@ TPointT<int> TDynamicLayoutView::ContentSize() const {
   if (main != 0) {
     main -= mSpacing;
   }
-  return mOrientation == 0 ? TPointT<int>(mLeft + mRight + main, mTop + mBottom + cross)
-                           : TPointT<int>(mLeft + mRight + cross, mTop + mBottom + main);
+  return mOrientation == 0 ? TPointT<int>(mMargins.mLeft + mMargins.mRight + main, mMargins.mTop + mMargins.mBottom + cross)
+                           : TPointT<int>(mMargins.mLeft + mMargins.mRight + cross, mMargins.mTop + mMargins.mBottom + main);
 }
 
 TPointT<int> TDynamicLayoutView::MaxContentSize() const {
@@ -105,8 +105,8 @@ TPointT<int> TDynamicLayoutView::MaxContentSize() const {
   if (main > 0) {
     main -= mSpacing;
   }
-  const int mainMargins = mOrientation == 0 ? mLeft + mRight : mTop + mBottom;
-  const int crossMargins = mOrientation == 0 ? mTop + mBottom : mLeft + mRight;
+  const int mainMargins = mOrientation == 0 ? mMargins.mLeft + mMargins.mRight : mMargins.mTop + mMargins.mBottom;
+  const int crossMargins = mOrientation == 0 ? mMargins.mTop + mMargins.mBottom : mMargins.mLeft + mMargins.mRight;
   main = main == -1 ? -1 : main + mainMargins;
   cross = cross == -1 ? -1 : cross + crossMargins;
   return mOrientation == 0 ? TPointT<int>(main, cross) : TPointT<int>(cross, main);
@@ -215,7 +215,7 @@ void TDynamicLayoutView::PlaceChildren(const std::vector<TView*>& children, int 
     return;
   }
   const int start = MainStart();
-  const int end = mOrientation == 0 ? Width() - mRight : Height() - mBottom;
+  const int end = mOrientation == 0 ? Width() - mMargins.mRight : Height() - mMargins.mBottom;
   const int innerCross = InnerCross();
   const auto mainLength = [&](TView* child) { return mOrientation == 0 ? child->Width() : child->Height(); };
   const auto place = [&](TView* child, int mainPosition) {
@@ -363,13 +363,9 @@ void TDynamicLayoutView::SetVerticalAlignment(int code) {
 
 void TDynamicLayoutView::SetMargins(int left, int right, int top, int bottom) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
+  if (!mMargins.Set(left, right, top, bottom)) {
     return;
   }
-  mLeft = left;
-  mRight = right;
-  mTop = top;
-  mBottom = bottom;
   DoLayout();
   RenewContentPolicy();
 }

@@ -20,6 +20,7 @@
 // Every layout compares before it sets and guards against re-entry: a child that answers a
 // resize by calling back in does not lay the layout out again inside itself. GUI thread only.
 
+#include "gui/core/layout/SizePolicy.h"
 #include "gui/core/View.h"
 
 #include <vector>
@@ -104,10 +105,7 @@ private:
   const int mOrientation;
   int mMainAlignment = 0;
   int mCrossAlignment = 0;
-  int mLeft = 0;
-  int mRight = 0;
-  int mTop = 0;
-  int mBottom = 0;
+  TMargins mMargins;
   int mSpacing = 0;
   bool mFollowsContent = false;
   int mBackgroundStyle = 0;

@@ -88,3 +88,20 @@ private:
   TPtr<TLengthPolicy> mHorizontal;
   TPtr<TLengthPolicy> mVertical;
 };
+
+// The free space a container keeps inside each of its edges, in pixels.
+struct TMargins {
+  int mLeft = 0;
+  int mRight = 0;
+  int mTop = 0;
+  int mBottom = 0;
+
+  // Takes the four sizes; whether any of them changed (a container lays out again only then).
+  bool Set(int left, int right, int top, int bottom) {
+    if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
+      return false;
+    }
+    *this = {left, right, top, bottom};
+    return true;
+  }
+};

@@ -67,68 +67,48 @@ bool TBitmapView::AcceptsButtonEvent(int modifiers) const {
   return IsEnabled() && HasMouseCapture();
 }
 
-bool TBitmapView::OnLeftButtonDown(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!AcceptsButtonEvent(modifiers)) {
+// A press or release of the other buttons runs their own action, else the left button's.
+bool TBitmapView::RunButton(int x, int y, int modifiers, bool released, const TKeyBindingAction& action,
+                            const TAction& plain) {
+  if (!AcceptsButtonEvent(modifiers) || (released && !ContainsPoint(x, y))) {
     return false;
   }
+  const uint32_t kind = released ? 1 : 0;
+  const TAction& leftPlain = released ? mLeftReleaseAction : mLeftPressAction;
   const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mAction, 0, repeat) || BitmapViewsRun(mLeftPressAction);
+  BitmapViewsRun(action, kind, repeat) || BitmapViewsRun(plain) || BitmapViewsRun(mAction, kind, repeat) ||
+      BitmapViewsRun(leftPlain);
   return true;
+}
+
+bool TBitmapView::OnLeftButtonDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return RunButton(x, y, modifiers, false, mAction, mLeftPressAction);
 }
 
 bool TBitmapView::OnRightButtonDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!AcceptsButtonEvent(modifiers)) {
-    return false;
-  }
-  const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mRightAction, 0, repeat) || BitmapViewsRun(mRightPressAction) ||
-      BitmapViewsRun(mAction, 0, repeat) || BitmapViewsRun(mLeftPressAction);
-  return true;
+  return RunButton(x, y, modifiers, false, mRightAction, mRightPressAction);
 }
 
 bool TBitmapView::OnMiddleButtonDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!AcceptsButtonEvent(modifiers)) {
-    return false;
-  }
-  const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mMiddleAction, 0, repeat) || BitmapViewsRun(mMiddlePressAction) ||
-      BitmapViewsRun(mAction, 0, repeat) || BitmapViewsRun(mLeftPressAction);
-  return true;
+  return RunButton(x, y, modifiers, false, mMiddleAction, mMiddlePressAction);
 }
 
 bool TBitmapView::OnLeftButtonUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!AcceptsButtonEvent(modifiers) || !ContainsPoint(x, y)) {
-    return false;
-  }
-  const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mAction, 1, repeat) || BitmapViewsRun(mLeftReleaseAction);
-  return true;
+  return RunButton(x, y, modifiers, true, mAction, mLeftReleaseAction);
 }
 
 bool TBitmapView::OnRightButtonUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!AcceptsButtonEvent(modifiers) || !ContainsPoint(x, y)) {
-    return false;
-  }
-  const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mRightAction, 1, repeat) || BitmapViewsRun(mRightReleaseAction) ||
-      BitmapViewsRun(mAction, 1, repeat) || BitmapViewsRun(mLeftReleaseAction);
-  return true;
+  return RunButton(x, y, modifiers, true, mRightAction, mRightReleaseAction);
 }
 
 bool TBitmapView::OnMiddleButtonUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!AcceptsButtonEvent(modifiers) || !ContainsPoint(x, y)) {
-    return false;
-  }
-  const bool repeat = BitmapViewsRepeat(modifiers);
-  BitmapViewsRun(mMiddleAction, 1, repeat) || BitmapViewsRun(mMiddleReleaseAction) ||
-      BitmapViewsRun(mAction, 1, repeat) || BitmapViewsRun(mLeftReleaseAction);
-  return true;
+  return RunButton(x, y, modifiers, true, mMiddleAction, mMiddleReleaseAction);
 }
 
 void TBitmapView::Draw(TSurface& port) {
@@ -239,7 +219,7 @@ void THoverBitmapView::OnVisibilityChanged() {
   }
 }
 
-TRecolorableBitmapView::TRecolorableBitmapView(TBitmap* bitmap) : THoverBitmapView(bitmap) {
+void TRecolorableViewBase::TakeLook(TBitmap* bitmap) {
   if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
     mRecolorOn = recolorable->IsRecolored();
     mFirstColour = recolorable->FirstColor();
@@ -251,9 +231,7 @@ TRecolorableBitmapView::TRecolorableBitmapView(TBitmap* bitmap) : THoverBitmapVi
   }
 }
 
-TRecolorableBitmapView::~TRecolorableBitmapView() = default;
-
-void TRecolorableBitmapView::ApplyColors(TBitmap* bitmap, float factor) const {
+void TRecolorableViewBase::ApplyColors(TBitmap* bitmap, float factor) const {
   if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
     if (mRecolorOn) {
       // The fixed-point product darkens even by 1: the plain bitmap takes the colour itself.
@@ -264,7 +242,14 @@ void TRecolorableBitmapView::ApplyColors(TBitmap* bitmap, float factor) const {
   }
 }
 
-void TRecolorableBitmapView::SetColors(const TColor& first, const TColor& second) {
+void TRecolorableViewBase::ApplyLook(TBitmap* bitmap, float factor) const {
+  if (bitmap) {
+    bitmap->SetColorKey(mColorKeyOn, mColorKey);
+    ApplyColors(bitmap, factor);
+  }
+}
+
+void TRecolorableViewBase::SetColors(const TColor& first, const TColor& second) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mRecolorOn && first == mFirstColour && second == mSecondColour) {
     return;
@@ -272,11 +257,36 @@ void TRecolorableBitmapView::SetColors(const TColor& first, const TColor& second
   mRecolorOn = true;
   mFirstColour = first;
   mSecondColour = second;
-  ApplyColors(Bitmap(), 1.0f);
-  if (mHoverBitmap) {
-    ApplyColors(mHoverBitmap.Get(), mHoverFactor);
-  }
+  ForEachBitmap([this](TBitmap* bitmap, float factor) { ApplyColors(bitmap, factor); });
   Invalidate();
+}
+
+void TRecolorableViewBase::SetColorKey(bool enabled, const TColor& colour) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (enabled == mColorKeyOn && colour == mColorKey) {
+    return;
+  }
+  mColorKeyOn = enabled;
+  mColorKey = colour;
+  ForEachBitmap([&](TBitmap* bitmap, float) {
+    if (bitmap) {
+      bitmap->SetColorKey(enabled, colour);
+    }
+  });
+  Invalidate();
+}
+
+TRecolorableBitmapView::TRecolorableBitmapView(TBitmap* bitmap) : TRecolorableViewBase(bitmap) {
+  TakeLook(bitmap);
+}
+
+TRecolorableBitmapView::~TRecolorableBitmapView() = default;
+
+void TRecolorableBitmapView::ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const {
+  visit(Bitmap(), 1.0f);
+  if (mHoverBitmap) {
+    visit(mHoverBitmap.Get(), mHoverFactor);
+  }
 }
 
 void TRecolorableBitmapView::SetHoverBitmap(TBitmap* bitmap, float factor) {
@@ -309,39 +319,14 @@ TBitmap* TRecolorableBitmapView::CurrentBitmap() const {
 
 void TRecolorableBitmapView::OnBitmapChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TBitmap* bitmap = Bitmap()) {
-    bitmap->SetColorKey(mColorKeyOn, mColorKey);
-    ApplyColors(bitmap, 1.0f);
-  }
-}
-
-void TRecolorableBitmapView::SetColorKey(bool enabled, const TColor& colour) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (enabled == mColorKeyOn && colour == mColorKey) {
-    return;
-  }
-  mColorKeyOn = enabled;
-  mColorKey = colour;
-  for (TBitmap* bitmap : {Bitmap(), mHoverBitmap.Get()}) {
-    if (bitmap) {
-      bitmap->SetColorKey(enabled, colour);
-    }
-  }
-  Invalidate();
+  ApplyLook(Bitmap(), 1.0f);
 }
 
 TRecolorableMultiBitmapView::TRecolorableMultiBitmapView(TConstValue<int>* index,
                                                          const std::vector<TPtr<TBitmap>>& bitmaps)
     : mBitmaps(bitmaps), mIndexValue(index) {
-  if (!mBitmaps.empty() && mBitmaps.front()) {
-    TBitmap* first = mBitmaps.front().Get();
-    if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(first)) {
-      mRecolorOn = recolorable->IsRecolored();
-      mFirstColour = recolorable->FirstColor();
-      mSecondColour = recolorable->SecondColor();
-    }
-    mColorKeyOn = first->IsColorKeyEnabled();
-    mColorKey = first->ColorKey();
+  if (!mBitmaps.empty()) {
+    TakeLook(mBitmaps.front().Get());
   }
   int width = 0;
   int height = 0;
@@ -385,47 +370,18 @@ TBitmap* TRecolorableMultiBitmapView::CurrentBitmap() const {
   return mBitmaps[size_t(index)].Get();
 }
 
-void TRecolorableMultiBitmapView::ApplyColors(TBitmap* bitmap, float factor) const {
-  if (auto* recolorable = dynamic_cast<TRecolorableBitmap*>(bitmap)) {
-    if (mRecolorOn) {
-      recolorable->SetRecolor(true, factor == 1.0f ? mFirstColour : mFirstColour * factor, mSecondColour);
-    } else {
-      recolorable->SetRecolor(false, recolorable->FirstColor(), recolorable->SecondColor());
-    }
-  }
-}
-
-void TRecolorableMultiBitmapView::SetColors(const TColor& first, const TColor& second) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mRecolorOn && first == mFirstColour && second == mSecondColour) {
-    return;
-  }
-  mRecolorOn = true;
-  mFirstColour = first;
-  mSecondColour = second;
+void TRecolorableMultiBitmapView::ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const {
   for (const TPtr<TBitmap>& bitmap : mBitmaps) {
-    ApplyColors(bitmap.Get(), 1.0f);
+    visit(bitmap.Get(), 1.0f);
   }
   for (const TPtr<TBitmap>& bitmap : mHoverBitmaps) {
-    ApplyColors(bitmap.Get(), mHoverFactor);
+    visit(bitmap.Get(), mHoverFactor);
   }
-  Invalidate();
 }
 
 void TRecolorableMultiBitmapView::OnBitmapChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  for (const TPtr<TBitmap>& bitmap : mBitmaps) {
-    if (bitmap) {
-      bitmap->SetColorKey(mColorKeyOn, mColorKey);
-      ApplyColors(bitmap.Get(), 1.0f);
-    }
-  }
-  for (const TPtr<TBitmap>& bitmap : mHoverBitmaps) {
-    if (bitmap) {
-      bitmap->SetColorKey(mColorKeyOn, mColorKey);
-      ApplyColors(bitmap.Get(), mHoverFactor);
-    }
-  }
+  ForEachBitmap([this](TBitmap* bitmap, float factor) { ApplyLook(bitmap, factor); });
 }
 
 void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor) {
@@ -440,31 +396,10 @@ void TRecolorableMultiBitmapView::SetHoverBitmaps(const std::vector<TPtr<TBitmap
   mHoverBitmaps = bitmaps;
   mHoverFactor = factor;
   for (const TPtr<TBitmap>& bitmap : mHoverBitmaps) {
-    if (bitmap) {
-      bitmap->SetColorKey(mColorKeyOn, mColorKey);
-      ApplyColors(bitmap.Get(), mHoverFactor);
-    }
+    ApplyLook(bitmap.Get(), mHoverFactor);
   }
   if (mHoverBitmaps.empty()) {
     ClearHovered();
   }
   Invalidate();
 }
-
-void TRecolorableMultiBitmapView::SetColorKey(bool enabled, const TColor& colour) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (enabled == mColorKeyOn && colour == mColorKey) {
-    return;
-  }
-  mColorKeyOn = enabled;
-  mColorKey = colour;
-  for (const std::vector<TPtr<TBitmap>>* list : {&mBitmaps, &mHoverBitmaps}) {
-    for (const TPtr<TBitmap>& bitmap : *list) {
-      if (bitmap) {
-        bitmap->SetColorKey(enabled, colour);
-      }
-    }
-  }
-  Invalidate();
-}
-

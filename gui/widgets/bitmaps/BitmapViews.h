@@ -67,6 +67,8 @@ public:
 
 private:
   bool AcceptsButtonEvent(int modifiers) const;
+  bool RunButton(int x, int y, int modifiers, bool released, const TKeyBindingAction& action,
+                 const TAction& plain);
 
   TPtr<TBitmap> mBitmap;
 };
@@ -97,7 +99,39 @@ private:
   bool mHovered = false;
 };
 
-class TRecolorableBitmapView : public THoverBitmapView {
+// TRecolorableViewBase: the recolouring and colour key a recolourable view keeps and hands to
+// each of its bitmaps, the plain ones at factor 1, the hover ones at the hover factor.
+class TRecolorableViewBase : public THoverBitmapView {
+public:
+  using THoverBitmapView::THoverBitmapView;
+
+  bool ColorKeyEnabled() const override { return mColorKeyOn; }
+  TColor ColorKeyColor() const override { return mColorKey; }
+  void SetColorKey(bool enabled, const TColor& colour) override;
+  // Switches recolouring on: the bitmaps in (first, second), the hover bitmaps in
+  // (first × hover factor, second).
+  void SetColors(const TColor& first, const TColor& second);
+  const TColor& FirstColor() const { return mFirstColour; }
+  const TColor& SecondColor() const { return mSecondColour; }
+
+protected:
+  // Calls visit with each bitmap (null ones too) and its factor.
+  virtual void ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const = 0;
+  // Takes the bitmap's recolouring and colour key.
+  void TakeLook(TBitmap* bitmap);
+  void ApplyColors(TBitmap* bitmap, float factor) const;
+  // The colour key and the recolouring on a bitmap, if there is one.
+  void ApplyLook(TBitmap* bitmap, float factor) const;
+
+  bool mRecolorOn = false;
+  TColor mFirstColour{255, 255, 255};
+  TColor mSecondColour{0, 0, 0};
+  bool mColorKeyOn = false;
+  TColor mColorKey{0, 0, 0};
+  float mHoverFactor = 1.25f;
+};
+
+class TRecolorableBitmapView : public TRecolorableViewBase {
 public:
   // Takes the bitmap's recolouring and colour key.
   explicit TRecolorableBitmapView(TBitmap* bitmap);
@@ -105,36 +139,21 @@ public:
 
   TBitmap* CurrentBitmap() const override;
   void OnBitmapChanged() override;
-  bool ColorKeyEnabled() const override { return mColorKeyOn; }
-  TColor ColorKeyColor() const override { return mColorKey; }
-  void SetColorKey(bool enabled, const TColor& colour) override;
 
-  // Switches recolouring on: the bitmap in (first, second), the hover bitmap in
-  // (first × hover factor, second).
-  void SetColors(const TColor& first, const TColor& second);
   void SetHoverBitmap(TBitmap* bitmap, float factor);
   // Drops the hover bitmap and the hovered flag.
   void ClearHoverBitmap();
   TBitmap* HoverBitmap() const { return mHoverBitmap.Get(); }
-  const TColor& FirstColor() const { return mFirstColour; }
-  const TColor& SecondColor() const { return mSecondColour; }
 
 protected:
   bool HasHoverBitmap() const override { return mHoverBitmap.Get() != nullptr; }
+  void ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const override;
 
 private:
-  void ApplyColors(TBitmap* bitmap, float factor) const;
-
-  bool mRecolorOn = false;
-  TColor mFirstColour{255, 255, 255};
-  TColor mSecondColour{0, 0, 0};
-  bool mColorKeyOn = false;
-  TColor mColorKey{0, 0, 0};
   TPtr<TBitmap> mHoverBitmap;
-  float mHoverFactor = 1.25f;
 };
 
-class TRecolorableMultiBitmapView : public THoverBitmapView {
+class TRecolorableMultiBitmapView : public TRecolorableViewBase {
 public:
   // Sized to the largest width and height of the bitmaps; takes the first bitmap's
   // recolouring and colour key.
@@ -145,29 +164,19 @@ public:
   // the bitmap list has no hover bitmap for the missing indexes (they show the plain one).
   TBitmap* CurrentBitmap() const override;
   void OnBitmapChanged() override;
-  bool ColorKeyEnabled() const override { return mColorKeyOn; }
-  TColor ColorKeyColor() const override { return mColorKey; }
-  void SetColorKey(bool enabled, const TColor& colour) override;
 
-  void SetColors(const TColor& first, const TColor& second);
   void SetHoverBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, float factor);
   const std::vector<TPtr<TBitmap>>& Bitmaps() const { return mBitmaps; }
   const std::vector<TPtr<TBitmap>>& HoverBitmaps() const { return mHoverBitmaps; }
 
 protected:
   bool HasHoverBitmap() const override { return !mHoverBitmaps.empty(); }
+  void ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const override;
 
 private:
   void OnIndexChanged(TObservable* sender, int code);
-  void ApplyColors(TBitmap* bitmap, float factor) const;
 
   std::vector<TPtr<TBitmap>> mBitmaps;
   TWeakPtr<TConstValue<int>> mIndexValue;
-  bool mRecolorOn = false;
-  bool mColorKeyOn = false;
-  TColor mColorKey{0, 0, 0};
-  TColor mFirstColour{255, 255, 255};
-  TColor mSecondColour{0, 0, 0};
-  float mHoverFactor = 1.25f;
   std::vector<TPtr<TBitmap>> mHoverBitmaps;
 };

@@ -83,6 +83,26 @@ TPopUpListPlacement PlacePopUpList(const TRectT<int>& menu, const TRectT<int>& w
 
 // ---- construction
 
+void PlacePopUpMenuButtons(const TControl& menu, TControl* stepButtons, TControl* arrowButton) {
+  if (stepButtons) {
+    stepButtons->SetPosition(0, (menu.Height() - stepButtons->Height()) / 2);
+  }
+  if (arrowButton) {
+    arrowButton->SetPosition(menu.Width() - menu.Height(), 0);
+    arrowButton->SetSize(menu.Height(), menu.Height());
+  }
+}
+
+void EnablePopUpMenuButtons(const TControl& menu, bool steppingEnabled, TControl* stepButtons,
+                            TControl* arrowButton) {
+  if (stepButtons) {
+    stepButtons->SetEnabled(steppingEnabled && menu.IsEnabled());
+  }
+  if (arrowButton) {
+    arrowButton->SetEnabled(menu.IsEnabled());
+  }
+}
+
 TPopUpMenu::TPopUpMenu() = default;
 
 TPopUpMenu::TPopUpMenu(TValue<int>* value) { SetValue(value); }
@@ -219,14 +239,7 @@ void TPopUpMenu::SetItems(const std::vector<TString>& entries, const std::vector
   mEntries = entries;
   mBoxTexts = box;
   mBitmapEntries.clear();
-  UpdateArrow(entries.size());
-  mHasEntries = !entries.empty();
-  if (entries.empty()) {
-    mEntries.push_back(mPlaceholder);
-    mBoxTexts.push_back(mPlaceholder);
-  }
-  RefreshOpenList();
-  Invalidate();
+  ShowItems(entries.size(), !entries.empty());
 }
 
 void TPopUpMenu::SetBitmapItems(const std::vector<TPtr<TBitmap>>& bitmaps) {
@@ -237,14 +250,7 @@ void TPopUpMenu::SetBitmapItems(const std::vector<TPtr<TBitmap>>& bitmaps) {
   mBitmapEntries = bitmaps;
   mEntries.clear();
   mBoxTexts.clear();
-  UpdateArrow(bitmaps.size());
-  mHasEntries = !bitmaps.empty();
-  if (bitmaps.empty()) {
-    mEntries.push_back(mPlaceholder);
-    mBoxTexts.push_back(mPlaceholder);
-  }
-  RefreshOpenList();
-  Invalidate();
+  ShowItems(bitmaps.size(), !bitmaps.empty());
 }
 
 void TPopUpMenu::SetItemsWithBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, const std::vector<TString>& entries,
@@ -256,9 +262,14 @@ void TPopUpMenu::SetItemsWithBitmaps(const std::vector<TPtr<TBitmap>>& bitmaps, 
   mBitmapEntries = bitmaps;
   mEntries = entries;
   mBoxTexts = box;
-  UpdateArrow(bitmaps.size());
-  mHasEntries = !entries.empty();
-  if (entries.empty()) {
+  ShowItems(bitmaps.size(), !entries.empty());
+}
+
+// Without entries the list shows the placeholder, which does not count as an entry.
+void TPopUpMenu::ShowItems(size_t count, bool hasEntries) {
+  UpdateArrow(count);
+  mHasEntries = hasEntries;
+  if (!hasEntries) {
     mEntries.push_back(mPlaceholder);
     mBoxTexts.push_back(mPlaceholder);
   }
@@ -358,27 +369,23 @@ void TPopUpMenu::Choose(int index, int button) {
 
 bool TPopUpMenu::OnWheelDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const int count = EntryCount();
-  if (!IsEnabled() || !mSteppingEnabled || IsListOpen() || count <= 1) {
-    return false;
-  }
-  if (mHasEntries) {
-    if (TValue<int>* value = mValue.Get()) {
-      value->SetValue(std::min(value->Value() + 1, count - 1));
-    }
-  }
-  return true;
+  return WheelStep(true);
 }
 
 bool TPopUpMenu::OnWheelUp(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return WheelStep(false);
+}
+
+// The wheel steps through the entries while the list is closed, stopping at either end.
+bool TPopUpMenu::WheelStep(bool down) {
   const int count = EntryCount();
   if (!IsEnabled() || !mSteppingEnabled || IsListOpen() || count <= 1) {
     return false;
   }
   if (mHasEntries) {
     if (TValue<int>* value = mValue.Get()) {
-      value->SetValue(std::max(value->Value() - 1, 0));
+      value->SetValue(down ? std::min(value->Value() + 1, count - 1) : std::max(value->Value() - 1, 0));
     }
   }
   return true;
@@ -473,23 +480,12 @@ bool TPopUpMenu::OnLeftButtonUp(int x, int y, int modifiers) {
 void TPopUpMenu::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
-  if (mStepButtons) {
-    mStepButtons->SetPosition(0, (Height() - mStepButtons->Height()) / 2);
-  }
-  if (mArrowButton) {
-    mArrowButton->SetPosition(Width() - Height(), 0);
-    mArrowButton->SetSize(Height(), Height());
-  }
+  PlacePopUpMenuButtons(*this, mStepButtons.Get(), mArrowButton.Get());
 }
 
 void TPopUpMenu::OnEnabledChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mStepButtons) {
-    mStepButtons->SetEnabled(mSteppingEnabled && IsEnabled());
-  }
-  if (mArrowButton) {
-    mArrowButton->SetEnabled(IsEnabled());
-  }
+  EnablePopUpMenuButtons(*this, mSteppingEnabled, mStepButtons.Get(), mArrowButton.Get());
 }
 
 TRectT<int> TPopUpMenu::TextArea() const {

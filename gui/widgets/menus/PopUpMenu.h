@@ -49,6 +49,13 @@ struct TPopUpListPlacement {
 TPopUpListPlacement PlacePopUpList(const TRectT<int>& menuOnScreen, const TRectT<int>& workArea, double scale,
                                    int entryCount, int widestEntry, int menuWidth, bool searchField);
 
+// The step buttons at the left, centred, and the square arrow button at the right of a pop-up
+// menu or its look-alike; either may be missing.
+void PlacePopUpMenuButtons(const TControl& menu, TControl* stepButtons, TControl* arrowButton);
+// The step buttons enabled while stepping is and the menu is, the arrow with the menu.
+void EnablePopUpMenuButtons(const TControl& menu, bool steppingEnabled, TControl* stepButtons,
+                            TControl* arrowButton);
+
 class TPopUpMenu : public TControl, public TPopupListMenu {
 public:
   using TSelectionAction = std::function<void(int button)>;
@@ -128,6 +135,9 @@ public:
 private:
   void OnValueChanged(TObservable* sender, int code);
   void UpdateArrow(size_t count);
+  bool WheelStep(bool down);
+  // The arrow and the open list after new items; placeholders stand in for none.
+  void ShowItems(size_t count, bool hasEntries);
   void RefreshOpenList();
   TRectT<int> TextArea() const;
   int WidestEntryWidth() const;

@@ -9,6 +9,7 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
+#include "gui/widgets/menus/PopUpMenu.h"
 
 TPopUpMenuDummy::TPopUpMenuDummy(TConstValue<TString>* text, TAction openAction, int style)
     : mText(text), mOpenAction(std::move(openAction)), mStyle(style) {
@@ -108,19 +109,12 @@ bool TPopUpMenuDummy::OnWheelUp(int x, int y, int modifiers) {
 void TPopUpMenuDummy::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();
-  if (mStepButtons) {
-    mStepButtons->SetPosition(0, (Height() - mStepButtons->Height()) / 2);
-  }
-  mArrowButton->SetPosition(Width() - Height(), 0);
-  mArrowButton->SetSize(Height(), Height());
+  PlacePopUpMenuButtons(*this, mStepButtons.Get(), mArrowButton.Get());
 }
 
 void TPopUpMenuDummy::OnEnabledChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mStepButtons) {
-    mStepButtons->SetEnabled(mSteppingEnabled && IsEnabled());
-  }
-  mArrowButton->SetEnabled(IsEnabled());
+  EnablePopUpMenuButtons(*this, mSteppingEnabled, mStepButtons.Get(), mArrowButton.Get());
 }
 
 TRectT<int> TPopUpMenuDummy::TextArea() const {

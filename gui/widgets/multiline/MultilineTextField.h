@@ -423,6 +423,7 @@ private:
   void ResizeToFit(int width, int height);
   // The pixel column of a position within its visual line.
   int ColumnX(TTextPosition position) const;
+  TTextPosition MoveLine(TTextPosition position, bool down) const;
 
   void OnListChanged(TObservable* sender, int code);
   void ClampSelection();

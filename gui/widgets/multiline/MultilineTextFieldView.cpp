@@ -341,41 +341,39 @@ int TMultilineTextField::ColumnX(TTextPosition position) const {
 
 TTextPosition TMultilineTextField::MoveDown(TTextPosition position) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (ParagraphCount() == 0) {
-    return {};
-  }
-  ClampPosition(position);
-  const TParagraph& paragraph = (*mParagraphs)[position.Paragraph];
-  const int line = WrapLineOfPosition(position);
-  const int x = ColumnX(position);
-  if (line + 1 < paragraph.LineCount()) {
-    return {position.Paragraph, paragraph.LineStart(line + 1) + CharIndexAtX(x, paragraph.LineText(line + 1), true)};
-  }
-  if (position.Paragraph + 1 >= ParagraphCount()) {
-    return EndOfParagraph(ParagraphCount() - 1);
-  }
-  const TParagraph& next = (*mParagraphs)[position.Paragraph + 1];
-  return {position.Paragraph + 1, CharIndexAtX(x, next.LineText(0), true)};
+  return MoveLine(position, true);
 }
 
 TTextPosition TMultilineTextField::MoveUp(TTextPosition position) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return MoveLine(position, false);
+}
+
+// To the next or previous wrapped line, in the next or previous paragraph past either end of
+// this one, at the same x; down from the last line to the end of the text, up from the first
+// to its start.
+TTextPosition TMultilineTextField::MoveLine(TTextPosition position, bool down) const {
   if (ParagraphCount() == 0) {
     return {};
   }
   ClampPosition(position);
-  const TParagraph& paragraph = (*mParagraphs)[position.Paragraph];
   const int line = WrapLineOfPosition(position);
   const int x = ColumnX(position);
-  if (line > 0) {
-    return {position.Paragraph, paragraph.LineStart(line - 1) + CharIndexAtX(x, paragraph.LineText(line - 1), true)};
+  const auto atX = [&](int paragraphIndex, int lineIndex) -> TTextPosition {
+    const TParagraph& paragraph = (*mParagraphs)[paragraphIndex];
+    return {paragraphIndex, paragraph.LineStart(lineIndex) + CharIndexAtX(x, paragraph.LineText(lineIndex), true)};
+  };
+  if (down ? line + 1 < (*mParagraphs)[position.Paragraph].LineCount() : line > 0) {
+    return atX(position.Paragraph, down ? line + 1 : line - 1);
   }
-  if (position.Paragraph == 0) {
+  if (down && position.Paragraph + 1 >= ParagraphCount()) {
+    return EndOfParagraph(ParagraphCount() - 1);
+  }
+  if (!down && position.Paragraph == 0) {
     return {};
   }
-  const TParagraph& previous = (*mParagraphs)[position.Paragraph - 1];
-  const int last = previous.LineCount() - 1;
-  return {position.Paragraph - 1, previous.LineStart(last) + CharIndexAtX(x, previous.LineText(last), true)};
+  const int next = position.Paragraph + (down ? 1 : -1);
+  return atX(next, down ? 0 : (*mParagraphs)[next].LineCount() - 1);
 }
 
 TTextPosition TMultilineTextField::StartOfParagraph(int paragraph) const {

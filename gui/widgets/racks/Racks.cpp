@@ -39,14 +39,7 @@ TRackView::~TRackView() = default;
 
 void TRackView::SetMargins(int left, int right, int top, int bottom) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
-    return;
-  }
-  mLeft = left;
-  mRight = right;
-  mTop = top;
-  mBottom = bottom;
-  if (!IsUnsized()) {
+  if (mMargins.Set(left, right, top, bottom) && !IsUnsized()) {
     LayoutChildren();
   }
 }
@@ -90,18 +83,18 @@ void TRackView::LayoutChildren() {
     return;
   }
   mLayingOut = true;
-  int x = mLeft;
-  int y = mTop;
-  int rightExtent = mLeft + mRight;
-  int bottomExtent = mTop + mBottom;
+  int x = mMargins.mLeft;
+  int y = mMargins.mTop;
+  int rightExtent = mMargins.mLeft + mMargins.mRight;
+  int bottomExtent = mMargins.mTop + mMargins.mBottom;
   int largest = 0;
   int contentWidth = 0;
   int contentHeight = 0;
   if (mOrientation == 1) {
     for (TView* child : children) {
       const TPointT<int> size = RacksMeasuredSize(child);
-      if (mWrap && mWrapLength < y + size.mY + mBottom) {
-        y = mTop;
+      if (mWrap && mWrapLength < y + size.mY + mMargins.mBottom) {
+        y = mMargins.mTop;
         x = rightExtent + mHorizontalGap;
       }
       child->SetPosition(x, y);
@@ -122,8 +115,8 @@ void TRackView::LayoutChildren() {
   } else {
     for (TView* child : children) {
       const TPointT<int> size = RacksMeasuredSize(child);
-      if (mWrap && mWrapLength < x + size.mX + mRight) {
-        x = mLeft;
+      if (mWrap && mWrapLength < x + size.mX + mMargins.mRight) {
+        x = mMargins.mLeft;
         y = bottomExtent + mVerticalGap;
       }
       child->SetPosition(x, y);
@@ -142,8 +135,8 @@ void TRackView::LayoutChildren() {
       }
     }
   }
-  const int width = contentWidth + mRight;
-  const int height = contentHeight + mBottom;
+  const int width = contentWidth + mMargins.mRight;
+  const int height = contentHeight + mMargins.mBottom;
   if (width > 0 && height > 0) {
     SetSize(width, height);
   }
@@ -185,14 +178,7 @@ TAlignerRack::~TAlignerRack() = default;
 
 void TAlignerRack::SetMargins(int left, int right, int top, int bottom) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
-    return;
-  }
-  mLeft = left;
-  mRight = right;
-  mTop = top;
-  mBottom = bottom;
-  if (!IsUnsized()) {
+  if (mMargins.Set(left, right, top, bottom) && !IsUnsized()) {
     LayoutChildren();
   }
 }
@@ -227,9 +213,9 @@ TPointT<int> TAlignerRack::PreferredSize() const {
     along += int(children.size() - 1) * mSpacing;
   }
   if (mOrientation == 0) {
-    return {mLeft + along + mRight, mTop + across + mBottom};
+    return {mMargins.mLeft + along + mMargins.mRight, mMargins.mTop + across + mMargins.mBottom};
   }
-  return {mLeft + across + mRight, mTop + along + mBottom};
+  return {mMargins.mLeft + across + mMargins.mRight, mMargins.mTop + along + mMargins.mBottom};
 }
 
 void TAlignerRack::AdaptSize() {
@@ -263,66 +249,66 @@ void TAlignerRack::LayoutChildren() {
   }
   switch (mMode) {
     case 0: {
-      int x = mLeft;
+      int x = mMargins.mLeft;
       for (TView* child : children) {
-        child->SetPosition(x, mTop);
+        child->SetPosition(x, mMargins.mTop);
         x += child->Width() + mSpacing;
       }
       break;
     }
     case 1: {
-      int x = width - mRight;
+      int x = width - mMargins.mRight;
       for (int i = count - 1; i >= 0; --i) {
-        children[size_t(i)]->SetPosition(x - children[size_t(i)]->Width(), mTop);
+        children[size_t(i)]->SetPosition(x - children[size_t(i)]->Width(), mMargins.mTop);
         x -= children[size_t(i)]->Width() + mSpacing;
       }
       break;
     }
     case 2: {
-      int x = width - mRight;
+      int x = width - mMargins.mRight;
       for (TView* child : children) {
-        child->SetPosition(x - child->Width(), mTop);
+        child->SetPosition(x - child->Width(), mMargins.mTop);
         x -= child->Width() + mSpacing;
       }
       break;
     }
     case 3: {
       if (count == 1) {
-        children[0]->SetPosition(mLeft + (width - mLeft - mRight) / 2 - children[0]->Width() / 2, mTop);
+        children[0]->SetPosition(mMargins.mLeft + (width - mMargins.mLeft - mMargins.mRight) / 2 - children[0]->Width() / 2, mMargins.mTop);
         break;
       }
-      const int gap = (width - mRight - mLeft - sum) / (count - 1);
-      int x = mLeft;
+      const int gap = (width - mMargins.mRight - mMargins.mLeft - sum) / (count - 1);
+      int x = mMargins.mLeft;
       for (int i = 0; i < count - 1; ++i) {
-        children[size_t(i)]->SetPosition(x, mTop);
+        children[size_t(i)]->SetPosition(x, mMargins.mTop);
         x += children[size_t(i)]->Width() + gap;
       }
-      children[size_t(count - 1)]->SetPosition(width - mRight - children[size_t(count - 1)]->Width(), mTop);
+      children[size_t(count - 1)]->SetPosition(width - mMargins.mRight - children[size_t(count - 1)]->Width(), mMargins.mTop);
       break;
     }
     case 4: {
-      int x = mLeft + (width - (count - 1) * mSpacing - mRight - mLeft - sum) / 2;
+      int x = mMargins.mLeft + (width - (count - 1) * mSpacing - mMargins.mRight - mMargins.mLeft - sum) / 2;
       for (TView* child : children) {
-        child->SetPosition(x, mTop);
+        child->SetPosition(x, mMargins.mTop);
         x += child->Width() + mSpacing;
       }
       break;
     }
     case 5: {
-      const int free = std::max(0, width - mRight - mLeft - sum);
+      const int free = std::max(0, width - mMargins.mRight - mMargins.mLeft - sum);
       const float gap = float(free) / float(count + 1);
-      float position = float(mLeft) + gap;
+      float position = float(mMargins.mLeft) + gap;
       for (TView* child : children) {
-        child->SetPosition(int(position), mTop);
+        child->SetPosition(int(position), mMargins.mTop);
         position += float(child->Width()) + gap;
       }
       break;
     }
     case 6: {
-      const float step = float(width - mRight - mLeft) / float(count + 1);
+      const float step = float(width - mMargins.mRight - mMargins.mLeft) / float(count + 1);
       for (int k = 1; k <= count; ++k) {
         TView* child = children[size_t(k - 1)];
-        child->SetPosition(int(float(mLeft) + float(k) * step) - child->Width() / 2, mTop);
+        child->SetPosition(int(float(mMargins.mLeft) + float(k) * step) - child->Width() / 2, mMargins.mTop);
       }
       break;
     }

@@ -14,6 +14,7 @@
 // notifications of their own placement. GUI thread only.
 
 #include "base/core/Ptr.h"
+#include "gui/core/layout/SizePolicy.h"
 #include "gui/core/View.h"
 
 class TBackgroundView;
@@ -47,10 +48,7 @@ public:
 
 private:
   int mUniformMargin = 4;
-  int mLeft = 4;
-  int mRight = 4;
-  int mTop = 4;
-  int mBottom = 4;
+  TMargins mMargins{4, 4, 4, 4};
   int mHorizontalGap = 0;
   int mVerticalGap = 0;
   int mOrientation;
@@ -113,10 +111,7 @@ private:
 
   int mOrientation = 0;
   int mMode;
-  int mLeft = 0;
-  int mRight = 0;
-  int mTop = 0;
-  int mBottom = 0;
+  TMargins mMargins;
   int mSpacing = 0;
   bool mFitting = false;
   TPtr<TBackgroundView> mBackground;

@@ -202,14 +202,9 @@ bool TRackContentView::IsStacked(TView* child) const { return child->IsVisible()
 
 void TRackContentView::SetMargins(int left, int right, int top, int bottom) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (left == mLeft && right == mRight && top == mTop && bottom == mBottom) {
-    return;
+  if (mMargins.Set(left, right, top, bottom)) {
+    LayoutChildren();
   }
-  mLeft = left;
-  mRight = right;
-  mTop = top;
-  mBottom = bottom;
-  LayoutChildren();
 }
 
 TPointT<int> TRackContentView::ConstrainSize(const TPointT<int>& requested) const {
@@ -225,13 +220,13 @@ TPointT<int> TRackContentView::ConstrainSize(const TPointT<int>& requested) cons
   }
   const TRectT<int> viewport = GetViewportRect();
   if (IsColumn()) {
-    return {viewport.mWidth > 0 ? viewport.mWidth : requested.mX, mTop + mBottom + sum};
+    return {viewport.mWidth > 0 ? viewport.mWidth : requested.mX, mMargins.mTop + mMargins.mBottom + sum};
   }
-  return {mLeft + mRight + sum, viewport.mHeight > 0 ? viewport.mHeight : requested.mY};
+  return {mMargins.mLeft + mMargins.mRight + sum, viewport.mHeight > 0 ? viewport.mHeight : requested.mY};
 }
 
 int TRackContentView::CrossSize() const {
-  return IsColumn() ? std::max(Width() - mRight - mLeft, 0) : std::max(Height() - mBottom - mTop, 0);
+  return IsColumn() ? std::max(Width() - mMargins.mRight - mMargins.mLeft, 0) : std::max(Height() - mMargins.mBottom - mMargins.mTop, 0);
 }
 
 void TRackContentView::LayoutChildren() {
@@ -257,7 +252,7 @@ void TRackContentView::LayoutChildren() {
     ~TCounter() { --mCount; }
   } counter(mLayoutCounter);
   const TPtr<TView> keep = this;
-  int p = IsColumn() ? mTop : mLeft;
+  int p = IsColumn() ? mMargins.mTop : mMargins.mLeft;
   const int start = p;
   const int cross = CrossSize();
   // A copy: resizing a child may run its owner's hooks.
@@ -267,17 +262,17 @@ void TRackContentView::LayoutChildren() {
       continue;
     }
     if (IsColumn()) {
-      child->SetPosition(mLeft, p);
+      child->SetPosition(mMargins.mLeft, p);
       child->SetSize(cross, child->Height());
       p += child->Height();
     } else {
-      child->SetPosition(p, mTop);
+      child->SetPosition(p, mMargins.mTop);
       child->SetSize(child->Width(), cross);
       p += child->Width();
     }
   }
   if (p > start) {
-    IsColumn() ? SetSize(Width(), p + mBottom) : SetSize(p + mRight, Height());
+    IsColumn() ? SetSize(Width(), p + mMargins.mBottom) : SetSize(p + mMargins.mRight, Height());
   } else {
     IsColumn() ? SetSize(Width(), 0) : SetSize(0, Height());
   }

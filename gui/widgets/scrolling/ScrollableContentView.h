@@ -21,6 +21,7 @@
 
 #include "base/values/Point.h"
 #include "base/values/Rect.h"
+#include "gui/core/layout/SizePolicy.h"
 #include "gui/widgets/statics/SlideableView.h"
 
 #include <set>
@@ -104,10 +105,7 @@ public:
   // Every stacked child takes the cross size without being moved.
   void StretchChildren();
 
-  int mLeft = 0;
-  int mRight = 0;
-  int mTop = 0;
-  int mBottom = 0;
+  TMargins mMargins;
 
 private:
   bool IsStacked(TView* child) const;

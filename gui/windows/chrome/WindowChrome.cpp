@@ -79,6 +79,17 @@ TPointT<int> ChromePixelSize(const TWindow& window) {
   return UnscaleByRatio(window.GetSize(), window.UIScale());
 }
 
+// Where a resize starts from: the window's screen position and pixel size; false without a
+// window.
+bool ChromeTakeStart(const TWindow* window, TPointT<int>& position, TPointT<int>& size) {
+  if (!window) {
+    return false;
+  }
+  position = window->GetScreenPosition();
+  size = ChromePixelSize(*window);
+  return true;
+}
+
 }  // namespace
 
 // ---- TWindowDragBar
@@ -495,12 +506,9 @@ bool TWindowResizeBorder::WantsMouseCapture(int x, int y, int modifiers) {
 
 void TWindowResizeBorder::OnCaptureStarted(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TWindow* window = mWindow.Get();
-  if (!window) {
+  if (!ChromeTakeStart(mWindow.Get(), mStartPosition, mStartSize)) {
     return;
   }
-  mStartPosition = window->GetScreenPosition();
-  mStartSize = ChromePixelSize(*window);
   mZone = ZoneAtWindowPoint(x, y);
   const TPointT<int> pointer = TCursor::ScreenPosition();
   const bool movesTop = mZone == 0 || mZone == 1 || mZone == 7;
@@ -584,12 +592,9 @@ bool TWindowResizeCorner::WantsMouseCapture(int x, int y, int modifiers) {
 
 void TWindowResizeCorner::OnCaptureStarted(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TWindow* window = mWindow.Get();
-  if (!window) {
+  if (!ChromeTakeStart(mWindow.Get(), mStartPosition, mStartSize)) {
     return;
   }
-  mStartPosition = window->GetScreenPosition();
-  mStartSize = ChromePixelSize(*window);
   const TPointT<int> pointer = TCursor::ScreenPosition();
   mGrabOffset = {mStartPosition.mX + mStartSize.mX - pointer.mX,
                  mStartPosition.mY + mStartSize.mY - pointer.mY};

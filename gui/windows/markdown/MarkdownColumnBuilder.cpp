@@ -285,21 +285,23 @@ int MarkdownLeaveBlock(MD_BLOCKTYPE type, void* detail, void* userdata) {
   return 0;
 }
 
-int MarkdownEnterSpan(MD_SPANTYPE type, void* detail, void* userdata) {
-  TMarkdownParseState& state = *static_cast<TMarkdownParseState*>(userdata);
+// The mark that opens and closes a span in the block's text, kept for the text renderer.
+const char16_t* MarkdownSpanMark(MD_SPANTYPE type) {
   switch (type) {
     case MD_SPAN_EM:
-      state.mBlockText += u"*";
-      break;
+      return u"*";
     case MD_SPAN_STRONG:
-      state.mBlockText += u"**";
-      break;
+      return u"**";
     case MD_SPAN_CODE:
-      state.mBlockText += u"`";
-      break;
+      return u"`";
     default:
-      break;
+      return u"";
   }
+}
+
+int MarkdownEnterSpan(MD_SPANTYPE type, void* detail, void* userdata) {
+  TMarkdownParseState& state = *static_cast<TMarkdownParseState*>(userdata);
+  state.mBlockText += MarkdownSpanMark(type);
   if (type == MD_SPAN_A) {
     const MD_ATTRIBUTE& href = static_cast<MD_SPAN_A_DETAIL*>(detail)->href;
     state.mLinkUrl = MarkdownUtf8(href.text, href.size);
@@ -311,19 +313,7 @@ int MarkdownEnterSpan(MD_SPANTYPE type, void* detail, void* userdata) {
 
 int MarkdownLeaveSpan(MD_SPANTYPE type, void* detail, void* userdata) {
   TMarkdownParseState& state = *static_cast<TMarkdownParseState*>(userdata);
-  switch (type) {
-    case MD_SPAN_EM:
-      state.mBlockText += u"*";
-      break;
-    case MD_SPAN_STRONG:
-      state.mBlockText += u"**";
-      break;
-    case MD_SPAN_CODE:
-      state.mBlockText += u"`";
-      break;
-    default:
-      break;
-  }
+  state.mBlockText += MarkdownSpanMark(type);
   state.mLinkText = type == MD_SPAN_A ? state.mBlockText : TString();
   return 0;
 }
