@@ -18,20 +18,10 @@ void ForgetSongMidiMappings(const TEffectDeviceChain& chain, TFilterDevice& devi
 
 }  // namespace
 
-TString TEffectDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
-
-std::vector<TPresetFolder> TEffectDeviceChain::PresetFolderNames() const {
-  return GetLibraryPresetFolders(EffectChainsFolderName());
-}
-
-TDirectory TEffectDeviceChain::PresetFolderName() const {
-  return GetUserLibraryFolder(EffectChainsFolderName());
-}
-
-TString TEffectDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
-
-TStringDeque TEffectDeviceChain::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindEffectChain);
+TPresetKind TEffectDeviceChain::PresetKind() const {
+  return {.typeName = TString(u"Effect Chain"), .folder = EffectChainsFolderName(),
+          .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries, .fileFilter = TString(u"*.xkvt"),
+          .fileHandlerKind = TFileHandlerHook::kFileKindEffectChain};
 }
 
 void TEffectDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {

@@ -45,11 +45,7 @@ public:
   void OnAfterLoading(bool succeeded) override;
 
   // ---- the preset side: a whole chain as a preset
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // RemoveAllDevices.
   void ResetToDefaults() override;
   // The chain import: the chain's content is read from the XML file. A failure shows the box
