@@ -29,27 +29,19 @@ void TEffectDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
   // How far the copies' links to each other move: the devices this chain holds after its
   // mixer, less the copies it refuses.
   int shift = DeviceCount() - 1;
-  for (int i = 0; i < source->DeviceCount(); ++i) {
-    TFilterDevice* device = source->GetDevice(i);
-    if (source->IsMixerDevice(device)) {
-      continue;
-    }
-    const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
-    if (!copy) {
+  ForEachCopyOfDevices(*source, [this, source, &shift](TFilterDevice& copy) {
+    if (!AcceptsDevice(&copy)) {
+      --shift;
       return;
     }
-    if (!AcceptsDevice(copy.Get())) {
-      --shift;
-      continue;
-    }
-    copy->OnMovedToOtherChain();
-    copy->OnMovedToOtherInstrument();
+    copy.OnMovedToOtherChain();
+    copy.OnMovedToOtherInstrument();
     if (shift != 0) {
-      copy->OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
+      copy.OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
     }
-    PrepareMovedCopy(*copy);
-    InsertDevice(copy.Get(), DeviceCount(), true);
-  }
+    PrepareMovedCopy(copy);
+    InsertDevice(&copy, DeviceCount(), true);
+  });
 }
 
 void TEffectDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {

@@ -26,6 +26,8 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/PresetDocumentNode.h"
 
+#include <functional>
+
 class TApplicationClipboard;
 class TFilterDeviceContainer;
 struct TColor;
@@ -186,6 +188,12 @@ public:
   TObservableBang& SelectionObservable() { return mSelection; }
   // Codes 2 and 3 of any device's on/off value.
   TObservableBang& ActiveStateObservable() { return mActiveState; }
+
+protected:
+  // Hands `take` an ordinary copy (CloneDevice) of each of the source's devices but its mixer,
+  // in their order; the first device that cannot be copied ends the copying.
+  static void ForEachCopyOfDevices(TFilterDeviceContainer& source,
+                                   const std::function<void(TFilterDevice& copy)>& take);
 
 private:
   void OnDeviceAdded(TObservable* sender, int code);
