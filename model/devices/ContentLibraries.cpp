@@ -428,12 +428,13 @@ std::shared_ptr<const TContentLibraryList> InstalledContentLibraries() {
   return EmptyContentLibraryList();
 }
 
-std::vector<TPresetFolder> ContentLibraryPresetFolders(const TString& kindFolderName) {
+std::vector<TPresetFolder> ContentLibraryPresetFolders(const TString& kindFolderName,
+                                                       const TString& subFolder) {
   std::vector<TPresetFolder> folders;
   const std::shared_ptr<const TContentLibraryList> libraries = InstalledContentLibraries();
   for (const TPtr<TKorvaneContentLibrary>& library : *libraries) {
     TDirectory folder = library->LibraryFolder();
-    folder.Append(kindFolderName);
+    folder.Append(kindFolderName).Append(subFolder);
     if (folder.Exists()) {
       folders.push_back({folder, library->mName.Value()});
     }

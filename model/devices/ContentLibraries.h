@@ -91,6 +91,7 @@ void ReleaseInstalledContentLibraries();
 // The current list (never null).
 std::shared_ptr<const TContentLibraryList> InstalledContentLibraries();
 
-// For each installed library, in list order, that holds a folder of the preset kind's name:
-// that folder, and the library's display name.
-std::vector<TPresetFolder> ContentLibraryPresetFolders(const TString& kindFolderName);
+// For each installed library, in list order, that holds a folder of the preset kind's name
+// (with `subFolder`, which may be empty, below it): that folder, and the library's display name.
+std::vector<TPresetFolder> ContentLibraryPresetFolders(const TString& kindFolderName,
+                                                       const TString& subFolder = TString());

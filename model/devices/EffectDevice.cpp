@@ -1,7 +1,5 @@
 #include "model/devices/EffectDevice.h"
 
-#include "model/devices/PresetLibraries.h"
-
 namespace {
 
 TString EffectPresetsFolderName() { return TString(u"Effect Presets"); }
@@ -37,29 +35,11 @@ TEffectDevice::TEffectDevice(const TString& deviceName, const TString& displayNa
 
 TEffectDevice::~TEffectDevice() = default;
 
-TString TEffectDevice::PresetTypeName() const { return TString(u"DSP Device"); }
-
-std::vector<TPresetFolder> TEffectDevice::PresetFolderNames() const {
-  const TString subFolder = PresetSubFolderName();
-  std::vector<TPresetFolder> folders = GetFactoryLibraryFolders(EffectPresetsFolderName(), subFolder);
-  for (const TPresetFolder& library : GetInstalledLibraryFolders()) {
-    TDirectory libraryFolder = library.folder;
-    libraryFolder.Append(EffectPresetsFolderName());
-    libraryFolder.Append(subFolder);
-    if (libraryFolder.Exists()) {
-      folders.push_back({libraryFolder, library.library});
-    }
-  }
-  return folders;
+TPresetKind TEffectDevice::PresetKind() const {
+  return {.typeName = TString(u"DSP Device"), .folder = EffectPresetsFolderName(),
+          .subFolder = PresetSubFolderName(), .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries,
+          .fileFilter = TString(u"*.xkdp")};
 }
-
-TDirectory TEffectDevice::PresetFolderName() const {
-  return GetUserLibraryFolder(EffectPresetsFolderName(), PresetSubFolderName());
-}
-
-TString TEffectDevice::PresetFileFilter() const { return TString(u"*.xkdp"); }
-
-TStringDeque TEffectDevice::PresetFileExtensions() const { return {TString(u"*.xkdp")}; }
 
 TString TEffectDevice::PresetSubFolderName() const {
   TString name;

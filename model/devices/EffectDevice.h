@@ -17,11 +17,7 @@ public:
   TEffectDevice(const TString& deviceName, const TString& displayName, const TString& shortName);
   ~TEffectDevice() override;
 
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
 
   // The device takes a side-chain input.
   virtual bool HasSideChainInput() const { return false; }

@@ -18,20 +18,10 @@ void ForgetSongMidiMappings(const TEffectDeviceChain& chain, TFilterDevice& devi
 
 }  // namespace
 
-TString TEffectDeviceChain::PresetTypeName() const { return TString(u"Effect Chain"); }
-
-std::vector<TPresetFolder> TEffectDeviceChain::PresetFolderNames() const {
-  return GetLibraryPresetFolders(EffectChainsFolderName());
-}
-
-TDirectory TEffectDeviceChain::PresetFolderName() const {
-  return GetUserLibraryFolder(EffectChainsFolderName());
-}
-
-TString TEffectDeviceChain::PresetFileFilter() const { return TString(u"*.xkvt"); }
-
-TStringDeque TEffectDeviceChain::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindEffectChain);
+TPresetKind TEffectDeviceChain::PresetKind() const {
+  return {.typeName = TString(u"Effect Chain"), .folder = EffectChainsFolderName(),
+          .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries, .fileFilter = TString(u"*.xkvt"),
+          .fileHandlerKind = TFileHandlerHook::kFileKindEffectChain};
 }
 
 void TEffectDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
@@ -39,27 +29,19 @@ void TEffectDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
   // How far the copies' links to each other move: the devices this chain holds after its
   // mixer, less the copies it refuses.
   int shift = DeviceCount() - 1;
-  for (int i = 0; i < source->DeviceCount(); ++i) {
-    TFilterDevice* device = source->GetDevice(i);
-    if (source->IsMixerDevice(device)) {
-      continue;
-    }
-    const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
-    if (!copy) {
+  ForEachCopyOfDevices(*source, [this, source, &shift](TFilterDevice& copy) {
+    if (!AcceptsDevice(&copy)) {
+      --shift;
       return;
     }
-    if (!AcceptsDevice(copy.Get())) {
-      --shift;
-      continue;
-    }
-    copy->OnMovedToOtherChain();
-    copy->OnMovedToOtherInstrument();
+    copy.OnMovedToOtherChain();
+    copy.OnMovedToOtherInstrument();
     if (shift != 0) {
-      copy->OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
+      copy.OnDevicesShifted(TRange<int>(0, source->DeviceCount()), shift);
     }
-    PrepareMovedCopy(*copy);
-    InsertDevice(copy.Get(), DeviceCount(), true);
-  }
+    PrepareMovedCopy(copy);
+    InsertDevice(&copy, DeviceCount(), true);
+  });
 }
 
 void TEffectDeviceChain::ReplaceDevicesWith(TFilterDeviceContainer* source) {

@@ -16,11 +16,7 @@
 
 class TEffectDeviceChain : public TFilterDeviceContainer {
 public:
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
 
   bool HasMixerDevice() const override { return true; }
   bool CanCombineIntoRodudi() const override { return true; }

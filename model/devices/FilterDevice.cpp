@@ -262,17 +262,9 @@ void TFilterDevice::NotifyParameterSetChanged() { SendParameterSetEvent(TObserva
 
 // ---- presets
 
-std::vector<TPresetFolder> TFilterDevice::PresetFolderNames() const {
-  return GetFactoryLibraryFolders(mDeviceName);
+TPresetKind TFilterDevice::PresetKind() const {
+  return {.folder = mDeviceName, .fileFilter = TString(u"*.xml")};
 }
-
-TDirectory TFilterDevice::PresetFolderName() const {
-  return GetUserLibraryFolder(mDeviceName);
-}
-
-TString TFilterDevice::PresetFileFilter() const { return TString(u"*.xml"); }
-
-TStringDeque TFilterDevice::PresetFileExtensions() const { return {TString(u"*.xml")}; }
 
 void TFilterDevice::ResetToDefaults() {
   const TQueueFlushHold hold(kThreadRoleGui);

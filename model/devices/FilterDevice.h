@@ -71,10 +71,7 @@ public:
   void OnBeforeSaving() override;
 
   // ---- presets: one folder named after the device in the factory and the user library
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // Every parameter but the on/off one back to its default (mappings dropped), then the
   // subclass's other settings.
   void ResetToDefaults() override;

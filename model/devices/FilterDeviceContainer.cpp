@@ -51,11 +51,10 @@ void TFilterDeviceContainer::OnAfterLoading(bool succeeded) {
 
 // ---- the preset side
 
-TString TFilterDeviceContainer::PresetTypeName() const { return TString(u"Filter Devices"); }
-std::vector<TPresetFolder> TFilterDeviceContainer::PresetFolderNames() const { return {}; }
-TDirectory TFilterDeviceContainer::PresetFolderName() const { return TDirectory(); }
-TString TFilterDeviceContainer::PresetFileFilter() const { return TString(u"*.xml"); }
-TStringDeque TFilterDeviceContainer::PresetFileExtensions() const { return {TString(u"*.xml")}; }
+TPresetKind TFilterDeviceContainer::PresetKind() const {
+  return {.typeName = TString(u"Filter Devices"), .fileFilter = TString(u"*.xml")};
+}
+
 void TFilterDeviceContainer::ResetToDefaults() { RemoveAllDevices(); }
 
 // ---- queries

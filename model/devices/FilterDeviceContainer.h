@@ -26,6 +26,8 @@
 #include "model/devices/FilterDevice.h"
 #include "model/devices/PresetDocumentNode.h"
 
+#include <functional>
+
 class TApplicationClipboard;
 class TFilterDeviceContainer;
 struct TColor;
@@ -45,11 +47,7 @@ public:
   void OnAfterLoading(bool succeeded) override;
 
   // ---- the preset side: a whole chain as a preset
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // RemoveAllDevices.
   void ResetToDefaults() override;
   // The chain import: the chain's content is read from the XML file. A failure shows the box
@@ -190,6 +188,12 @@ public:
   TObservableBang& SelectionObservable() { return mSelection; }
   // Codes 2 and 3 of any device's on/off value.
   TObservableBang& ActiveStateObservable() { return mActiveState; }
+
+protected:
+  // Hands `take` an ordinary copy (CloneDevice) of each of the source's devices but its mixer,
+  // in their order; the first device that cannot be copied ends the copying.
+  static void ForEachCopyOfDevices(TFilterDeviceContainer& source,
+                                   const std::function<void(TFilterDevice& copy)>& take);
 
 private:
   void OnDeviceAdded(TObservable* sender, int code);

@@ -293,16 +293,21 @@ void TFilterDeviceContainer::CopyDevicesFrom(TFilterDeviceContainer* source) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetManeuverName(ExpandProductPlaceholders(TString(u"Copy Devices")), kTransferManeuverMergeInterval);
   RemoveAllDevices();
-  for (int i = 0; i < source->DeviceCount(); ++i) {
-    TFilterDevice* device = source->GetDevice(i);
-    if (source->IsMixerDevice(device)) {
+  ForEachCopyOfDevices(*source, [this](TFilterDevice& copy) { InsertDevice(&copy, DeviceCount(), true); });
+}
+
+void TFilterDeviceContainer::ForEachCopyOfDevices(TFilterDeviceContainer& source,
+                                                  const std::function<void(TFilterDevice& copy)>& take) {
+  for (int i = 0; i < source.DeviceCount(); ++i) {
+    TFilterDevice* device = source.GetDevice(i);
+    if (source.IsMixerDevice(device)) {
       continue;
     }
     const TPtr<TFilterDevice> copy = CloneDevice(device, kCloneOrdinary);
     if (!copy) {
       return;
     }
-    InsertDevice(copy.Get(), DeviceCount(), true);
+    take(*copy);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
+#include "dsp/converters/VolumeValueConverter.h"
 #include "model/devices/FilterDeviceParameter.h"
 
 // Takes the converter's first reference; null keeps the default converter.
@@ -29,4 +30,12 @@ inline TPtr<TFilterDeviceParameter> MakeDeviceParameter(const TString& name, flo
     parameter->SetValueConverter(held);
   }
   return parameter;
+}
+
+// A wet or dry mix level of a device that mixes its processed and its direct signal: 0 .. 1,
+// ramped, shown in dB.
+inline TPtr<TFilterDeviceParameter> MakeMixLevelParameter(const char16_t* name, float defaultValue) {
+  return MakeDeviceParameter(TString(name), 0.0f, 1.0f, defaultValue, TFilterDeviceParameter::kRamped,
+                             TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
+                             new TVolumeValueConverter(0.0f, 1.0f));
 }

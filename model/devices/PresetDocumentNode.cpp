@@ -18,6 +18,9 @@
 #include "model/devices/PresetLibraries.h"
 #include "model/devices/PresetListChangedBroadcast.h"
 #include "model/devices/PresetNaming.h"
+#include "model/hooks/FileHandlerHook.h"
+
+#include <utility>
 
 namespace {
 
@@ -84,6 +87,44 @@ TPresetDocumentNode::TPresetDocumentNode()
 TPresetDocumentNode::~TPresetDocumentNode() = default;
 
 // ---- the subclass's defaults
+
+TPresetKind TPresetDocumentNode::PresetKind() const { return {}; }
+
+TString TPresetDocumentNode::PresetTypeName() const { return PresetKind().typeName; }
+
+std::vector<TPresetFolder> TPresetDocumentNode::PresetFolderNames() const {
+  const TPresetKind kind = PresetKind();
+  if (kind.folder.IsEmpty()) {
+    return {};
+  }
+  switch (kind.factoryFolders) {
+    case TPresetKind::kFactoryAndInstalledLibraries:
+      return GetLibraryPresetFolders(kind.folder, kind.subFolder);
+    case TPresetKind::kUserAndInstalledLibraries:
+      return GetUserAndInstalledLibraryFolders(kind.folder);
+    case TPresetKind::kFactoryLibrary:
+      break;
+  }
+  return GetFactoryLibraryFolders(kind.folder, kind.subFolder);
+}
+
+TDirectory TPresetDocumentNode::PresetFolderName() const {
+  const TPresetKind kind = PresetKind();
+  return kind.folder.IsEmpty() ? TDirectory() : GetUserLibraryFolder(kind.folder, kind.subFolder);
+}
+
+TString TPresetDocumentNode::PresetFileFilter() const { return PresetKind().fileFilter; }
+
+TStringDeque TPresetDocumentNode::PresetFileExtensions() const {
+  TPresetKind kind = PresetKind();
+  if (kind.fileHandlerKind >= 0) {
+    return FileHandlerExtensions(kind.fileHandlerKind);
+  }
+  if (kind.fileFilter.IsEmpty()) {
+    return {};
+  }
+  return {std::move(kind.fileFilter)};
+}
 
 TDirectory TPresetDocumentNode::PresetImportFolder() const { return TDirectory(); }
 

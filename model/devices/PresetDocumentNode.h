@@ -6,9 +6,10 @@
 // since; lists the factory and user presets through the preset file cache; applies, loads and
 // imports presets as undoable steps; and saves, renames, deletes and imports user preset files
 // with their questions and messages. A subclass supplies what differs per kind: its type name,
-// folders and patterns, how it resets itself, and how it reads and writes one preset file.
+// folders and patterns (one TPresetKind), how it resets itself, and how it reads and writes one
+// preset file.
 //
-//   class TChorusDevice : public TPresetDocumentNode { ... };   // overrides the pure slots
+//   class TChorusDevice : public TPresetDocumentNode { ... };   // PresetKind and the pure slots
 //   chorus->SaveUserPresetAs(TString(u"Bass/Fat"), true);         // <user folder>Bass/Fat.xkdp
 //   chorus->SelectNextPreset();                                    // one undo step "Apply Preset"
 //
@@ -36,6 +37,35 @@
 #include <functional>
 #include <vector>
 
+// What tells one kind of preset node from another: its names, folders and file patterns, which
+// the preset slots of TPresetDocumentNode answer from.
+struct TPresetKind {
+  // Where the factory presets are searched, each in the kind's folder of the library.
+  enum EFactoryFolders {
+    // The factory library alone ("Bundled Content").
+    kFactoryLibrary,
+    // The factory library, then every installed library that has the folder.
+    kFactoryAndInstalledLibraries,
+    // The user library, then every installed library that has the folder.
+    kUserAndInstalledLibraries,
+  };
+
+  // The preset kind in dialog titles ("DSP Device").
+  TString typeName;
+  // The kind's folder in every library, with `subFolder` (which may be empty) below it. Without
+  // one the kind has neither factory nor user folders: its presets are single files imported
+  // and exported anywhere.
+  TString folder;
+  TString subFolder;
+  EFactoryFolders factoryFolders = kFactoryLibrary;
+  // The pattern of new preset files ("*.xkdp"), and the one searched when no file handler kind
+  // is given (none when empty).
+  TString fileFilter;
+  // The TFileHandlerHook kind whose patterns are searched (its files are read and written by
+  // the file handlers); -1 for the file filter alone.
+  int fileHandlerKind = -1;
+};
+
 class TPresetDocumentNode : public TDocumentNode {
 public:
   // Selects "Init" in "Bundled Content", not modified; registers the three selection members
@@ -44,16 +74,19 @@ public:
   ~TPresetDocumentNode() override;
 
   // ---- what a subclass supplies
+  // The kind's names, folders and patterns; here a kind without any (all empty).
+  virtual TPresetKind PresetKind() const;
+  // The slots read from PresetKind(); a kind whose answers depend on more than that changes them.
   // The preset kind in dialog titles ("DSP Device").
-  virtual TString PresetTypeName() const = 0;
-  // The factory folders, never empty; the first one is the cache key of the factory list.
-  virtual std::vector<TPresetFolder> PresetFolderNames() const = 0;
+  virtual TString PresetTypeName() const;
+  // The factory folders; the first one is the cache key of the factory list.
+  virtual std::vector<TPresetFolder> PresetFolderNames() const;
   // The user preset folder.
-  virtual TDirectory PresetFolderName() const = 0;
+  virtual TDirectory PresetFolderName() const;
   // The pattern of new preset files ("*.xkdp").
-  virtual TString PresetFileFilter() const = 0;
+  virtual TString PresetFileFilter() const;
   // The patterns searched when listing presets.
-  virtual TStringDeque PresetFileExtensions() const = 0;
+  virtual TStringDeque PresetFileExtensions() const;
   virtual void ResetToDefaults() = 0;
   // Read or write one preset file; false on failure, which the subclass has reported.
   virtual bool LoadPreset(const TString& path) = 0;

@@ -49,9 +49,9 @@ void InvalidateUserLibraryPresetLists() {
   }
 }
 
-std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder) {
-  std::vector<TPresetFolder> folders = GetFactoryLibraryFolders(subFolder);
-  for (TPresetFolder& library : ContentLibraryPresetFolders(subFolder)) {
+std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& folder, const TString& subFolder) {
+  std::vector<TPresetFolder> folders = GetFactoryLibraryFolders(folder, subFolder);
+  for (TPresetFolder& library : ContentLibraryPresetFolders(folder, subFolder)) {
     folders.push_back(std::move(library));
   }
   return folders;

@@ -34,9 +34,10 @@ TDirectory GetUserLibraryFolder(const TString& folder, const TString& subFolder 
 // The same folder below the factory library, as the one-entry list of a kind whose presets come
 // only with the product (library "Bundled Content").
 std::vector<TPresetFolder> GetFactoryLibraryFolders(const TString& folder, const TString& subFolder = TString());
-// The sub-folder of the factory library, then that of every installed library that has it:
-// where the presets of one kind are searched.
-std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& subFolder);
+// The kind's folder (with `subFolder`, which may be empty, below it) of the factory library,
+// then that of every installed library that has it: where the presets of one kind are searched.
+std::vector<TPresetFolder> GetLibraryPresetFolders(const TString& folder,
+                                                   const TString& subFolder = TString());
 // The folder of that name in the user library (library "User Library"), then the folders of
 // that name in the installed libraries where they exist, in the installed list's order.
 std::vector<TPresetFolder> GetUserAndInstalledLibraryFolders(const TString& folderName);

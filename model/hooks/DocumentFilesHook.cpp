@@ -5,7 +5,14 @@
 
 namespace {
 using TDocumentFilesSlot = THookSlot<TDocumentFilesHook, kGlobalStorageSlotDocumentFilesHook>;
+
+// One of the hook's file writers, false while no hook is registered.
+bool WriteFileThroughHook(bool (TDocumentFilesHook::*write)(const TDirectory&, const TString&),
+                          const TDirectory& folder, const TString& fileName) {
+  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
+  return files && (files->*write)(folder, fileName);
 }
+}  // namespace
 
 TDocumentFilesHook* TDocumentFilesHook::Instance() { return TDocumentFilesSlot::Get(); }
 
@@ -14,28 +21,23 @@ void TDocumentFilesHook::Register(TDocumentFilesHook* files) { TDocumentFilesSlo
 void TDocumentFilesHook::Unregister(TDocumentFilesHook* files) { TDocumentFilesSlot::Empty(files); }
 
 bool WriteInstrumentFileThroughHook(const TDirectory& folder, const TString& fileName) {
-  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
-  return files && files->WriteInstrumentFile(folder, fileName);
+  return WriteFileThroughHook(&TDocumentFilesHook::WriteInstrumentFile, folder, fileName);
 }
 
 bool WriteSelectedSampleFileThroughHook(const TDirectory& folder, const TString& fileName) {
-  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
-  return files && files->WriteSelectedSampleFile(folder, fileName);
+  return WriteFileThroughHook(&TDocumentFilesHook::WriteSelectedSampleFile, folder, fileName);
 }
 
 bool WriteModulationSetFileThroughHook(const TDirectory& folder, const TString& fileName) {
-  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
-  return files && files->WriteModulationSetFile(folder, fileName);
+  return WriteFileThroughHook(&TDocumentFilesHook::WriteModulationSetFile, folder, fileName);
 }
 
 bool WriteMultiSampleFileThroughHook(const TDirectory& folder, const TString& fileName) {
-  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
-  return files && files->WriteMultiSampleFile(folder, fileName);
+  return WriteFileThroughHook(&TDocumentFilesHook::WriteMultiSampleFile, folder, fileName);
 }
 
 bool WritePhraseFileThroughHook(const TDirectory& folder, const TString& fileName) {
-  TDocumentFilesHook* files = TDocumentFilesHook::Instance();
-  return files && files->WritePhraseFile(folder, fileName);
+  return WriteFileThroughHook(&TDocumentFilesHook::WritePhraseFile, folder, fileName);
 }
 
 bool SaveDeviceChainFileThroughHook(TFilterDeviceContainer& chain, const TString& path) {

@@ -33,6 +33,75 @@ TString ChainCopyName(const TString& name) {
   return TString(u"#") + name;
 }
 
+// The copy that "Duplicate" inserts: named "#<name>" (an empty name, or one that starts with '#',
+// stays), without MIDI mappings; null when the chain cannot be cloned.
+template <class TChain>
+TPtr<TChain> DuplicateOf(TChain& original) {
+  const TPtr<TDocumentNode> clone = original.Clone();
+  TPtr<TChain> copy(dynamic_cast<TChain*>(clone.Get()));
+  if (copy) {
+    copy->mName = ChainCopyName(original.mName.Value());
+    copy->RemoveParameterMidiMappings();
+  }
+  return copy;
+}
+
+// One of the generator's chain lists as the samples (by an index member) and the instrument's
+// macro mappings (by their target chain type) refer to it: both follow the list's edits.
+struct TChainReferences {
+  const TInstrumentSampleGenerator& generator;
+  TObservableBaseType<int> TSample::*sampleIndex;
+  int mappingType;
+
+  // The samples that used the chain at the index use none, and the mappings into it go.
+  void Forget(int index) const {
+    TDocumentList<TSample>& samples = generator.Samples();
+    for (int i = 0; i < samples.Count(); ++i) {
+      TObservableBaseType<int>& used = samples.At(i)->*sampleIndex;
+      if (used.Value() == index) {
+        used = -1;
+      }
+    }
+    if (TKorvaneInstrument* instrument = generator.GetInstrument()) {
+      instrument->GlobalProperties().RemoveChainMappings(mappingType, index);
+    }
+  }
+  void Swap(int first, int second) const {
+    TDocumentList<TSample>& samples = generator.Samples();
+    for (int i = 0; i < samples.Count(); ++i) {
+      TObservableBaseType<int>& used = samples.At(i)->*sampleIndex;
+      if (used.Value() == first) {
+        used = second;
+      } else if (used.Value() == second) {
+        used = first;
+      }
+    }
+    if (TKorvaneInstrument* instrument = generator.GetInstrument()) {
+      instrument->GlobalProperties().SwapChainMappings(mappingType, first, second);
+    }
+  }
+  void Shift(const TRange<int>& range, int delta) const {
+    TDocumentList<TSample>& samples = generator.Samples();
+    for (int i = 0; i < samples.Count(); ++i) {
+      TObservableBaseType<int>& used = samples.At(i)->*sampleIndex;
+      if (used.Value() >= range.Min() && used.Value() <= range.Max()) {
+        used = used.Value() + delta;
+      }
+    }
+    if (TKorvaneInstrument* instrument = generator.GetInstrument()) {
+      instrument->GlobalProperties().ShiftChainMappings(mappingType, range, delta);
+    }
+  }
+};
+
+TChainReferences ModulationSetReferences(const TInstrumentSampleGenerator& generator) {
+  return {generator, &TSample::mModulationSetIndex, kSetMappingType};
+}
+
+TChainReferences DeviceChainReferences(const TInstrumentSampleGenerator& generator) {
+  return {generator, &TSample::mDeviceChainIndex, kChainMappingType};
+}
+
 template <class TList>
 void RenumberChainNames(TList& list, const char16_t* prefix) {
   const TString prefixText(prefix);
@@ -74,28 +143,15 @@ void TInstrumentSampleGenerator::InsertModulationSetNode(TSampleModulationSet* s
 
 void TInstrumentSampleGenerator::DuplicateModulationSet(int source, int target) {
   NameChainEdit(*this, u"Duplicate Modulation Set");
-  TSampleModulationSet* original = mpModulationSets->At(source);
-  const TPtr<TDocumentNode> clone = original->Clone();
-  auto* set = dynamic_cast<TSampleModulationSet*>(clone.Get());
-  if (!set) {
-    return;
+  if (const TPtr<TSampleModulationSet> set = DuplicateOf(*mpModulationSets->At(source))) {
+    InsertModulationSetNode(set.Get(), target);
   }
-  set->mName = ChainCopyName(original->mName.Value());
-  set->RemoveParameterMidiMappings();
-  InsertModulationSetNode(set, target);
 }
 
 void TInstrumentSampleGenerator::DeleteModulationSet(int index) {
   NameChainEdit(*this, u"Delete Modulation Set");
   const TQueueFlushHold hold(kThreadRoleGui);
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    if (mpSamples->At(i)->mModulationSetIndex.Value() == index) {
-      mpSamples->At(i)->mModulationSetIndex = -1;
-    }
-  }
-  if (TKorvaneInstrument* instrument = GetInstrument()) {
-    instrument->GlobalProperties().RemoveChainMappings(kSetMappingType, index);
-  }
+  ModulationSetReferences(*this).Forget(index);
   mpModulationSets->RemoveAt(index);
   const int newCount = mpModulationSets->Count();
   if (index != newCount) {
@@ -108,30 +164,12 @@ void TInstrumentSampleGenerator::SwapModulationSets(int first, int second) {
   NameChainEdit(*this, u"Swap Modulation Sets");
   const TQueueFlushHold hold(kThreadRoleGui);
   mpModulationSets->SwapElements(first, second);
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    TObservableBaseType<int>& setIndex = mpSamples->At(i)->mModulationSetIndex;
-    if (setIndex.Value() == first) {
-      setIndex = second;
-    } else if (setIndex.Value() == second) {
-      setIndex = first;
-    }
-  }
-  if (TKorvaneInstrument* instrument = GetInstrument()) {
-    instrument->GlobalProperties().SwapChainMappings(kSetMappingType, first, second);
-  }
+  ModulationSetReferences(*this).Swap(first, second);
   RenumberModulationSetNames();
 }
 
 void TInstrumentSampleGenerator::ShiftModulationSetReferences(const TRange<int>& range, int delta) {
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    TObservableBaseType<int>& setIndex = mpSamples->At(i)->mModulationSetIndex;
-    if (setIndex.Value() >= range.Min() && setIndex.Value() <= range.Max()) {
-      setIndex = setIndex.Value() + delta;
-    }
-  }
-  if (TKorvaneInstrument* instrument = GetInstrument()) {
-    instrument->GlobalProperties().ShiftChainMappings(kSetMappingType, range, delta);
-  }
+  ModulationSetReferences(*this).Shift(range, delta);
 }
 
 void TInstrumentSampleGenerator::RenumberModulationSetNames() { RenumberChainNames(*mpModulationSets, u"Set "); }
@@ -166,28 +204,15 @@ void TInstrumentSampleGenerator::InsertDeviceChainNode(TSampleFilterDeviceChain*
 
 void TInstrumentSampleGenerator::DuplicateDeviceChain(int source, int target) {
   NameChainEdit(*this, u"Duplicate sample DSP chain");
-  TSampleFilterDeviceChain* original = mpDeviceChains->At(source);
-  const TPtr<TDocumentNode> clone = original->Clone();
-  auto* chain = dynamic_cast<TSampleFilterDeviceChain*>(clone.Get());
-  if (!chain) {
-    return;
+  if (const TPtr<TSampleFilterDeviceChain> chain = DuplicateOf(*mpDeviceChains->At(source))) {
+    InsertDeviceChainNode(chain.Get(), target);
   }
-  chain->mName = ChainCopyName(original->mName.Value());
-  chain->RemoveParameterMidiMappings();
-  InsertDeviceChainNode(chain, target);
 }
 
 void TInstrumentSampleGenerator::DeleteDeviceChain(int index) {
   NameChainEdit(*this, u"Delete sample DSP chain");
   const TQueueFlushHold hold(kThreadRoleGui);
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    if (mpSamples->At(i)->mDeviceChainIndex.Value() == index) {
-      mpSamples->At(i)->mDeviceChainIndex = -1;
-    }
-  }
-  if (TKorvaneInstrument* instrument = GetInstrument()) {
-    instrument->GlobalProperties().RemoveChainMappings(kChainMappingType, index);
-  }
+  DeviceChainReferences(*this).Forget(index);
   // The chain that goes hears it too: its devices may name themselves.
   ForEveryChainDevice([index](TFilterDevice& device) { device.OnTrackRemoved(index); });
   mpDeviceChains->RemoveAt(index);
@@ -204,31 +229,13 @@ void TInstrumentSampleGenerator::SwapDeviceChains(int first, int second) {
   NameChainEdit(*this, u"Swap sample DSP chains");
   const TQueueFlushHold hold(kThreadRoleGui);
   mpDeviceChains->SwapElements(first, second);
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    TObservableBaseType<int>& chainIndex = mpSamples->At(i)->mDeviceChainIndex;
-    if (chainIndex.Value() == first) {
-      chainIndex = second;
-    } else if (chainIndex.Value() == second) {
-      chainIndex = first;
-    }
-  }
-  if (TKorvaneInstrument* instrument = GetInstrument()) {
-    instrument->GlobalProperties().SwapChainMappings(kChainMappingType, first, second);
-  }
+  DeviceChainReferences(*this).Swap(first, second);
   ForEveryChainDevice([first, second](TFilterDevice& device) { device.OnTracksSwapped(first, second); });
   RenumberDeviceChainNames();
 }
 
 void TInstrumentSampleGenerator::ShiftDeviceChainReferences(const TRange<int>& range, int delta) {
-  for (int i = 0; i < mpSamples->Count(); ++i) {
-    TObservableBaseType<int>& chainIndex = mpSamples->At(i)->mDeviceChainIndex;
-    if (chainIndex.Value() >= range.Min() && chainIndex.Value() <= range.Max()) {
-      chainIndex = chainIndex.Value() + delta;
-    }
-  }
-  if (TKorvaneInstrument* instrument = GetInstrument()) {
-    instrument->GlobalProperties().ShiftChainMappings(kChainMappingType, range, delta);
-  }
+  DeviceChainReferences(*this).Shift(range, delta);
 }
 
 void TInstrumentSampleGenerator::RenumberDeviceChainNames() { RenumberChainNames(*mpDeviceChains, u"FX Chain "); }

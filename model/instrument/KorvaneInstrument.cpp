@@ -190,20 +190,9 @@ void TKorvaneInstrument::OnDisplayNameSourceChanged(TObservable* sender, int cod
 
 // ---- preset slots ----------------------------------------------------------------------------
 
-TString TKorvaneInstrument::PresetTypeName() const { return TString(u"Instrument"); }
-
-std::vector<TPresetFolder> TKorvaneInstrument::PresetFolderNames() const {
-  return GetFactoryLibraryFolders(InstrumentPresetsFolderName());
-}
-
-TDirectory TKorvaneInstrument::PresetFolderName() const {
-  return GetUserLibraryFolder(InstrumentPresetsFolderName());
-}
-
-TString TKorvaneInstrument::PresetFileFilter() const { return TString(u"*.xkvi"); }
-
-TStringDeque TKorvaneInstrument::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindInstrument);
+TPresetKind TKorvaneInstrument::PresetKind() const {
+  return {.typeName = TString(u"Instrument"), .folder = InstrumentPresetsFolderName(),
+          .fileFilter = TString(u"*.xkvi"), .fileHandlerKind = TFileHandlerHook::kFileKindInstrument};
 }
 
 void TKorvaneInstrument::ResetToDefaults() {

@@ -57,11 +57,7 @@ public:
   ~TKorvaneInstrument() override;
 
   // ---- preset slots
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // Clear: undo step "Clear Instrument"; the members and children become those of a new
   // instrument and every preset node's modified flag is cleared.
   void ResetToDefaults() override;

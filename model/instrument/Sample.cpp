@@ -35,21 +35,12 @@ TString SamplePresetsFolderName() { return TString(u"Samples"); }
 
 // ---- preset slots ----------------------------------------------------------------------------
 
-TString TSample::PresetTypeName() const { return TString(u"Sample"); }
-
-std::vector<TPresetFolder> TSample::PresetFolderNames() const {
-  return GetFactoryLibraryFolders(SamplePresetsFolderName());
-}
-
-TDirectory TSample::PresetFolderName() const {
-  return GetUserLibraryFolder(SamplePresetsFolderName());
-}
-
 // Which of the two formats the sample files take comes with them; until then samples are
 // offered as WAV.
-TString TSample::PresetFileFilter() const { return TString(u"*.wav"); }
-
-TStringDeque TSample::PresetFileExtensions() const { return FileHandlerExtensions(TFileHandlerHook::kFileKindSample); }
+TPresetKind TSample::PresetKind() const {
+  return {.typeName = TString(u"Sample"), .folder = SamplePresetsFolderName(),
+          .fileFilter = TString(u"*.wav"), .fileHandlerKind = TFileHandlerHook::kFileKindSample};
+}
 
 void TSample::ResetToDefaults() {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Clear Sample")), 0.0f);

@@ -78,11 +78,7 @@ public:
   ~TSample() override;
 
   // ---- preset slots: the presets of a sample are sample files
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // "Clear Sample": every saved member back at its default.
   void ResetToDefaults() override;
   // Only inside a song: through the file handler / the sample file writer, with this sample

@@ -145,20 +145,9 @@ void TSampleModulationSet::OnAfterLoading(bool succeeded) {
 
 // ---- presets
 
-TString TSampleModulationSet::PresetTypeName() const { return TString(u"Modulation Set"); }
-
-std::vector<TPresetFolder> TSampleModulationSet::PresetFolderNames() const {
-  return GetFactoryLibraryFolders(ModulationSetsFolderName());
-}
-
-TDirectory TSampleModulationSet::PresetFolderName() const {
-  return GetUserLibraryFolder(ModulationSetsFolderName());
-}
-
-TString TSampleModulationSet::PresetFileFilter() const { return TString(u"*.xkvo"); }
-
-TStringDeque TSampleModulationSet::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindModulationSet);
+TPresetKind TSampleModulationSet::PresetKind() const {
+  return {.typeName = TString(u"Modulation Set"), .folder = ModulationSetsFolderName(),
+          .fileFilter = TString(u"*.xkvo"), .fileHandlerKind = TFileHandlerHook::kFileKindModulationSet};
 }
 
 void TSampleModulationSet::ResetToDefaults() {

@@ -125,20 +125,10 @@ void TSampleSplitMap::GetNoteOnKeyTable(int (&table)[kKeyCount]) const {
 
 // ---- presets
 
-TString TSampleSplitMap::PresetTypeName() const { return TString(u"Multi-Sample"); }
-
-std::vector<TPresetFolder> TSampleSplitMap::PresetFolderNames() const {
-  return GetLibraryPresetFolders(MultiSamplesFolderName());
-}
-
-TDirectory TSampleSplitMap::PresetFolderName() const {
-  return GetUserLibraryFolder(MultiSamplesFolderName());
-}
-
-TString TSampleSplitMap::PresetFileFilter() const { return TString(u"*.sfz"); }
-
-TStringDeque TSampleSplitMap::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindMultiSample);
+TPresetKind TSampleSplitMap::PresetKind() const {
+  return {.typeName = TString(u"Multi-Sample"), .folder = MultiSamplesFolderName(),
+          .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries, .fileFilter = TString(u"*.sfz"),
+          .fileHandlerKind = TFileHandlerHook::kFileKindMultiSample};
 }
 
 bool TSampleSplitMap::ImportPresetFiles(const TString& path) {

@@ -42,11 +42,7 @@ public:
   void OnBeforeLoading() override;
 
   // ---- presets: multi-sample files
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // Removes every sample of the generator.
   void ResetToDefaults() override;
   // Both only inside a song, with the owning instrument selected for their duration.

@@ -73,19 +73,10 @@ void TSampleModulationDevice::OnAfterLoading(bool succeeded) {
 
 // ---- presets
 
-TString TSampleModulationDevice::PresetTypeName() const { return TString(u"Modulation Device"); }
-
-std::vector<TPresetFolder> TSampleModulationDevice::PresetFolderNames() const {
-  return GetFactoryLibraryFolders(ModulationPresetsFolderName(), PresetSubFolderName());
+TPresetKind TSampleModulationDevice::PresetKind() const {
+  return {.typeName = TString(u"Modulation Device"), .folder = ModulationPresetsFolderName(),
+          .subFolder = PresetSubFolderName(), .fileFilter = TString(u"*.xkdp")};
 }
-
-TDirectory TSampleModulationDevice::PresetFolderName() const {
-  return GetUserLibraryFolder(ModulationPresetsFolderName(), PresetSubFolderName());
-}
-
-TString TSampleModulationDevice::PresetFileFilter() const { return TString(u"*.xkdp"); }
-
-TStringDeque TSampleModulationDevice::PresetFileExtensions() const { return {TString(u"*.xkdp")}; }
 
 TString TSampleModulationDevice::PresetSubFolderName() const {
   const TString& name = DeviceName();

@@ -41,11 +41,7 @@ public:
   void OnAfterLoading(bool succeeded) override;
 
   // ---- presets: "Modulation Presets/<PresetSubFolderName>" in the factory and user libraries
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // Operator "*", unipolar, tempo sync off where offered, then the target's defaults. Kinds
   // call this first and then reset their own settings.
   void ResetPropertiesToDefaults() override;

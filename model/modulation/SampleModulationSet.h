@@ -61,11 +61,7 @@ public:
   void OnAfterLoading(bool succeeded) override;
 
   // ---- presets: modulation-set files, loaded and written by the file handler
-  TString PresetTypeName() const override;
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override;
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // "Initialize modulation devices": the Mixer alone with its defaults, no filter, bank 3.
   void ResetToDefaults() override;
   // Both false outside a song.

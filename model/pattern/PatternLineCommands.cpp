@@ -3,6 +3,7 @@
 #include "model/pattern/PatternLineMnemonics.h"
 #include "model/pattern/PatternLineNoteColumn.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -10,6 +11,38 @@ namespace {
 bool IsOneOf(char character, const char* set) {
   return character != 0 && std::strchr(set, character) != nullptr;
 }
+
+// The command letters of one class.
+struct TCommandLetters {
+  const char* letters;
+  ECommandClass commandClass;
+};
+
+// The class whose letters hold the letter; unknown for a letter none holds.
+template <std::size_t Count>
+ECommandClass ClassOfCommandLetter(char letter, const TCommandLetters (&classes)[Count]) {
+  for (const TCommandLetters& entry : classes) {
+    if (IsOneOf(letter, entry.letters)) {
+      return entry.commandClass;
+    }
+  }
+  return ECommandClass::kUnknown;
+}
+
+// The second letter of the "0x" effects.
+constexpr TCommandLetters kZeroEffectLetters[] = {{"CILMOT", ECommandClass::kVolume},
+                                                  {"NPW", ECommandClass::kPanning},
+                                                  {"ADGUV", ECommandClass::kPitch},
+                                                  {"BEQRSY", ECommandClass::kSampleAndTrigger},
+                                                  {"JXZ", ECommandClass::kRoutingStopAndPhrase}};
+// The first letter of the volume and of the panning column's commands.
+constexpr TCommandLetters kVolumeColumnLetters[] = {{"BQRY", ECommandClass::kSampleAndTrigger},
+                                                    {"CIO", ECommandClass::kVolume},
+                                                    {"DGU", ECommandClass::kPitch}};
+constexpr TCommandLetters kPanningColumnLetters[] = {{"JK", ECommandClass::kPanning},
+                                                     {"CIO", ECommandClass::kVolume},
+                                                     {"DGU", ECommandClass::kPitch},
+                                                     {"BQRY", ECommandClass::kSampleAndTrigger}};
 
 // '0'..'8' as the first digit of a value, and the empty pair, are the plain values of the
 // volume and panning columns.
@@ -71,22 +104,7 @@ ECommandClass EffectCommandClass(TCharacterPair number) {
   const char first = FirstCharacter(number);
   const char second = SecondCharacter(number);
   if (first == '0') {
-    if (IsOneOf(second, "CILMOT")) {
-      return ECommandClass::kVolume;
-    }
-    if (IsOneOf(second, "NPW")) {
-      return ECommandClass::kPanning;
-    }
-    if (IsOneOf(second, "ADGUV")) {
-      return ECommandClass::kPitch;
-    }
-    if (IsOneOf(second, "BEQRSY")) {
-      return ECommandClass::kSampleAndTrigger;
-    }
-    if (IsOneOf(second, "JXZ")) {
-      return ECommandClass::kRoutingStopAndPhrase;
-    }
-    return ECommandClass::kUnknown;
+    return ClassOfCommandLetter(second, kZeroEffectLetters);
   }
   if (first == 'Z') {
     return IsOneOf(second, "BDGKLT") ? ECommandClass::kGlobal : ECommandClass::kUnknown;
@@ -98,35 +116,12 @@ ECommandClass VolumeColumnCommandClass(TCharacterPair volume) {
   if (IsVolPanValue(volume)) {
     return ECommandClass::kVolume;
   }
-  const char first = FirstCharacter(volume);
-  if (IsOneOf(first, "BQRY")) {
-    return ECommandClass::kSampleAndTrigger;
-  }
-  if (IsOneOf(first, "CIO")) {
-    return ECommandClass::kVolume;
-  }
-  if (IsOneOf(first, "DGU")) {
-    return ECommandClass::kPitch;
-  }
-  return ECommandClass::kUnknown;
+  return ClassOfCommandLetter(FirstCharacter(volume), kVolumeColumnLetters);
 }
 
 ECommandClass PanningColumnCommandClass(TCharacterPair panning) {
   if (IsVolPanValue(panning)) {
     return ECommandClass::kPanning;
   }
-  const char first = FirstCharacter(panning);
-  if (IsOneOf(first, "JK")) {
-    return ECommandClass::kPanning;
-  }
-  if (IsOneOf(first, "CIO")) {
-    return ECommandClass::kVolume;
-  }
-  if (IsOneOf(first, "DGU")) {
-    return ECommandClass::kPitch;
-  }
-  if (IsOneOf(first, "BQRY")) {
-    return ECommandClass::kSampleAndTrigger;
-  }
-  return ECommandClass::kUnknown;
+  return ClassOfCommandLetter(FirstCharacter(panning), kPanningColumnLetters);
 }

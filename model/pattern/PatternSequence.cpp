@@ -170,6 +170,13 @@ void TPatternSequence::UpdateCurrentPatternIndex() {
   }
 }
 
+void TPatternSequence::FollowChangedEntries() {
+  CompareUsedPatterns();
+  UpdateCurrentPatternIndex();
+  RefreshCurrentPattern();
+  RefreshCurrentPatternTrack();
+}
+
 // ---- entries
 
 void TPatternSequence::AttachEntry(TPatternSequenceEntry& entry) {
@@ -215,10 +222,7 @@ void TPatternSequence::OnEntryAdded(TObservable* sender, int code) {
                       code);
   }
   mUsedPatterns = ComputeUsedPatternIndices();
-  CompareUsedPatterns();
-  UpdateCurrentPatternIndex();
-  RefreshCurrentPattern();
-  RefreshCurrentPatternTrack();
+  FollowChangedEntries();
   mSequenceChanged.Notify(code);
 }
 
@@ -239,10 +243,7 @@ void TPatternSequence::OnEntryRemoved(TObservable* sender, int code) {
     return;
   }
   mUsedPatterns = ComputeUsedPatternIndices();
-  CompareUsedPatterns();
-  UpdateCurrentPatternIndex();
-  RefreshCurrentPattern();
-  RefreshCurrentPatternTrack();
+  FollowChangedEntries();
   mSequenceChanged.Notify(code);
 }
 
@@ -276,10 +277,7 @@ void TPatternSequence::OnEntryPatternChanged(TObservable* sender, int code) {
                       code);
   }
   if (code == TObservable::kDidChange) {
-    CompareUsedPatterns();
-    UpdateCurrentPatternIndex();
-    RefreshCurrentPattern();
-    RefreshCurrentPatternTrack();
+    FollowChangedEntries();
   }
 }
 

@@ -99,6 +99,9 @@ private:
   void RefreshCurrentPatternTrack();
   void CompareUsedPatterns();
   void UpdateCurrentPatternIndex();
+  // After a change of the entries, with mUsedPatterns computed anew: the used-pattern event when
+  // they differ from before, then the current pattern index, pattern and pattern track.
+  void FollowChangedEntries();
   // The pool's edit line kept inside the pattern's lines.
   void ClampPoolLineTo(int patternIndex);
   template <class TEvent>

@@ -44,11 +44,7 @@ public:
   void OnAfterLoading(bool succeeded) override;
 
   // ---- presets: a slot has none
-  TString PresetTypeName() const override { return TString(u"PatternTrack"); }
-  std::vector<TPresetFolder> PresetFolderNames() const override { return {}; }
-  TDirectory PresetFolderName() const override { return TDirectory(); }
-  TString PresetFileFilter() const override { return TString(); }
-  TStringDeque PresetFileExtensions() const override { return {}; }
+  TPresetKind PresetKind() const override { return {.typeName = TString(u"PatternTrack")}; }
   void ResetToDefaults() override {}
   bool LoadPreset(const TString& path) override { return false; }
   bool SavePreset(const TString& path) override { return false; }

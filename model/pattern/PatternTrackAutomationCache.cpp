@@ -38,6 +38,43 @@ const TPatternTrackAutomationCache::TEntry* FirstBase36EntryFrom(const TPatternT
   return found != end ? found : nullptr;
 }
 
+// Room for `wanted` entries in an array of `count` entries in memory of the cache's
+// implementation: a full array grows to twice its capacity, at least kFirstTableCapacity, and
+// at least to `wanted`. False when no memory could be had; the array is left as it was then.
+bool ReserveEntries(TPatternTrackAutomationCache& cache, TPatternTrackAutomationCache::TEntry*& entries, int count,
+                    int& capacity, int wanted) {
+  using TEntry = TPatternTrackAutomationCache::TEntry;
+  if (wanted <= capacity) {
+    return true;
+  }
+  const int grownCapacity = std::max({wanted, kFirstTableCapacity, capacity * 2});
+  auto* grown = static_cast<TEntry*>(cache.AllocateTableMemory(sizeof(TEntry) * grownCapacity));
+  if (!grown) {
+    return false;
+  }
+  if (entries) {
+    std::memcpy(static_cast<void*>(grown), entries, sizeof(TEntry) * count);
+    cache.FreeTableMemory(entries);
+  }
+  entries = grown;
+  capacity = grownCapacity;
+  return true;
+}
+
+// The entry of a new number at its sorted place in an array of `count` entries that has room
+// for one more: the entries after it move up.
+TPatternTrackAutomationCache::TEntry* InsertSortedEntry(TPatternTrackAutomationCache::TEntry* entries, int& count,
+                                                       TCharacterPair number) {
+  using TEntry = TPatternTrackAutomationCache::TEntry;
+  TEntry* place = std::lower_bound(entries, entries + count, number,
+                                   [](const TEntry& entry, TCharacterPair key) { return entry.mNumber < key; });
+  std::memmove(static_cast<void*>(place + 1), place, sizeof(TEntry) * (entries + count - place));
+  *place = TEntry();
+  place->mNumber = number;
+  ++count;
+  return place;
+}
+
 // A sorted array of entries in memory of the cache's implementation, for the events a rebuild
 // collects.
 class TCollectedEffectEvents : public TPatternTrackAutomationCache::TEffectEventVisitor {
@@ -88,26 +125,10 @@ private:
   TEntry* FindMutable(TCharacterPair number) { return const_cast<TEntry*>(std::as_const(*this).Find(number)); }
 
   TEntry* Insert(TCharacterPair number) {
-    if (mCount == mCapacity) {
-      const int capacity = std::max(kFirstTableCapacity, mCapacity * 2);
-      auto* grown = static_cast<TEntry*>(mCache.AllocateTableMemory(sizeof(TEntry) * capacity));
-      if (!grown) {
-        return nullptr;
-      }
-      if (mEntries) {
-        std::memcpy(static_cast<void*>(grown), mEntries, sizeof(TEntry) * mCount);
-        mCache.FreeTableMemory(mEntries);
-      }
-      mEntries = grown;
-      mCapacity = capacity;
+    if (!ReserveEntries(mCache, mEntries, mCount, mCapacity, mCount + 1)) {
+      return nullptr;
     }
-    TEntry* place = std::lower_bound(mEntries, mEntries + mCount, number,
-                                     [](const TEntry& entry, TCharacterPair key) { return entry.mNumber < key; });
-    std::memmove(static_cast<void*>(place + 1), place, sizeof(TEntry) * (mEntries + mCount - place));
-    *place = TEntry();
-    place->mNumber = number;
-    ++mCount;
-    return place;
+    return InsertSortedEntry(mEntries, mCount, number);
   }
 
   TPatternTrackAutomationCache& mCache;
@@ -154,34 +175,14 @@ const TPatternTrackAutomationCache::TEntry* TPatternTrackAutomationCache::FindEn
 }
 
 bool TPatternTrackAutomationCache::Reserve(int capacity) {
-  if (capacity <= mCapacity) {
-    return true;
-  }
-  const int grownCapacity = std::max({capacity, kFirstTableCapacity, mCapacity * 2});
-  auto* grown = static_cast<TEntry*>(AllocateTableMemory(sizeof(TEntry) * grownCapacity));
-  if (!grown) {
-    return false;
-  }
-  if (mEntries) {
-    std::memcpy(static_cast<void*>(grown), mEntries, sizeof(TEntry) * mCount);
-    FreeTableMemory(mEntries);
-  }
-  mEntries = grown;
-  mCapacity = grownCapacity;
-  return true;
+  return ReserveEntries(*this, mEntries, mCount, mCapacity, capacity);
 }
 
 TPatternTrackAutomationCache::TEntry* TPatternTrackAutomationCache::InsertEntry(TCharacterPair number) {
   if (!Reserve(mCount + 1)) {
     return nullptr;
   }
-  TEntry* place = std::lower_bound(mEntries, mEntries + mCount, number,
-                                   [](const TEntry& entry, TCharacterPair key) { return entry.mNumber < key; });
-  std::memmove(static_cast<void*>(place + 1), place, sizeof(TEntry) * (mEntries + mCount - place));
-  *place = TEntry();
-  place->mNumber = number;
-  ++mCount;
-  return place;
+  return InsertSortedEntry(mEntries, mCount, number);
 }
 
 void TPatternTrackAutomationCache::RemoveEntryAt(int index) {
@@ -304,18 +305,22 @@ void TPatternTrackAutomationCache::Rebuild() {
 
 // ---- lookups
 
+std::span<const TPatternTrackAutomationCache::TEffectEvent> TPatternTrackAutomationCache::ColumnEvents(
+    int columnCount, TCharacterPair number, bool last) const {
+  const TEntry* entry = number == kNoEffectNumber ? nullptr : FindEntry(number);
+  if (!entry) {
+    return {};
+  }
+  const int columns = std::clamp(columnCount, 0, static_cast<int>(kNumberOfColumns));
+  return {last ? entry->mLast : entry->mFirst, static_cast<std::size_t>(columns)};
+}
+
 TPatternTrackAutomationCache::TEffectEvent TPatternTrackAutomationCache::FindNextEvent(int columnCount,
                                                                                        TCharacterPair number,
                                                                                        int line) const {
-  const TEntry* entry = number == kNoEffectNumber ? nullptr : FindEntry(number);
-  if (!entry) {
-    return TEffectEvent();
-  }
-  const int columns = std::clamp(columnCount, 0, static_cast<int>(kNumberOfColumns));
   const int lines = NumberOfLines();
   TEffectEvent best;
-  for (int column = 0; column < columns; ++column) {
-    const TEffectEvent& first = entry->mFirst[column];
+  for (const TEffectEvent& first : ColumnEvents(columnCount, number, false)) {
     if (!first.IsEvent()) {
       continue;
     }
@@ -332,14 +337,8 @@ TPatternTrackAutomationCache::TEffectEvent TPatternTrackAutomationCache::FindNex
 TPatternTrackAutomationCache::TEffectEvent TPatternTrackAutomationCache::FindPreviousEvent(int columnCount,
                                                                                            TCharacterPair number,
                                                                                            int line) const {
-  const TEntry* entry = number == kNoEffectNumber ? nullptr : FindEntry(number);
-  if (!entry) {
-    return TEffectEvent();
-  }
-  const int columns = std::clamp(columnCount, 0, static_cast<int>(kNumberOfColumns));
   TEffectEvent best;
-  for (int column = 0; column < columns; ++column) {
-    const TEffectEvent& last = entry->mLast[column];
+  for (const TEffectEvent& last : ColumnEvents(columnCount, number, true)) {
     if (!last.IsEvent()) {
       continue;
     }
@@ -358,12 +357,8 @@ bool TPatternTrackAutomationCache::ContainsEffectNumber(TCharacterPair number) c
 }
 
 bool TPatternTrackAutomationCache::HasEventsInColumns(int columnCount, TCharacterPair number) const {
-  const TEntry* entry = number == kNoEffectNumber ? nullptr : FindEntry(number);
-  if (!entry) {
-    return false;
-  }
-  const int columns = std::clamp(columnCount, 0, static_cast<int>(kNumberOfColumns));
-  return std::any_of(entry->mFirst, entry->mFirst + columns, [](const TEffectEvent& event) { return event.IsEvent(); });
+  const std::span<const TEffectEvent> firsts = ColumnEvents(columnCount, number, false);
+  return std::any_of(firsts.begin(), firsts.end(), [](const TEffectEvent& event) { return event.IsEvent(); });
 }
 
 TPatternTrackAutomationCache::TEnvelopeValue TPatternTrackAutomationCache::EnvelopeValueAtLine(

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 class TFilterDeviceParameter;
@@ -127,6 +128,9 @@ public:
   const TEntry* FindEntry(TCharacterPair number) const;
 
 private:
+  // The number's first (or last) events of the columns below the count (at most
+  // kNumberOfColumns); none when the number is not in the table.
+  std::span<const TEffectEvent> ColumnEvents(int columnCount, TCharacterPair number, bool last) const;
   int IndexOf(TCharacterPair number) const;
   // The entry of a new number at its sorted place; null when no memory could be had.
   TEntry* InsertEntry(TCharacterPair number);

@@ -614,16 +614,10 @@ void TInstrumentPhrase::CopyFrom(const TInstrumentPhrase& other) {
 
 // ---- presets
 
-std::vector<TPresetFolder> TInstrumentPhrase::PresetFolderNames() const {
-  return GetUserAndInstalledLibraryFolders(PhrasesFolderName());
-}
-
-TDirectory TInstrumentPhrase::PresetFolderName() const {
-  return GetUserLibraryFolder(PhrasesFolderName());
-}
-
-TStringDeque TInstrumentPhrase::PresetFileExtensions() const {
-  return FileHandlerExtensions(TFileHandlerHook::kFileKindPhrase);
+TPresetKind TInstrumentPhrase::PresetKind() const {
+  return {.typeName = TString(u"Phrase"), .folder = PhrasesFolderName(),
+          .factoryFolders = TPresetKind::kUserAndInstalledLibraries, .fileFilter = TString(u"*.xkvz"),
+          .fileHandlerKind = TFileHandlerHook::kFileKindPhrase};
 }
 
 bool TInstrumentPhrase::LoadPreset(const TString& path) {

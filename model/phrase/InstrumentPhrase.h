@@ -87,11 +87,7 @@ public:
   void SwapEffectColumns(int first, int second) override;
 
   // ---- presets: phrase files, loaded and written by the file handler
-  TString PresetTypeName() const override { return TString(u"Phrase"); }
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override { return TString(u"*.xkvz"); }
-  TStringDeque PresetFileExtensions() const override;
+  TPresetKind PresetKind() const override;
   // ResetPhrase, then C-4 in the first note column of line 0.
   void ResetToDefaults() override;
   // Both false outside a song; the phrase and its instrument are selected for the call.

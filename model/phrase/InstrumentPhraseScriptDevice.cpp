@@ -167,12 +167,9 @@ void TInstrumentPhraseScriptDevice::InitializeScript() {
 
 // ---- presets
 
-std::vector<TPresetFolder> TInstrumentPhraseScriptDevice::PresetFolderNames() const {
-  return GetUserAndInstalledLibraryFolders(PhraseScriptsFolderName());
-}
-
-TDirectory TInstrumentPhraseScriptDevice::PresetFolderName() const {
-  return GetUserLibraryFolder(PhraseScriptsFolderName());
+TPresetKind TInstrumentPhraseScriptDevice::PresetKind() const {
+  return {.typeName = TString(u"Script"), .folder = PhraseScriptsFolderName(),
+          .factoryFolders = TPresetKind::kUserAndInstalledLibraries, .fileFilter = TString(u"*.lua")};
 }
 
 bool TInstrumentPhraseScriptDevice::LoadPreset(const TString& path) {

@@ -53,11 +53,7 @@ public:
   ~TInstrumentPhraseScriptDevice() override;
 
   // ---- presets: ".lua" script files
-  TString PresetTypeName() const override { return TString(u"Script"); }
-  std::vector<TPresetFolder> PresetFolderNames() const override;
-  TDirectory PresetFolderName() const override;
-  TString PresetFileFilter() const override { return TString(u"*.lua"); }
-  TStringDeque PresetFileExtensions() const override { return {TString(u"*.lua")}; }
+  TPresetKind PresetKind() const override;
   void ResetToDefaults() override { InitializeScript(); }
   // Reads a ".lua" file as lines (byte order sign, else UTF-8), undo step "Load Phrase Script";
   // the phrase takes the file's base name, the editor shows for quick-start scripts only.

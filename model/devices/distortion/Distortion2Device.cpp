@@ -3,7 +3,6 @@
 #include "document/NamingRules.h"
 #include "dsp/converters/EnumValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
-#include "dsp/converters/VolumeValueConverter.h"
 #include "model/devices/NativeDeviceParameter.h"
 
 TString TDistortion2Device::DeviceName() { return TString(u"Distortion 2"); }
@@ -21,12 +20,8 @@ TDistortion2Device::TDistortion2Device()
                                  TFilterDeviceParameter::kBipolar, TFilterDeviceParameter::kDeviceOnly,
                                  new TValueConverter<float>(TRange<float>(-100.0f, 100.0f), TString(u"%"), TString(),
                                                             TString(u"%.3f"), TString(u"%g")))),
-      mpWetOut(MakeDeviceParameter(u"Wet Mix", 0.0f, 1.0f, 1.0f, TFilterDeviceParameter::kRamped,
-                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                   new TVolumeValueConverter(0.0f, 1.0f))),
-      mpDryOut(MakeDeviceParameter(u"Dry Mix", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
-                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                   new TVolumeValueConverter(0.0f, 1.0f))) {
+      mpWetOut(MakeMixLevelParameter(u"Wet Mix", 1.0f)),
+      mpDryOut(MakeMixLevelParameter(u"Dry Mix", 0.0f)) {
   AddObservableMember(mOversample, MemberNameToElementName(TString(u"mOversample")), kXmlReadWrite | kUndoable);
   AddParameterMember(mpType.Get(), TString(u"mpType"));
   AddParameterMember(mpDrive.Get(), TString(u"mpDrive"));

@@ -2,7 +2,6 @@
 
 #include "dsp/converters/Lof2RateValueConverter.h"
 #include "dsp/converters/ValueConverter.h"
-#include "dsp/converters/VolumeValueConverter.h"
 #include "model/devices/NativeDeviceParameter.h"
 
 TString TLofi2Device::DeviceName() { return TString(u"LofiMat 2"); }
@@ -24,12 +23,8 @@ TLofi2Device::TLofi2Device()
                                  new TLof2RateValueConverter())),
       mpNoise(MakeDeviceParameter(u"Noise", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)),
-      mpWetOut(MakeDeviceParameter(u"Wet Mix", 0.0f, 1.0f, 1.0f, TFilterDeviceParameter::kRamped,
-                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                   new TVolumeValueConverter(0.0f, 1.0f))),
-      mpDryOut(MakeDeviceParameter(u"Dry Mix", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
-                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                   new TVolumeValueConverter(0.0f, 1.0f))),
+      mpWetOut(MakeMixLevelParameter(u"Wet Mix", 1.0f)),
+      mpDryOut(MakeMixLevelParameter(u"Dry Mix", 0.0f)),
       mpInterpolate(MakeDeviceParameter(u"Smooth", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kSwitch,
                                         TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)) {
   AddParameterMember(mpBits.Get(), TString(u"mpBits"));

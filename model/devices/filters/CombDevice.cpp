@@ -1,7 +1,6 @@
 #include "model/devices/filters/CombDevice.h"
 
 #include "dsp/converters/FrequencyValueConverter.h"
-#include "dsp/converters/VolumeValueConverter.h"
 #include "model/devices/NativeDeviceParameter.h"
 #include "model/devices/filters/CombDeviceParameters.h"
 
@@ -16,12 +15,8 @@ TCombDevice::TCombDevice()
                                       new TFrequencyValueConverter(20.0f, 11025.0f))),
       mpFeedback(MakeCombFeedbackParameter()),
       mpInertia(MakeCombInertiaParameter()),
-      mpWetOut(MakeDeviceParameter(u"Wet Mix", 0.0f, 1.0f, 1.0f, TFilterDeviceParameter::kRamped,
-                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                   new TVolumeValueConverter(0.0f, 1.0f))),
-      mpDryOut(MakeDeviceParameter(u"Dry Mix", 0.0f, 1.0f, 0.0f, TFilterDeviceParameter::kRamped,
-                                   TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly,
-                                   new TVolumeValueConverter(0.0f, 1.0f))) {
+      mpWetOut(MakeMixLevelParameter(u"Wet Mix", 1.0f)),
+      mpDryOut(MakeMixLevelParameter(u"Dry Mix", 0.0f)) {
   AddParameterMember(mpFrequency.Get(), TString(u"mpFrequency"));
   AddParameterMember(mpFeedback.Get(), TString(u"mpFeedback"));
   AddParameterMember(mpInertia.Get(), TString(u"mpInertia"));

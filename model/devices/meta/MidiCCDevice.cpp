@@ -1,7 +1,6 @@
 #include "model/devices/meta/MidiCCDevice.h"
 
 #include "base/text/NumberFormatting.h"
-#include "document/NamingRules.h"
 #include "dsp/converters/ValueConverter.h"
 #include "formats/legacy/LegacyChunkName.h"
 #include "model/devices/FilterDeviceParameter.h"
@@ -22,10 +21,6 @@ TValueConverter<float>* NewMidiCCValueConverter() {
   return converter;
 }
 
-TString MidiCCSlotMember(const char16_t* family, int slot) {
-  return TString(family) + TString(u"[") + IntToString(slot) + TString(u"]");
-}
-
 }  // namespace
 
 TString TMidiCCDevice::DisplayName() { return TString(u"*Instr. MIDI-CC"); }
@@ -34,34 +29,19 @@ int TMidiCCDevice::BuiltInNumber(int slot) { return kMidiCCBuiltInNumbers[slot];
 
 int TMidiCCDevice::BuiltInValue(int slot) { return kMidiCCBuiltInValues[slot]; }
 
-TMidiCCDevice::TMidiCCDevice() : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(), 0) {
+TMidiCCDevice::TMidiCCDevice() : TMidiControllerSlotsDevice(DisplayName(), DisplayName(), TString(), 0) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     TPtr<TFilterDeviceParameter>& value = mControllerValues[static_cast<std::size_t>(slot)];
     value = MakeDeviceParameter(TString(u"Param ") + IntToString(slot), 0.0f, 127.0f, 0.0f,
                                 TFilterDeviceParameter::kRamped, TFilterDeviceParameter::kUnipolar,
                                 TFilterDeviceParameter::kDeviceOnly, NewMidiCCValueConverter());
     value->SetAppliedImmediately(1);
-    mControllerNumbers[static_cast<std::size_t>(slot)].SetValue(-1);
-    mControllerNames[static_cast<std::size_t>(slot)].SetValue(TString(u"Untitled"));
   }
+  DisableSlots();
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto at = static_cast<std::size_t>(slot);
-    AddParameterMember(mControllerValues[at].Get(), MidiCCSlotMember(u"mpControllerValues", slot));
-    AddObservableMember(mControllerNumbers[at], MemberNameToElementName(MidiCCSlotMember(u"mControllerNumbers", slot)),
-                        kXmlReadWrite | kUndoable);
-    AddObservableMember(mControllerNames[at], MemberNameToElementName(MidiCCSlotMember(u"mControllerNames", slot)),
-                        kXmlReadWrite | kUndoable);
+    AddSlotMembers(slot, mControllerValues[static_cast<std::size_t>(slot)].Get());
   }
-  RegisterLinkedInstrument();
-  AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
-  InitTypeName();
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto at = static_cast<std::size_t>(slot);
-    WatchForPresetChange(mControllerNumbers[at]);
-    WatchForPresetChange(mControllerNames[at]);
-    mControllerNumbers[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
-    mControllerNames[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
-  }
+  AddLinkAndPagesAndFollowSlots();
   ResetPropertiesToDefaults();
   LinkSelectedInstrument();
 }
@@ -77,34 +57,16 @@ void TMidiCCDevice::OnSlotChanged(TObservable*, int code) {
 void TMidiCCDevice::UpdateParameterNames() {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
-    const int number = mControllerNumbers[at].Value();
-    TString name(u"Disabled");
-    if (number != -1) {
-      name = TString(u"CC ") + IntToString(number, TString(u"%d"));
-      const TString& user = mControllerNames[at].Value();
-      if (!user.IsEmpty()) {
-        name = name + TString(u" (") + user + TString(u")");
-      }
-    }
-    mControllerValues[at]->DisplayName().SetValue(name);
+    const bool disabled = mControllerNumbers[at].Value() == -1;
+    mControllerValues[at]->DisplayName().SetValue(disabled ? TString(u"Disabled") : ControlChangeSlotName(slot));
   }
 }
 
 // ---- document and device hooks
 
-void TMidiCCDevice::OnBeforeLoading() {
-  TInstrumentLinkedDevice::OnBeforeLoading();
-  for (TObservableBaseType<TString>& name : mControllerNames) {
-    name.SetValue(TString());
-  }
-}
-
 void TMidiCCDevice::ResetPropertiesToDefaults() {
   mLinkedInstrument.SetValue(0);
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    mControllerNumbers[static_cast<std::size_t>(slot)].SetValue(-1);
-    mControllerNames[static_cast<std::size_t>(slot)].SetValue(TString(u"Untitled"));
-  }
+  DisableSlots();
   UpdateParameterNames();
 }
 

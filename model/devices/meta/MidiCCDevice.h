@@ -16,16 +16,14 @@
 // field is applied as it is read, so a chunk cut short keeps what came before; both end by
 // naming the slots. GUI thread.
 
-#include "document/ObservableValue.h"
-#include "model/devices/meta/InstrumentLinkedDevice.h"
+#include "model/devices/meta/MidiControllerSlotsDevice.h"
 
 #include <array>
 
 class TFilterDeviceParameter;
 
-class TMidiCCDevice : public TInstrumentLinkedDevice {
+class TMidiCCDevice : public TMidiControllerSlotsDevice<14> {
 public:
-  static constexpr int kSlotCount = 14;
 
   // "*Instr. MIDI-CC".
   static TString DisplayName();
@@ -42,18 +40,13 @@ public:
   void UpdateParameterNames();
 
   // ---- document and device hooks
-  void OnBeforeLoading() override;
   // Link 0, every slot disabled and "Untitled"; values and pages stay.
   void ResetPropertiesToDefaults() override;
   void ReadLegacyChunk(TFile& file) override;
   void ReadLegacyExtrasChunk(TFile& file) override;
 
-  std::array<TObservableBaseType<int>, kSlotCount> mControllerNumbers;
-  std::array<TObservableBaseType<TString>, kSlotCount> mControllerNames;
-  TObservableBaseType<int> mVisiblePages{1};
-
 private:
-  void OnSlotChanged(TObservable* sender, int code);
+  void OnSlotChanged(TObservable* sender, int code) override;
   // Name, number (and value) of one slot from an old chunk.
   void ReadLegacySlot(TFile& file, int slot, bool withValue);
 

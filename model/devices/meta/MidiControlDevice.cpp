@@ -1,17 +1,12 @@
 #include "model/devices/meta/MidiControlDevice.h"
 
 #include "base/text/NumberFormatting.h"
-#include "document/NamingRules.h"
 #include "dsp/converters/ValueConverter.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-TString MidiControlSlotMember(const char16_t* family, int slot) {
-  return TString(family) + TString(u"[") + IntToString(slot) + TString(u"]");
-}
 
 TValueConverter<float>* NewMidiControlConverter(float minimum, float maximum, const char16_t* unit, float fine,
                                                 float coarse) {
@@ -77,7 +72,7 @@ TMidiControlDevice::TControllerType TMidiControlDevice::DefaultType(int slot) {
 float TMidiControlDevice::DefaultValue(int slot) { return slot == 0 ? 63.5f : (slot == 1 ? 127.0f : 0.0f); }
 
 TMidiControlDevice::TMidiControlDevice()
-    : TInstrumentLinkedDevice(DisplayName(), DisplayName(), TString(u"*MIDI"), 0),
+    : TMidiControllerSlotsDevice(DisplayName(), DisplayName(), TString(u"*MIDI"), 0),
       mpValueConverter(NewMidiControlConverter(0.0f, 127.0f, u"", 1.0f, 16.0f)),
       mpPitchBendConverter(NewMidiControlConverter(-100.0f, 100.0f, u"%", 1.0f, 10.0f)) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -86,31 +81,18 @@ TMidiControlDevice::TMidiControlDevice()
     mControllerValues[at] = TPtr<TMidiControlDeviceFilterDeviceParameter>(new TMidiControlDeviceFilterDeviceParameter(
         TString(u"Param ") + IntToString(slot), DefaultValue(slot), &mControllerTypes[at]));
     mControllerValues[at]->SetAppliedImmediately(1);
-    mControllerNumbers[at].SetValue(-1);
-    mControllerNames[at].SetValue(TString(u"Untitled"));
   }
+  DisableSlots();
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
-    AddParameterMember(mControllerValues[at].Get(), MidiControlSlotMember(u"mpControllerValues", slot));
-    AddObservableMember(mControllerNumbers[at],
-                        MemberNameToElementName(MidiControlSlotMember(u"mControllerNumbers", slot)),
-                        kXmlReadWrite | kUndoable);
-    AddObservableMember(mControllerNames[at], MemberNameToElementName(MidiControlSlotMember(u"mControllerNames", slot)),
-                        kXmlReadWrite | kUndoable);
-    AddObservableMember(mControllerTypes[at], MemberNameToElementName(MidiControlSlotMember(u"mControllerTypes", slot)),
+    AddSlotMembers(slot, mControllerValues[at].Get());
+    AddObservableMember(mControllerTypes[at], SlotElementName(u"mControllerTypes", slot),
                         kXmlReadWrite | kUndoable);
   }
-  RegisterLinkedInstrument();
-  AddObservableMember(mVisiblePages, MemberNameToElementName(TString(u"mVisiblePages")), kXmlReadWrite | kUndoable);
-  InitTypeName();
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    const auto at = static_cast<std::size_t>(slot);
-    WatchForPresetChange(mControllerNumbers[at]);
-    WatchForPresetChange(mControllerNames[at]);
-    WatchForPresetChange(mControllerTypes[at]);
-    mControllerNumbers[at].AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
-    mControllerNames[at].AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
-    mControllerTypes[at].AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
+  AddLinkAndPagesAndFollowSlots();
+  for (TControllerTypeObservable& type : mControllerTypes) {
+    WatchForPresetChange(type);
+    type.AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
   }
   ResetPropertiesToDefaults();
   UpdateValueConverters();
@@ -139,14 +121,9 @@ void TMidiControlDevice::UpdateParameterNames() {
       name = TString(u"Disabled");
     } else {
       switch (mControllerTypes[at].EnumValue()) {
-        case TControllerType::kControlChange: {
-          name = TString(u"CC ") + IntToString(number, TString(u"%d"));
-          const TString& user = mControllerNames[at].Value();
-          if (!user.IsEmpty()) {
-            name = name + TString(u" (") + user + TString(u")");
-          }
+        case TControllerType::kControlChange:
+          name = ControlChangeSlotName(slot);
           break;
-        }
         case TControllerType::kPitchBend:
           name = TString(u"Pitchbend");
           break;
@@ -179,13 +156,6 @@ void TMidiControlDevice::UpdateValueConverters() {
 }
 
 // ---- document and device hooks
-
-void TMidiControlDevice::OnBeforeLoading() {
-  TInstrumentLinkedDevice::OnBeforeLoading();
-  for (TObservableBaseType<TString>& name : mControllerNames) {
-    name.SetValue(TString());
-  }
-}
 
 void TMidiControlDevice::ResetPropertiesToDefaults() {
   mLinkedInstrument.SetValue(0);

@@ -20,7 +20,7 @@
 #include "document/ObservableEnum.h"
 #include "document/ObservableValue.h"
 #include "model/devices/FilterDeviceParameter.h"
-#include "model/devices/meta/InstrumentLinkedDevice.h"
+#include "model/devices/meta/MidiControllerSlotsDevice.h"
 
 #include <array>
 
@@ -28,10 +28,8 @@ template <class T>
 class TValueConverter;
 class TMidiControlDeviceFilterDeviceParameter;
 
-class TMidiControlDevice : public TInstrumentLinkedDevice {
+class TMidiControlDevice : public TMidiControllerSlotsDevice<35> {
 public:
-  static constexpr int kSlotCount = 35;
-
   enum class TControllerType : int { kPitchBend = 0, kChannelPressure = 1, kControlChange = 2, kProgramChange = 3 };
   using TControllerTypeObservable = TObservableEnum<TControllerType>;
 
@@ -56,17 +54,13 @@ public:
   TObservableBang& DisplayChangedObservable() { return mDisplayChanged; }
 
   // ---- document and device hooks
-  void OnBeforeLoading() override;
   // Link 0; every slot disabled, "Untitled" and of its default type. Values and pages stay.
   void ResetPropertiesToDefaults() override;
 
-  std::array<TObservableBaseType<int>, kSlotCount> mControllerNumbers;
-  std::array<TObservableBaseType<TString>, kSlotCount> mControllerNames;
   std::array<TControllerTypeObservable, kSlotCount> mControllerTypes;
-  TObservableBaseType<int> mVisiblePages{1};
 
 private:
-  void OnSlotChanged(TObservable* sender, int code);
+  void OnSlotChanged(TObservable* sender, int code) override;
 
   std::array<TPtr<TMidiControlDeviceFilterDeviceParameter>, kSlotCount> mControllerValues;
   TPtr<TValueConverter<float>> mpValueConverter;
