@@ -7,6 +7,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/filters/FilterResponseRate.h"
+#include "views/devices/DeviceThemeColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,6 @@ namespace {
 constexpr float kCompressorGridStep = 0.14285715f;
 // Pixels per dB of a side spanning 70 dB.
 constexpr float kCompressorPixelsPerDb = 0.014285714f;
-
-TColor CompressorThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
 
 // Positions p = step, 2 step, ... below the length, truncated.
 std::vector<int> CompressorGridOffsets(int length) {
@@ -39,8 +35,8 @@ std::vector<int> CompressorGridOffsets(int length) {
 }  // namespace
 
 TColor GraphGridColor() {
-  TColor colour = CompressorThemeColor(&TSkinColors::mMain_Back);
-  colour.Blend(CompressorThemeColor(&TSkinColors::mAutomation_Grid), 0.75f);
+  TColor colour = DeviceThemeColor(&TSkinColors::mMain_Back);
+  colour.Blend(DeviceThemeColor(&TSkinColors::mAutomation_Grid), 0.75f);
   return colour;
 }
 
@@ -187,9 +183,9 @@ void TCompressorShapeView::Draw(TSurface& port) {
   RebuildIfDirty();
   const std::vector<TPointT<float>> points = CurvePoints();
   if (points.size() >= 2) {
-    port.DrawPolyline(points, CompressorThemeColor(&TSkinColors::mMain_Font), 1.0f, 1.0f);
+    port.DrawPolyline(points, DeviceThemeColor(&TSkinColors::mMain_Font), 1.0f, 1.0f);
   }
   if (skin) {
-    port.DrawRect(rect, skin->FrameColor(CompressorThemeColor(&TSkinColors::mMain_Back)), 1.0f);
+    port.DrawRect(rect, skin->FrameColor(DeviceThemeColor(&TSkinColors::mMain_Back)), 1.0f);
   }
 }
