@@ -10,9 +10,9 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/delay_reverb/RepeaterDevice.h"
 #include "views/common/ParameterEditHook.h"
-#include "views/devices/DeviceThemeColor.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 #include <algorithm>
 #include <cmath>

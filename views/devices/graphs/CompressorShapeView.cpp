@@ -7,7 +7,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/filters/FilterResponseRate.h"
-#include "views/devices/DeviceThemeColor.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 #include <algorithm>
 #include <cmath>

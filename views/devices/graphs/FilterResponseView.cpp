@@ -8,8 +8,8 @@
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/menus/ContextMenu.h"
-#include "views/devices/DeviceThemeColor.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 #include "views/devices/graphs/GraphOptionsButton.h"
 
 #include <algorithm>

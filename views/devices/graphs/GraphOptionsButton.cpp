@@ -4,7 +4,7 @@
 #include "base/text/Placeholders.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
-#include "views/devices/DeviceThemeColor.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "model/devices/CrossoverDevice.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MultiSendDeviceOutput.h"
-#include "views/devices/DeviceThemeColor.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 #include "views/devices/graphs/FrequencyAxis.h"
 #include "views/devices/graphs/GraphOptionsButton.h"
 

@@ -29,10 +29,10 @@
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
 #include "views/common/ParameterEditHook.h"
-#include "views/devices/DeviceThemeColor.h"
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include "gui/skin/SkinColors.h"
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/ExciterDevice.h"
-#include "views/devices/DeviceThemeColor.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 #include "views/devices/graphs/FrequencyAxis.h"
 
 #include <algorithm>
