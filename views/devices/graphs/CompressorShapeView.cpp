@@ -19,17 +19,17 @@ constexpr float kCompressorGridStep = 0.14285715f;
 // Pixels per dB of a side spanning 70 dB.
 constexpr float kCompressorPixelsPerDb = 0.014285714f;
 
-// Positions p = step, 2 step, ... below the length, truncated.
-std::vector<int> CompressorGridOffsets(int length) {
-  std::vector<int> offsets;
+// Positions origin + p for p = step, 2 step, ... below the length, truncated.
+std::vector<int> CompressorGridLines(int length, int origin) {
+  std::vector<int> lines;
   const float step = float(length) * kCompressorGridStep;
   if (step <= 0.0f) {
-    return offsets;
+    return lines;
   }
   for (float p = step; p < float(length); p += step) {
-    offsets.push_back(int(p));
+    lines.push_back(origin + int(p));
   }
-  return offsets;
+  return lines;
 }
 
 }  // namespace
@@ -146,20 +146,12 @@ std::vector<TPointT<float>> TCompressorShapeView::CurvePoints() const {
 
 std::vector<int> TCompressorShapeView::GridRows() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<int> rows = CompressorGridOffsets(Height() - 2 * kInset);
-  for (int& row : rows) {
-    row += AbsolutePosition().mY + kInset;
-  }
-  return rows;
+  return CompressorGridLines(Height() - 2 * kInset, AbsolutePosition().mY + kInset);
 }
 
 std::vector<int> TCompressorShapeView::GridColumns() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<int> columns = CompressorGridOffsets(Width() - 2 * kInset);
-  for (int& column : columns) {
-    column += AbsolutePosition().mX + kInset;
-  }
-  return columns;
+  return CompressorGridLines(Width() - 2 * kInset, AbsolutePosition().mX + kInset);
 }
 
 void TCompressorShapeView::Draw(TSurface& port) {
