@@ -2,6 +2,7 @@
 
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/NamedKeyCodes.h"
+#include "app/windows/WindowImpl.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -10,7 +11,6 @@
 #include "base/platform/NativePath.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
-#include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/widgets/NodeListPreset.h"
@@ -24,6 +24,7 @@
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserToolbars.h"
 #include "views/browser/FileListView.h"
+#include "views/browser/WeakOwnerCalls.h"
 
 #include <sys/stat.h>
 
@@ -67,22 +68,6 @@ void RememberListOption(TValue TOwnFileDialogMemory::*option, TValue value) {
   TOwnFileDialogMemory& memory = DialogMemory();
   const std::lock_guard<std::mutex> lock(memory.mLock);
   memory.*option = value;
-}
-
-// The list panel passes the list's questions and changes on to its dialog, which may be gone.
-template <class TValue>
-TValue AskDialog(const TWeakPtr<TOpenFileDialog>& dialog, TValue (TOpenFileDialog::*question)() const,
-                 TValue orElse) {
-  const TOpenFileDialog* owner = dialog.Get();
-  return owner ? (owner->*question)() : orElse;
-}
-
-template <class TValue>
-void TellDialog(const TWeakPtr<TOpenFileDialog>& dialog, void (TOpenFileDialog::*change)(TValue),
-                TValue value) {
-  if (TOpenFileDialog* owner = dialog.Get()) {
-    (owner->*change)(value);
-  }
 }
 
 std::u16string MemoryKey(const TString& key) { return std::u16string(key.Chars(), std::size_t(key.Length())); }
@@ -241,27 +226,27 @@ void TOpenFileFileListParentView::ReloadFileList(bool refresh) {
 }
 
 int TOpenFileFileListParentView::SortOption() const {
-  return AskDialog(mDialog, &TOpenFileDialog::SortOption, 0);
+  return AskWeakOwner(mDialog, &TOpenFileDialog::SortOption, 0);
 }
 
 void TOpenFileFileListParentView::SetSortOption(int order) {
-  TellDialog(mDialog, &TOpenFileDialog::SetSortOption, order);
+  TellWeakOwner(mDialog, &TOpenFileDialog::SetSortOption, order);
 }
 
 bool TOpenFileFileListParentView::ShowSize() const {
-  return AskDialog(mDialog, &TOpenFileDialog::ShowSize, false);
+  return AskWeakOwner(mDialog, &TOpenFileDialog::ShowSize, false);
 }
 
 void TOpenFileFileListParentView::SetShowSize(bool show) {
-  TellDialog(mDialog, &TOpenFileDialog::SetShowSize, show);
+  TellWeakOwner(mDialog, &TOpenFileDialog::SetShowSize, show);
 }
 
 bool TOpenFileFileListParentView::ShowModificationDate() const {
-  return AskDialog(mDialog, &TOpenFileDialog::ShowModificationDate, false);
+  return AskWeakOwner(mDialog, &TOpenFileDialog::ShowModificationDate, false);
 }
 
 void TOpenFileFileListParentView::SetShowModificationDate(bool show) {
-  TellDialog(mDialog, &TOpenFileDialog::SetShowModificationDate, show);
+  TellWeakOwner(mDialog, &TOpenFileDialog::SetShowModificationDate, show);
 }
 
 // ---- the dialog
