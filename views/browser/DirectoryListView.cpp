@@ -468,15 +468,6 @@ void TDirectoryListView::DeleteSelected() {
 
 // ---- events
 
-bool TDirectoryListView::OnRightButtonUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (modifiers & kMouseAutoRepeat) {
-    return false;
-  }
-  ShowContextMenu({x, y});
-  return true;
-}
-
 bool TDirectoryListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (KeyGoesToBrowser(key, released, repeat)) {

@@ -91,7 +91,6 @@ public:
   ~TDirectoryListView() override;
 
   // ---- overrides
-  bool OnRightButtonUp(int x, int y, int modifiers) override;
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
   void OnResized() override;
   void OnSelectionChanged() override;
@@ -130,7 +129,7 @@ public:
   void DeleteSelected();
   // What the context menu offers now, in order.
   std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
-  void ShowContextMenu(const TPointT<int>& point);
+  void ShowContextMenu(const TPointT<int>& point) override;
 
   // The context menu's root and preset entries (the open dialog switches them off).
   bool mShowsExtraEntries = true;

@@ -27,6 +27,15 @@ bool TDiskBrowserListView::ContainsFocusPoint(int x, int y, int modifiers) const
   return ContainsPoint(x, y);
 }
 
+bool TDiskBrowserListView::OnRightButtonUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (modifiers & kMouseAutoRepeat) {
+    return false;
+  }
+  ShowContextMenu({x, y});
+  return true;
+}
+
 bool TDiskBrowserListView::KeyGoesToBrowser(const TKeyboardKey& key, int released, int repeat) const {
   TDiskBrowserListOwner* browser = Browser();
   return browser && browser->KeysGoToKeyBindings(key, released, repeat);

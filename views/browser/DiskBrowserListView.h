@@ -1,13 +1,15 @@
 #pragma once
 
 // TDiskBrowserListView: what the file list (TFileListView) and the folder tree
-// (TDirectoryListView) share as lists of one browser: the weak hold of their owner, and the
-// focus that belongs to the browser panel rather than to the list, so that a click into either
-// list keeps the panel's focus and its key bindings. GUI thread only.
+// (TDirectoryListView) share as lists of one browser: the weak hold of their owner, the focus
+// that belongs to the browser panel rather than to the list, so that a click into either list
+// keeps the panel's focus and its key bindings, and the context menu that a right click (not
+// its auto-repeat) opens where it was released. GUI thread only.
 //
 //   class TFileListView : public TDiskBrowserListView { ... };
 //   TFileListView::TFileListView(TDiskBrowserListOwner* browser) : TDiskBrowserListView(browser) {}
 
+#include "base/values/Point.h"
 #include "gui/widgets/lists/NodeListView.h"
 #include "views/browser/DiskBrowserListOwner.h"
 
@@ -21,6 +23,9 @@ public:
   std::type_index FocusTypeId() const override;
   // Where the focus lock holds the focus elsewhere, only while the browser holds it.
   bool ContainsFocusPoint(int x, int y, int modifiers) const override;
+  bool OnRightButtonUp(int x, int y, int modifiers) override;
+  // The list's context menu at the window point.
+  virtual void ShowContextMenu(const TPointT<int>& point) = 0;
 
 protected:
   explicit TDiskBrowserListView(TDiskBrowserListOwner* browser);

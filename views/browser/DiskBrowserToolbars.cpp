@@ -16,6 +16,7 @@
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserView.h"
 #include "views/browser/FileListView.h"
+#include "views/browser/WeakOwnerCalls.h"
 
 #include <algorithm>
 #include <fstream>
@@ -275,8 +276,7 @@ TFileListToolbarView::TFileListToolbarView(TDiskBrowserView* browser) : mBrowser
 TFileListToolbarView::~TFileListToolbarView() = default;
 
 bool TFileListToolbarView::IsSearchFieldShown() {
-  const TDiskBrowserView* browser = mBrowser.Get();
-  return browser && browser->IsSearchFieldVisible();
+  return AskWeakOwner(mBrowser, &TDiskBrowserView::IsSearchFieldVisible, false);
 }
 
 void TFileListToolbarView::SetSearchFieldShown(bool shown) {
@@ -297,19 +297,15 @@ void TFileListToolbarView::SetSearchFieldShown(bool shown) {
 }
 
 bool TFileListToolbarView::IsPrehearOn() {
-  const TDiskBrowserView* browser = mBrowser.Get();
-  return browser && browser->IsPrehearEnabled();
+  return AskWeakOwner(mBrowser, &TDiskBrowserView::IsPrehearEnabled, false);
 }
 
 void TFileListToolbarView::SetPrehearOn(bool on) {
-  if (TDiskBrowserView* browser = mBrowser.Get()) {
-    browser->SetPrehearEnabled(on);
-  }
+  TellWeakOwner(mBrowser, &TDiskBrowserView::SetPrehearEnabled, on);
 }
 
 bool TFileListToolbarView::AreAllFilesShown() {
-  const TDiskBrowserView* browser = mBrowser.Get();
-  return browser && browser->ShowAllFiles();
+  return AskWeakOwner(mBrowser, &TDiskBrowserView::ShowAllFiles, false);
 }
 
 void TFileListToolbarView::SetAllFilesShown(bool shown) {

@@ -34,6 +34,16 @@ bool IsBelowFirstLevel(const TDirectory& folder) {
 
 bool IsShownInTree(const TView* view) { return view && view->IsVisibleInTree(); }
 
+// The commands both lists know go to the one in the focus chain, the file list first.
+template <class TCommand>
+void ToListInFocus(TFileListView* files, TDirectoryListView* tree, const TCommand& command) {
+  if (files && files->IsInFocusChain()) {
+    command(*files);
+  } else if (tree && tree->IsInFocusChain()) {
+    command(*tree);
+  }
+}
+
 }  // namespace
 
 TDiskBrowserListOwner* CurrentDiskBrowser() { return TDiskBrowserView::Current(); }
@@ -312,35 +322,19 @@ void TDiskBrowserView::SelectAllFiles() {
 }
 
 void TDiskBrowserView::RenameSelected() {
-  if (TFileListView* files = FileListView(); files && files->IsInFocusChain()) {
-    files->RenameSelected();
-  } else if (TDirectoryListView* tree = DirectoryListView(); tree && tree->IsInFocusChain()) {
-    tree->RenameSelected();
-  }
+  ToListInFocus(FileListView(), DirectoryListView(), [](auto& list) { list.RenameSelected(); });
 }
 
 void TDiskBrowserView::CreateDirectory() {
-  if (TFileListView* files = FileListView(); files && files->IsInFocusChain()) {
-    files->CreateDirectory();
-  } else if (TDirectoryListView* tree = DirectoryListView(); tree && tree->IsInFocusChain()) {
-    tree->CreateDirectory();
-  }
+  ToListInFocus(FileListView(), DirectoryListView(), [](auto& list) { list.CreateDirectory(); });
 }
 
 void TDiskBrowserView::DeleteSelected() {
-  if (TFileListView* files = FileListView(); files && files->IsInFocusChain()) {
-    files->DeleteSelected();
-  } else if (TDirectoryListView* tree = DirectoryListView(); tree && tree->IsInFocusChain()) {
-    tree->DeleteSelected();
-  }
+  ToListInFocus(FileListView(), DirectoryListView(), [](auto& list) { list.DeleteSelected(); });
 }
 
 void TDiskBrowserView::ShowSelectedInExplorer() {
-  if (TFileListView* files = FileListView(); files && files->IsInFocusChain()) {
-    files->ShowSelectedInExplorer();
-  } else if (TDirectoryListView* tree = DirectoryListView(); tree && tree->IsInFocusChain()) {
-    tree->ShowSelectedInExplorer();
-  }
+  ToListInFocus(FileListView(), DirectoryListView(), [](auto& list) { list.ShowSelectedInExplorer(); });
 }
 
 void TDiskBrowserView::SelectCurrentDirectoryAsRoot() {

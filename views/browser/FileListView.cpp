@@ -317,15 +317,6 @@ bool TFileListView::OnLeftButtonDown(int x, int y, int modifiers) {
   return handled;
 }
 
-bool TFileListView::OnRightButtonUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (modifiers & kMouseAutoRepeat) {
-    return false;
-  }
-  ShowContextMenu({x, y});
-  return true;
-}
-
 bool TFileListView::OnKeyDown(const TKeyboardKey& key, int released, int repeat) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (KeyGoesToBrowser(key, released, repeat)) {

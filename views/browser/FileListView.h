@@ -45,7 +45,6 @@ public:
   // ---- overrides
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
-  bool OnRightButtonUp(int x, int y, int modifiers) override;
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
   void OnTimerTick() override;
   void OnSelectionChanged() override;
@@ -85,7 +84,7 @@ public:
   void SendToRecycleBin(const TStringDeque& paths);
   // What the context menu offers now, in order.
   std::vector<TPtr<TMenuEntry>> ContextMenuEntries();
-  void ShowContextMenu(const TPointT<int>& point);
+  void ShowContextMenu(const TPointT<int>& point) override;
 
   // ---- prehearing
   void SchedulePrehear(bool delayed, bool force);

@@ -2,6 +2,7 @@
 
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/NamedKeyCodes.h"
+#include "app/windows/WindowImpl.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -10,7 +11,6 @@
 #include "base/platform/NativePath.h"
 #include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
-#include "app/windows/WindowImpl.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/widgets/NodeListPreset.h"
@@ -24,10 +24,12 @@
 #include "views/browser/DirectoryListView.h"
 #include "views/browser/DiskBrowserToolbars.h"
 #include "views/browser/FileListView.h"
+#include "views/browser/WeakOwnerCalls.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -60,6 +62,14 @@ TOwnFileDialogMemory& DialogMemory() {
   return memory;
 }
 
+// A list option the next dialog starts with.
+template <class TValue>
+void RememberListOption(TValue TOwnFileDialogMemory::*option, TValue value) {
+  TOwnFileDialogMemory& memory = DialogMemory();
+  const std::lock_guard<std::mutex> lock(memory.mLock);
+  memory.*option = value;
+}
+
 std::u16string MemoryKey(const TString& key) { return std::u16string(key.Chars(), std::size_t(key.Length())); }
 
 bool IsRegularFile(const TString& path) {
@@ -77,6 +87,32 @@ TDirectory OpenDialogFolderOf(const TString& path) {
 }
 
 bool IsPlainPress(int released, int repeat) { return released == 0 && repeat == 0; }
+
+// What the list and the name field do with Tab (go to the other one), Escape and Return or
+// Enter: each acts on a plain press only, and takes the key's release and repeats as well.
+struct TDialogKeyActions {
+  std::function<void()> mTab;
+  std::function<void()> mEscape;
+  std::function<void()> mEnter;
+};
+
+bool TakeFieldKey(const TKeyboardKey& key, int released, int repeat, const TDialogKeyActions& actions) {
+  const int code = key.KeyCode();
+  const std::function<void()>* action = nullptr;
+  if (code == key_code::kTab) {
+    action = &actions.mTab;
+  } else if (code == key_code::kEscape) {
+    action = &actions.mEscape;
+  } else if (code == key_code::kReturn || code == key_code::kNumpadEnter) {
+    action = &actions.mEnter;
+  } else {
+    return false;
+  }
+  if (IsPlainPress(released, repeat)) {
+    (*action)();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -190,36 +226,27 @@ void TOpenFileFileListParentView::ReloadFileList(bool refresh) {
 }
 
 int TOpenFileFileListParentView::SortOption() const {
-  const TOpenFileDialog* dialog = mDialog.Get();
-  return dialog ? dialog->SortOption() : 0;
+  return AskWeakOwner(mDialog, &TOpenFileDialog::SortOption, 0);
 }
 
 void TOpenFileFileListParentView::SetSortOption(int order) {
-  if (TOpenFileDialog* dialog = mDialog.Get()) {
-    dialog->SetSortOption(order);
-  }
+  TellWeakOwner(mDialog, &TOpenFileDialog::SetSortOption, order);
 }
 
 bool TOpenFileFileListParentView::ShowSize() const {
-  const TOpenFileDialog* dialog = mDialog.Get();
-  return dialog && dialog->ShowSize();
+  return AskWeakOwner(mDialog, &TOpenFileDialog::ShowSize, false);
 }
 
 void TOpenFileFileListParentView::SetShowSize(bool show) {
-  if (TOpenFileDialog* dialog = mDialog.Get()) {
-    dialog->SetShowSize(show);
-  }
+  TellWeakOwner(mDialog, &TOpenFileDialog::SetShowSize, show);
 }
 
 bool TOpenFileFileListParentView::ShowModificationDate() const {
-  const TOpenFileDialog* dialog = mDialog.Get();
-  return dialog && dialog->ShowModificationDate();
+  return AskWeakOwner(mDialog, &TOpenFileDialog::ShowModificationDate, false);
 }
 
 void TOpenFileFileListParentView::SetShowModificationDate(bool show) {
-  if (TOpenFileDialog* dialog = mDialog.Get()) {
-    dialog->SetShowModificationDate(show);
-  }
+  TellWeakOwner(mDialog, &TOpenFileDialog::SetShowModificationDate, show);
 }
 
 // ---- the dialog
@@ -497,26 +524,18 @@ void TOpenFileDialog::TakeBrowserDirectory(const TDirectory& folder) {
 }
 
 void TOpenFileDialog::SetSortOption(int order) {
-  {
-    TOwnFileDialogMemory& memory = DialogMemory();
-    const std::lock_guard<std::mutex> lock(memory.mLock);
-    memory.mSortOption = order;
-  }
+  RememberListOption(&TOwnFileDialogMemory::mSortOption, order);
   mSortOption.SetValue(order);
 }
 
 void TOpenFileDialog::SetShowSize(bool show) {
   mShowSize = show;
-  TOwnFileDialogMemory& memory = DialogMemory();
-  const std::lock_guard<std::mutex> lock(memory.mLock);
-  memory.mShowSize = show;
+  RememberListOption(&TOwnFileDialogMemory::mShowSize, show);
 }
 
 void TOpenFileDialog::SetShowModificationDate(bool show) {
   mShowModificationDate = show;
-  TOwnFileDialogMemory& memory = DialogMemory();
-  const std::lock_guard<std::mutex> lock(memory.mLock);
-  memory.mShowModificationDate = show;
+  RememberListOption(&TOwnFileDialogMemory::mShowModificationDate, show);
 }
 
 // ---- accepting
@@ -651,59 +670,30 @@ void TOpenFileDialog::TakeSelectedRow() {
 
 bool TOpenFileDialog::OnListKey(const TKeyboardKey& key, int released, int repeat) {
   const TPtr<TWindow> keep = this;
-  const int code = key.KeyCode();
-  const bool press = IsPlainPress(released, repeat);
-  if (code == key_code::kTab) {
-    if (!mFileNameField) {
-      return false;
-    }
-    if (press) {
-      mFileNameField->BeginEditing();
-    }
-    return true;
+  // Without a name field (choosing a folder) Tab goes on to the window.
+  if (key.KeyCode() == key_code::kTab && !mFileNameField) {
+    return false;
   }
-  if (code == key_code::kEscape) {
-    if (press) {
-      Cancel();
-    }
-    return true;
-  }
-  if (code == key_code::kReturn || code == key_code::kNumpadEnter) {
-    if (press) {
-      mMode == kChooseFolder ? Accept() : TakeSelectedRow();
-    }
-    return true;
-  }
-  return false;
+  return TakeFieldKey(key, released, repeat,
+                      {[this] { mFileNameField->BeginEditing(); }, [this] { Cancel(); },
+                       [this] { mMode == kChooseFolder ? Accept() : TakeSelectedRow(); }});
 }
 
 bool TOpenFileDialog::OnFileNameKey(const TKeyboardKey& key, int released, int repeat) {
   const TPtr<TWindow> keep = this;
-  const int code = key.KeyCode();
-  const bool press = IsPlainPress(released, repeat);
-  if (code == key_code::kTab) {
-    if (press) {
-      mFileNameField->EndEditing();
-      if (TFocusRootView* list = mMode == kChooseFolder ? static_cast<TFocusRootView*>(mDirectoryList.Get())
-                                                        : mFileList.Get()) {
-        list->TakeFocus();
-      }
+  const auto tab = [this] {
+    mFileNameField->EndEditing();
+    if (TFocusRootView* list =
+            mMode == kChooseFolder ? static_cast<TFocusRootView*>(mDirectoryList.Get()) : mFileList.Get()) {
+      list->TakeFocus();
     }
-    return true;
-  }
-  if (code == key_code::kEscape) {
-    if (press) {
-      Cancel();
-    }
-    return true;
-  }
-  if (code == key_code::kReturn || code == key_code::kNumpadEnter) {
-    if (press && !mFileName.Value().IsEmpty()) {
+  };
+  const auto enter = [this] {
+    if (!mFileName.Value().IsEmpty()) {
       Accept();
     }
-    return true;
-  }
-  return false;
+  };
+  return TakeFieldKey(key, released, repeat, {tab, [this] { Cancel(); }, enter});
 }
 
 // ---- as the system dialogs

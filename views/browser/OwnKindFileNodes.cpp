@@ -28,6 +28,25 @@ bool IsOfKind(const TDoor<TFileHandlerHook>& files, const TString& name, int kin
   return !patterns.empty() && MatchesFilePatterns(name, patterns);
 }
 
+template <class TNode>
+TPtr<TFileListViewNode> NewOwnKindNode(const TDirectory& folder, TFileProperties* properties) {
+  return new TNode(folder, properties);
+}
+
+// The kinds the browser shows with a node of their own, in the order they are tried.
+struct TOwnKindNodeMaker {
+  int mKind;
+  TPtr<TFileListViewNode> (*mMake)(const TDirectory& folder, TFileProperties* properties);
+};
+constexpr TOwnKindNodeMaker kOwnKindNodeMakers[] = {
+    {TFileHandlerHook::kFileKindInstrument, &NewOwnKindNode<TKorvaneInstrumentFileNode>},
+    {TFileHandlerHook::kFileKindSample, &NewOwnKindNode<TAudioFileNode>},
+    {TFileHandlerHook::kFileKindEffectChain, &NewOwnKindNode<TKorvaneDeviceChainFileNode>},
+    {TFileHandlerHook::kFileKindEffectPreset, &NewOwnKindNode<TKorvaneDevicePresetFileNode>},
+    {TFileHandlerHook::kFileKindModulationSet, &NewOwnKindNode<TKorvaneModulationSetFileNode>},
+    {TFileHandlerHook::kFileKindPhrase, &NewOwnKindNode<TKorvanePhraseFileNode>},
+};
+
 // Removes the first occurrence of the word, ignoring case.
 void RemoveFirstNoCase(TString& text, const TString& word) {
   const int at = text.FindNoCase(word);
@@ -81,23 +100,10 @@ TPtr<TFileListViewNode> CreateOwnKindFileNode(const TDirectory& folder, TFilePro
   if (MatchesFilePatterns(name, {TString(u"*.xkvi")})) {
     return new TXKviAudioFileListNode(folder, properties);
   }
-  if (IsOfKind(files, name, TFileHandlerHook::kFileKindInstrument)) {
-    return new TKorvaneInstrumentFileNode(folder, properties);
-  }
-  if (IsOfKind(files, name, TFileHandlerHook::kFileKindSample)) {
-    return new TAudioFileNode(folder, properties);
-  }
-  if (IsOfKind(files, name, TFileHandlerHook::kFileKindEffectChain)) {
-    return new TKorvaneDeviceChainFileNode(folder, properties);
-  }
-  if (IsOfKind(files, name, TFileHandlerHook::kFileKindEffectPreset)) {
-    return new TKorvaneDevicePresetFileNode(folder, properties);
-  }
-  if (IsOfKind(files, name, TFileHandlerHook::kFileKindModulationSet)) {
-    return new TKorvaneModulationSetFileNode(folder, properties);
-  }
-  if (IsOfKind(files, name, TFileHandlerHook::kFileKindPhrase)) {
-    return new TKorvanePhraseFileNode(folder, properties);
+  for (const TOwnKindNodeMaker& maker : kOwnKindNodeMakers) {
+    if (IsOfKind(files, name, maker.mKind)) {
+      return maker.mMake(folder, properties);
+    }
   }
   if (IsOfKind(files, name, TFileHandlerHook::kFileKindSkin) &&
       !MatchesFilePatterns(name, {TString(u"*.xml")})) {

@@ -1,25 +1,21 @@
 #include "views/common/EditorPageSwitcher.h"
 
-void ShowKeyzoneEditorTab() {
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowKeyzoneEditor();
+namespace {
+
+bool ShowSwitcherPage(void (TEditorPageSwitcher::*show)()) {
+  TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance();
+  if (pages) {
+    (pages->*show)();
   }
+  return pages != nullptr;
 }
 
-void ShowWaveformEditorTab() {
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowWaveformEditor();
-  }
-}
+}  // namespace
 
-void ShowModulationEditorTab() {
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowModulationEditor();
-  }
-}
+bool ShowKeyzoneEditorTab() { return ShowSwitcherPage(&TEditorPageSwitcher::ShowKeyzoneEditor); }
 
-void ShowEffectsEditorTab() {
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowEffectsEditor();
-  }
-}
+bool ShowWaveformEditorTab() { return ShowSwitcherPage(&TEditorPageSwitcher::ShowWaveformEditor); }
+
+bool ShowModulationEditorTab() { return ShowSwitcherPage(&TEditorPageSwitcher::ShowModulationEditor); }
+
+bool ShowEffectsEditorTab() { return ShowSwitcherPage(&TEditorPageSwitcher::ShowEffectsEditor); }

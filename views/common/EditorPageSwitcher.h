@@ -16,6 +16,9 @@
 //     pages->ShowWaveformEditor();
 //   }
 //   ShowWaveformEditorTab();      // the same, nothing without a switcher
+//   if (!ShowWaveformEditorTab() && ownPages) {   // or a page of the caller's own
+//     ownPages->ShowSampleEditorPage();
+//   }
 //
 // Without a switcher (an editor shown on its own, as in a test) nothing happens: a caller that
 // has a page of its own to show falls back to it. GUI thread only.
@@ -54,8 +57,9 @@ protected:
   virtual ~TEditorPageSwitcher() = default;
 };
 
-// The current switcher's page; nothing without one.
-void ShowKeyzoneEditorTab();
-void ShowWaveformEditorTab();
-void ShowModulationEditorTab();
-void ShowEffectsEditorTab();
+// The current switcher's page; nothing without one, and false then, so that a caller with a
+// page of its own can show that instead.
+bool ShowKeyzoneEditorTab();
+bool ShowWaveformEditorTab();
+bool ShowModulationEditorTab();
+bool ShowEffectsEditorTab();

@@ -177,40 +177,23 @@ void TAudioMeterView::SetMeterMode(int mode, float top) {
   Invalidate();
 }
 
-void TAudioMeterView::SetColorScheme(int scheme) {
-  if (scheme != mColorScheme) {
-    mColorScheme = scheme;
+template <class T>
+void TAudioMeterView::ChangeLook(T& setting, T value) {
+  if (value != setting) {
+    setting = value;
     Invalidate();
   }
 }
 
-void TAudioMeterView::SetChannels(int channels) {
-  if (channels != mChannels) {
-    mChannels = channels;
-    Invalidate();
-  }
-}
+void TAudioMeterView::SetColorScheme(int scheme) { ChangeLook(mColorScheme, scheme); }
 
-void TAudioMeterView::SetState(int state) {
-  if (state != mState) {
-    mState = state;
-    Invalidate();
-  }
-}
+void TAudioMeterView::SetChannels(int channels) { ChangeLook(mChannels, channels); }
 
-void TAudioMeterView::SetStyle(int style) {
-  if (style != mStyle) {
-    mStyle = style;
-    Invalidate();
-  }
-}
+void TAudioMeterView::SetState(int state) { ChangeLook(mState, state); }
 
-void TAudioMeterView::SetReversed(bool reversed) {
-  if (reversed != mReversed) {
-    mReversed = reversed;
-    Invalidate();
-  }
-}
+void TAudioMeterView::SetStyle(int style) { ChangeLook(mStyle, style); }
+
+void TAudioMeterView::SetReversed(bool reversed) { ChangeLook(mReversed, reversed); }
 
 void TAudioMeterView::HideClipIndicator() {
   mClipIndicator = false;

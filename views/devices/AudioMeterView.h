@@ -156,6 +156,9 @@ public:
   bool OnRightButtonUp(int x, int y, int modifiers) override;
 
 private:
+  // A look setting changed redraws the meter; the same value again changes nothing.
+  template <class T>
+  void ChangeLook(T& setting, T value);
   void RebuildGradients();
   void OnModeValueChanged(TObservable* sender, int code);
   // The stretch of one bar from `from` to `to` lit pixels, relative to the view.

@@ -2,17 +2,12 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/core/Delegate.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/FilterBank3TypeTables.h"
 #include "dsp/converters/LegacyFilterTypes.h"
 #include "dsp/filters/legacy/FilterBank1TypeNames.h"
-#include "gui/widgets/LinkedViewValue.h"
-#include "model/devices/FilterDeviceParameter.h"
-#include "views/common/ParameterEditHook.h"
 #include "views/devices/FilterDeviceParameterControls.h"
-#include "views/devices/MidiMappingFrame.h"
 
 namespace {
 
@@ -20,25 +15,17 @@ bool FilterBankHasPictures(int generation) { return generation != 1 && generatio
 
 }  // namespace
 
-TFilterBankPopUpMenu::TFilterBankPopUpMenu(TFilterDeviceParameter* parameter) : mParameter(parameter) {
-  // Owned by this view from here on.
-  mIndex = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TFilterBankPopUpMenu::ReadIndex),
-                                     TDelegate<void(int)>(this, &TFilterBankPopUpMenu::WriteIndex));
-  SetValue(mIndex);
-  mSelectionAction = [this](int button) { NotifyParameterEditHook({mParameter.Get()}, button != 0); };
-  // Filter types are mapped wherever they appear, whatever the parameter's own flags say.
-  SetMappingFrame(new TMidiMappingFrame(parameter));
-  parameter->AudioValue().AddNotifier(this, &TFilterBankPopUpMenu::OnAudioValueChanged);
+// Filter types are mapped wherever they appear, whatever the parameter's own flags say.
+TFilterBankPopUpMenu::TFilterBankPopUpMenu(TFilterDeviceParameter* parameter)
+    : TFilterDevicePopUpMenu(parameter, nullptr, kMappingFrameAlways) {
   UpdateItems();
 }
 
-TFilterBankPopUpMenu::TFilterBankPopUpMenu(TValue<int>* value) : TPopUpMenu(value) { UpdateItems(); }
-
-TFilterBankPopUpMenu::~TFilterBankPopUpMenu() {
-  if (mParameter) {
-    mParameter->AudioValue().RemoveNotifier(this, &TFilterBankPopUpMenu::OnAudioValueChanged);
-  }
+TFilterBankPopUpMenu::TFilterBankPopUpMenu(TValue<int>* value) : TFilterDevicePopUpMenu(value) {
+  UpdateItems();
 }
+
+TFilterBankPopUpMenu::~TFilterBankPopUpMenu() = default;
 
 std::vector<TString> TFilterBankPopUpMenu::TypeNames(int generation) {
   const TStringDeque names = generation == 1   ? FilterBank1TypeNames()
@@ -126,14 +113,4 @@ void TFilterBankPopUpMenu::UpdateItems() {
     return;
   }
   SetItemsWithBitmaps(pictures, mItemTexts);
-}
-
-int TFilterBankPopUpMenu::ReadIndex() const { return ParameterValueToMenuIndex(mParameter->AudioValue().Value()); }
-
-void TFilterBankPopUpMenu::WriteIndex(int index) { mParameter->AudioValue().SetValue(static_cast<float>(index)); }
-
-void TFilterBankPopUpMenu::OnAudioValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange && mIndex) {
-    mIndex->Refresh();
-  }
 }

@@ -16,23 +16,19 @@
 
 #include "base/core/Ptr.h"
 #include "base/text/String.h"
-#include "gui/widgets/menus/PopUpMenu.h"
+#include "views/devices/FilterDeviceParameterControls.h"
 
 #include <vector>
 
 class TBitmap;
 class TFilterDeviceParameter;
-class TObservable;
-template <class T>
-class TLinkedViewValue;
 
-class TFilterBankPopUpMenu : public TPopUpMenu {
+class TFilterBankPopUpMenu : public TFilterDevicePopUpMenu {
 public:
   explicit TFilterBankPopUpMenu(TFilterDeviceParameter* parameter);
   explicit TFilterBankPopUpMenu(TValue<int>* value);
   ~TFilterBankPopUpMenu() override;
 
-  TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
   int Generation() const { return mGeneration; }
   // Rebuilds the items when the generation changed.
   void SetGeneration(int generation);
@@ -50,12 +46,6 @@ public:
   static std::vector<TString> TypePictureFiles(int generation);
 
 private:
-  int ReadIndex() const;
-  void WriteIndex(int index);
-  void OnAudioValueChanged(TObservable* sender, int code);
-
-  TPtr<TFilterDeviceParameter> mParameter;
-  TLinkedViewValue<int>* mIndex = nullptr;
   TString mFirstItemText{u"None"};
   int mGeneration = 3;
   std::vector<TString> mItemTexts;

@@ -72,20 +72,35 @@ void TFilterDeviceSwitchButton::OnClicked(int code) {
 TFilterDevicePopUpMenu::TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter)
     : TFilterDevicePopUpMenu(parameter, NumberedItems(*parameter)) {}
 
-TFilterDevicePopUpMenu::TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter, const std::vector<TString>& items)
+TFilterDevicePopUpMenu::TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter,
+                                               const std::vector<TString>& items)
+    : TFilterDevicePopUpMenu(parameter, &items, kMappingFrameByFlags) {}
+
+TFilterDevicePopUpMenu::TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter,
+                                               const std::vector<TString>* items, TMappingFrame mappingFrame)
     : mParameter(parameter) {
   // Owned by this view from here on.
   mIndex = new TLinkedViewValue<int>(this, TDelegate<int()>(this, &TFilterDevicePopUpMenu::ReadIndex),
                                      TDelegate<void(int)>(this, &TFilterDevicePopUpMenu::WriteIndex));
   SetValue(mIndex);
-  SetItems(items);
+  if (items) {
+    SetItems(*items);
+  }
   mSelectionAction = [this](int button) { NotifyParameterEditHook({mParameter.Get()}, button != 0); };
-  AttachParameterMappingFrame(*this, parameter);
+  if (mappingFrame == kMappingFrameAlways) {
+    SetMappingFrame(new TMidiMappingFrame(parameter));
+  } else {
+    AttachParameterMappingFrame(*this, parameter);
+  }
   parameter->AudioValue().AddNotifier(this, &TFilterDevicePopUpMenu::OnAudioValueChanged);
 }
 
+TFilterDevicePopUpMenu::TFilterDevicePopUpMenu(TValue<int>* value) : TPopUpMenu(value) {}
+
 TFilterDevicePopUpMenu::~TFilterDevicePopUpMenu() {
-  mParameter->AudioValue().RemoveNotifier(this, &TFilterDevicePopUpMenu::OnAudioValueChanged);
+  if (mParameter) {
+    mParameter->AudioValue().RemoveNotifier(this, &TFilterDevicePopUpMenu::OnAudioValueChanged);
+  }
 }
 
 int TFilterDevicePopUpMenu::ReadIndex() const { return ParameterValueToMenuIndex(mParameter->AudioValue().Value()); }

@@ -48,13 +48,25 @@ private:
 };
 
 // Entries "0" .. "n - 1" over the parameter's range; owners give them names with SetItems.
+// The menu reads and writes the parameter's audio value (rounded to the nearest entry) and
+// reports each choice to the parameter-edit hook.
 class TFilterDevicePopUpMenu : public TPopUpMenu {
 public:
   explicit TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter);
   TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter, const std::vector<TString>& items);
   ~TFilterDevicePopUpMenu() override;
 
+  // Null for a menu on a plain value.
   TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
+
+protected:
+  enum TMappingFrame : int { kMappingFrameByFlags = 0, kMappingFrameAlways = 1 };
+  // Bound to the parameter: the items given, or none (null) for a menu that sets its own; the
+  // mapping frame as the parameter's flags allow it, or always.
+  TFilterDevicePopUpMenu(TFilterDeviceParameter* parameter, const std::vector<TString>* items,
+                         TMappingFrame mappingFrame);
+  // On the owner's value alone: no parameter, no hook, no mapping frame.
+  explicit TFilterDevicePopUpMenu(TValue<int>* value);
 
 private:
   int ReadIndex() const;

@@ -63,45 +63,48 @@ TFileHandlerNotePlace ChooseFileHandlerNotePlace(const TDoor<TEnginePreviewNotes
   return place;
 }
 
-TFileHandlerTriggerPrehearSampleCommand::TFileHandlerTriggerPrehearSampleCommand(
-    TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
-    int sampleIndex, int quantisation)
+TFileHandlerTriggerNoteCommand::TFileHandlerTriggerNoteCommand(TPtr<TSampleLoadCounters> counters,
+                                                               TDoor<TEnginePreviewNotes> notes,
+                                                               int instrumentIndex, int quantisation)
     : mCounters(std::move(counters)),
       mNotes(notes),
       mInstrumentIndex(instrumentIndex),
-      mSampleIndex(sampleIndex),
       mQuantisation(quantisation) {}
 
-void TFileHandlerTriggerPrehearSampleCommand::Execute() {
+void TFileHandlerTriggerNoteCommand::Execute() {
   TEnginePreviewNotes* engine = mNotes.Open();
   if (!engine || FileHandlerDeferToQuantisedStart(*engine, *this, mQuantisation)) {
     return;
   }
-  const TFileHandlerNotePlace place = ChooseFileHandlerNotePlace(mNotes);
+  Trigger(*engine, ChooseFileHandlerNotePlace(mNotes));
+}
+
+TFileHandlerTriggerPrehearSampleCommand::TFileHandlerTriggerPrehearSampleCommand(
+    TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
+    int sampleIndex, int quantisation)
+    : TFileHandlerTriggerNoteCommand(std::move(counters), notes, instrumentIndex, quantisation),
+      mSampleIndex(sampleIndex) {}
+
+void TFileHandlerTriggerPrehearSampleCommand::Trigger(TEnginePreviewNotes& engine,
+                                                      const TFileHandlerNotePlace& place) {
   mCounters->mPrehearTrack.store(place.mTrack, std::memory_order_release);
   mCounters->mPrehearColumn.store(place.mColumn, std::memory_order_release);
-  engine->TriggerSampleNote(mInstrumentIndex, mSampleIndex, place.mTrack, place.mColumn, kFileHandlerPrehearNote, 1.0f,
-                            0.5f);
+  engine.TriggerSampleNote(mInstrumentIndex, mSampleIndex, place.mTrack, place.mColumn,
+                           kFileHandlerPrehearNote, 1.0f, 0.5f);
 }
 
 TFileHandlerTriggerInstrumentPreviewCommand::TFileHandlerTriggerInstrumentPreviewCommand(
     TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
     bool stopAutomatically, int quantisation)
-    : mCounters(std::move(counters)),
-      mNotes(notes),
-      mInstrumentIndex(instrumentIndex),
-      mStopAutomatically(stopAutomatically),
-      mQuantisation(quantisation) {}
+    : TFileHandlerTriggerNoteCommand(std::move(counters), notes, instrumentIndex, quantisation),
+      mStopAutomatically(stopAutomatically) {}
 
-void TFileHandlerTriggerInstrumentPreviewCommand::Execute() {
-  TEnginePreviewNotes* engine = mNotes.Open();
-  if (!engine || FileHandlerDeferToQuantisedStart(*engine, *this, mQuantisation)) {
-    return;
-  }
-  const TFileHandlerNotePlace place = ChooseFileHandlerNotePlace(mNotes);
+void TFileHandlerTriggerInstrumentPreviewCommand::Trigger(TEnginePreviewNotes& engine,
+                                                          const TFileHandlerNotePlace& place) {
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   const float volume = prefs ? prefs->mPrehearSampleVolume.Value() : 1.0f;
-  engine->TriggerSampleNote(mInstrumentIndex, -1, place.mTrack, place.mColumn, kFileHandlerPrehearNote, volume, 0.5f);
+  engine.TriggerSampleNote(mInstrumentIndex, -1, place.mTrack, place.mColumn, kFileHandlerPrehearNote, volume,
+                           0.5f);
   if (TFileHandlerStopInstrumentPreviewCommand* pending =
           mCounters->mPendingPreviewStop.load(std::memory_order_acquire)) {
     pending->Cancel();
@@ -113,9 +116,9 @@ void TFileHandlerTriggerInstrumentPreviewCommand::Execute() {
       return;
     }
     mCounters->mPendingPreviewStop.store(stop.Get(), std::memory_order_release);
-    const int64_t offset =
-        static_cast<int64_t>(std::llround(engine->SampleRate() / 1000.0 * kFileHandlerPreviewStopMilliseconds));
-    engine->SubmitCommandAtOffset(stop.Get(), offset);
+    const int64_t offset = static_cast<int64_t>(
+        std::llround(engine.SampleRate() / 1000.0 * kFileHandlerPreviewStopMilliseconds));
+    engine.SubmitCommandAtOffset(stop.Get(), offset);
   }
 }
 

@@ -55,34 +55,55 @@ inline constexpr int kFileHandlerPrehearNote = 48;
 // Instrument previews that would keep sounding stop after this long.
 inline constexpr int kFileHandlerPreviewStopMilliseconds = 1500;
 
-class TFileHandlerTriggerPrehearSampleCommand : public TCommand {
+// Where a prehear or preview note plays: {track, note column}.
+struct TFileHandlerNotePlace {
+  int mTrack = 0;
+  int mColumn = 0;
+};
+TFileHandlerNotePlace ChooseFileHandlerNotePlace(const TDoor<TEnginePreviewNotes>& notes);
+
+// A command that triggers a prehear or preview note of an instrument: at once, or while the
+// engine plays at the next beat or bar its quantisation names.
+class TFileHandlerTriggerNoteCommand : public TCommand {
+public:
+  void Execute() final;
+
+protected:
+  TFileHandlerTriggerNoteCommand(TPtr<TSampleLoadCounters> counters, TDoor<TEnginePreviewNotes> notes,
+                                 int instrumentIndex, int quantisation);
+  // The note starts now, at the place chosen for it.
+  virtual void Trigger(TEnginePreviewNotes& engine, const TFileHandlerNotePlace& place) = 0;
+
+  TPtr<TSampleLoadCounters> mCounters;
+  TDoor<TEnginePreviewNotes> mNotes;
+  int32_t mInstrumentIndex;
+
+private:
+  int32_t mQuantisation;
+};
+
+class TFileHandlerTriggerPrehearSampleCommand : public TFileHandlerTriggerNoteCommand {
 public:
   TFileHandlerTriggerPrehearSampleCommand(TPtr<TSampleLoadCounters> counters,
                                           TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
                                           int sampleIndex, int quantisation);
-  void Execute() override;
 
 private:
-  TPtr<TSampleLoadCounters> mCounters;
-  TDoor<TEnginePreviewNotes> mNotes;
-  int32_t mInstrumentIndex;
+  void Trigger(TEnginePreviewNotes& engine, const TFileHandlerNotePlace& place) override;
+
   int32_t mSampleIndex;
-  int32_t mQuantisation;
 };
 
-class TFileHandlerTriggerInstrumentPreviewCommand : public TCommand {
+class TFileHandlerTriggerInstrumentPreviewCommand : public TFileHandlerTriggerNoteCommand {
 public:
   TFileHandlerTriggerInstrumentPreviewCommand(TPtr<TSampleLoadCounters> counters,
                                               TDoor<TEnginePreviewNotes> notes, int instrumentIndex,
                                               bool stopAutomatically, int quantisation);
-  void Execute() override;
 
 private:
-  TPtr<TSampleLoadCounters> mCounters;
-  TDoor<TEnginePreviewNotes> mNotes;
-  int32_t mInstrumentIndex;
+  void Trigger(TEnginePreviewNotes& engine, const TFileHandlerNotePlace& place) override;
+
   bool mStopAutomatically;
-  int32_t mQuantisation;
 };
 
 class TFileHandlerStopInstrumentPreviewCommand : public TCommand {
@@ -104,10 +125,3 @@ private:
   int32_t mTrackIndex;
   int32_t mNoteColumn;
 };
-
-// Where a prehear or preview note plays: {track, note column}.
-struct TFileHandlerNotePlace {
-  int mTrack = 0;
-  int mColumn = 0;
-};
-TFileHandlerNotePlace ChooseFileHandlerNotePlace(const TDoor<TEnginePreviewNotes>& notes);

@@ -494,6 +494,12 @@ void TLumboEditorFrameView::ShowSampleEditorPage(void (TSampleGeneratorView::*sh
   (mpSampleGeneratorView.Get()->*showPage)();
 }
 
+void TLumboEditorFrameView::FocusSampleEditorPage() {
+  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
+    focus->TakeFocus();
+  }
+}
+
 void TLumboEditorFrameView::ShowKeyzoneEditorUnfocused() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowKeyzonesPage);
@@ -503,35 +509,27 @@ void TLumboEditorFrameView::ShowKeyzoneEditorUnfocused() {
 void TLumboEditorFrameView::ShowKeyzoneEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowKeyzoneEditorUnfocused();
-  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
-    focus->TakeFocus();
-  }
+  FocusSampleEditorPage();
 }
 
 void TLumboEditorFrameView::ShowWaveformEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowSampleEditorPage);
-  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
-    focus->TakeFocus();
-  }
+  FocusSampleEditorPage();
   HideVisibleEnvelopeEditor();
 }
 
 void TLumboEditorFrameView::ShowModulationEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowModulationPage);
-  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
-    focus->TakeFocus();
-  }
+  FocusSampleEditorPage();
   PlaceVisibleEnvelopeEditor();
 }
 
 void TLumboEditorFrameView::ShowEffectsEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSampleEditorPage(&TSampleGeneratorView::ShowEffectsPage);
-  if (TFocusRootView* focus = mpSampleGeneratorView->CurrentPageFocusView()) {
-    focus->TakeFocus();
-  }
+  FocusSampleEditorPage();
   PlaceVisibleEnvelopeEditor();
 }
 

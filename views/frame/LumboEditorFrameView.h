@@ -171,6 +171,8 @@ private:
   void ShowTabPresetChooser();
   void RefitWindow();
   void ShowSampleEditorPage(void (TSampleGeneratorView::*showPage)());
+  // The keyboard focus to the shown page of the sample editors.
+  void FocusSampleEditorPage();
   void HideVisibleEnvelopeEditor();
   void PlaceVisibleEnvelopeEditor();
   void OnNavigatorDragged(int delta);

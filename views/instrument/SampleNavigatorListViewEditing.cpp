@@ -169,9 +169,8 @@ bool TSampleNavigatorListView::ContainsFocusPoint(int x, int y, int modifiers) c
 
 void TSampleNavigatorListView::OnRowActivated(int row, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowWaveformEditor();
-  } else if (TSampleGeneratorPages* generatorView = mpGeneratorView.Get()) {
+  TSampleGeneratorPages* generatorView = mpGeneratorView.Get();
+  if (!ShowWaveformEditorTab() && generatorView) {
     generatorView->ShowSampleEditorPage();
   }
 }

@@ -278,18 +278,16 @@ void TSampleNavigatorView::OnTimerTick() {
 
 void TSampleNavigatorView::ShowKeyzoneEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowKeyzoneEditor();
-  } else if (TSampleGeneratorPages* page = mpGeneratorView.Get()) {
+  TSampleGeneratorPages* page = mpGeneratorView.Get();
+  if (!ShowKeyzoneEditorTab() && page) {
     page->ShowKeyzonesPage();
   }
 }
 
 void TSampleNavigatorView::ShowSampleEditor() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (TEditorPageSwitcher* pages = TEditorPageSwitcher::Instance()) {
-    pages->ShowWaveformEditor();
-  } else if (TSampleGeneratorPages* page = mpGeneratorView.Get()) {
+  TSampleGeneratorPages* page = mpGeneratorView.Get();
+  if (!ShowWaveformEditorTab() && page) {
     page->ShowSampleEditorPage();
   }
 }

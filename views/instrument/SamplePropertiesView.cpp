@@ -727,43 +727,63 @@ TString TSamplePropertiesView::BeatSyncButtonTooltip() const {
 
 // ---- the choosers
 
-void TSamplePropertiesView::RebuildModulationSetChooser() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
-  if (const TInstrumentSampleGenerator* generator = Generator()) {
-    for (int index = 0; index < generator->GetModulationSetCount(); ++index) {
-      entries.push_back(
-          SamplePropertiesChooserEntry(index + 1, generator->ModulationSets().At(index)->mName.Value(), u"Set %s"));
-    }
-  }
-  entries.push_back(ExpandProductPlaceholders(u"Create and assign new..."));
-  mpModulationSetChooser->SetItems(entries);
-}
-
-void TSamplePropertiesView::RebuildEffectChainChooser() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
-  if (const TInstrumentSampleGenerator* generator = Generator()) {
-    for (int index = 0; index < generator->GetDeviceChainCount(); ++index) {
-      entries.push_back(
-          SamplePropertiesChooserEntry(index + 1, generator->DeviceChains().At(index)->mName.Value(), u"FX Chain %s"));
-    }
-  }
-  entries.push_back(ExpandProductPlaceholders(u"Create and assign new..."));
-  mpEffectChainChooser->SetItems(entries);
-}
-
 // What the modulation set chooser and the effect chain chooser differ in: the generator's list
-// they choose from and the sample's index into it.
+// they choose from (its elements' names, and the entry text of an unnamed one) and the
+// sample's index into it.
 struct TSamplePropertiesView::TSamplePartList {
   int (TInstrumentSampleGenerator::*mCount)() const;
+  TString (*mName)(const TInstrumentSampleGenerator& generator, int index);
+  const char16_t* mUnnamedEntry;
   void (*mInsert)(TInstrumentSampleGenerator& generator, int index);
   void (TInstrumentSampleGenerator::*mSelect)(int index);
   TObservableBaseType<int> TSample::*mIndex;
   TPtr<TPopUpMenu> TSamplePropertiesView::*mChooser;
   bool TSamplePropertiesView::*mChoiceFromList;
-  void (TSamplePropertiesView::*mOpenEditor)();
+  void (TSampleGeneratorPages::*mShowPage)();
 };
+
+const TSamplePropertiesView::TSamplePartList TSamplePropertiesView::kModulationSetList{
+    &TInstrumentSampleGenerator::GetModulationSetCount,
+    [](const TInstrumentSampleGenerator& generator, int index) {
+      return generator.ModulationSets().At(index)->mName.Value();
+    },
+    u"Set %s",
+    [](TInstrumentSampleGenerator& generator, int index) { generator.InsertModulationSet(index); },
+    &TInstrumentSampleGenerator::SelectModulationSet,
+    &TSample::mModulationSetIndex,
+    &TSamplePropertiesView::mpModulationSetChooser,
+    &TSamplePropertiesView::mModulationSetChoiceFromList,
+    &TSampleGeneratorPages::ShowModulationPage};
+
+const TSamplePropertiesView::TSamplePartList TSamplePropertiesView::kEffectChainList{
+    &TInstrumentSampleGenerator::GetDeviceChainCount,
+    [](const TInstrumentSampleGenerator& generator, int index) {
+      return generator.DeviceChains().At(index)->mName.Value();
+    },
+    u"FX Chain %s",
+    [](TInstrumentSampleGenerator& generator, int index) { generator.InsertDeviceChain(index); },
+    &TInstrumentSampleGenerator::SelectDeviceChain,
+    &TSample::mDeviceChainIndex,
+    &TSamplePropertiesView::mpEffectChainChooser,
+    &TSamplePropertiesView::mEffectChainChoiceFromList,
+    &TSampleGeneratorPages::ShowEffectsPage};
+
+void TSamplePropertiesView::RebuildSamplePartChooser(const TSamplePartList& list) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
+  if (const TInstrumentSampleGenerator* generator = Generator()) {
+    for (int index = 0; index < (generator->*list.mCount)(); ++index) {
+      entries.push_back(
+          SamplePropertiesChooserEntry(index + 1, list.mName(*generator, index), list.mUnnamedEntry));
+    }
+  }
+  entries.push_back(ExpandProductPlaceholders(u"Create and assign new..."));
+  (this->*list.mChooser)->SetItems(entries);
+}
+
+void TSamplePropertiesView::RebuildModulationSetChooser() { RebuildSamplePartChooser(kModulationSetList); }
+
+void TSamplePropertiesView::RebuildEffectChainChooser() { RebuildSamplePartChooser(kEffectChainList); }
 
 void TSamplePropertiesView::ChooseSamplePart(int entry, const TSamplePartList& list) {
   TInstrumentSampleGenerator* generator = Generator();
@@ -784,7 +804,7 @@ void TSamplePropertiesView::ChooseSamplePart(int entry, const TSamplePartList& l
     } else {
       WriteToSelection(list.mIndex, (generator->*list.mCount)() - 1);
     }
-    (this->*list.mOpenEditor)();
+    OpenSamplePartEditor(list);
     return;
   }
   const TSample* selected = generator->GetSelectedSample();
@@ -796,55 +816,26 @@ void TSamplePropertiesView::ChooseSamplePart(int entry, const TSamplePartList& l
   }
 }
 
-void TSamplePropertiesView::ChooseModulationSet(int entry) {
-  static constexpr TSamplePartList kModulationSets{
-      &TInstrumentSampleGenerator::GetModulationSetCount,
-      [](TInstrumentSampleGenerator& generator, int index) { generator.InsertModulationSet(index); },
-      &TInstrumentSampleGenerator::SelectModulationSet,
-      &TSample::mModulationSetIndex,
-      &TSamplePropertiesView::mpModulationSetChooser,
-      &TSamplePropertiesView::mModulationSetChoiceFromList,
-      &TSamplePropertiesView::OpenModulationEditor};
-  ChooseSamplePart(entry, kModulationSets);
-}
+void TSamplePropertiesView::ChooseModulationSet(int entry) { ChooseSamplePart(entry, kModulationSetList); }
 
-void TSamplePropertiesView::ChooseEffectChain(int entry) {
-  static constexpr TSamplePartList kEffectChains{
-      &TInstrumentSampleGenerator::GetDeviceChainCount,
-      [](TInstrumentSampleGenerator& generator, int index) { generator.InsertDeviceChain(index); },
-      &TInstrumentSampleGenerator::SelectDeviceChain,
-      &TSample::mDeviceChainIndex,
-      &TSamplePropertiesView::mpEffectChainChooser,
-      &TSamplePropertiesView::mEffectChainChoiceFromList,
-      &TSamplePropertiesView::OpenSampleEffectsEditor};
-  ChooseSamplePart(entry, kEffectChains);
-}
+void TSamplePropertiesView::ChooseEffectChain(int entry) { ChooseSamplePart(entry, kEffectChainList); }
 
-void TSamplePropertiesView::OpenModulationEditor() {
+void TSamplePropertiesView::OpenSamplePartEditor(const TSamplePartList& list) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleGeneratorPages* page = mpPages.Get();
   TInstrumentSampleGenerator* generator = Generator();
   if (!page || !generator) {
     return;
   }
-  if (const TSample* sample = generator->GetSelectedSample(); sample && sample->mModulationSetIndex.Value() >= 0) {
-    generator->SelectModulationSet(sample->mModulationSetIndex.Value());
+  if (const TSample* sample = generator->GetSelectedSample(); sample && (sample->*list.mIndex).Value() >= 0) {
+    (generator->*list.mSelect)((sample->*list.mIndex).Value());
   }
-  page->ShowModulationPage();
+  (page->*list.mShowPage)();
 }
 
-void TSamplePropertiesView::OpenSampleEffectsEditor() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TSampleGeneratorPages* page = mpPages.Get();
-  TInstrumentSampleGenerator* generator = Generator();
-  if (!page || !generator) {
-    return;
-  }
-  if (const TSample* sample = generator->GetSelectedSample(); sample && sample->mDeviceChainIndex.Value() >= 0) {
-    generator->SelectDeviceChain(sample->mDeviceChainIndex.Value());
-  }
-  page->ShowEffectsPage();
-}
+void TSamplePropertiesView::OpenModulationEditor() { OpenSamplePartEditor(kModulationSetList); }
+
+void TSamplePropertiesView::OpenSampleEffectsEditor() { OpenSamplePartEditor(kEffectChainList); }
 
 // ---- attaching
 

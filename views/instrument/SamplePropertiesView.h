@@ -117,7 +117,13 @@ private:
   void WriteToSelection(TMember member, TValueType value);
   // A set (or chain) chosen: entry 0 none, the last one creates and assigns a new one.
   struct TSamplePartList;
+  static const TSamplePartList kModulationSetList;
+  static const TSamplePartList kEffectChainList;
+  // "None", a numbered entry per element, then "Create and assign new...".
+  void RebuildSamplePartChooser(const TSamplePartList& list);
   void ChooseSamplePart(int entry, const TSamplePartList& list);
+  // The page of the list, showing the selected sample's element.
+  void OpenSamplePartEditor(const TSamplePartList& list);
   void ChooseModulationSet(int entry);
   void ChooseEffectChain(int entry);
   void SetAutoseek(bool on);

@@ -12,6 +12,7 @@
 #include "views/common/ParameterEditHook.h"
 #include "views/devices/MidiMappingFrame.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,6 @@ constexpr int kRepeaterPadRightHeld = 0x40;
 constexpr float kRepeaterPadFineStep = 10.0f;
 constexpr int kRepeaterPadDotStray = 10;
 constexpr float kRepeaterPadHoverFillOpacity = 0.2f;
-
-TColor RepeaterPadThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
 
 bool RepeaterPadMappingFramesShown() {
   const TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance();
@@ -258,7 +254,7 @@ void TRepeaterDevicePadView::DrawGrid(TSurface& port) {
     skin->DrawFlatBox(port, rect, TString(), 2, 0);
   }
   const TColor grid = GraphGridColor();
-  const TColor font = RepeaterPadThemeColor(&TSkinColors::mMain_Font);
+  const TColor font = DeviceThemeColor(&TSkinColors::mMain_Font);
   const int hw = mCellWidth / 2;
   const int hh = mCellHeight / 2;
   const auto label = [&](const TString& text, int column, int row) {
@@ -290,16 +286,16 @@ void TRepeaterDevicePadView::Draw(TSurface& port) {
     return;
   }
   if (mHoverCell.mX >= 0 && mHoverCell.mY >= 0) {
-    port.DrawRect(CellRect(mHoverCell), RepeaterPadThemeColor(&TSkinColors::mMain_Font), 1.0f);
+    port.DrawRect(CellRect(mHoverCell), DeviceThemeColor(&TSkinColors::mMain_Font), 1.0f);
   }
   if (mActiveCell.mX >= 0 && mActiveCell.mY >= 0) {
-    const TColor selection = RepeaterPadThemeColor(&TSkinColors::mSelection_Back);
+    const TColor selection = DeviceThemeColor(&TSkinColors::mSelection_Back);
     port.FillRect(CellRect(mActiveCell), selection, kRepeaterPadHoverFillOpacity);
     port.DrawRect(CellRect(mActiveCell), selection, 1.0f);
   }
   if (mPointerHidden) {
     const TPointT<int>& at = AbsolutePosition();
     port.FillCircle({float(at.mX) + mVirtual.mX, float(at.mY) + mVirtual.mY}, float(kDotRadius),
-                    RepeaterPadThemeColor(&TSkinColors::mMain_Font), 1.0f);
+                    DeviceThemeColor(&TSkinColors::mMain_Font), 1.0f);
   }
 }

@@ -7,6 +7,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/dynamics/BusCompressorDevice.h"
 #include "model/devices/filters/FilterResponseRate.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,29 +19,24 @@ constexpr float kCompressorGridStep = 0.14285715f;
 // Pixels per dB of a side spanning 70 dB.
 constexpr float kCompressorPixelsPerDb = 0.014285714f;
 
-TColor CompressorThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
-
-// Positions p = step, 2 step, ... below the length, truncated.
-std::vector<int> CompressorGridOffsets(int length) {
-  std::vector<int> offsets;
+// Positions origin + p for p = step, 2 step, ... below the length, truncated.
+std::vector<int> CompressorGridLines(int length, int origin) {
+  std::vector<int> lines;
   const float step = float(length) * kCompressorGridStep;
   if (step <= 0.0f) {
-    return offsets;
+    return lines;
   }
   for (float p = step; p < float(length); p += step) {
-    offsets.push_back(int(p));
+    lines.push_back(origin + int(p));
   }
-  return offsets;
+  return lines;
 }
 
 }  // namespace
 
 TColor GraphGridColor() {
-  TColor colour = CompressorThemeColor(&TSkinColors::mMain_Back);
-  colour.Blend(CompressorThemeColor(&TSkinColors::mAutomation_Grid), 0.75f);
+  TColor colour = DeviceThemeColor(&TSkinColors::mMain_Back);
+  colour.Blend(DeviceThemeColor(&TSkinColors::mAutomation_Grid), 0.75f);
   return colour;
 }
 
@@ -150,20 +146,12 @@ std::vector<TPointT<float>> TCompressorShapeView::CurvePoints() const {
 
 std::vector<int> TCompressorShapeView::GridRows() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<int> rows = CompressorGridOffsets(Height() - 2 * kInset);
-  for (int& row : rows) {
-    row += AbsolutePosition().mY + kInset;
-  }
-  return rows;
+  return CompressorGridLines(Height() - 2 * kInset, AbsolutePosition().mY + kInset);
 }
 
 std::vector<int> TCompressorShapeView::GridColumns() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<int> columns = CompressorGridOffsets(Width() - 2 * kInset);
-  for (int& column : columns) {
-    column += AbsolutePosition().mX + kInset;
-  }
-  return columns;
+  return CompressorGridLines(Width() - 2 * kInset, AbsolutePosition().mX + kInset);
 }
 
 void TCompressorShapeView::Draw(TSurface& port) {
@@ -187,9 +175,9 @@ void TCompressorShapeView::Draw(TSurface& port) {
   RebuildIfDirty();
   const std::vector<TPointT<float>> points = CurvePoints();
   if (points.size() >= 2) {
-    port.DrawPolyline(points, CompressorThemeColor(&TSkinColors::mMain_Font), 1.0f, 1.0f);
+    port.DrawPolyline(points, DeviceThemeColor(&TSkinColors::mMain_Font), 1.0f, 1.0f);
   }
   if (skin) {
-    port.DrawRect(rect, skin->FrameColor(CompressorThemeColor(&TSkinColors::mMain_Back)), 1.0f);
+    port.DrawRect(rect, skin->FrameColor(DeviceThemeColor(&TSkinColors::mMain_Back)), 1.0f);
   }
 }

@@ -1,10 +1,7 @@
 #include "views/devices/graphs/FilterResponseView.h"
 
-#include "app/graphics/bitmaps/Bitmap.h"
-#include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
-#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
@@ -12,14 +9,14 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/menus/ContextMenu.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
+#include "views/devices/graphs/GraphOptionsButton.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr float kResponseHoverBrightness = 1.25f;
-constexpr int kResponseMenuOffset = 14;
 constexpr int kResponseGridFrequencies[] = {30,   40,   50,   60,   70,   80,   90,   100,  200,
                                             300,  400,  500,  600,  700,  800,  900,  1000, 2000,
                                             3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
@@ -41,11 +38,6 @@ constexpr int kResponseShift = 4;
 // The axis ends, once a process.
 const float kResponseLogMin = std::log10(TFilterResponseView::kMinFrequency);
 const float kResponseLogSpan = std::log10(TFilterResponseView::kMaxFrequency) - kResponseLogMin;
-
-TColor ResponseThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
 
 int ResponseAxisX(float frequency, int left, int width) {
   return left + int(std::round((std::log10(frequency) - kResponseLogMin) / kResponseLogSpan * float(width)));
@@ -69,20 +61,7 @@ float ResponseLimit(float value, float minimum, float maximum) {
 }  // namespace
 
 TFilterResponseView::TFilterResponseView(const std::vector<THandle>& handles) : mHandles(handles) {
-  TBitmap* bitmap = nullptr;
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    bitmap = cache->GetRecolorableBitmap<TFilterResponseView, 0>(TString(u"Icons/Options.bmp"));
-  }
-  mOptionsButton = new TRecolorableBitmapView(bitmap);
-  if (bitmap) {
-    mOptionsButton->SetHoverBitmap(bitmap, kResponseHoverBrightness);
-  }
-  mOptionsButton->SetTooltip(ExpandProductPlaceholders(TString(u"Configure view options.")));
-  mOptionsButton->SetSize(kOptionsButtonSize, kOptionsButtonSize);
-  mOptionsButton->mLeftReleaseAction = [this] { ShowOptionsMenu(); };
-  mOptionsButton->mRightReleaseAction = [this] { ShowOptionsMenu(); };
-  mOptionsButton->mMiddleReleaseAction = [this] { ShowOptionsMenu(); };
-  ApplyOptionsButtonColors();
+  mOptionsButton = NewGraphOptionsButton<TFilterResponseView>([this] { ShowOptionsMenu(); }, true);
   InsertChild(mOptionsButton.Get(), ChildCount());
 }
 
@@ -91,21 +70,15 @@ TFilterResponseView::~TFilterResponseView() {
   mDrag.Cancel(*this);
 }
 
-void TFilterResponseView::ApplyOptionsButtonColors() {
-  TColor first = ResponseThemeColor(&TSkinColors::mMain_Font);
-  first.Blend(ResponseThemeColor(&TSkinColors::mMain_Back), 0.5f);
-  mOptionsButton->SetColors(first, ResponseThemeColor(&TSkinColors::mMain_Back));
-}
-
 void TFilterResponseView::OnSkinChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  ApplyOptionsButtonColors();
+  ColourGraphOptionsButton(*mOptionsButton);
   Invalidate();
 }
 
 void TFilterResponseView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mOptionsButton->SetPosition(Width() - kOptionsButtonSize - 2, Height() - kOptionsButtonSize - 2);
+  PlaceGraphOptionsButton(*this, *mOptionsButton);
   mDirty = true;
 }
 
@@ -237,7 +210,7 @@ void TFilterResponseView::Draw(TSurface& port) {
     skin->DrawFlatBox(port, grid, TString(), 0, 0);
   }
   const TColor gridColour = GraphGridColor();
-  const TColor labelColour = ResponseThemeColor(&TSkinColors::mAutomation_Grid);
+  const TColor labelColour = DeviceThemeColor(&TSkinColors::mAutomation_Grid);
   const std::vector<int> values = DecibelGridValues(range);
   auto rowOf = [&](int v) {
     return grid.mY + grid.mHeight - int(std::trunc((double(range) + v) * grid.mHeight / (2.0 * range)));
@@ -263,8 +236,8 @@ void TFilterResponseView::Draw(TSurface& port) {
 
   UpdateResponse();
 
-  const TColor fontColour = ResponseThemeColor(&TSkinColors::mMain_Font);
-  const TColor backColour = ResponseThemeColor(&TSkinColors::mMain_Back);
+  const TColor fontColour = DeviceThemeColor(&TSkinColors::mMain_Font);
+  const TColor backColour = DeviceThemeColor(&TSkinColors::mMain_Back);
   const std::vector<TPointT<float>> points = CurvePoints();
   if (points.size() >= 2) {
     const TRectT<int> clip = port.ClipRect();
@@ -427,7 +400,5 @@ TContextMenuEntries TFilterResponseView::OptionsMenuEntries() {
 
 void TFilterResponseView::ShowOptionsMenu() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TPointT<int>& button = mOptionsButton->AbsolutePosition();
-  new TContextMenu(this, TString(), OptionsMenuEntries(),
-                   {button.mX + kResponseMenuOffset, button.mY + kResponseMenuOffset}, true);
+  ShowGraphOptionsMenu(*this, *mOptionsButton, OptionsMenuEntries());
 }

@@ -48,7 +48,6 @@ public:
     TRange<float> mBandwidthRange;
   };
 
-  static constexpr int kOptionsButtonSize = 18;
   // The ranges the options menu offers, largest first.
   static constexpr int kRangeChoices[] = {48, 36, 18, 12, 9, 6, 3, 2};
   static constexpr float kMinFrequency = 20.0f;
@@ -129,7 +128,6 @@ protected:
   void UpdateResponse();
 
 private:
-  void ApplyOptionsButtonColors();
   void SetHovered(int index);
   int XOfFrequency(float frequency) const;
 

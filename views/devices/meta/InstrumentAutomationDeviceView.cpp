@@ -234,11 +234,7 @@ int TInstrumentAutomationDeviceView::VisiblePages() const {
 
 void TInstrumentAutomationDeviceView::LayoutPages() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TView*> rows;
-  for (const TPtr<TInstrumentAutomationSlider>& slot : mSlots) {
-    rows.push_back(slot.Get());
-  }
-  SetContentWidth(LayoutPagedRows(*mColumnRack, rows, mInstrumentRow ? 1 : 0, *mPageArrows));
+  SetContentWidth(LayoutPagedRowList(*mColumnRack, mSlots, mInstrumentRow ? 1 : 0, *mPageArrows));
   mParameterNames.clear();
   Refresh();
 }

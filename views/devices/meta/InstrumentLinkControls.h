@@ -123,3 +123,12 @@ TPtr<TColumnRack> NewPagedColumnRack();
 // becomes (width of the first paged row + 4) x pages + 4 wide and the arrows stand below its
 // right end. Returns the panel width.
 int LayoutPagedRows(TColumnRack& rack, const std::vector<TView*>& rows, int leadingRows, TPageArrowButtons& arrows);
+// The same for the rows a view holds (TPtr of a view type, in order).
+template <class TRowList>
+int LayoutPagedRowList(TColumnRack& rack, const TRowList& rows, int leadingRows, TPageArrowButtons& arrows) {
+  std::vector<TView*> views;
+  for (const auto& row : rows) {
+    views.push_back(row.Get());
+  }
+  return LayoutPagedRows(rack, views, leadingRows, arrows);
+}

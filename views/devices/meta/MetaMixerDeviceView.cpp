@@ -16,6 +16,7 @@
 #include "views/devices/AudioMeterView.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 #include "views/devices/meta/MetaDeviceLinkViewCreator.h"
 #include "views/devices/meta/MetaDevicePanelParts.h"
 #include "views/envelope_editor/ParameterAutomationView.h"
@@ -36,11 +37,6 @@ constexpr int kMetaMixerScalingCaptionGap = 17;
 constexpr const char16_t* kMetaMixerLetters[] = {u"A", u"B", u"C"};
 constexpr const char16_t* kMetaMixerWeightNames[] = {u"Weight A", u"Weight B", u"Weight C"};
 
-TColor MetaMixerThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
-
 TPtr<TRowRack> NewMetaMixerPlainRow() {
   TPtr<TRowRack> row = new TRowRack();
   row->SetUniformMargin(0);
@@ -50,10 +46,10 @@ TPtr<TRowRack> NewMetaMixerPlainRow() {
 
 // The blended inner background with its outline.
 void DrawMetaMixerInner(TSurface& port, const TRectT<int>& inner, float backgroundShare) {
-  TColor fill = MetaMixerThemeColor(&TSkinColors::mMain_Back);
-  fill.Blend(MetaMixerThemeColor(&TSkinColors::mAutomation_Line_Fill), backgroundShare);
+  TColor fill = DeviceThemeColor(&TSkinColors::mMain_Back);
+  fill.Blend(DeviceThemeColor(&TSkinColors::mAutomation_Line_Fill), backgroundShare);
   port.FillRect(inner, fill, 1.0f);
-  port.DrawRect(inner, MetaMixerThemeColor(&TSkinColors::mAutomation_Line_Edge), 1.0f);
+  port.DrawRect(inner, DeviceThemeColor(&TSkinColors::mAutomation_Line_Edge), 1.0f);
 }
 
 }  // namespace
@@ -119,9 +115,9 @@ std::vector<TMetaMixerWeightGraphView::TSegment> TMetaMixerWeightGraphView::Segm
 void TMetaMixerWeightGraphView::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TRectT<int> rect = AbsoluteRect();
-  const TColor back = MetaMixerThemeColor(&TSkinColors::mMain_Back);
-  const TColor edge = MetaMixerThemeColor(&TSkinColors::mAutomation_Line_Edge);
-  const TColor font = MetaMixerThemeColor(&TSkinColors::mMain_Font);
+  const TColor back = DeviceThemeColor(&TSkinColors::mMain_Back);
+  const TColor edge = DeviceThemeColor(&TSkinColors::mAutomation_Line_Edge);
+  const TColor font = DeviceThemeColor(&TSkinColors::mMain_Font);
   port.FillRect(rect, back, 1.0f);
   const TRectT<int> inner{rect.mX + 1, rect.mY + 1, rect.mWidth - 2, rect.mHeight - 2};
   if (!HasOutput(mWeights)) {

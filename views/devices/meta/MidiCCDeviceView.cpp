@@ -114,11 +114,7 @@ TString TMidiCCDeviceView::InstrumentName() const {
 
 void TMidiCCDeviceView::LayoutPages() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TView*> rows;
-  for (const TPtr<TRowRack>& row : mRows) {
-    rows.push_back(row.Get());
-  }
-  SetContentWidth(LayoutPagedRows(*mColumnRack, rows, mInstrumentRow ? 1 : 0, *mPageArrows));
+  SetContentWidth(LayoutPagedRowList(*mColumnRack, mRows, mInstrumentRow ? 1 : 0, *mPageArrows));
 }
 
 void TMidiCCDeviceView::OnVisiblePagesChanged(TObservable*, int code) {

@@ -282,11 +282,7 @@ TString TMidiControlDeviceView::InstrumentName() const {
 
 void TMidiControlDeviceView::LayoutPages() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  std::vector<TView*> rows;
-  for (const TPtr<TRowRack>& row : mRows) {
-    rows.push_back(row.Get());
-  }
-  SetContentWidth(LayoutPagedRows(*mColumnRack, rows, mInstrumentRow ? 1 : 0, *mPageArrows));
+  SetContentWidth(LayoutPagedRowList(*mColumnRack, mRows, mInstrumentRow ? 1 : 0, *mPageArrows));
 }
 
 void TMidiControlDeviceView::OnConvertersChanged(TObservable*, int code) {

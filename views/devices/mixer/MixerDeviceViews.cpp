@@ -103,6 +103,39 @@ TPtr<TRowRack> MixerStrip() {
   return strip;
 }
 
+// The rows of a pre view, 242 wide after their 60-wide labels: the name (when the view has
+// an owner to name), the routing menu and the sliders.
+constexpr int kMixerRowLabelWidth = 60;
+constexpr int kMixerRowControlWidth = 242;
+
+TPtr<TColumnRack> MixerRowColumn() {
+  TPtr<TColumnRack> rack(new TColumnRack());
+  rack->SetMargins(4, 4, 0, 0);
+  rack->SetSpacing(4, 0);
+  return rack;
+}
+
+void AppendMixerNameRow(TColumnRack& rack, TView* field) {
+  const TPtr<TViewPair> labelled(
+      new TViewPair(ExpandProductPlaceholders(TString("Name")), field, kMixerRowLabelWidth));
+  rack.InsertChild(labelled.Get(), rack.ChildCount());
+}
+
+// The "Routing" row: its label, then a menu on the value that the arrow keys step through.
+TPtr<TPopUpMenu> AppendMixerRoutingRow(TColumnRack& rack, TLinkedViewValue<int>* routing) {
+  const TPtr<TRowRack> routingRow(new TRowRack());
+  routingRow->SetMargins(0, 0, 0, 0);
+  routingRow->SetSpacing(0, 0);
+  routingRow->AddTextView({0, 0}, {kMixerRowLabelWidth, kMixerFieldHeight},
+                          ExpandProductPlaceholders(TString("Routing")), 1, 1, 0);
+  TPtr<TPopUpMenu> menu = new TPopUpMenu(routing);
+  menu->mSteppingEnabled = true;
+  menu->SetSize(kMixerRowControlWidth, kMixerFieldHeight);
+  routingRow->InsertChild(menu.Get(), routingRow->ChildCount());
+  rack.InsertChild(routingRow.Get(), rack.ChildCount());
+  return menu;
+}
+
 void MixerAddReadout(TView& column, TTrackMixerDevice* device, const char* caption, int kind, int width) {
   column.AddTextView({0, 0}, {width, kMixerReadoutHeight}, ExpandProductPlaceholders(TString(caption)), 1, 1, 0);
   TPtr<TTrackPeakMeterView> readout(new TTrackPeakMeterView(device, kind));
@@ -180,29 +213,19 @@ bool MixerPreViewTargetsAllowed(const TSequencerTrack& track) {
 
 TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
     : TMixerDeviceViewBase(device), mpTrack(MixerOwningTrack(device)) {
-  const TPtr<TColumnRack> rack(new TColumnRack());
-  rack->SetMargins(4, 4, 0, 0);
-  rack->SetSpacing(4, 0);
+  const TPtr<TColumnRack> rack = MixerRowColumn();
   if (mpTrack) {
     const TPtr<TColorPicker> picker(new TColorPicker(&mpTrack->mColor, nullptr));
     picker->SetSize(28, kMixerFieldHeight);
     picker->SetTooltip(ExpandProductPlaceholders(TString("Configure the track's color.")));
     const TPtr<TTextField> name(new TTextField(&mpTrack->mName, 28));
-    name->SetSize(242 - picker->Width(), kMixerFieldHeight);
+    name->SetSize(kMixerRowControlWidth - picker->Width(), kMixerFieldHeight);
     const TPtr<TViewPair> nameRow(new TViewPair(picker.Get(), name.Get(), 0));
-    const TPtr<TViewPair> labelled(new TViewPair(ExpandProductPlaceholders(TString("Name")), nameRow.Get(), 60));
-    rack->InsertChild(labelled.Get(), rack->ChildCount());
+    AppendMixerNameRow(*rack, nameRow.Get());
   }
-  const TPtr<TRowRack> routingRow(new TRowRack());
-  routingRow->SetMargins(0, 0, 0, 0);
-  routingRow->SetSpacing(0, 0);
-  routingRow->AddTextView({0, 0}, {60, kMixerFieldHeight}, ExpandProductPlaceholders(TString("Routing")), 1, 1, 0);
-  mpRoutingMenu = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TTrackMixerDeviceView::ShownRouting},
-                                                           {this, &TTrackMixerDeviceView::ChooseRouting}));
-  mpRoutingMenu->mSteppingEnabled = true;
-  mpRoutingMenu->SetSize(242, kMixerFieldHeight);
-  routingRow->InsertChild(mpRoutingMenu.Get(), routingRow->ChildCount());
-  rack->InsertChild(routingRow.Get(), rack->ChildCount());
+  mpRoutingMenu = AppendMixerRoutingRow(
+      *rack, new TLinkedViewValue<int>(this, {this, &TTrackMixerDeviceView::ShownRouting},
+                                       {this, &TTrackMixerDeviceView::ChooseRouting}));
   mpPanningSlider = new TFilterDeviceSlider(&device->Panning(), 0);
   mpVolumeSlider = new TFilterDeviceSlider(&device->Volume(), 0);
   mpWidthSlider = new TFilterDeviceSlider(&device->Surround(), 0);
@@ -530,26 +553,16 @@ TSampleMixerDeviceView::TSampleMixerDeviceView(TSampleMixerDevice* device)
   if (mpChain) {
     mpSong = dynamic_cast<TKorvaneSong*>(mpChain->GetDocumentRoot());
   }
-  const TPtr<TColumnRack> rack(new TColumnRack());
-  rack->SetMargins(4, 4, 0, 0);
-  rack->SetSpacing(4, 0);
+  const TPtr<TColumnRack> rack = MixerRowColumn();
   if (mpChain) {
     const TPtr<TTextField> name(new TTextField(&mpChain->mName, 28));
-    name->SetSize(242, kMixerFieldHeight);
-    const TPtr<TViewPair> labelled(new TViewPair(ExpandProductPlaceholders(TString("Name")), name.Get(), 60));
-    rack->InsertChild(labelled.Get(), rack->ChildCount());
+    name->SetSize(kMixerRowControlWidth, kMixerFieldHeight);
+    AppendMixerNameRow(*rack, name.Get());
   }
-  const TPtr<TRowRack> routingRow(new TRowRack());
-  routingRow->SetMargins(0, 0, 0, 0);
-  routingRow->SetSpacing(0, 0);
-  routingRow->AddTextView({0, 0}, {60, kMixerFieldHeight}, ExpandProductPlaceholders(TString("Routing")), 1, 1, 0);
-  mpRoutingMenu = new TPopUpMenu(new TLinkedViewValue<int>(this, {this, &TSampleMixerDeviceView::ShownRouting},
-                                                           {this, &TSampleMixerDeviceView::ChooseRouting}));
-  mpRoutingMenu->mSteppingEnabled = true;
+  mpRoutingMenu = AppendMixerRoutingRow(
+      *rack, new TLinkedViewValue<int>(this, {this, &TSampleMixerDeviceView::ShownRouting},
+                                       {this, &TSampleMixerDeviceView::ChooseRouting}));
   mpRoutingMenu->mSeparatorAfterFirst = RoutesToTracks();
-  mpRoutingMenu->SetSize(242, kMixerFieldHeight);
-  routingRow->InsertChild(mpRoutingMenu.Get(), routingRow->ChildCount());
-  rack->InsertChild(routingRow.Get(), rack->ChildCount());
   mpPanningSlider = new TFilterDeviceSlider(&device->Panning(), 0);
   mpVolumeSlider = new TFilterDeviceSlider(&device->Volume(), 0);
   rack->InsertChild(mpPanningSlider.Get(), rack->ChildCount());

@@ -1,10 +1,7 @@
 #include "views/devices/routing/CrossoverResponseView.h"
 
-#include "app/graphics/bitmaps/Bitmap.h"
-#include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "base/text/NumberFormatting.h"
-#include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -15,7 +12,9 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MultiSendDeviceOutput.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 #include "views/devices/graphs/FrequencyAxis.h"
+#include "views/devices/graphs/GraphOptionsButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +23,6 @@
 
 namespace {
 
-constexpr float kCrossoverHoverBrightness = 1.25f;
-constexpr int kCrossoverMenuOffset = 14;
 constexpr int kCrossoverBandInset = 3;
 constexpr int kCrossoverGridInset = 2;
 constexpr int kCrossoverHandleReach = 3;
@@ -39,27 +36,12 @@ constexpr int kCrossoverGridFrequencies[] = {30,   40,   50,   60,   70,   80,  
                                              3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
 constexpr int kCrossoverLabelFrequencies[] = {100, 1000, 10000};
 
-TColor CrossoverThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
-
 TString CrossoverIntText(int value) { return IntToString(value, TString(u"%d")); }
 
 }  // namespace
 
 TCrossoverResponseView::TCrossoverResponseView(TCrossoverDevice* device) : mDevice(device) {
-  TBitmap* bitmap = nullptr;
-  if (TBitmapCache* cache = TBitmapCache::Instance()) {
-    bitmap = cache->GetRecolorableBitmap<TCrossoverResponseView, 0>(TString(u"Icons/Options.bmp"));
-  }
-  mOptionsButton = new TRecolorableBitmapView(bitmap);
-  if (bitmap) {
-    mOptionsButton->SetHoverBitmap(bitmap, kCrossoverHoverBrightness);
-  }
-  mOptionsButton->SetTooltip(ExpandProductPlaceholders(TString(u"Configure view options.")));
-  mOptionsButton->SetSize(kOptionsButtonSize, kOptionsButtonSize);
-  mOptionsButton->mLeftReleaseAction = [this] { ShowOptionsMenu(); };
+  mOptionsButton = NewGraphOptionsButton<TCrossoverResponseView>([this] { ShowOptionsMenu(); }, false);
   InsertChild(mOptionsButton.Get(), ChildCount());
 
   for (int band = 0; band < 3; ++band) {
@@ -68,7 +50,6 @@ TCrossoverResponseView::TCrossoverResponseView(TCrossoverDevice* device) : mDevi
   device->LowFrequency().mValue.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
   device->HighFrequency().mValue.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
   device->mGraphLevelRange.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
-  ApplyOptionsButtonColors();
 }
 
 TCrossoverResponseView::~TCrossoverResponseView() {
@@ -88,21 +69,15 @@ void TCrossoverResponseView::OnSourceChanged(TObservable*, int code) {
   }
 }
 
-void TCrossoverResponseView::ApplyOptionsButtonColors() {
-  TColor first = CrossoverThemeColor(&TSkinColors::mMain_Font);
-  first.Blend(CrossoverThemeColor(&TSkinColors::mMain_Back), 0.5f);
-  mOptionsButton->SetColors(first, CrossoverThemeColor(&TSkinColors::mMain_Back));
-}
-
 void TCrossoverResponseView::OnSkinChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  ApplyOptionsButtonColors();
+  ColourGraphOptionsButton(*mOptionsButton);
   Invalidate();
 }
 
 void TCrossoverResponseView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mOptionsButton->SetPosition(Width() - kOptionsButtonSize - 2, Height() - kOptionsButtonSize - 2);
+  PlaceGraphOptionsButton(*this, *mOptionsButton);
 }
 
 // A range that is not positive (a damaged device) counts as 1 dB, so no axis divides by zero.
@@ -211,7 +186,7 @@ void TCrossoverResponseView::DrawBackground(TSurface& port) {
   }
   const float range = Range();
   const TColor gridColour = GraphGridColor();
-  const TColor labelColour = CrossoverThemeColor(&TSkinColors::mAutomation_Grid);
+  const TColor labelColour = DeviceThemeColor(&TSkinColors::mAutomation_Grid);
   const float scale = float(grid.mHeight) / range;
   auto rowOf = [&](int d) { return grid.mHeight - int(std::trunc((double(range) + d) * double(scale))); };
   const std::vector<int> values = DecibelGridValues(range);
@@ -247,8 +222,8 @@ void TCrossoverResponseView::Draw(TSurface& port) {
     const int low = CrossoverPosition(0);
     const int high = CrossoverPosition(1);
     const int levels[3] = {BandLevel(0), BandLevel(1), BandLevel(2)};
-    const TColor fill = CrossoverThemeColor(&TSkinColors::mAutomation_Line_Fill);
-    const TColor edge = CrossoverThemeColor(&TSkinColors::mAutomation_Line_Edge);
+    const TColor fill = DeviceThemeColor(&TSkinColors::mAutomation_Line_Fill);
+    const TColor edge = DeviceThemeColor(&TSkinColors::mAutomation_Line_Edge);
     auto drawBand = [&](int band, int x, int w) {
       const int y = levels[band];
       const float opacity = band == mDraggedBand ? kCrossoverDraggedFillOpacity : kCrossoverFillOpacity;
@@ -278,7 +253,7 @@ void TCrossoverResponseView::Draw(TSurface& port) {
     }
   }
   if (TSkin* skin = TSkin::Current()) {
-    port.DrawRect(AbsoluteRect(), skin->FrameColor(CrossoverThemeColor(&TSkinColors::mMain_Back)), 1.0f);
+    port.DrawRect(AbsoluteRect(), skin->FrameColor(DeviceThemeColor(&TSkinColors::mMain_Back)), 1.0f);
   }
 }
 
@@ -409,9 +384,7 @@ TContextMenuEntries TCrossoverResponseView::OptionsMenuEntries() {
 
 void TCrossoverResponseView::ShowOptionsMenu() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TPointT<int>& button = mOptionsButton->AbsolutePosition();
-  new TContextMenu(this, TString(), OptionsMenuEntries(),
-                   {button.mX + kCrossoverMenuOffset, button.mY + kCrossoverMenuOffset}, true);
+  ShowGraphOptionsMenu(*this, *mOptionsButton, OptionsMenuEntries());
 }
 
 void TCrossoverResponseView::SetGraphRange(int range) {

@@ -34,7 +34,6 @@ class TCrossoverResponseView : public TView {
 public:
   enum TCaptureKind : int { kCaptureNone = 0, kCaptureBand = 1, kCaptureCrossover = 2 };
 
-  static constexpr int kOptionsButtonSize = 18;
   // The ranges the options menu offers, largest first.
   static constexpr int kRangeChoices[] = {96, 48, 24, 12, 6};
   // Pixels of vertical motion for R dB; the fine mode divides band motion by 10 and crossover
@@ -89,7 +88,6 @@ public:
 
 private:
   void DrawBackground(TSurface& port);
-  void ApplyOptionsButtonColors();
   void OnSourceChanged(TObservable* sender, int code);
   float Range() const;
   void SetShape(int shape);

@@ -32,6 +32,7 @@
 #include "views/devices/DeviceViewBuild.h"
 #include "views/devices/FilterDeviceParameterControls.h"
 #include "views/devices/FilterDeviceSliders.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 
 #include <utility>
 
@@ -43,11 +44,6 @@ constexpr int kSendCheckSwitchStyle = 5;
 constexpr int kSendReceiverSpacing = 4;
 constexpr float kSendWarningHoverBrightness = 1.25f;
 constexpr int kSendWarningSeverity = 1;
-
-TColor SendThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
 
 // The song the device's chain lies in, or null.
 const TKorvaneSong* SendSong(const TMultiSendDevice& device) {
@@ -139,7 +135,7 @@ TPtr<TRecolorableBitmapView> NewSendWarningIcon(std::function<void()> click) {
 }
 
 void ColourSendWarningIcon(TRecolorableBitmapView& icon) {
-  icon.SetColors(SendThemeColor(&TSkinColors::mBody_Font), SendThemeColor(&TSkinColors::mBody_Back));
+  icon.SetColors(DeviceThemeColor(&TSkinColors::mBody_Font), DeviceThemeColor(&TSkinColors::mBody_Back));
 }
 
 void UpdateSendWarningIcon(TRecolorableBitmapView& icon, const TMultiSendDeviceOutput& output) {

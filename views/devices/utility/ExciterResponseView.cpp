@@ -8,6 +8,7 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/utility/ExciterDevice.h"
 #include "views/devices/graphs/CompressorShapeView.h"
+#include "views/devices/graphs/DeviceThemeColor.h"
 #include "views/devices/graphs/FrequencyAxis.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ constexpr float kExciterOtherBandOpacity = 0.3f;
 constexpr int kExciterGridFrequencies[] = {30,  40,  50,  60,  70,   80,   90,   100,  200,  300,  400,  500,  600,
                                            700, 800, 900, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000};
 constexpr int kExciterLabelFrequencies[] = {100, 1000, 10000};
-
-TColor ExciterThemeColor(TObservableBaseType<TColor> TSkinColors::*member) {
-  const TSkinColors* theme = TSkinColors::Instance();
-  return theme ? (theme->*member).Value() : TColor(255, 255, 255);
-}
 
 TString ExciterLabelText(int hz) {
   char text[16];
@@ -235,7 +231,7 @@ void TExciterResponseView::DrawBackground(TSurface& port) {
     const int x = grid.mX + FrequencyAxis::OffsetOfHz(float(hz), grid.mWidth);
     port.DrawVerticalLine({x, grid.mY}, grid.mHeight, gridColour, 1.0f);
   }
-  const TColor labelColour = ExciterThemeColor(&TSkinColors::mAutomation_Grid);
+  const TColor labelColour = DeviceThemeColor(&TSkinColors::mAutomation_Grid);
   for (int hz : kExciterLabelFrequencies) {
     const TString text = ExciterLabelText(hz);
     const int x = grid.mX + FrequencyAxis::OffsetOfHz(float(hz), grid.mWidth);
@@ -254,7 +250,7 @@ void TExciterResponseView::Draw(TSurface& port) {
     const int high = CrossoverPosition(1);
     const int left = rect.mX + kMargin;
     const int top = rect.mY + kMargin;
-    const TColor fill = ExciterThemeColor(&TSkinColors::mAutomation_Line_Fill);
+    const TColor fill = DeviceThemeColor(&TSkinColors::mAutomation_Line_Fill);
     if (low >= 0) {
       port.FillRect({left, top, std::min(low, high), innerHeight}, fill, BandOpacity(0));
     }
@@ -265,11 +261,11 @@ void TExciterResponseView::Draw(TSurface& port) {
       const int start = std::max(low, high);
       port.FillRect({left + start, top, innerWidth - start, innerHeight}, fill, BandOpacity(2));
     }
-    const TColor edge = ExciterThemeColor(&TSkinColors::mAutomation_Line_Edge);
+    const TColor edge = DeviceThemeColor(&TSkinColors::mAutomation_Line_Edge);
     port.DrawVerticalLine({left + low, top}, innerHeight, edge, 1.0f);
     port.DrawVerticalLine({left + high, top}, innerHeight, edge, 1.0f);
   }
   if (TSkin* skin = TSkin::Current()) {
-    port.DrawRect(rect, skin->FrameColor(ExciterThemeColor(&TSkinColors::mMain_Back)), 1.0f);
+    port.DrawRect(rect, skin->FrameColor(DeviceThemeColor(&TSkinColors::mMain_Back)), 1.0f);
   }
 }

@@ -44,6 +44,36 @@ std::vector<TObservable*> ListObservables(TDocumentList<T>& list) {
   return {&list.AddedObservable(), &list.RemovedObservable(), &list.SwappedObservable()};
 }
 
+// Follows a change of a document list of TNode elements in the views kept one per element, in
+// the list's order, inside their switch: a swap swaps the two views (`swapped` tells the
+// switch), a removal drops the element's view, an insertion makes one (`insert`, at the
+// element's index). `nodeOf` names a view's element.
+template <class TNode, class TItemView, class TNodeOf, class TSwapped, class TInsert>
+void FollowListChange(TObservable* sender, std::vector<TPtr<TItemView>>& views, TNodeOf nodeOf,
+                      TSwitchableView& switcher, TSwapped swapped, TInsert insert) {
+  const int count = int(views.size());
+  if (const auto* swap = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
+    const int first = swap->FirstIndex();
+    const int second = swap->SecondIndex();
+    if (first >= 0 && second >= 0 && first < count && second < count) {
+      swapped(*views[size_t(first)], *views[size_t(second)]);
+      std::swap(views[size_t(first)], views[size_t(second)]);
+    }
+  } else if (const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
+    auto* node = dynamic_cast<TNode*>(event->Node());
+    const auto found = std::find_if(views.begin(), views.end(), [node, nodeOf](const TPtr<TItemView>& view) {
+      return nodeOf(*view) == node;
+    });
+    if (found != views.end()) {
+      const TPtr<TItemView> gone = *found;
+      views.erase(found);
+      switcher.RemoveView(gone.Get());
+    } else if (node) {
+      insert(node, event->Index());
+    }
+  }
+}
+
 int SampleEffectsStoredListWidth() {
   const TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance();
   return prefs ? prefs->mSampleEffectsListWidth.Value() : 200;
@@ -101,26 +131,12 @@ void TSampleEffectChainListView::OnChainListChanged(TObservable* sender, int cod
   if (code != TObservable::kDidChange) {
     return;
   }
-  if (const auto* swapped = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
-    const int first = swapped->FirstIndex();
-    const int second = swapped->SecondIndex();
-    if (first >= 0 && second >= 0 && first < EditorCount() && second < EditorCount()) {
-      mSwitch->SwapViews(mEditors[size_t(first)].Get(), mEditors[size_t(second)].Get());
-      std::swap(mEditors[size_t(first)], mEditors[size_t(second)]);
-    }
-  } else if (const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
-    auto* chain = dynamic_cast<TSampleFilterDeviceChain*>(event->Node());
-    const auto found = std::find_if(mEditors.begin(), mEditors.end(), [chain](const TPtr<TSampleEffectChainView>& e) {
-      return e->Chain() == chain;
-    });
-    if (found != mEditors.end()) {
-      const TPtr<TSampleEffectChainView> gone = *found;
-      mEditors.erase(found);
-      mSwitch->RemoveView(gone.Get());
-    } else if (chain) {
-      InsertEditor(chain, event->Index());
-    }
-  }
+  FollowListChange<TSampleFilterDeviceChain>(
+      sender, mEditors, [](const TSampleEffectChainView& editor) { return editor.Chain(); }, *mSwitch,
+      [this](TSampleEffectChainView& first, TSampleEffectChainView& second) {
+        mSwitch->SwapViews(&first, &second);
+      },
+      [this](TSampleFilterDeviceChain* chain, int index) { InsertEditor(chain, index); });
   OnUpdate();
 }
 
@@ -230,25 +246,11 @@ void TSampleEffectsView::OnInstrumentListChanged(TObservable* sender, int code) 
   if (code != TObservable::kDidChange) {
     return;
   }
-  if (const auto* swapped = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
-    const int first = swapped->FirstIndex();
-    const int second = swapped->SecondIndex();
-    if (first >= 0 && second >= 0 && first < ListCount() && second < ListCount()) {
-      std::swap(mLists[size_t(first)], mLists[size_t(second)]);
-    }
-  } else if (const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
-    auto* instrument = dynamic_cast<TKorvaneInstrument*>(event->Node());
-    const auto found = std::find_if(mLists.begin(), mLists.end(), [instrument](const TPtr<TSampleEffectChainListView>& l) {
-      return l->Instrument() == instrument;
-    });
-    if (found != mLists.end()) {
-      const TPtr<TSampleEffectChainListView> gone = *found;
-      mLists.erase(found);
-      mSwitch->RemoveView(gone.Get());
-    } else if (instrument) {
-      InsertList(instrument, event->Index());
-    }
-  }
+  // The shown list is found by its instrument, so the switch need not follow the order.
+  FollowListChange<TKorvaneInstrument>(
+      sender, mLists, [](const TSampleEffectChainListView& list) { return list.Instrument(); }, *mSwitch,
+      [](TSampleEffectChainListView&, TSampleEffectChainListView&) {},
+      [this](TKorvaneInstrument* instrument, int index) { InsertList(instrument, index); });
   OnUpdate();
 }
 
