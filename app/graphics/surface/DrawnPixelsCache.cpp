@@ -3,6 +3,7 @@
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "base/text/String.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -111,22 +112,52 @@ size_t TDrawnPixelsCache::HashOf(const std::vector<uint64_t>& words) {
 
 void TDrawnPixelsCache::Clear() {
   mEntries.clear();
-  mSighted.clear();
+  std::fill(mSighted.begin(), mSighted.end(), TSighting{});
+  mSightedCount = 0;
   mBytes = 0;
 }
+
+namespace {
+
+size_t SightingHome(size_t hash, size_t mask) { return (hash ^ hash >> 17) & mask; }
+
+}  // namespace
 
 bool TDrawnPixelsCache::Sighted(size_t hash) {
   if (mSightings <= 1) {
     return true;
   }
-  if (mSighted.size() >= kMaxSightedKeys) {
-    mSighted.clear();
+  if (mSighted.empty() || mSightedCount >= kMaxSightedKeys) {
+    mSighted.assign(kSightingSlots, TSighting{});
+    mSightedCount = 0;
   }
-  int& times = mSighted[hash];
-  if (++times < mSightings) {
+  constexpr size_t kMask = kSightingSlots - 1;
+  static_assert((kSightingSlots & kMask) == 0);
+  size_t slot = SightingHome(hash, kMask);
+  while (mSighted[slot].mTimes != 0 && mSighted[slot].mHash != hash) {
+    slot = (slot + 1) & kMask;
+  }
+  TSighting& sighting = mSighted[slot];
+  if (sighting.mTimes == 0) {
+    sighting.mHash = hash;
+    ++mSightedCount;
+  }
+  if (++sighting.mTimes < mSightings) {
     return false;
   }
-  mSighted.erase(hash);
+  // Out of the table: each later entry of the run moves up into the freed slot unless its home
+  // lies after that slot, so that every entry stays reachable from its home.
+  --mSightedCount;
+  size_t free = slot;
+  for (size_t next = (free + 1) & kMask; mSighted[next].mTimes != 0; next = (next + 1) & kMask) {
+    const size_t home = SightingHome(mSighted[next].mHash, kMask);
+    const bool stays = free <= next ? (free < home && home <= next) : (free < home || home <= next);
+    if (!stays) {
+      mSighted[free] = mSighted[next];
+      free = next;
+    }
+  }
+  mSighted[free] = TSighting{};
   return true;
 }
 

@@ -137,11 +137,20 @@ private:
   bool Sighted(size_t hash);
 
   static constexpr size_t kMaxSightedKeys = 8192;
+  // The sighted keys in a table of their own, open and probed linearly, twice as large as it
+  // ever holds: a first paint sights every look it draws, and a node allocated per sighting cost
+  // more than the look-up.
+  struct TSighting {
+    size_t mHash = 0;
+    int mTimes = 0;
+  };
+  static constexpr size_t kSightingSlots = 2 * kMaxSightedKeys;
 
   size_t mByteLimit;
   int mSightings;
-  // The keys' hashes drawn fewer times than mSightings, with those times.
-  std::unordered_map<size_t, int> mSighted;
+  // The keys' hashes drawn fewer times than mSightings, with those times (0 in a free slot).
+  std::vector<TSighting> mSighted;
+  size_t mSightedCount = 0;
   size_t mBytes = 0;
   uint64_t mClock = 0;
   uint64_t mReplays = 0;
