@@ -165,6 +165,15 @@ private:
   // changes); cleared when it holds kMaxKernings pairs.
   static constexpr size_t kMaxKernings = 4096;
   std::unordered_map<uint64_t, float> mKernings;
+  // The pairs last found there, each in the slot its bits pick: a page's captions repeat a few
+  // pairs, and the map's look-up cost more than the rest of placing a glyph.
+  struct TKerningSlot {
+    uint64_t mPair = 0;
+    float mValue = 0.0f;
+    bool mHeld = false;
+  };
+  static constexpr size_t kKerningSlots = 512;
+  std::array<TKerningSlot, kKerningSlots> mKerningSlots{};
   // The widths MeasureTextWidth found at mMeasuredScale, by text: a face's advances and
   // kerning never change, and a page measures the same captions at every paint. Cleared when
   // the scale changes or it holds kMaxMeasuredWidths texts.

@@ -361,19 +361,26 @@ float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline) {
     return 0.0f;
   }
   const uint64_t pair = uint64_t(first) | uint64_t(second) << 16 | uint64_t(uint32_t(outline)) << 32;
-  if (const auto found = mKernings.find(pair); found != mKernings.end()) {
-    return found->second;
+  static_assert(kKerningSlots == 512, "the slot is the product's top nine bits");
+  TKerningSlot& slot = mKerningSlots[(pair * 0x9E3779B97F4A7C15ull) >> 55];
+  if (slot.mHeld && slot.mPair == pair) {
+    return slot.mValue;
   }
-  FT_Vector kerning{};
   float value = 0.0f;
-  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second),
-                     FT_KERNING_DEFAULT, &kerning) == 0) {
-    value = float(kerning.x) / 64.0f;
+  if (const auto found = mKernings.find(pair); found != mKernings.end()) {
+    value = found->second;
+  } else {
+    FT_Vector kerning{};
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second),
+                       FT_KERNING_DEFAULT, &kerning) == 0) {
+      value = float(kerning.x) / 64.0f;
+    }
+    if (mKernings.size() >= kMaxKernings) {
+      mKernings.clear();
+    }
+    mKernings.emplace(pair, value);
   }
-  if (mKernings.size() >= kMaxKernings) {
-    mKernings.clear();
-  }
-  mKernings.emplace(pair, value);
+  slot = {pair, value, true};
   return value;
 }
 
