@@ -148,6 +148,8 @@ private:
   double UiScale() const;
   float GlyphAdvance(const TCachedGlyph& glyph) const;
   float Kerning(char16_t first, char16_t second, int outline);
+  // The same, with the face of the second character's glyph at that outline already looked up.
+  float Kerning(char16_t first, char16_t second, int outline, FT_FaceRec_* secondFace);
   int MeasureCharWidth(double scale, char16_t character);
   int MeasureTextWidth(double scale, const TString& text);
   int MeasureLineHeight(double scale) const;

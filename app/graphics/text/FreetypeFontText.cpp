@@ -356,7 +356,11 @@ float TFreetypeFont::GlyphAdvance(const TCachedGlyph& glyph) const {
 }
 
 float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline) {
-  FT_Face face = CachedGlyph(second, outline).mFace;
+  return Kerning(first, second, outline, CachedGlyph(second, outline).mFace);
+}
+
+float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline, FT_FaceRec_* secondFace) {
+  FT_Face face = secondFace;
   if (!face || !FT_HAS_KERNING(face)) {
     return 0.0f;
   }
@@ -414,10 +418,11 @@ int TFreetypeFont::MeasureTextWidth(double scale, const TString& text) {
     } else if (character == kTextTab) {
       line += 2.0f * GlyphAdvance(CachedGlyph(kTextSpace, 0));
     } else {
+      const TCachedGlyph& glyph = CachedGlyph(character, 0);
       if (i > 0) {
-        line += Kerning(units[i - 1], character, 0);
+        line += Kerning(units[i - 1], character, 0, glyph.mFace);
       }
-      line += GlyphAdvance(CachedGlyph(character, 0));
+      line += GlyphAdvance(glyph);
       widest = line > 0.0f ? std::max(widest, line) : std::min(widest, line);
     }
   }
@@ -531,7 +536,7 @@ TPointT<int> TFreetypeFont::DrawOrientedOutlinedText(TSurface& target, const TPo
         along += Kerning(character, units[i + 1], outline);
       }
     } else if (i > 0) {
-      along += Kerning(units[i - 1], character, outline);
+      along += Kerning(units[i - 1], character, outline, glyph.mFace);
     }
     if (surface) {
       const TPointT<int> pen(TextRound(x) + device.mX, TextRound(y) + device.mY);
@@ -588,7 +593,7 @@ TPointT<int> TFreetypeFont::DrawTextThresholded(TSurface& target, const TPointT<
     }
     const TCachedGlyph& glyph = CachedGlyph(character, 0);
     if (i > 0) {
-      x += Kerning(units[i - 1], character, 0);
+      x += Kerning(units[i - 1], character, 0, glyph.mFace);
     }
     if (surface) {
       const TGlyphPlacement place = TextUprightPlacement({TextRound(x) + device.mX, TextRound(y) + device.mY}, glyph);
