@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -56,6 +57,38 @@ void CopyIn(const TPixelCopySurface& surface, const TRectT<int>& region, const u
 }  // namespace
 
 // ---- TDrawnPixelsKey
+
+namespace {
+
+// On the heap: a plug-in's thread-local storage comes from the loader's small static block.
+std::vector<std::vector<uint64_t>>& SpareKeyRooms() {
+  thread_local std::unique_ptr<std::vector<std::vector<uint64_t>>> rooms;
+  if (!rooms) {
+    rooms = std::make_unique<std::vector<std::vector<uint64_t>>>();
+  }
+  return *rooms;
+}
+
+}  // namespace
+
+TDrawnPixelsKey::TDrawnPixelsKey() {
+  std::vector<std::vector<uint64_t>>& rooms = SpareKeyRooms();
+  if (rooms.empty()) {
+    mWords.reserve(kUsualWords);
+    return;
+  }
+  mWords = std::move(rooms.back());
+  rooms.pop_back();
+}
+
+void TDrawnPixelsKey::Recycle(std::vector<uint64_t>&& words) {
+  std::vector<std::vector<uint64_t>>& rooms = SpareKeyRooms();
+  if (words.capacity() < kUsualWords || rooms.size() >= kSpareRooms) {
+    return;
+  }
+  words.clear();
+  rooms.push_back(std::move(words));
+}
 
 void TDrawnPixelsKey::Add(float value) { mWords.push_back(std::bit_cast<uint32_t>(value)); }
 
