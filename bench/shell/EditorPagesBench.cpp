@@ -1,9 +1,9 @@
 // A full redraw of each page of the full editor at 1080 x 600, as a user's instance draws it:
 // the instance made through the VST 2.4 entry (the product's start-up and shipped skin), its
-// song with two phrases and a sample loaded, the page shown, every view of the editor
-// invalidated and painted into a 32-bit surface; beside them a memset of the same pixel buffer.
-// The disk browser is measured alone (its views invalidated, the rest of the editor left
-// clean), against a memset of its own pixels.
+// song with two phrases and a sample loaded, the page shown, the editor invalidated whole (as an
+// expose of its window queues it) and painted into a 32-bit surface; beside them a memset of the
+// same pixel buffer. The disk browser is measured alone (its area invalidated, the rest of the
+// editor left clean), against a memset of its own pixels.
 //
 // Each part twice: the redraw of a shown editor, which copies the skin's kept drawings
 // (TDrawnPixelsCache) back, and its first paint, which has none to copy: the kept drawings
@@ -35,6 +35,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef LUMBO_BENCH_RESOURCE_DIR
 #define LUMBO_BENCH_RESOURCE_DIR ""
@@ -114,6 +115,19 @@ void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly
     state.SkipWithError("the part is not shown");
     return;
   }
+  // Each paint starts from what an expose of the part queues: its clip, one rectangle, which
+  // holds the clip of every view below it (a view's clip lies within its parent's). Walking the
+  // tree to invalidate every view queues that same rectangle alone, checked here once; timing
+  // the walk would add to the paint what no expose or resize does.
+  InvalidateViewTree(*part);
+  const std::vector<TRectT<int>> walked = editor.DirtyRects();
+  editor.PaintDirtyRects(*surface);
+  part->Invalidate();
+  if (editor.DirtyRects() != walked || walked.size() != 1) {
+    state.SkipWithError("invalidating the part queues other rectangles than invalidating its views");
+    return;
+  }
+  editor.PaintDirtyRects(*surface);
   const TDrawnPixelsCache& kept = SkinDrawnPixels();
   const uint64_t replays = kept.ReplayCount();
   const uint64_t keeps = kept.KeepCount();
@@ -124,7 +138,7 @@ void RunPageRedraw(benchmark::State& state, TShowPage showPage, bool browserOnly
       surface = TMemoryTestSurface::Make(kPagesBenchWidth, kPagesBenchHeight);
       state.ResumeTiming();
     }
-    InvalidateViewTree(*part);
+    part->Invalidate();
     benchmark::DoNotOptimize(editor.PaintDirtyRects(*surface));
     benchmark::ClobberMemory();
   }

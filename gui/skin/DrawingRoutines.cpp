@@ -8,8 +8,13 @@
 #include "gui/skin/SkinColors.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -212,8 +217,34 @@ void DrawTextOfRole(TSurface& surface, const TRectT<int>& rect, const TString& t
 
 TColor AdjustBrightness(const TColor& colour, float factor) {
   const float exponent = std::clamp(DrawingContrast() + 1.65f, 0.2f, 3.0f);
+  // The shades made last, each in the slot its colour and factor pick: a paint asks for the
+  // same few shades of its theme's colours for every control it draws, and each costs a round
+  // trip through HSV and two powers. The transform is a function of the three alone.
+  struct TShade {
+    TColor mColour;
+    uint32_t mFactor = 0;
+    uint32_t mExponent = 0;
+    TColor mShade;
+    bool mHeld = false;
+  };
+  constexpr size_t kShades = 32;
+  // On the heap: a plug-in's thread-local storage comes from the loader's small static block.
+  thread_local std::unique_ptr<std::array<TShade, kShades>> made;
+  if (!made) {
+    made = std::make_unique<std::array<TShade, kShades>>();
+  }
+  std::array<TShade, kShades>& shades = *made;
+  const uint32_t factorBits = std::bit_cast<uint32_t>(factor);
+  const uint32_t exponentBits = std::bit_cast<uint32_t>(exponent);
+  const uint32_t mixed = (uint32_t(colour.mRed) * 0x9E3779B1u) ^ (uint32_t(colour.mGreen) * 0x85EBCA77u) ^
+                         (uint32_t(colour.mBlue) * 0xC2B2AE3Du) ^ (factorBits * 0x27D4EB2Fu);
+  TShade& shade = shades[(mixed ^ mixed >> 15) % kShades];
+  if (shade.mHeld && shade.mColour == colour && shade.mFactor == factorBits && shade.mExponent == exponentBits) {
+    return shade.mShade;
+  }
   TColor adjusted = colour;
   AdjustColorBrightness(adjusted, factor, exponent);
+  shade = {colour, factorBits, exponentBits, adjusted, true};
   return adjusted;
 }
 

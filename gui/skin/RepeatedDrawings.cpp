@@ -77,50 +77,61 @@ TRepeatedDrawings::TScope::TScope(TRepeatedDrawings& drawings, TSurface& surface
   }
   mSurface = software;
   mRegion = region;
-  mBefore.resize(count);
   const size_t width = size_t(region.mWidth);
-  for (int row = 0; row < region.mHeight; ++row) {
-    std::memcpy(mBefore.data() + width * size_t(row), PixelRow(*software, region, row), width * 4);
-  }
-  // Every pixel must find what it holds among its ways before any is written. Most pixels
-  // find it in the first way (the ground, the shape's inside): that one is compared row by row
-  // at once, the others pixel by pixel.
-  std::vector<uint32_t>& copy = drawings.mCopy;
-  copy.resize(count);
+  // What the clip holds before the drawing, for Keep: only when the drawing is not copied.
+  const auto holdBefore = [&] {
+    mBefore.resize(count);
+    for (int row = 0; row < region.mHeight; ++row) {
+      std::memcpy(mBefore.data() + width * size_t(row), PixelRow(*software, region, row), width * 4);
+    }
+  };
   const TLook& kept = *mLook;
   if (!kept.mKept) {
+    holdBefore();
     return;
   }
+  // Every pixel must find what it holds among its ways before any is written: the copy is
+  // worked out from the surface's rows as they are, and written once all have found theirs.
   // Every way of every pixel holds a pair drawn (Keep fills the ways not yet used with the
   // first), and two ways with the same value before hold the same after: the copy is what the
   // matching ways hold, four pixels at a time.
+  std::vector<uint32_t>& copy = drawings.mCopy;
+  copy.resize(count);
   const auto plane = [count](const std::vector<uint32_t>& ways, int way, size_t i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ways.data() + size_t(way) * count + i));
   };
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mBefore.data() + i));
-    __m128i found = _mm_setzero_si128();
-    __m128i after = _mm_setzero_si128();
-    for (int way = 0; way < kWays; ++way) {
-      const __m128i same = _mm_cmpeq_epi32(plane(kept.mBefore, way, i), held);
-      found = _mm_or_si128(found, same);
-      after = _mm_or_si128(after, _mm_and_si128(same, plane(kept.mAfter, way, i)));
+  for (int row = 0; row < region.mHeight; ++row) {
+    const uint32_t* pixels = PixelRow(*software, region, row);
+    const size_t first = width * size_t(row);
+    size_t column = 0;
+    for (; column + 4 <= width; column += 4) {
+      const size_t i = first + column;
+      const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + column));
+      __m128i found = _mm_setzero_si128();
+      __m128i after = _mm_setzero_si128();
+      for (int way = 0; way < kWays; ++way) {
+        const __m128i same = _mm_cmpeq_epi32(plane(kept.mBefore, way, i), held);
+        found = _mm_or_si128(found, same);
+        after = _mm_or_si128(after, _mm_and_si128(same, plane(kept.mAfter, way, i)));
+      }
+      if (_mm_movemask_epi8(found) != 0xFFFF) {
+        holdBefore();
+        return;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(copy.data() + i), after);
     }
-    if (_mm_movemask_epi8(found) != 0xFFFF) {
-      return;
+    for (; column < width; ++column) {
+      const size_t i = first + column;
+      int way = 0;
+      while (way < kWays && kept.mBefore[size_t(way) * count + i] != pixels[column]) {
+        ++way;
+      }
+      if (way == kWays) {
+        holdBefore();
+        return;
+      }
+      copy[i] = kept.mAfter[size_t(way) * count + i];
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy.data() + i), after);
-  }
-  for (; i < count; ++i) {
-    int way = 0;
-    while (way < kWays && kept.mBefore[size_t(way) * count + i] != mBefore[i]) {
-      ++way;
-    }
-    if (way == kWays) {
-      return;
-    }
-    copy[i] = kept.mAfter[size_t(way) * count + i];
   }
   for (int row = 0; row < region.mHeight; ++row) {
     std::memcpy(PixelRow(*software, region, row), copy.data() + width * size_t(row), width * 4);

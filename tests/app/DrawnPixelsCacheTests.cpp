@@ -174,3 +174,21 @@ TEST(DrawnPixelsCacheTest, ACacheThatWaitsForASecondSightingKeepsOnlyLooksDrawnA
   EXPECT_TRUE(DrawThroughCache(cache, *surface, rect, 2));
   EXPECT_EQ(cache.EntryCount(), 0u);
 }
+
+// Thousands of looks sighted once, then each drawn again: every second drawing keeps, also
+// once looks seen before it were kept and so forgotten as sighted.
+TEST(DrawnPixelsCacheTest, EveryLookOfAManySightedOnesKeepsOnItsSecondDrawing) {
+  const TRectT<int> rect(1, 1, 2, 2);
+  TDrawnPixelsCache cache(1 << 24, 2);
+  auto surface = TMemoryTestSurface::Make(4, 4);
+  surface->SetClipRect(rect);
+  constexpr int kLooks = 6000;
+  for (int look = 0; look < kLooks; ++look) {
+    DrawThroughCache(cache, *surface, rect, look);
+  }
+  EXPECT_EQ(cache.KeepCount(), 0u);
+  for (int look = 0; look < kLooks; ++look) {
+    DrawThroughCache(cache, *surface, rect, look);
+  }
+  EXPECT_EQ(cache.KeepCount(), uint64_t(kLooks));
+}

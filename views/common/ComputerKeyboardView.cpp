@@ -335,7 +335,6 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
   if (!colours) {
     return;
   }
-  const std::vector<TPointT<float>> polygon = Polygon();
   const bool pressed = IsDrawnPressed();
   const float alpha = mInactive ? kKeyboardInactiveOpacity : 1.0f;
   const TColor body = colours->mBody_Back.Value();
@@ -348,7 +347,8 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
   TDrawnPixelsKey key;
   key.Add(kKeyboardDrawnKey);
   AddLookState(key);
-  for (const TPointT<float>& corner : polygon) {
+  // The hexagon as its corners within the key, which the key's rectangle below places.
+  for (const TPointT<float>& corner : mCorners) {
     key.Add(corner.mX);
     key.Add(corner.mY);
   }
@@ -359,7 +359,8 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
   key.Add(colours->mSelection_Back.Value());
   key.Add(mHasOverride);
   key.Add(TColor(mOverride.mRed, mOverride.mGreen, mOverride.mBlue));
-  key.Add(NoteOffset());
+  const int noteOffset = NoteOffset();
+  key.Add(noteOffset);
   key.Add(mInScale);
   key.Add(label);
   key.Add(AbsoluteRect());
@@ -373,7 +374,7 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
   // same look over pixels that an earlier one was drawn over is copied from what those became.
   TComputerKeyboardView* keyboard = mKeyboard.Get();
   const bool coloured = mHasOverride && (mOverride.mRed != 0 || mOverride.mGreen != 0 || mOverride.mBlue != 0);
-  const int offset = mHasOverride ? -1 : NoteOffset();
+  const int offset = mHasOverride ? -1 : noteOffset;
   const bool white = !mHasOverride && offset != -1 && KeyboardIsWhiteOffset(offset);
   TColor fill = body;
   if (mHasOverride) {
@@ -407,6 +408,7 @@ void TComputerKeyboardView::TKeyView::Draw(TSurface& port) {
     tile.emplace(keyboard->mDrawings, port, AbsoluteRect(), look);
   }
   if (!tile || !tile->Copied()) {
+    const std::vector<TPointT<float>> polygon = Polygon();
     TSurfacePolygonCoverageKeeper keeper(port);
     if (mHasOverride) {
       port.FillPolygon(polygon, fill, alpha);

@@ -148,6 +148,8 @@ private:
   double UiScale() const;
   float GlyphAdvance(const TCachedGlyph& glyph) const;
   float Kerning(char16_t first, char16_t second, int outline);
+  // The same, with the face of the second character's glyph at that outline already looked up.
+  float Kerning(char16_t first, char16_t second, int outline, FT_FaceRec_* secondFace);
   int MeasureCharWidth(double scale, char16_t character);
   int MeasureTextWidth(double scale, const TString& text);
   int MeasureLineHeight(double scale) const;
@@ -165,6 +167,15 @@ private:
   // changes); cleared when it holds kMaxKernings pairs.
   static constexpr size_t kMaxKernings = 4096;
   std::unordered_map<uint64_t, float> mKernings;
+  // The pairs last found there, each in the slot its bits pick: a page's captions repeat a few
+  // pairs, and the map's look-up cost more than the rest of placing a glyph.
+  struct TKerningSlot {
+    uint64_t mPair = 0;
+    float mValue = 0.0f;
+    bool mHeld = false;
+  };
+  static constexpr size_t kKerningSlots = 512;
+  std::array<TKerningSlot, kKerningSlots> mKerningSlots{};
   // The widths MeasureTextWidth found at mMeasuredScale, by text: a face's advances and
   // kerning never change, and a page measures the same captions at every paint. Cleared when
   // the scale changes or it holds kMaxMeasuredWidths texts.

@@ -3,8 +3,10 @@
 #include "app/graphics/surface/PixelCopySurface.h"
 #include "base/text/String.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -55,6 +57,38 @@ void CopyIn(const TPixelCopySurface& surface, const TRectT<int>& region, const u
 }  // namespace
 
 // ---- TDrawnPixelsKey
+
+namespace {
+
+// On the heap: a plug-in's thread-local storage comes from the loader's small static block.
+std::vector<std::vector<uint64_t>>& SpareKeyRooms() {
+  thread_local std::unique_ptr<std::vector<std::vector<uint64_t>>> rooms;
+  if (!rooms) {
+    rooms = std::make_unique<std::vector<std::vector<uint64_t>>>();
+  }
+  return *rooms;
+}
+
+}  // namespace
+
+TDrawnPixelsKey::TDrawnPixelsKey() {
+  std::vector<std::vector<uint64_t>>& rooms = SpareKeyRooms();
+  if (rooms.empty()) {
+    mWords.reserve(kUsualWords);
+    return;
+  }
+  mWords = std::move(rooms.back());
+  rooms.pop_back();
+}
+
+void TDrawnPixelsKey::Recycle(std::vector<uint64_t>&& words) {
+  std::vector<std::vector<uint64_t>>& rooms = SpareKeyRooms();
+  if (words.capacity() < kUsualWords || rooms.size() >= kSpareRooms) {
+    return;
+  }
+  words.clear();
+  rooms.push_back(std::move(words));
+}
 
 void TDrawnPixelsKey::Add(float value) { mWords.push_back(std::bit_cast<uint32_t>(value)); }
 
@@ -111,22 +145,52 @@ size_t TDrawnPixelsCache::HashOf(const std::vector<uint64_t>& words) {
 
 void TDrawnPixelsCache::Clear() {
   mEntries.clear();
-  mSighted.clear();
+  std::fill(mSighted.begin(), mSighted.end(), TSighting{});
+  mSightedCount = 0;
   mBytes = 0;
 }
+
+namespace {
+
+size_t SightingHome(size_t hash, size_t mask) { return (hash ^ hash >> 17) & mask; }
+
+}  // namespace
 
 bool TDrawnPixelsCache::Sighted(size_t hash) {
   if (mSightings <= 1) {
     return true;
   }
-  if (mSighted.size() >= kMaxSightedKeys) {
-    mSighted.clear();
+  if (mSighted.empty() || mSightedCount >= kMaxSightedKeys) {
+    mSighted.assign(kSightingSlots, TSighting{});
+    mSightedCount = 0;
   }
-  int& times = mSighted[hash];
-  if (++times < mSightings) {
+  constexpr size_t kMask = kSightingSlots - 1;
+  static_assert((kSightingSlots & kMask) == 0);
+  size_t slot = SightingHome(hash, kMask);
+  while (mSighted[slot].mTimes != 0 && mSighted[slot].mHash != hash) {
+    slot = (slot + 1) & kMask;
+  }
+  TSighting& sighting = mSighted[slot];
+  if (sighting.mTimes == 0) {
+    sighting.mHash = hash;
+    ++mSightedCount;
+  }
+  if (++sighting.mTimes < mSightings) {
     return false;
   }
-  mSighted.erase(hash);
+  // Out of the table: each later entry of the run moves up into the freed slot unless its home
+  // lies after that slot, so that every entry stays reachable from its home.
+  --mSightedCount;
+  size_t free = slot;
+  for (size_t next = (free + 1) & kMask; mSighted[next].mTimes != 0; next = (next + 1) & kMask) {
+    const size_t home = SightingHome(mSighted[next].mHash, kMask);
+    const bool stays = free <= next ? (free < home && home <= next) : (free < home || home <= next);
+    if (!stays) {
+      mSighted[free] = mSighted[next];
+      free = next;
+    }
+  }
+  mSighted[free] = TSighting{};
   return true;
 }
 

@@ -41,8 +41,14 @@ class TSurface;
 
 class TDrawnPixelsKey {
 public:
-  // Room for a usual key, so that adding to it allocates once.
-  TDrawnPixelsKey() { mWords.reserve(kUsualWords); }
+  // Room for a usual key, so that adding to it allocates at most once: the room of a key spent
+  // before on this thread when there is one (a paint makes a key for every control it draws).
+  TDrawnPixelsKey();
+  ~TDrawnPixelsKey() { Recycle(std::move(mWords)); }
+  TDrawnPixelsKey(const TDrawnPixelsKey&) = default;
+  TDrawnPixelsKey(TDrawnPixelsKey&&) = default;
+  TDrawnPixelsKey& operator=(const TDrawnPixelsKey&) = default;
+  TDrawnPixelsKey& operator=(TDrawnPixelsKey&&) = default;
 
   void Add(int64_t value) { mWords.push_back(uint64_t(value)); }
   void Add(int value) { Add(int64_t(value)); }
@@ -55,9 +61,14 @@ public:
 
   const std::vector<uint64_t>& Words() const { return mWords; }
 
+  // Keeps the words' room for the next key made on this thread.
+  static void Recycle(std::vector<uint64_t>&& words);
+
 private:
   friend class TDrawnPixelsCache;
   static constexpr size_t kUsualWords = 32;
+  // The rooms kept for keys to come, at most.
+  static constexpr size_t kSpareRooms = 8;
   std::vector<uint64_t> mWords;
 };
 
@@ -94,7 +105,7 @@ public:
     // drawing). A scope that may keep takes the key's words: the key is spent.
     TScope(TDrawnPixelsCache& cache, TSurface& surface, const TRectT<int>& drawn, TDrawnPixelsKey& key,
            bool usable = true, int64_t maxPixels = INT64_MAX);
-    ~TScope() = default;
+    ~TScope() { TDrawnPixelsKey::Recycle(std::move(mKey.mWords)); }
     TScope(const TScope&) = delete;
     TScope& operator=(const TScope&) = delete;
 
@@ -137,11 +148,20 @@ private:
   bool Sighted(size_t hash);
 
   static constexpr size_t kMaxSightedKeys = 8192;
+  // The sighted keys in a table of their own, open and probed linearly, twice as large as it
+  // ever holds: a first paint sights every look it draws, and a node allocated per sighting cost
+  // more than the look-up.
+  struct TSighting {
+    size_t mHash = 0;
+    int mTimes = 0;
+  };
+  static constexpr size_t kSightingSlots = 2 * kMaxSightedKeys;
 
   size_t mByteLimit;
   int mSightings;
-  // The keys' hashes drawn fewer times than mSightings, with those times.
-  std::unordered_map<size_t, int> mSighted;
+  // The keys' hashes drawn fewer times than mSightings, with those times (0 in a free slot).
+  std::vector<TSighting> mSighted;
+  size_t mSightedCount = 0;
   size_t mBytes = 0;
   uint64_t mClock = 0;
   uint64_t mReplays = 0;

@@ -16,7 +16,12 @@
 #include <agg_renderer_base.h>
 #include <agg_rendering_buffer.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -307,9 +312,7 @@ private:
       while (i < len) {
         int end = i;
         if (covers[i] == agg::cover_full) {
-          while (end < len && covers[end] == agg::cover_full) {
-            ++end;
-          }
+          end = FullCoverRunEnd(covers, end, len);
           FillPixels32(run + i, std::size_t(end - i), word);
         } else {
           while (end < len && covers[end] != agg::cover_full) {
@@ -327,6 +330,25 @@ private:
         i = end;
       }
     }
+  }
+
+  // The end of the run of full coverages from `at` on, sixteen coverages at a time: a stroked
+  // frame's top and bottom rows are one long such run between their corners.
+  static int FullCoverRunEnd(const agg::int8u* covers, int at, int len) {
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(char(agg::cover_full));
+    for (; at + 16 <= len; at += 16) {
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + at));
+      const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, full)));
+      if (same != 0xFFFFu) {
+        return at + std::countr_one(same);
+      }
+    }
+#endif
+    while (at < len && covers[at] == agg::cover_full) {
+      ++at;
+    }
+    return at;
   }
 
   // One column of `rows` fully covered pixels in an opaque colour, cut to the clip box as

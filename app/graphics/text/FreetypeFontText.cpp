@@ -356,24 +356,35 @@ float TFreetypeFont::GlyphAdvance(const TCachedGlyph& glyph) const {
 }
 
 float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline) {
-  FT_Face face = CachedGlyph(second, outline).mFace;
+  return Kerning(first, second, outline, CachedGlyph(second, outline).mFace);
+}
+
+float TFreetypeFont::Kerning(char16_t first, char16_t second, int outline, FT_FaceRec_* secondFace) {
+  FT_Face face = secondFace;
   if (!face || !FT_HAS_KERNING(face)) {
     return 0.0f;
   }
   const uint64_t pair = uint64_t(first) | uint64_t(second) << 16 | uint64_t(uint32_t(outline)) << 32;
-  if (const auto found = mKernings.find(pair); found != mKernings.end()) {
-    return found->second;
+  static_assert(kKerningSlots == 512, "the slot is the product's top nine bits");
+  TKerningSlot& slot = mKerningSlots[(pair * 0x9E3779B97F4A7C15ull) >> 55];
+  if (slot.mHeld && slot.mPair == pair) {
+    return slot.mValue;
   }
-  FT_Vector kerning{};
   float value = 0.0f;
-  if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second),
-                     FT_KERNING_DEFAULT, &kerning) == 0) {
-    value = float(kerning.x) / 64.0f;
+  if (const auto found = mKernings.find(pair); found != mKernings.end()) {
+    value = found->second;
+  } else {
+    FT_Vector kerning{};
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, first), FT_Get_Char_Index(face, second),
+                       FT_KERNING_DEFAULT, &kerning) == 0) {
+      value = float(kerning.x) / 64.0f;
+    }
+    if (mKernings.size() >= kMaxKernings) {
+      mKernings.clear();
+    }
+    mKernings.emplace(pair, value);
   }
-  if (mKernings.size() >= kMaxKernings) {
-    mKernings.clear();
-  }
-  mKernings.emplace(pair, value);
+  slot = {pair, value, true};
   return value;
 }
 
@@ -407,10 +418,11 @@ int TFreetypeFont::MeasureTextWidth(double scale, const TString& text) {
     } else if (character == kTextTab) {
       line += 2.0f * GlyphAdvance(CachedGlyph(kTextSpace, 0));
     } else {
+      const TCachedGlyph& glyph = CachedGlyph(character, 0);
       if (i > 0) {
-        line += Kerning(units[i - 1], character, 0);
+        line += Kerning(units[i - 1], character, 0, glyph.mFace);
       }
-      line += GlyphAdvance(CachedGlyph(character, 0));
+      line += GlyphAdvance(glyph);
       widest = line > 0.0f ? std::max(widest, line) : std::min(widest, line);
     }
   }
@@ -524,7 +536,7 @@ TPointT<int> TFreetypeFont::DrawOrientedOutlinedText(TSurface& target, const TPo
         along += Kerning(character, units[i + 1], outline);
       }
     } else if (i > 0) {
-      along += Kerning(units[i - 1], character, outline);
+      along += Kerning(units[i - 1], character, outline, glyph.mFace);
     }
     if (surface) {
       const TPointT<int> pen(TextRound(x) + device.mX, TextRound(y) + device.mY);
@@ -581,7 +593,7 @@ TPointT<int> TFreetypeFont::DrawTextThresholded(TSurface& target, const TPointT<
     }
     const TCachedGlyph& glyph = CachedGlyph(character, 0);
     if (i > 0) {
-      x += Kerning(units[i - 1], character, 0);
+      x += Kerning(units[i - 1], character, 0, glyph.mFace);
     }
     if (surface) {
       const TGlyphPlacement place = TextUprightPlacement({TextRound(x) + device.mX, TextRound(y) + device.mY}, glyph);
