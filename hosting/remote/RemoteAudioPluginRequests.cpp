@@ -71,25 +71,34 @@ int TRemoteAudioPlugin::CachedOrAskedCount(ERequest request, int argument, bool 
   return scope.Send() ? std::max(0, scope.Request().Int32(hasArgument ? 12 : 8)) : 0;
 }
 
+int TRemoteAudioPlugin::BusCount(const std::vector<int>& channelsPerBus, ERequest request) const {
+  return mBusCacheValid ? static_cast<int>(channelsPerBus.size()) : CachedOrAskedCount(request, 0, false);
+}
+int TRemoteAudioPlugin::BusChannelCount(const std::vector<int>& channelsPerBus, ERequest request,
+                                        int bus) const {
+  if (mBusCacheValid) {
+    return bus >= 0 && bus < static_cast<int>(channelsPerBus.size()) ? channelsPerBus[bus] : 0;
+  }
+  return CachedOrAskedCount(request, bus, true);
+}
+void TRemoteAudioPlugin::SendBusActive(ERequest request, int bus, bool active) const {
+  TRequestScope scope(this, request);
+  scope.Request().SetInt32(8, bus);
+  scope.Request().SetBool(12, active);
+  scope.Send();
+}
+
 int TRemoteAudioPlugin::InputBusCount() const {
-  return mBusCacheValid ? static_cast<int>(mInputChannelsPerBus.size())
-                        : CachedOrAskedCount(ERequest::kInputBusCount, 0, false);
+  return BusCount(mInputChannelsPerBus, ERequest::kInputBusCount);
 }
 int TRemoteAudioPlugin::InputBusChannelCount(int bus) const {
-  if (mBusCacheValid) {
-    return bus >= 0 && bus < static_cast<int>(mInputChannelsPerBus.size()) ? mInputChannelsPerBus[bus] : 0;
-  }
-  return CachedOrAskedCount(ERequest::kInputBusChannelCount, bus, true);
+  return BusChannelCount(mInputChannelsPerBus, ERequest::kInputBusChannelCount, bus);
 }
 int TRemoteAudioPlugin::OutputBusCount() const {
-  return mBusCacheValid ? static_cast<int>(mOutputChannelsPerBus.size())
-                        : CachedOrAskedCount(ERequest::kOutputBusCount, 0, false);
+  return BusCount(mOutputChannelsPerBus, ERequest::kOutputBusCount);
 }
 int TRemoteAudioPlugin::OutputBusChannelCount(int bus) const {
-  if (mBusCacheValid) {
-    return bus >= 0 && bus < static_cast<int>(mOutputChannelsPerBus.size()) ? mOutputChannelsPerBus[bus] : 0;
-  }
-  return CachedOrAskedCount(ERequest::kOutputBusChannelCount, bus, true);
+  return BusChannelCount(mOutputChannelsPerBus, ERequest::kOutputBusChannelCount, bus);
 }
 int TRemoteAudioPlugin::InputBusType(int bus) const {
   TRequestScope scope(this, ERequest::kInputBusType);
@@ -97,16 +106,10 @@ int TRemoteAudioPlugin::InputBusType(int bus) const {
   return scope.Send() && scope.Request().Int32(12) == kAuxiliaryBus ? kAuxiliaryBus : kMainBus;
 }
 void TRemoteAudioPlugin::SetInputBusActive(int bus, bool active) {
-  TRequestScope scope(this, ERequest::kSetInputBusActive);
-  scope.Request().SetInt32(8, bus);
-  scope.Request().SetBool(12, active);
-  scope.Send();
+  SendBusActive(ERequest::kSetInputBusActive, bus, active);
 }
 void TRemoteAudioPlugin::SetOutputBusActive(int bus, bool active) {
-  TRequestScope scope(this, ERequest::kSetOutputBusActive);
-  scope.Request().SetInt32(8, bus);
-  scope.Request().SetBool(12, active);
-  scope.Send();
+  SendBusActive(ERequest::kSetOutputBusActive, bus, active);
 }
 TString TRemoteAudioPlugin::OutputBusName(int bus) const {
   TRequestScope scope(this, ERequest::kOutputBusName);
