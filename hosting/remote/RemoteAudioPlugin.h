@@ -219,6 +219,8 @@ private:
   void SendBool(RemotePluginProtocol::ERequest request, bool value) const;
   void SendInt(RemotePluginProtocol::ERequest request, int value) const;
   void SendText(RemotePluginProtocol::ERequest request, const TString& text) const;
+  // A file the server reads or writes for the plug-in; true while the server is still there.
+  bool SendFilePath(RemotePluginProtocol::ERequest request, const TString& path) const;
   void BuildBusCache();
   TString MessageName() const;
   TString MessageLocation() const;

@@ -63,6 +63,11 @@ void TRemoteAudioPlugin::SendText(ERequest request, const TString& text) const {
   scope.Send();
 }
 
+bool TRemoteAudioPlugin::SendFilePath(ERequest request, const TString& path) const {
+  SendText(request, path);
+  return HasServer();
+}
+
 int TRemoteAudioPlugin::CachedOrAskedCount(ERequest request, int argument, bool hasArgument) const {
   TRequestScope scope(this, request);
   if (hasArgument) {
@@ -197,22 +202,10 @@ int TRemoteAudioPlugin::LatencyInSamples() const { return std::max(0, AskInt(ERe
 TString TRemoteAudioPlugin::PresetFileFilter() const { return AskText(ERequest::kPresetFileFilter, 8); }
 TString TRemoteAudioPlugin::BankFileFilter() const { return AskText(ERequest::kBankFileFilter, 8); }
 TString TRemoteAudioPlugin::PresetFolder() const { return AskText(ERequest::kPresetFolder, 8); }
-bool TRemoteAudioPlugin::LoadPreset(const TString& path) {
-  SendText(ERequest::kLoadPreset, path);
-  return HasServer();
-}
-bool TRemoteAudioPlugin::SavePreset(const TString& path) {
-  SendText(ERequest::kSavePreset, path);
-  return HasServer();
-}
-bool TRemoteAudioPlugin::LoadBank(const TString& path) {
-  SendText(ERequest::kLoadBank, path);
-  return HasServer();
-}
-bool TRemoteAudioPlugin::SaveBank(const TString& path) {
-  SendText(ERequest::kSaveBank, path);
-  return HasServer();
-}
+bool TRemoteAudioPlugin::LoadPreset(const TString& path) { return SendFilePath(ERequest::kLoadPreset, path); }
+bool TRemoteAudioPlugin::SavePreset(const TString& path) { return SendFilePath(ERequest::kSavePreset, path); }
+bool TRemoteAudioPlugin::LoadBank(const TString& path) { return SendFilePath(ERequest::kLoadBank, path); }
+bool TRemoteAudioPlugin::SaveBank(const TString& path) { return SendFilePath(ERequest::kSaveBank, path); }
 TString TRemoteAudioPlugin::LogInfo() const { return AskText(ERequest::kLogInfo, 8); }
 void TRemoteAudioPlugin::SendEditorKeyboardAccess(bool value) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -328,14 +321,7 @@ void TRemoteAudioPlugin::SetStateChunk(const std::vector<uint8_t>& chunk) {
   if (descriptor < 0) {
     RapLog(u"Failed to write temp plugin chunk data: %s", TString(u"Failed to open the file for writing"));
   } else {
-    size_t done = 0;
-    while (done < chunk.size()) {
-      const ssize_t count = ::write(descriptor, chunk.data() + done, chunk.size() - done);
-      if (count <= 0) {
-        break;
-      }
-      done += static_cast<size_t>(count);
-    }
+    const size_t done = WriteStateBytes(descriptor, chunk);
     written = ::close(descriptor) == 0 && done == chunk.size();
     if (!written) {
       RapLog(u"Failed to write temp plugin chunk data: %s",

@@ -268,6 +268,9 @@ private:
   bool QueryPluginInterfaces();
   bool ConnectComponents();
   bool CheckProcessingSupport(const TVst3ClassInfo& info);
+  // Switches one audio bus of either direction, pausing processing around the switch.
+  void SetAudioBusActive(std::vector<TBus>& buses, Steinberg::Vst::BusDirection direction, int bus,
+                         bool active, const char16_t* failureText);
   void ReleaseInstance();
   // The editor of a plug-in with a view of its own: the installed VST3 editor, else the least
   // one (Vst3PlugEditor.h); the generic editor, when one is installed, for a plug-in without.
