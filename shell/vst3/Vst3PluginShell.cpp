@@ -374,23 +374,23 @@ tresult PLUGIN_API TVst3PluginShell::setBusArrangements(SpeakerArrangement* inpu
       Vst3ShellLog(Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s)", numIns, numOuts));
       return kResultFalse;
     }
-    for (int32 index = 0; index < numIns; ++index) {
-      if (Vst3SpeakerCount(inputs[index]) != 2) {
-        Vst3ShellLog(FormatWithString(
-            Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s) and input channels #%s",
-                          numIns, numOuts),
-            IntToString(Vst3SpeakerCount(inputs[index]))));
-        return kResultFalse;
+    // Every bus of an instrument is a stereo pair.
+    const auto allStereo = [&](const SpeakerArrangement* arrangements, int32 count,
+                               const char16_t* neglected) {
+      for (int32 index = 0; index < count; ++index) {
+        if (Vst3SpeakerCount(arrangements[index]) != 2) {
+          Vst3ShellLog(FormatWithString(Vst3BusCounts(neglected, numIns, numOuts),
+                                        IntToString(Vst3SpeakerCount(arrangements[index]))));
+          return false;
+        }
       }
-    }
-    for (int32 index = 0; index < numOuts; ++index) {
-      if (Vst3SpeakerCount(outputs[index]) != 2) {
-        Vst3ShellLog(FormatWithString(
-            Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s) and output channels #%s",
-                          numIns, numOuts),
-            IntToString(Vst3SpeakerCount(outputs[index]))));
-        return kResultFalse;
-      }
+      return true;
+    };
+    if (!allStereo(inputs, numIns,
+                   u"Neglecting instrument bus arrangement with bus count (%s/%s) and input channels #%s") ||
+        !allStereo(outputs, numOuts,
+                   u"Neglecting instrument bus arrangement with bus count (%s/%s) and output channels #%s")) {
+      return kResultFalse;
     }
     Vst3ShellLog(Vst3BusCounts(u"Accepted instrument bus arrangement with bus count (%s/%s)", numIns, numOuts));
   } else {
