@@ -267,6 +267,12 @@ private:
   bool CreateComponentAndController(const TVst3ClassInfo& info);
   bool QueryPluginInterfaces();
   bool ConnectComponents();
+  // Joins or parts the component's and the controller's connection points both ways, `first`
+  // asked first; nothing without both, and a failure is only logged.
+  using TConnectionCall =
+      Steinberg::tresult (PLUGIN_API Steinberg::Vst::IConnectionPoint::*)(Steinberg::Vst::IConnectionPoint*);
+  void CallConnectionPoints(const char* label, TConnectionCall call, Steinberg::Vst::IConnectionPoint* first,
+                            Steinberg::Vst::IConnectionPoint* second, const char16_t* failureText);
   bool CheckProcessingSupport(const TVst3ClassInfo& info);
   // Switches one audio bus of either direction, pausing processing around the switch.
   void SetAudioBusActive(std::vector<TBus>& buses, Steinberg::Vst::BusDirection direction, int bus,
