@@ -176,13 +176,19 @@ TVst3PluginShell::~TVst3PluginShell() {
   if (mInitialized) {
     UnregisterShellTimer(this);
   }
-  if (mObserving) {
-    mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
-    mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
-  }
+  StopObservingDocument();
   mParameters.Detach();
+}
+
+void TVst3PluginShell::StopObservingDocument() {
+  if (!mObserving) {
+    return;
+  }
+  mObserving = false;
+  mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
+  mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
+  mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
+  mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
 }
 
 tresult PLUGIN_API TVst3PluginShell::queryInterface(const TUID iid, void** object) {
@@ -256,13 +262,7 @@ tresult PLUGIN_API TVst3PluginShell::terminate() {
     UnregisterShellTimer(this);
   }
   mParameters.Detach();
-  if (mObserving) {
-    mObserving = false;
-    mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
-    mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
-  }
+  StopObservingDocument();
   mPluginParameters.clear();
   parameters.removeAll();
   return TSingleComponentEffect::terminate();

@@ -241,6 +241,8 @@ private:
   Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int start, int frames);
   // The input copies sized for the engine's block; never on the audio thread.
   void SizeInputCopies();
+  // Removes the document notifiers that initialize added; nothing when it did not.
+  void StopObservingDocument();
   void SendPendingMidiOut();
 
   std::atomic<int32_t> mReferenceCount{1};
