@@ -55,6 +55,21 @@ std::vector<TAudioPluginInfo> PluginSetRecords(const TSet& set) {
   return list;
 }
 
+// Visits the device factory, when there is one, with the generator and the effect device path of
+// every plug-in type.
+template <typename TVisit>
+void AudioPluginHostForEachDevicePath(const TVisit& visit) {
+  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
+  if (!factory) {
+    return;
+  }
+  for (int type = 0; type < TAudioPluginHost::kPluginTypeCount; ++type) {
+    for (const TString& path : {GeneratorDevicePath(type), EffectDevicePath(type)}) {
+      visit(*factory, path);
+    }
+  }
+}
+
 }  // namespace
 
 TString AudioPluginTypeName(int pluginType) {
@@ -188,37 +203,25 @@ void TAudioPluginHost::CheckCrashMarker() {
 // ---- the device factory
 
 void TAudioPluginHost::RegisterFactoryHandlers() {
-  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
-  if (!factory) {
-    return;
-  }
-  for (int type = 0; type < kPluginTypeCount; ++type) {
-    for (const TString& path : {GeneratorDevicePath(type), EffectDevicePath(type)}) {
-      factory->SetNameHandler(path, [this](TDeviceDescription device, int which, const TString& text) {
-        return SetPluginDisplayName(device, which, text);
-      });
-      factory->SetVisibilityHandler(
-          path, [this](TDeviceDescription device, int state) { return SetPluginVisibility(device, state); });
-      factory->SetFavoriteHandler(
-          path, [this](TDeviceDescription device, bool favorite, const TString& text, const TDeviceKey&) {
-            return SetPluginFavorite(device, favorite, text);
-          });
-    }
-  }
+  AudioPluginHostForEachDevicePath([this](TFilterDeviceFactory& factory, const TString& path) {
+    factory.SetNameHandler(path, [this](TDeviceDescription device, int which, const TString& text) {
+      return SetPluginDisplayName(device, which, text);
+    });
+    factory.SetVisibilityHandler(
+        path, [this](TDeviceDescription device, int state) { return SetPluginVisibility(device, state); });
+    factory.SetFavoriteHandler(
+        path, [this](TDeviceDescription device, bool favorite, const TString& text, const TDeviceKey&) {
+          return SetPluginFavorite(device, favorite, text);
+        });
+  });
 }
 
 void TAudioPluginHost::UnregisterFactoryHandlers() {
-  TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
-  if (!factory) {
-    return;
-  }
-  for (int type = 0; type < kPluginTypeCount; ++type) {
-    for (const TString& path : {GeneratorDevicePath(type), EffectDevicePath(type)}) {
-      factory->SetNameHandler(path, {});
-      factory->SetVisibilityHandler(path, {});
-      factory->SetFavoriteHandler(path, {});
-    }
-  }
+  AudioPluginHostForEachDevicePath([](TFilterDeviceFactory& factory, const TString& path) {
+    factory.SetNameHandler(path, {});
+    factory.SetVisibilityHandler(path, {});
+    factory.SetFavoriteHandler(path, {});
+  });
 }
 
 int TAudioPluginHost::ArchitectureOfDevicePath(const TString& devicePath, bool* isGenerator) {

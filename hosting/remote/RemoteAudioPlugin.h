@@ -166,6 +166,8 @@ public:
   // (through the process watchdog when there is one) and counts as gone, without the crash
   // message. GUI role.
   void GiveUpServer(const char16_t* reason);
+  // Undoes what Instantiate made so far and tells the user why; answers false for Instantiate.
+  bool FailInstantiating(const TString& message);
   void HandleServerEvent(const RemotePluginProtocol::TEventMessage& message);
   void RunQueuedServerEvents(int32_t role);
 
@@ -205,6 +207,11 @@ private:
   static unsigned ServerEventThreadEntry(void* argument);
   void FallbackOutput(float* const* inputs, float* const* outputs, int frames) const;
   int CachedOrAskedCount(RemotePluginProtocol::ERequest request, int argument, bool hasArgument) const;
+  // The bus counts answer from the bus cache while it is valid, else ask the server.
+  int BusCount(const std::vector<int>& channelsPerBus, RemotePluginProtocol::ERequest request) const;
+  int BusChannelCount(const std::vector<int>& channelsPerBus, RemotePluginProtocol::ERequest request,
+                      int bus) const;
+  void SendBusActive(RemotePluginProtocol::ERequest request, int bus, bool active) const;
   // The simple forms: a request with up to one int argument, answering an int, bool or text.
   int32_t AskInt(RemotePluginProtocol::ERequest request, int replyOffset) const;
   TString AskText(RemotePluginProtocol::ERequest request, int replyOffset) const;
@@ -212,6 +219,8 @@ private:
   void SendBool(RemotePluginProtocol::ERequest request, bool value) const;
   void SendInt(RemotePluginProtocol::ERequest request, int value) const;
   void SendText(RemotePluginProtocol::ERequest request, const TString& text) const;
+  // A file the server reads or writes for the plug-in; true while the server is still there.
+  bool SendFilePath(RemotePluginProtocol::ERequest request, const TString& path) const;
   void BuildBusCache();
   TString MessageName() const;
   TString MessageLocation() const;

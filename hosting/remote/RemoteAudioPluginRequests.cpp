@@ -63,6 +63,11 @@ void TRemoteAudioPlugin::SendText(ERequest request, const TString& text) const {
   scope.Send();
 }
 
+bool TRemoteAudioPlugin::SendFilePath(ERequest request, const TString& path) const {
+  SendText(request, path);
+  return HasServer();
+}
+
 int TRemoteAudioPlugin::CachedOrAskedCount(ERequest request, int argument, bool hasArgument) const {
   TRequestScope scope(this, request);
   if (hasArgument) {
@@ -71,25 +76,34 @@ int TRemoteAudioPlugin::CachedOrAskedCount(ERequest request, int argument, bool 
   return scope.Send() ? std::max(0, scope.Request().Int32(hasArgument ? 12 : 8)) : 0;
 }
 
+int TRemoteAudioPlugin::BusCount(const std::vector<int>& channelsPerBus, ERequest request) const {
+  return mBusCacheValid ? static_cast<int>(channelsPerBus.size()) : CachedOrAskedCount(request, 0, false);
+}
+int TRemoteAudioPlugin::BusChannelCount(const std::vector<int>& channelsPerBus, ERequest request,
+                                        int bus) const {
+  if (mBusCacheValid) {
+    return bus >= 0 && bus < static_cast<int>(channelsPerBus.size()) ? channelsPerBus[bus] : 0;
+  }
+  return CachedOrAskedCount(request, bus, true);
+}
+void TRemoteAudioPlugin::SendBusActive(ERequest request, int bus, bool active) const {
+  TRequestScope scope(this, request);
+  scope.Request().SetInt32(8, bus);
+  scope.Request().SetBool(12, active);
+  scope.Send();
+}
+
 int TRemoteAudioPlugin::InputBusCount() const {
-  return mBusCacheValid ? static_cast<int>(mInputChannelsPerBus.size())
-                        : CachedOrAskedCount(ERequest::kInputBusCount, 0, false);
+  return BusCount(mInputChannelsPerBus, ERequest::kInputBusCount);
 }
 int TRemoteAudioPlugin::InputBusChannelCount(int bus) const {
-  if (mBusCacheValid) {
-    return bus >= 0 && bus < static_cast<int>(mInputChannelsPerBus.size()) ? mInputChannelsPerBus[bus] : 0;
-  }
-  return CachedOrAskedCount(ERequest::kInputBusChannelCount, bus, true);
+  return BusChannelCount(mInputChannelsPerBus, ERequest::kInputBusChannelCount, bus);
 }
 int TRemoteAudioPlugin::OutputBusCount() const {
-  return mBusCacheValid ? static_cast<int>(mOutputChannelsPerBus.size())
-                        : CachedOrAskedCount(ERequest::kOutputBusCount, 0, false);
+  return BusCount(mOutputChannelsPerBus, ERequest::kOutputBusCount);
 }
 int TRemoteAudioPlugin::OutputBusChannelCount(int bus) const {
-  if (mBusCacheValid) {
-    return bus >= 0 && bus < static_cast<int>(mOutputChannelsPerBus.size()) ? mOutputChannelsPerBus[bus] : 0;
-  }
-  return CachedOrAskedCount(ERequest::kOutputBusChannelCount, bus, true);
+  return BusChannelCount(mOutputChannelsPerBus, ERequest::kOutputBusChannelCount, bus);
 }
 int TRemoteAudioPlugin::InputBusType(int bus) const {
   TRequestScope scope(this, ERequest::kInputBusType);
@@ -97,16 +111,10 @@ int TRemoteAudioPlugin::InputBusType(int bus) const {
   return scope.Send() && scope.Request().Int32(12) == kAuxiliaryBus ? kAuxiliaryBus : kMainBus;
 }
 void TRemoteAudioPlugin::SetInputBusActive(int bus, bool active) {
-  TRequestScope scope(this, ERequest::kSetInputBusActive);
-  scope.Request().SetInt32(8, bus);
-  scope.Request().SetBool(12, active);
-  scope.Send();
+  SendBusActive(ERequest::kSetInputBusActive, bus, active);
 }
 void TRemoteAudioPlugin::SetOutputBusActive(int bus, bool active) {
-  TRequestScope scope(this, ERequest::kSetOutputBusActive);
-  scope.Request().SetInt32(8, bus);
-  scope.Request().SetBool(12, active);
-  scope.Send();
+  SendBusActive(ERequest::kSetOutputBusActive, bus, active);
 }
 TString TRemoteAudioPlugin::OutputBusName(int bus) const {
   TRequestScope scope(this, ERequest::kOutputBusName);
@@ -194,22 +202,10 @@ int TRemoteAudioPlugin::LatencyInSamples() const { return std::max(0, AskInt(ERe
 TString TRemoteAudioPlugin::PresetFileFilter() const { return AskText(ERequest::kPresetFileFilter, 8); }
 TString TRemoteAudioPlugin::BankFileFilter() const { return AskText(ERequest::kBankFileFilter, 8); }
 TString TRemoteAudioPlugin::PresetFolder() const { return AskText(ERequest::kPresetFolder, 8); }
-bool TRemoteAudioPlugin::LoadPreset(const TString& path) {
-  SendText(ERequest::kLoadPreset, path);
-  return HasServer();
-}
-bool TRemoteAudioPlugin::SavePreset(const TString& path) {
-  SendText(ERequest::kSavePreset, path);
-  return HasServer();
-}
-bool TRemoteAudioPlugin::LoadBank(const TString& path) {
-  SendText(ERequest::kLoadBank, path);
-  return HasServer();
-}
-bool TRemoteAudioPlugin::SaveBank(const TString& path) {
-  SendText(ERequest::kSaveBank, path);
-  return HasServer();
-}
+bool TRemoteAudioPlugin::LoadPreset(const TString& path) { return SendFilePath(ERequest::kLoadPreset, path); }
+bool TRemoteAudioPlugin::SavePreset(const TString& path) { return SendFilePath(ERequest::kSavePreset, path); }
+bool TRemoteAudioPlugin::LoadBank(const TString& path) { return SendFilePath(ERequest::kLoadBank, path); }
+bool TRemoteAudioPlugin::SaveBank(const TString& path) { return SendFilePath(ERequest::kSaveBank, path); }
 TString TRemoteAudioPlugin::LogInfo() const { return AskText(ERequest::kLogInfo, 8); }
 void TRemoteAudioPlugin::SendEditorKeyboardAccess(bool value) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -325,14 +321,7 @@ void TRemoteAudioPlugin::SetStateChunk(const std::vector<uint8_t>& chunk) {
   if (descriptor < 0) {
     RapLog(u"Failed to write temp plugin chunk data: %s", TString(u"Failed to open the file for writing"));
   } else {
-    size_t done = 0;
-    while (done < chunk.size()) {
-      const ssize_t count = ::write(descriptor, chunk.data() + done, chunk.size() - done);
-      if (count <= 0) {
-        break;
-      }
-      done += static_cast<size_t>(count);
-    }
+    const size_t done = WriteStateBytes(descriptor, chunk);
     written = ::close(descriptor) == 0 && done == chunk.size();
     if (!written) {
       RapLog(u"Failed to write temp plugin chunk data: %s",

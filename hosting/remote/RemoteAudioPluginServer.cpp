@@ -85,21 +85,17 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   mMainChannel = std::make_unique<TProcessPipe>();
   if (!mMainChannel->Create(kMainChannelSize)) {
     mMainChannel.reset();
-    Release();
-    ShowStatusMessage(TString(u"Internal Error: Failed to create the event communication pipe for a bridged audio "
-                              u"plugin. Please make sure that enough disk space is available for temporary files."),
-                      2);
-    return false;
+    return FailInstantiating(
+        TString(u"Internal Error: Failed to create the event communication pipe for a bridged audio "
+                u"plugin. Please make sure that enough disk space is available for temporary files."));
   }
   mAudioChannel = std::make_unique<TProcessPipe>();
   if (!mAudioChannel->Create(kAudioChannelSize)) {
     mAudioChannel.reset();
-    Release();
-    ShowStatusMessage(TString(u"Internal Error: Failed to create the audio process communication pipe for a "
-                              u"bridged audio plugin. Please make sure that enough disk space is available for "
-                              u"temporary files."),
-                      2);
-    return false;
+    return FailInstantiating(
+        TString(u"Internal Error: Failed to create the audio process communication pipe for a "
+                u"bridged audio plugin. Please make sure that enough disk space is available for "
+                u"temporary files."));
   }
 
   RapLog(TString(u"Launching plugin server process..."));
@@ -139,22 +135,18 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   }
   mBusy.store(false);
   if (!connected) {
-    Release();
-    ShowStatusMessage(TString(u"Internal Error: Failed to connect to the external audio plugin process (could not "
-                              u"establish a connection to the server)."),
-                      2);
-    return false;
+    return FailInstantiating(
+        TString(u"Internal Error: Failed to connect to the external audio plugin process (could not "
+                u"establish a connection to the server)."));
   }
   mEventChannel = std::make_unique<TProcessPipe>();
   if (eventNames.mPath.IsEmpty() ||
       !mEventChannel->Open(eventNames.mPath, eventNames.mTriggerEventName, eventNames.mWaitEventName) ||
       mEventChannel->Size() < kEventMessageSize) {
     mEventChannel.reset();
-    Release();
-    ShowStatusMessage(TString(u"Internal Error: Failed to connect to the external audio plugin process (failed to "
-                              u"connect to the server's event queue pipe)."),
-                      2);
-    return false;
+    return FailInstantiating(
+        TString(u"Internal Error: Failed to connect to the external audio plugin process (failed to "
+                u"connect to the server's event queue pipe)."));
   }
   mServerFolder = ExtractDirectory(eventNames.mPath).Path();
 
@@ -165,11 +157,9 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   if (StartThread(&ServerEventThreadEntry, this, kThreadRoleNone, 0, TString(u"RemotePlugin Events")) == 0) {
     mEventThreadRunning.store(false);
     mEventThreadStopped.store(true);
-    Release();
-    ShowStatusMessage(TString(u"Internal Error: Failed to connect to the external audio plugin process (failed to "
-                              u"create a thread for the server's event queue pipe)."),
-                      2);
-    return false;
+    return FailInstantiating(
+        TString(u"Internal Error: Failed to connect to the external audio plugin process (failed to "
+                u"create a thread for the server's event queue pipe)."));
   }
   if (!RapWaitFlag(mEventThreadStarted, kRapEventThreadTimeoutMilliseconds)) {
     RapLog(TString(u"Timeout while waiting for the event thread to start"));
@@ -277,6 +267,12 @@ void TRemoteAudioPlugin::BuildBusCache() {
     mOutputChannelTotal += channels;
   }
   mBusCacheValid = true;
+}
+
+bool TRemoteAudioPlugin::FailInstantiating(const TString& message) {
+  Release();
+  ShowStatusMessage(message, 2);
+  return false;
 }
 
 void TRemoteAudioPlugin::Release() {

@@ -4,6 +4,7 @@
 #include "player/HostTimeInfo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -456,6 +457,18 @@ TStringDeque ServerArguments(uint32_t processId, const TChannelNames& main, cons
 }
 
 // ---- state files
+
+size_t WriteStateBytes(int descriptor, const std::vector<uint8_t>& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (count <= 0) {
+      break;
+    }
+    written += static_cast<size_t>(count);
+  }
+  return written;
+}
 
 bool IsFileDirectlyInsideFolder(const TString& path, const TString& folder) {
   const std::string native = RppNative(path);

@@ -288,5 +288,8 @@ TStringDeque ServerArguments(uint32_t processId, const TChannelNames& main, cons
 // True when `path` names a plain file (no link) whose folder, resolved, is `folder` resolved.
 // The library deletes the state files the server names only when this holds.
 bool IsFileDirectlyInsideFolder(const TString& path, const TString& folder);
+// Writes `bytes` to the open file until all are written or a write fails; answers how many
+// were written.
+size_t WriteStateBytes(int descriptor, const std::vector<uint8_t>& bytes);
 
 }  // namespace RemotePluginProtocol

@@ -185,14 +185,7 @@ TString TRemotePluginServer::TImpl::WriteStateFile(const std::vector<uint8_t>& b
   if (descriptor < 0) {
     return TString();
   }
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (count <= 0) {
-      break;
-    }
-    written += static_cast<size_t>(count);
-  }
+  const size_t written = WriteStateBytes(descriptor, bytes);
   ::close(descriptor);
   if (written != bytes.size()) {
     ::unlink(path.c_str());

@@ -357,18 +357,26 @@ bool TVst3Plug::ConnectComponents() {
     mControllerConnection = Vst3PlugQuery<Vst::IConnectionPoint>(mController);
     return kResultOk;
   });
-  if (mComponentConnection != nullptr && mControllerConnection != nullptr) {
-    tresult first = kInternalError;
-    tresult second = kInternalError;
-    GuardedFunctionCall("IConnection::connect", [&] {
-      first = mComponentConnection->connect(mControllerConnection);
-      second = mControllerConnection->connect(mComponentConnection);
-    });
-    if (first != kResultOk || second != kResultOk) {
-      Vst3PlugLog(TString(u"Failed to connect plugin controller and component (should not happen, but isn't critical)"));
-    }
-  }
+  CallConnectionPoints(
+      "IConnection::connect", &Vst::IConnectionPoint::connect, mComponentConnection, mControllerConnection,
+      u"Failed to connect plugin controller and component (should not happen, but isn't critical)");
   return true;
+}
+
+void TVst3Plug::CallConnectionPoints(const char* label, TConnectionCall call, Vst::IConnectionPoint* first,
+                                     Vst::IConnectionPoint* second, const char16_t* failureText) {
+  if (first == nullptr || second == nullptr) {
+    return;
+  }
+  tresult firstResult = kInternalError;
+  tresult secondResult = kInternalError;
+  GuardedFunctionCall(label, [&] {
+    firstResult = (first->*call)(second);
+    secondResult = (second->*call)(first);
+  });
+  if (firstResult != kResultOk || secondResult != kResultOk) {
+    Vst3PlugLog(TString(failureText));
+  }
 }
 
 bool TVst3Plug::CheckProcessingSupport(const TVst3ClassInfo& info) {
@@ -441,18 +449,10 @@ void TVst3Plug::ReleaseInstance() {
   Vst3PlugReleaseAndClear(mUnitInfo);
   Vst3PlugReleaseAndClear(mUnitData);
   Vst3PlugReleaseAndClear(mProgramListData);
-  if (mComponentConnection != nullptr && mControllerConnection != nullptr) {
-    tresult first = kInternalError;
-    tresult second = kInternalError;
-    GuardedFunctionCall("IConnection::disconnect", [&] {
-      first = mControllerConnection->disconnect(mComponentConnection);
-      second = mComponentConnection->disconnect(mControllerConnection);
-    });
-    if (first != kResultOk || second != kResultOk) {
-      Vst3PlugLog(
-          TString(u"Failed to disconnect plugin controller and component (should not happen, but isn't critical)"));
-    }
-  }
+  CallConnectionPoints(
+      "IConnection::disconnect", &Vst::IConnectionPoint::disconnect, mControllerConnection,
+      mComponentConnection,
+      u"Failed to disconnect plugin controller and component (should not happen, but isn't critical)");
   Vst3PlugReleaseAndClear(mComponentConnection);
   Vst3PlugReleaseAndClear(mControllerConnection);
   if (mController != nullptr) {

@@ -267,7 +267,16 @@ private:
   bool CreateComponentAndController(const TVst3ClassInfo& info);
   bool QueryPluginInterfaces();
   bool ConnectComponents();
+  // Joins or parts the component's and the controller's connection points both ways, `first`
+  // asked first; nothing without both, and a failure is only logged.
+  using TConnectionCall =
+      Steinberg::tresult (PLUGIN_API Steinberg::Vst::IConnectionPoint::*)(Steinberg::Vst::IConnectionPoint*);
+  void CallConnectionPoints(const char* label, TConnectionCall call, Steinberg::Vst::IConnectionPoint* first,
+                            Steinberg::Vst::IConnectionPoint* second, const char16_t* failureText);
   bool CheckProcessingSupport(const TVst3ClassInfo& info);
+  // Switches one audio bus of either direction, pausing processing around the switch.
+  void SetAudioBusActive(std::vector<TBus>& buses, Steinberg::Vst::BusDirection direction, int bus,
+                         bool active, const char16_t* failureText);
   void ReleaseInstance();
   // The editor of a plug-in with a view of its own: the installed VST3 editor, else the least
   // one (Vst3PlugEditor.h); the generic editor, when one is installed, for a plug-in without.

@@ -236,27 +236,18 @@ TString TVst3Plug::OutputBusName(int bus) const {
 }
 
 void TVst3Plug::SetInputBusActive(int bus, bool active) {
-  if (bus < 0 || bus >= InputBusCount() || mInputBuses[static_cast<size_t>(bus)].mActive == active) {
-    return;
-  }
-  const bool wasActive = IsActive();
-  const bool wasStopped = ProcessingState() == TProcessingState::kStopped;
-  if (wasActive) {
-    SetProcessing(false);
-  }
-  const tresult result =
-      GuardedCall(TCallKind::kComponent, [&] { return mComponent->activateBus(Vst::kAudio, Vst::kInput, bus, active); });
-  if (!Vst3ProcessSucceeded(result)) {
-    Vst3ProcessLogResult(u"Failed to change input bus connection state of '%s' - Result: %s", mDisplayName, result);
-  }
-  mInputBuses[static_cast<size_t>(bus)].mActive = active;
-  if (wasActive) {
-    SetProcessing(true, static_cast<uint16_t>(kProcessingFlagsGiven | (wasStopped ? kKeepStopped : 0)));
-  }
+  SetAudioBusActive(mInputBuses, Vst::kInput, bus, active,
+                    u"Failed to change input bus connection state of '%s' - Result: %s");
 }
 
 void TVst3Plug::SetOutputBusActive(int bus, bool active) {
-  if (bus < 0 || bus >= OutputBusCount() || mOutputBuses[static_cast<size_t>(bus)].mActive == active) {
+  SetAudioBusActive(mOutputBuses, Vst::kOutput, bus, active,
+                    u"Failed to change output bus connection state of '%s' - Result: %s");
+}
+
+void TVst3Plug::SetAudioBusActive(std::vector<TBus>& buses, Vst::BusDirection direction, int bus, bool active,
+                                  const char16_t* failureText) {
+  if (bus < 0 || bus >= static_cast<int>(buses.size()) || buses[static_cast<size_t>(bus)].mActive == active) {
     return;
   }
   const bool wasActive = IsActive();
@@ -264,12 +255,12 @@ void TVst3Plug::SetOutputBusActive(int bus, bool active) {
   if (wasActive) {
     SetProcessing(false);
   }
-  const tresult result = GuardedCall(TCallKind::kComponent,
-                                     [&] { return mComponent->activateBus(Vst::kAudio, Vst::kOutput, bus, active); });
+  const tresult result = GuardedCall(
+      TCallKind::kComponent, [&] { return mComponent->activateBus(Vst::kAudio, direction, bus, active); });
   if (!Vst3ProcessSucceeded(result)) {
-    Vst3ProcessLogResult(u"Failed to change output bus connection state of '%s' - Result: %s", mDisplayName, result);
+    Vst3ProcessLogResult(failureText, mDisplayName, result);
   }
-  mOutputBuses[static_cast<size_t>(bus)].mActive = active;
+  buses[static_cast<size_t>(bus)].mActive = active;
   if (wasActive) {
     SetProcessing(true, static_cast<uint16_t>(kProcessingFlagsGiven | (wasStopped ? kKeepStopped : 0)));
   }

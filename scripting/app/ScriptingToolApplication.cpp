@@ -71,6 +71,25 @@ void ToolAppSplitBindingName(const TString& full, TString& scope, TString& topic
   topic = first >= 0 && last > first ? full.SubString(first + 1, last) : TString();
 }
 
+// Refills `list` with a record (made by `record` from the entry's handle) of every entry that
+// `entries` answers for each Lua tool, the observers told around it. GUI role.
+template <class TEntries, class TList, class TRecord>
+void ToolAppRebuildEntries(const std::deque<TPtr<TScriptingTool>>& tools,
+                           const TEntries& (TLuaScriptingTool::*entries)() const, TObservableBang& changed,
+                           TList& list, const TRecord& record) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  changed.Notify(TObservable::kWillChange);
+  list.clear();
+  for (const TPtr<TScriptingTool>& tool : tools) {
+    if (TLuaScriptingTool* luaTool = tool->LuaTool()) {
+      for (const auto& [handle, lua] : (luaTool->*entries)()) {
+        list.push_back(record(handle));
+      }
+    }
+  }
+  changed.Notify(TObservable::kDidChange);
+}
+
 }  // namespace
 
 const char16_t TScriptingToolApplication::kToolTitlePrefix[] = u"\u223F ";
@@ -389,31 +408,17 @@ std::vector<TScriptingToolApplication::TSavedToolKey> TScriptingToolApplication:
 // ---- MIDI mappings and file import hooks
 
 void TScriptingToolApplication::RebuildMidiMappings() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mMidiMappingsChanged.Notify(TObservable::kWillChange);
-  mMidiMappings.clear();
-  for (const TPtr<TScriptingTool>& tool : mTools) {
-    if (TLuaScriptingTool* luaTool = tool->LuaTool()) {
-      for (const auto& [handle, lua] : luaTool->MidiMappings()) {
-        mMidiMappings.push_back({handle->Name(), handle});
-      }
-    }
-  }
-  mMidiMappingsChanged.Notify(TObservable::kDidChange);
+  ToolAppRebuildEntries(mTools, &TLuaScriptingTool::MidiMappings, mMidiMappingsChanged, mMidiMappings,
+                        [](const auto& handle) {
+                          return TToolMidiMapping{handle->Name(), handle};
+                        });
 }
 
 void TScriptingToolApplication::RebuildFileImportHooks() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  mImportHooksChanged.Notify(TObservable::kWillChange);
-  mFileImportHooks.clear();
-  for (const TPtr<TScriptingTool>& tool : mTools) {
-    if (TLuaScriptingTool* luaTool = tool->LuaTool()) {
-      for (const auto& [handle, lua] : luaTool->FileImportHooks()) {
-        mFileImportHooks.push_back({handle->Category(), handle->Extensions(), handle});
-      }
-    }
-  }
-  mImportHooksChanged.Notify(TObservable::kDidChange);
+  ToolAppRebuildEntries(mTools, &TLuaScriptingTool::FileImportHooks, mImportHooksChanged, mFileImportHooks,
+                        [](const auto& handle) {
+                          return TToolFileImportHook{handle->Category(), handle->Extensions(), handle};
+                        });
 }
 
 void TScriptingToolApplication::PostRebuildMidiMappings() {

@@ -67,15 +67,16 @@ void TFormulaLuaEvaluator::SetVariables(const TFormulaVariables& variables) {
   }
 }
 
-bool TFormulaLuaEvaluator::TakeStackText(int top, TString& message) {
+EFormulaOutcome TFormulaLuaEvaluator::FailureOutcome(int top, const TString& fallback, TString& message) {
   lua_State* state = mpEngine->State();
   if (lua_gettop(state) > top && lua_isstring(state, -1)) {
     message = LuaValueText(state, -1);
     lua_settop(state, top);
-    return true;
+    return EFormulaOutcome::kScriptFailed;
   }
   lua_settop(state, top);
-  return false;
+  message = fallback;
+  return EFormulaOutcome::kFailed;
 }
 
 EFormulaOutcome TFormulaLuaEvaluator::Compile(const uint8_t* chunk, std::size_t size,
@@ -96,11 +97,7 @@ EFormulaOutcome TFormulaLuaEvaluator::Compile(const uint8_t* chunk, std::size_t 
     lua_settop(state, top);
     return EFormulaOutcome::kSucceeded;
   } catch (const std::exception& exception) {
-    if (TakeStackText(top, message)) {
-      return EFormulaOutcome::kScriptFailed;
-    }
-    message = TString(exception.what(), TString::kEncodingUtf8);
-    return EFormulaOutcome::kFailed;
+    return FailureOutcome(top, TString(exception.what(), TString::kEncodingUtf8), message);
   }
 }
 
@@ -120,11 +117,7 @@ EFormulaOutcome TFormulaLuaEvaluator::Evaluate(double a, double b, double c, con
     lua_pushnumber(state, b);
     lua_pushnumber(state, c);
     if (LuaProtectedCall(state, 3, 1) != 0) {
-      if (TakeStackText(top, message)) {
-        return EFormulaOutcome::kScriptFailed;
-      }
-      message = TString(u"lua runtime error");
-      return EFormulaOutcome::kFailed;
+      return FailureOutcome(top, TString(u"lua runtime error"), message);
     }
     if (lua_type(state, -1) != LUA_TNUMBER) {
       throw TLuaCastError();
@@ -137,11 +130,7 @@ EFormulaOutcome TFormulaLuaEvaluator::Evaluate(double a, double b, double c, con
     message = TString(error.what(), TString::kEncodingUtf8);
     return EFormulaOutcome::kFailed;
   } catch (const std::exception& exception) {
-    if (TakeStackText(top, message)) {
-      return EFormulaOutcome::kScriptFailed;
-    }
-    message = TString(exception.what(), TString::kEncodingUtf8);
-    return EFormulaOutcome::kFailed;
+    return FailureOutcome(top, TString(exception.what(), TString::kEncodingUtf8), message);
   } catch (...) {
     lua_settop(state, top);
     message = TString(u"unknown failure");

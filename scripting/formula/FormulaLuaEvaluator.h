@@ -56,8 +56,9 @@ private:
   };
 
   void SetVariables(const TFormulaVariables& variables);
-  // The error text on top of the stack above `top` (popped), when there is one.
-  bool TakeStackText(int top, TString& message);
+  // A failed compile or call: the script's error text on top of the stack above `top` (a
+  // script failure), else `fallback` (a failure of the evaluator); the stack is cut to `top`.
+  EFormulaOutcome FailureOutcome(int top, const TString& fallback, TString& message);
 
   TPoolUse mPoolUse;
   TPtr<TScriptingEngine> mpEngine;

@@ -63,3 +63,19 @@ private:
 // found there already.
 void CopyHostInputsForEngine(float* const* hostChannels, int pairs, THostInputCopies& copies, float** engineLeft,
                              float** engineRight, int frames);
+
+// The engine's channel pointers of a block, a left and a right one per stereo pair, sized off
+// the audio thread for the engine's most pairs.
+struct TEnginePairChannels {
+  void Size(int inputPairs, int outputPairs) {
+    mInputLeft.assign(static_cast<std::size_t>(inputPairs), nullptr);
+    mInputRight.assign(static_cast<std::size_t>(inputPairs), nullptr);
+    mOutputLeft.assign(static_cast<std::size_t>(outputPairs), nullptr);
+    mOutputRight.assign(static_cast<std::size_t>(outputPairs), nullptr);
+  }
+
+  std::vector<float*> mInputLeft;
+  std::vector<float*> mInputRight;
+  std::vector<float*> mOutputLeft;
+  std::vector<float*> mOutputRight;
+};

@@ -54,10 +54,7 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   if (engine->ReceivesMidi()) {
     mMidiInput.reserve(kMidiOutBlock);
   }
-  mInputLeft.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
-  mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
-  mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
-  mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mPairs.Size(engine->InputPairCount(), engine->OutputPairCount());
   mPieceInputs.assign(static_cast<std::size_t>(2 * engine->InputPairCount()), nullptr);
   mPieceOutputs.assign(static_cast<std::size_t>(2 * engine->OutputPairCount()), nullptr);
   mParameters.RebuildIfNeeded(*document);
@@ -451,8 +448,8 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   const int inputPairs = inputs ? ActiveInputPairs() : 0;
   const int outputPairs = ActiveOutputPairs();
   for (int pair = 0; pair < outputPairs; ++pair) {
-    mOutputLeft[pair] = outputs[2 * pair];
-    mOutputRight[pair] = outputs[2 * pair + 1];
+    mPairs.mOutputLeft[pair] = outputs[2 * pair];
+    mPairs.mOutputRight[pair] = outputs[2 * pair + 1];
   }
   const int frames = std::min(static_cast<int>(sampleFrames), mpEngine->mBlockSize);
   if (frames < sampleFrames) {
@@ -466,11 +463,12 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   const bool copyInputs =
       frames <= mInputCopies.Frames() && 2 * inputPairs <= static_cast<int>(mInputCopies.ChannelCount());
   if (copyInputs) {
-    CopyHostInputsForEngine(inputs, inputPairs, mInputCopies, mInputLeft.data(), mInputRight.data(), frames);
+    CopyHostInputsForEngine(inputs, inputPairs, mInputCopies, mPairs.mInputLeft.data(),
+                            mPairs.mInputRight.data(), frames);
   } else {
     for (int pair = 0; pair < inputPairs; ++pair) {
-      mInputLeft[pair] = inputs[2 * pair];
-      mInputRight[pair] = inputs[2 * pair + 1];
+      mPairs.mInputLeft[pair] = inputs[2 * pair];
+      mPairs.mInputRight[pair] = inputs[2 * pair + 1];
     }
   }
   const THostBufferList inputList(inputs, inputs && !copyInputs ? static_cast<std::size_t>(2 * inputPairs) : 0);
@@ -480,15 +478,16 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
   if (withTime && mPieceStart > 0) {
     AdvanceHostTimeInfo(mTimeInfo, mPieceStart);
   }
-  mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputPairs}, {mInputRight.data(), inputPairs},
-                                    {mOutputLeft.data(), outputPairs}, {mOutputRight.data(), outputPairs}, frames,
-                                    withTime ? &mTimeInfo : nullptr);
+  mpEngine->ProcessWithoutDenormals(
+      {mPairs.mInputLeft.data(), inputPairs}, {mPairs.mInputRight.data(), inputPairs},
+      {mPairs.mOutputLeft.data(), outputPairs}, {mPairs.mOutputRight.data(), outputPairs}, frames,
+      withTime ? &mTimeInfo : nullptr);
   bool anySounding = false;
   for (int pair = 0; pair < outputPairs; ++pair) {
     if (mpEngine->IsOutputPairSilent(pair)) {
       // Zeros already: not scaled back (unless another pair or an input shares the buffer).
-      mOutputLeft[pair] = nullptr;
-      mOutputRight[pair] = nullptr;
+      mPairs.mOutputLeft[pair] = nullptr;
+      mPairs.mOutputRight[pair] = nullptr;
     } else {
       anySounding = true;
     }
@@ -497,7 +496,7 @@ int TVstPluginShell::ProcessPiece(float** inputs, float** outputs, int32_t sampl
     const auto pairs = [outputPairs](const std::vector<float*>& channels) {
       return THostBufferList(channels.data(), static_cast<std::size_t>(outputPairs));
     };
-    ScaleEngineBuffersForHost({inputList, pairs(mOutputLeft), pairs(mOutputRight)}, frames);
+    ScaleEngineBuffersForHost({inputList, pairs(mPairs.mOutputLeft), pairs(mPairs.mOutputRight)}, frames);
   }
   return frames;
 }

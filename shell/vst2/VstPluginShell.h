@@ -195,10 +195,7 @@ private:
   // Where the piece being processed starts in the host's block.
   int mPieceStart = 0;
   // The channel pointers of a block, sized for the most pairs at construction.
-  std::vector<float*> mInputLeft;
-  std::vector<float*> mInputRight;
-  std::vector<float*> mOutputLeft;
-  std::vector<float*> mOutputRight;
+  TEnginePairChannels mPairs;
   // The accumulating entry's copy of the host's outputs and its piece pointers, sized for the
   // maximum block size when the plug-in resumes.
   std::vector<std::vector<float>> mAccumulate;

@@ -161,10 +161,7 @@ TVst3PluginShell::TVst3PluginShell(TDocument* document, TEngine* engine, TGui* g
   if (engine->SendsMidi()) {
     mMidiOutput.reserve(kMidiChunk);
   }
-  mInputLeft.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
-  mInputRight.assign(static_cast<std::size_t>(engine->InputPairCount()), nullptr);
-  mOutputLeft.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
-  mOutputRight.assign(static_cast<std::size_t>(engine->OutputPairCount()), nullptr);
+  mPairs.Size(engine->InputPairCount(), engine->OutputPairCount());
   mHostInputs.assign(static_cast<std::size_t>(2 * engine->InputPairCount()), nullptr);
   SizeInputCopies();
   engine->SetActivePairs(engine->InputPairCount(), engine->OutputPairCount());
@@ -179,13 +176,19 @@ TVst3PluginShell::~TVst3PluginShell() {
   if (mInitialized) {
     UnregisterShellTimer(this);
   }
-  if (mObserving) {
-    mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
-    mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
-  }
+  StopObservingDocument();
   mParameters.Detach();
+}
+
+void TVst3PluginShell::StopObservingDocument() {
+  if (!mObserving) {
+    return;
+  }
+  mObserving = false;
+  mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
+  mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
+  mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
+  mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
 }
 
 tresult PLUGIN_API TVst3PluginShell::queryInterface(const TUID iid, void** object) {
@@ -259,13 +262,7 @@ tresult PLUGIN_API TVst3PluginShell::terminate() {
     UnregisterShellTimer(this);
   }
   mParameters.Detach();
-  if (mObserving) {
-    mObserving = false;
-    mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
-    mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
-  }
+  StopObservingDocument();
   mPluginParameters.clear();
   parameters.removeAll();
   return TSingleComponentEffect::terminate();
@@ -374,23 +371,23 @@ tresult PLUGIN_API TVst3PluginShell::setBusArrangements(SpeakerArrangement* inpu
       Vst3ShellLog(Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s)", numIns, numOuts));
       return kResultFalse;
     }
-    for (int32 index = 0; index < numIns; ++index) {
-      if (Vst3SpeakerCount(inputs[index]) != 2) {
-        Vst3ShellLog(FormatWithString(
-            Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s) and input channels #%s",
-                          numIns, numOuts),
-            IntToString(Vst3SpeakerCount(inputs[index]))));
-        return kResultFalse;
+    // Every bus of an instrument is a stereo pair.
+    const auto allStereo = [&](const SpeakerArrangement* arrangements, int32 count,
+                               const char16_t* neglected) {
+      for (int32 index = 0; index < count; ++index) {
+        if (Vst3SpeakerCount(arrangements[index]) != 2) {
+          Vst3ShellLog(FormatWithString(Vst3BusCounts(neglected, numIns, numOuts),
+                                        IntToString(Vst3SpeakerCount(arrangements[index]))));
+          return false;
+        }
       }
-    }
-    for (int32 index = 0; index < numOuts; ++index) {
-      if (Vst3SpeakerCount(outputs[index]) != 2) {
-        Vst3ShellLog(FormatWithString(
-            Vst3BusCounts(u"Neglecting instrument bus arrangement with bus count (%s/%s) and output channels #%s",
-                          numIns, numOuts),
-            IntToString(Vst3SpeakerCount(outputs[index]))));
-        return kResultFalse;
-      }
+      return true;
+    };
+    if (!allStereo(inputs, numIns,
+                   u"Neglecting instrument bus arrangement with bus count (%s/%s) and input channels #%s") ||
+        !allStereo(outputs, numOuts,
+                   u"Neglecting instrument bus arrangement with bus count (%s/%s) and output channels #%s")) {
+      return kResultFalse;
     }
     Vst3ShellLog(Vst3BusCounts(u"Accepted instrument bus arrangement with bus count (%s/%s)", numIns, numOuts));
   } else {
@@ -698,9 +695,9 @@ void TVst3PluginShell::ProcessBypassed(ProcessData& data, int frames) {
 
 tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames) {
   const int inputBuses = std::min(data.inputs ? static_cast<int>(data.numInputs) : 0,
-                                  static_cast<int>(mInputLeft.size()));
+                                  static_cast<int>(mPairs.mInputLeft.size()));
   const int outputBuses = std::min(data.outputs ? static_cast<int>(data.numOutputs) : 0,
-                                   static_cast<int>(mOutputLeft.size()));
+                                   static_cast<int>(mPairs.mOutputLeft.size()));
   const auto pointers = [start](AudioBusBuffers& bus, float*& left, float*& right) {
     if (bus.numChannels < 1 || !bus.channelBuffers32) {
       return false;
@@ -721,17 +718,18 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
     }
   }
   for (int bus = 0; bus < outputBuses; ++bus) {
-    if (!pointers(data.outputs[bus], mOutputLeft[bus], mOutputRight[bus])) {
+    if (!pointers(data.outputs[bus], mPairs.mOutputLeft[bus], mPairs.mOutputRight[bus])) {
       return kInvalidArgument;
     }
   }
   // Before the engine writes its outputs: an input may lie under an output (in place), and a
   // mono bus hands its one buffer as both channels. process() keeps pieces within the copies.
-  CopyHostInputsForEngine(mHostInputs.data(), inputBuses, mInputCopies, mInputLeft.data(), mInputRight.data(),
-                          frames);
-  mpEngine->ProcessWithoutDenormals({mInputLeft.data(), inputBuses}, {mInputRight.data(), inputBuses},
-                                    {mOutputLeft.data(), outputBuses}, {mOutputRight.data(), outputBuses}, frames,
-                                    &mTimeInfo);
+  CopyHostInputsForEngine(mHostInputs.data(), inputBuses, mInputCopies, mPairs.mInputLeft.data(),
+                          mPairs.mInputRight.data(), frames);
+  mpEngine->ProcessWithoutDenormals({mPairs.mInputLeft.data(), inputBuses},
+                                    {mPairs.mInputRight.data(), inputBuses},
+                                    {mPairs.mOutputLeft.data(), outputBuses},
+                                    {mPairs.mOutputRight.data(), outputBuses}, frames, &mTimeInfo);
   for (int bus = 0; bus < outputBuses; ++bus) {
     const bool active = mpEngine->IsOutputActive(bus);
     const bool silent = !active || mpEngine->IsOutputPairSilent(bus);
@@ -739,19 +737,20 @@ tresult TVst3PluginShell::ProcessEngine(ProcessData& data, int start, int frames
     if (!active) {
       // The engine does not write an inactive bus, which may lie over an input (in place):
       // the host would get its input back there, flagged silent.
-      std::fill_n(mOutputLeft[bus], frames, 0.0f);
-      std::fill_n(mOutputRight[bus], frames, 0.0f);
+      std::fill_n(mPairs.mOutputLeft[bus], frames, 0.0f);
+      std::fill_n(mPairs.mOutputRight[bus], frames, 0.0f);
     }
     if (silent) {
       // Zeros there: not scaled back.
-      mOutputLeft[bus] = nullptr;
-      mOutputRight[bus] = nullptr;
+      mPairs.mOutputLeft[bus] = nullptr;
+      mPairs.mOutputRight[bus] = nullptr;
     }
   }
   const auto buses = [](std::vector<float*>& channels, int count) {
     return THostBufferList(channels.data(), static_cast<std::size_t>(count));
   };
-  ScaleEngineBuffersForHost({buses(mOutputLeft, outputBuses), buses(mOutputRight, outputBuses)}, frames);
+  ScaleEngineBuffersForHost({buses(mPairs.mOutputLeft, outputBuses), buses(mPairs.mOutputRight, outputBuses)},
+                            frames);
   return kResultOk;
 }
 

@@ -241,6 +241,8 @@ private:
   Steinberg::tresult ProcessEngine(Steinberg::Vst::ProcessData& data, int start, int frames);
   // The input copies sized for the engine's block; never on the audio thread.
   void SizeInputCopies();
+  // Removes the document notifiers that initialize added; nothing when it did not.
+  void StopObservingDocument();
   void SendPendingMidiOut();
 
   std::atomic<int32_t> mReferenceCount{1};
@@ -255,10 +257,7 @@ private:
   std::vector<Steinberg::Vst::Event> mMidiOutput;
   // The host's output list during a process call, else null.
   Steinberg::Vst::IEventList* mpOutputEvents = nullptr;
-  std::vector<float*> mInputLeft;
-  std::vector<float*> mInputRight;
-  std::vector<float*> mOutputLeft;
-  std::vector<float*> mOutputRight;
+  TEnginePairChannels mPairs;
   // The host's input channels of a block (left and right of each bus in turn) and their copies
   // at the engine's scale, sized for the engine's block off the audio thread: a host may hand
   // one input buffer to several plug-ins on several threads, so its inputs are read once and

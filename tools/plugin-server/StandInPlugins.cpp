@@ -203,23 +203,22 @@ private:
 std::unique_ptr<TRemoteServedPlugin> CreateStandInPlugin(const TCreateRequest& request) {
   const TString& path = request.mPath;
   const TString name = path.SubString(path.FindChar(u'/', path.Length() - 1, true) + 1);
-  if (name.StartsWith(TString(u"stand-in-synth"))) {
-    return std::make_unique<TStandInPlugin>(ESipKind::kSynth);
-  }
-  if (name.StartsWith(TString(u"stand-in-wide-effect"))) {
-    return std::make_unique<TStandInPlugin>(ESipKind::kWideEffect);
-  }
-  if (name.StartsWith(TString(u"stand-in-effect"))) {
-    return std::make_unique<TStandInPlugin>(ESipKind::kEffect);
-  }
-  if (name.StartsWith(TString(u"stand-in-huge-effect"))) {
-    return std::make_unique<TStandInPlugin>(ESipKind::kHuge);
-  }
-  if (name.StartsWith(TString(u"stand-in-growing-effect"))) {
-    return std::make_unique<TStandInPlugin>(ESipKind::kGrowing);
-  }
-  if (name.StartsWith(TString(u"stand-in-shell"))) {
-    return std::make_unique<TStandInPlugin>(ESipKind::kShell);
+  // The stand-in a file is, by the start of its name.
+  static constexpr struct {
+    const char16_t* mPrefix;
+    ESipKind mKind;
+  } kKinds[] = {
+      {u"stand-in-synth", ESipKind::kSynth},
+      {u"stand-in-wide-effect", ESipKind::kWideEffect},
+      {u"stand-in-effect", ESipKind::kEffect},
+      {u"stand-in-huge-effect", ESipKind::kHuge},
+      {u"stand-in-growing-effect", ESipKind::kGrowing},
+      {u"stand-in-shell", ESipKind::kShell},
+  };
+  for (const auto& kind : kKinds) {
+    if (name.StartsWith(TString(kind.mPrefix))) {
+      return std::make_unique<TStandInPlugin>(kind.mKind);
+    }
   }
   return nullptr;
 }

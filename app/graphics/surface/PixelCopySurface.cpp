@@ -71,6 +71,7 @@ void TPixelCopySurface::CreateAlphaMask(float alpha) {
 }
 
 void TPixelCopySurface::SetLockedPixels(uint8_t* pixels, int pitch, const TPixelFormat& format) {
+  mLocked = true;
   mPixels = pixels;
   mPitch = pitch;
   if (!mPixelCopy || pixels != mCopiedPixels || pitch != mCopiedPitch) {
@@ -86,8 +87,14 @@ void TPixelCopySurface::SetLockedPixels(uint8_t* pixels, int pitch, const TPixel
 }
 
 void TPixelCopySurface::ClearLockedPixels() {
+  mLocked = false;
   mPixels = nullptr;
   mPitch = 0;
+}
+
+int32_t TPixelCopySurface::Unlock() {
+  ClearLockedPixels();
+  return 0;
 }
 
 void TPixelCopySurface::CopyUnscaled(const TPointT<int>& destination, const TSurface& source,

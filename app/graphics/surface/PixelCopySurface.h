@@ -133,6 +133,10 @@ public:
   TPixelCopy* PixelCopy() const { return mPixelCopy.Get(); }
   TPixelCopyAggRenderer* Renderer() const { return mRenderer.Get(); }
 
+  // Locked from SetLockedPixels to ClearLockedPixels; unlocking only forgets the memory.
+  bool IsLocked() const override { return mLocked; }
+  int32_t Unlock() override;
+
 protected:
   // The subclass hands over its locked memory; the pixel copy and the renderer are made anew
   // when the pointer or the pitch changed. A failure to make them keeps the previous ones.
@@ -173,6 +177,7 @@ private:
   TPointT<int> mSize;
   TRectT<int> mLogicalClip;
   uint8_t* mPixels = nullptr;
+  bool mLocked = false;
   int mPitch = 0;
   bool mHasColorKey = false;
   TColor mColorKey;

@@ -10,12 +10,5 @@ THeadlessSurface::THeadlessSurface(int width, int height, int bitDepth, TPixelFo
 
 bool THeadlessSurface::Lock() {
   SetLockedPixels(mMemory.data(), mPitch, mFormat);
-  mLocked = true;
   return true;
-}
-
-int32_t THeadlessSurface::Unlock() {
-  ClearLockedPixels();
-  mLocked = false;
-  return 0;
 }

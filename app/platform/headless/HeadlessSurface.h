@@ -32,8 +32,6 @@ public:
   bool MarkOffscreen() override { return true; }
   void UnmarkOffscreen() override {}
   bool Lock() override;
-  bool IsLocked() const override { return mLocked; }
-  int32_t Unlock() override;
   void SetLostCallback(std::function<void()>) override {}
   TColor ColorFromNative(uint32_t native) const override { return ColorFromNativeInFormat(mFormat, native); }
   uint32_t NativeFromColor(const TColor& colour) const override { return NativeFromColorInFormat(mFormat, colour); }
@@ -45,5 +43,4 @@ private:
   TPixelFormat mFormat;
   int mPitch = 0;
   std::vector<uint8_t> mMemory;
-  bool mLocked = false;
 };

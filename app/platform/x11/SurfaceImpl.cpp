@@ -160,7 +160,7 @@ TSurfaceImpl::TSurfaceImpl(const TPointT<int>& size, const TX11VisualFormat* vis
 }
 
 TSurfaceImpl::~TSurfaceImpl() {
-  if (mLocked) {
+  if (IsLocked()) {
     Unlock();
   }
   if (TSurfaceImplGlobals* globals = TSurfaceImplGlobals::Instance()) {
@@ -242,24 +242,16 @@ TPixelFormat TSurfaceImpl::LockFormat() const { return TPixelFormat{mFormat.mBit
 bool TSurfaceImpl::Lock() {
   if (!mMemory) {
     ClearLockedPixels();
-    mLocked = false;
     return false;
   }
   SetLockedPixels(mMemory->mPixels, mMemory->mPitch, LockFormat());
-  mLocked = true;
   return true;
-}
-
-int32_t TSurfaceImpl::Unlock() {
-  ClearLockedPixels();
-  mLocked = false;
-  return 0;
 }
 
 bool TSurfaceImpl::PrepareDeviceBlit(const TSurface& source, bool& unlockSelf, TSurfaceImpl*& unlockSource) {
   unlockSelf = false;
   unlockSource = nullptr;
-  if (!mLocked) {
+  if (!IsLocked()) {
     if (!Lock()) {
       return false;
     }
@@ -279,14 +271,14 @@ bool TSurfaceImpl::PrepareDeviceBlit(const TSurface& source, bool& unlockSelf, T
   return true;
 }
 
-bool TSurfaceImpl::DeviceBlit(const TPointT<int>& point, const TSurface& source, const TRectT<int>& sourceRect,
-                              bool useColorKey) {
+template <typename TBlit>
+bool TSurfaceImpl::WithDeviceBlitLocks(const TSurface& source, TBlit&& blit) {
   bool unlockSelf = false;
   TSurfaceImpl* unlockSource = nullptr;
   if (!PrepareDeviceBlit(source, unlockSelf, unlockSource)) {
     return false;
   }
-  const bool drawn = TPixelCopySurface::DeviceBlit(point, source, sourceRect, useColorKey);
+  const bool drawn = blit();
   if (unlockSource) {
     unlockSource->Unlock();
   }
@@ -296,20 +288,18 @@ bool TSurfaceImpl::DeviceBlit(const TPointT<int>& point, const TSurface& source,
   return drawn;
 }
 
+bool TSurfaceImpl::DeviceBlit(const TPointT<int>& point, const TSurface& source,
+                              const TRectT<int>& sourceRect, bool useColorKey) {
+  return WithDeviceBlitLocks(
+      source, [&] { return TPixelCopySurface::DeviceBlit(point, source, sourceRect, useColorKey); });
+}
+
 void TSurfaceImpl::DeviceStretchBlit(const TRectT<int>& rect, const TSurface& source, const TRectT<int>& sourceRect,
                                      bool smooth) {
-  bool unlockSelf = false;
-  TSurfaceImpl* unlockSource = nullptr;
-  if (!PrepareDeviceBlit(source, unlockSelf, unlockSource)) {
-    return;
-  }
-  TPixelCopySurface::DeviceStretchBlit(rect, source, sourceRect, smooth);
-  if (unlockSource) {
-    unlockSource->Unlock();
-  }
-  if (unlockSelf) {
-    Unlock();
-  }
+  WithDeviceBlitLocks(source, [&] {
+    TPixelCopySurface::DeviceStretchBlit(rect, source, sourceRect, smooth);
+    return true;
+  });
 }
 
 TColor TSurfaceImpl::ColorFromNative(uint32_t native) const {
@@ -331,7 +321,7 @@ uint32_t TSurfaceImpl::NativeFromColor(const TColor& colour) const {
 }
 
 void TSurfaceImpl::Recreate(const TX11VisualFormat* visual) {
-  if (mLocked) {
+  if (IsLocked()) {
     Unlock();
   }
   ReadPixelFormat(visual);

@@ -62,8 +62,6 @@ public:
   }
   void UnmarkOffscreen() override { mOffscreenMarked = false; }
   bool Lock() override;
-  bool IsLocked() const override { return mLocked; }
-  int32_t Unlock() override;
   void SetLostCallback(std::function<void()> callback) override { mLostCallback = std::move(callback); }
 
   // The source rectangle (its logical units) to the point (ours): a plain or keyed copy, or a
@@ -100,6 +98,9 @@ private:
   TPixelFormat LockFormat() const;
   // Locks what is unlocked for a device blit; false when the pixels are not reachable.
   bool PrepareDeviceBlit(const TSurface& source, bool& unlockSelf, TSurfaceImpl*& unlockSource);
+  // Runs a device blit between those locks and the unlocks; false when not reachable or not drawn.
+  template <typename TBlit>
+  bool WithDeviceBlitLocks(const TSurface& source, TBlit&& blit);
 
   TSurfacePixelFormatRecord mFormat;
   uint32_t mRedTable[256] = {};
@@ -108,7 +109,6 @@ private:
   uint32_t mAlphaBits = 0xFF000000u;
   bool mNeedsConversion = false;
   bool mOffscreenMarked = false;
-  bool mLocked = false;
   TMemoryKind mMemoryKind;
   std::function<void()> mLostCallback;
   std::unique_ptr<struct TX11SurfaceMemory> mMemory;

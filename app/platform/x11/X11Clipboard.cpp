@@ -393,6 +393,14 @@ bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time tim
                                            std::vector<uint8_t>& bytes) {
   // Only the clipboard's own owner is given up on after a silence; a drag source answers anew.
   const bool isClipboard = selection == mClipboard;
+  // The clipboard's owner that fails to answer is asked nothing more at this sequence number.
+  const auto ignoreOwner = [&](const char16_t* why) {
+    Log(why);
+    if (isClipboard) {
+      mSilentSequence = mSequence;
+    }
+    return false;
+  };
   {
     const TClipboardLock lock(TX11Display::Lock());
     XDeleteProperty(mDisplay, mWindow, mProperty);
@@ -403,11 +411,7 @@ bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time tim
   }
   XEvent event;
   if (!WaitForClipboardEvent(event, SelectionNotify, kReadTimeoutMilliseconds)) {
-    Log(u"The system clipboard's owner did not answer in time: its content is ignored");
-    if (isClipboard) {
-      mSilentSequence = mSequence;
-    }
-    return false;
+    return ignoreOwner(u"The system clipboard's owner did not answer in time: its content is ignored");
   }
   if (event.xselection.property == None) {
     return false;
@@ -455,19 +459,13 @@ bool TX11SystemClipboard::ConvertSelection(Atom selection, Atom target, Time tim
       bool gotValue = false;
       while (!gotValue) {
         if (TClipboardClock::now() > transferDeadline) {
-          Log(u"The system clipboard's owner did not end its transfer in time: its content is ignored");
-          if (isClipboard) {
-            mSilentSequence = mSequence;
-          }
           bytes.clear();
-          return false;
+          return ignoreOwner(
+              u"The system clipboard's owner did not end its transfer in time: its content is ignored");
         }
         if (!WaitForClipboardEvent(step, PropertyNotify, kReadTimeoutMilliseconds)) {
-          Log(u"The system clipboard's owner stopped answering during a transfer: its content is ignored");
-          if (isClipboard) {
-            mSilentSequence = mSequence;
-          }
-          return false;
+          return ignoreOwner(
+              u"The system clipboard's owner stopped answering during a transfer: its content is ignored");
         }
         gotValue = step.xproperty.atom == mProperty && step.xproperty.state == PropertyNewValue;
       }
