@@ -78,6 +78,35 @@ void StoreNextFree(TSlotHeader* header, TSlotHeader* next) {
   std::atomic_ref<TSlotHeader*>(header->mNextFree).store(next, std::memory_order_relaxed);
 }
 
+// A free slot's second word: the slot of its class that the thread which freed it had freed
+// kFreeHintDistance frees before. A thread that drains commands frees them in the order they
+// were allocated, so on the class's free list (a stack) that slot mostly lies as many slots
+// further on: the allocation that takes this slot asks for that one's line, which then comes
+// while the slots in between are used, where walking the list alone would wait for each line
+// that the freeing processor wrote, one after the other. Only a hint: a slot that was taken
+// again meanwhile costs a line and nothing else.
+constexpr uint32_t kFreeHintDistance = 8;
+TSlotHeader* LoadFreeHint(TSlotHeader* header) {
+  return std::atomic_ref<TSlotHeader*>(reinterpret_cast<TSlotHeader**>(header)[1]).load(std::memory_order_relaxed);
+}
+void StoreFreeHint(TSlotHeader* header, TSlotHeader* hint) {
+  std::atomic_ref<TSlotHeader*>(reinterpret_cast<TSlotHeader**>(header)[1]).store(hint, std::memory_order_relaxed);
+}
+static_assert(TCommandPoolAllocator::kSlotSizes[0] >= 2 * sizeof(TSlotHeader*), "a free slot holds its hint");
+
+// The slots the calling thread freed last, with their classes, the oldest at mNext.
+// Zero-initialised static TLS, no destructor.
+struct TRecentFrees {
+  struct TFree {
+    TSlotHeader* mSlot;
+    const TSlotClass* mClass;
+  };
+  TFree mFrees[kFreeHintDistance];
+  uint32_t mNext;
+};
+static_assert(std::is_trivially_destructible_v<TRecentFrees>);
+__attribute__((tls_model("initial-exec"))) thread_local TRecentFrees tRecentFrees;
+
 // Blocks lie at multiples of their size, so a payload finds its block's header by its address.
 TBlockHeader* BlockOf(const void* payload) {
   const uintptr_t blockSize = TCommandPoolAllocator::BlockSizeOfThisProcess();
@@ -320,6 +349,7 @@ TSlotHeader* TCommandPoolAllocator::CarveSlots(void* block, int classIndex, TSlo
   for (std::size_t i = 0; i < slotCount; ++i) {
     TSlotHeader* header = reinterpret_cast<TSlotHeader*>(memory + i * slotSize);
     StoreNextFree(header, nullptr);
+    StoreFreeHint(header, nullptr);
     if (previous) {
       StoreNextFree(previous, header);
     }
@@ -379,6 +409,9 @@ void* TCommandPoolAllocator::AllocateFromChainOf(TSlotHeader*& chain, TSlotClass
   }
   if (slot) {
     chain = LoadNextFree(slot);
+    if (TSlotHeader* hint = LoadFreeHint(slot)) {
+      PrefetchLineForWriting(hint);
+    }
     // The next slot was most likely freed on another processor: its line starts coming now,
     // for writing, instead of at the next allocation, which would wait for it.
     if (chain) {
@@ -569,6 +602,11 @@ void TCommandPoolAllocator::Free(void* payload) {
     return;
   }
   TSlotHeader* slot = SlotOfPayload(payload);
+  TRecentFrees& recent = tRecentFrees;
+  TRecentFrees::TFree& oldest = recent.mFrees[recent.mNext];
+  StoreFreeHint(slot, oldest.mClass == slotClass ? oldest.mSlot : nullptr);
+  oldest = {slot, slotClass};
+  recent.mNext = (recent.mNext + 1) % kFreeHintDistance;
   slotClass->mFree.Push(slot, slot);
 }
 

@@ -52,6 +52,7 @@ uint64_t QueueThreadToken() {
 
 constexpr uint32_t kRingMask = TCommandQueue::kRingCapacity - 1;
 static_assert((TCommandQueue::kRingCapacity & kRingMask) == 0, "the ring's capacity is a power of two");
+constexpr uint32_t kRingSlotsPerLine = 64 / sizeof(std::atomic<TCommand*>);
 
 }  // namespace
 
@@ -98,6 +99,10 @@ bool TCommandQueue::MayUseRing(uint32_t count) {
 
 void TCommandQueue::PutInRing(TCommand* command) {
   mRing[mRingTail & kRingMask].store(command, std::memory_order_release);
+  // The next line of slots, which the consumer emptied a lap ago: asked for now, it is here
+  // when the posts reach it, where the first store into it would hold up every later store of
+  // the post until the line came from the draining processor.
+  PrefetchLineForWriting(&mRing[(mRingTail + kRingSlotsPerLine) & kRingMask]);
   ++mRingTail;
 }
 

@@ -303,16 +303,21 @@ BENCHMARK(BM_Throughput_CommandBatch)->Arg(1)->Arg(4)->Arg(64)->Arg(1024)->UseRe
 
 // The functions of a batch posted at once (PostFunctions), as PostFunction posts each: packed
 // into few commands, so that the batch hands about the functions' own bytes to the consumer,
-// as the baseline's deque does.
+// as the baseline's deque does. The caller makes each function in place from the pointer, as
+// the baseline's caller does for its push: assigning the pointer to the moved-from functions
+// instead goes through a temporary and a swap, which cost 32-38 ns a function in this run
+// (2 ns in place), more than the posting itself.
 void BM_Throughput_PostFunctionBatch(benchmark::State& state) {
   PinCommandBenchThread(0);
   TThreadSystem system;
   TDrainingThread audio(kThreadRoleAudio);
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
-  std::vector<std::function<void()>> functions(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::function<void()>> functions;
+  functions.reserve(static_cast<std::size_t>(state.range(0)));
   MeasureBatchThroughput(state, [communicator, &functions](int batch) {
-    for (std::function<void()>& function : functions) {
-      function = &CountExecution;
+    functions.clear();
+    for (int i = 0; i < batch; ++i) {
+      functions.emplace_back(&CountExecution);
     }
     communicator->PostFunctions(kThreadRoleAudio, functions.data(), batch);
   });
