@@ -182,8 +182,10 @@ TVst3PluginShell::~TVst3PluginShell() {
   if (mObserving) {
     mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
     mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+    mpDocument->ParametersReplacedObservable()
+        .RemoveDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(this);
+    mpDocument->ParameterInfosObservable()
+        .RemoveDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(this);
   }
   mParameters.Detach();
 }
@@ -242,9 +244,10 @@ tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
     mpDocument->ProgramChangedObservable().AddNotifier(this, &TVst3PluginShell::OnProgramChanged,
                                                        TObservable::kDeliverDirect);
     mpDocument->ProgramNamesObservable().AddNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().AddNotifier(this, &TVst3PluginShell::OnParametersReplaced,
-                                                           TObservable::kDeliverDirect);
-    mpDocument->ParameterInfosObservable().AddNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+    mpDocument->ParametersReplacedObservable().AddDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(
+        this, TObservable::kDeliverDirect);
+    mpDocument->ParameterInfosObservable().AddDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(
+        this);
   }
   mParameters.Rebuild(*mpDocument);
   mLatency = mpEngine->LatencyInSamples();
@@ -263,8 +266,10 @@ tresult PLUGIN_API TVst3PluginShell::terminate() {
     mObserving = false;
     mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
     mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-    mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+    mpDocument->ParametersReplacedObservable()
+        .RemoveDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(this);
+    mpDocument->ParameterInfosObservable()
+        .RemoveDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(this);
   }
   mPluginParameters.clear();
   parameters.removeAll();
