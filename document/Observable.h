@@ -64,7 +64,7 @@ public:
     kNotifierAttached = 0,
     kNotifierDetached = 1,
     kWillChange = 2,
-    kDidChange = 3,
+    kDidChange = TObserver::kDidChangeCode,
   };
 
   enum TNotifierMode : int {
@@ -124,6 +124,26 @@ public:
   template <class TObserverClass>
   bool HasNotifier(TObserverClass* observer, void (TObserverClass::*function)(TObservable*, int)) const {
     return HasNotifier(Bind(observer, function));
+  }
+
+  // The notifier that calls the observer's Function (a member without arguments) after each
+  // change and on no other code (TObserver::CallOnDidChange):
+  //   level.AddDidChangeNotifier<&TMeter::Redraw>(meter);
+  template <auto Function, class TObserverClass>
+  static TBoundNotifier BindDidChange(TObserverClass* observer) {
+    return {observer, &TObserver::CallOnDidChange<TObserverClass, Function>};
+  }
+  template <auto Function, class TObserverClass>
+  void AddDidChangeNotifier(TObserverClass* observer, TNotifierMode mode = kDeliverInObserverRole) {
+    AddNotifier(BindDidChange<Function>(observer), mode);
+  }
+  template <auto Function, class TObserverClass>
+  void RemoveDidChangeNotifier(TObserverClass* observer) {
+    RemoveNotifier(BindDidChange<Function>(observer));
+  }
+  template <auto Function, class TObserverClass>
+  bool HasDidChangeNotifier(TObserverClass* observer) const {
+    return HasNotifier(BindDidChange<Function>(observer));
   }
 
   // Delivers the code to every notifier. An exception from a direct call ends the delivery and

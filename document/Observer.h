@@ -62,6 +62,20 @@ public:
   // Posted notifications to this observer that have not finished executing.
   int32_t InFlightNotificationCount() const;
 
+  // The code an observable notifies after a change (TObservable::kDidChange).
+  static constexpr int kDidChangeCode = 3;
+
+  // A notifier that calls the observer's member function after each change and ignores every
+  // other code: what TObservable::AddDidChangeNotifier binds, so that a view that only redraws
+  // or relayouts after a change needs no handler of its own. Each class and function make one
+  // notifier, so the same pair added twice is the same notifier.
+  template <class TObserverClass, auto Function>
+  void CallOnDidChange(TObservable*, int code) {
+    if (code == kDidChangeCode) {
+      (static_cast<TObserverClass*>(this)->*Function)();
+    }
+  }
+
 private:
   friend class TObservable;
 

@@ -7,7 +7,7 @@
 // manager, so that a view whose manager went first at shut-down finds none.
 //
 //   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-//     audio->DeviceStateNotifier().AddNotifier(this, &TLineInDeviceView::OnAudioDeviceChanged);
+//     audio->DeviceStateNotifier().AddDidChangeNotifier<&TLineInDeviceView::OnAudioDeviceChanged>(this);
 //   }
 
 #include "document/Observable.h"

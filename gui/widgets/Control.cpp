@@ -83,7 +83,7 @@ void TControl::SetEnableCondition(TEnableCondition condition) {
   }
   if (mEnableCondition) {
     mEnableLink = new TConstLinkedViewValue<bool>(this, {this, &TControl::IsEnabled});
-    mEnableLink->AddNotifier(this, &TControl::OnEnableLinkChanged, TObservable::kDeliverDirect);
+    mEnableLink->AddDidChangeNotifier<&TControl::OnEnableLinkChanged>(this, TObservable::kDeliverDirect);
   }
   if (IsEnabled() != old) {
     Invalidate();
@@ -91,11 +91,9 @@ void TControl::SetEnableCondition(TEnableCondition condition) {
   }
 }
 
-void TControl::OnEnableLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-    OnEnabledChanged();
-  }
+void TControl::OnEnableLinkChanged() {
+  Invalidate();
+  OnEnabledChanged();
 }
 
 void TControl::SetMappingFrame(TView* frame) {

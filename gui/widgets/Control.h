@@ -87,7 +87,7 @@ private:
   int DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const TPointT<int>& position, int height,
                         const TColor& colour, const TColor& secondColour) const;
   void FitMappingFrame();
-  void OnEnableLinkChanged(TObservable* sender, int code);
+  void OnEnableLinkChanged();
 
   TConstLinkedViewValue<bool>* mEnableLink = nullptr;
   TEnableCondition mEnableCondition;

@@ -87,17 +87,18 @@ TAudioPluginDevice::TAudioPluginDevice(int pluginType, const TString& identifier
   SyncParameters();
   mPluginType.AddNotifier(this, &TAudioPluginDevice::OnIdentityChanged, TObservable::kDeliverDirect);
   mPluginIdentifier.AddNotifier(this, &TAudioPluginDevice::OnIdentityChanged, TObservable::kDeliverDirect);
-  mPluginDisplayName.AddNotifier(this, &TAudioPluginDevice::OnDisplayNameChanged, TObservable::kDeliverDirect);
-  mPluginShortDisplayName.AddNotifier(this, &TAudioPluginDevice::OnShortDisplayNameChanged,
-                                      TObservable::kDeliverDirect);
+  mPluginDisplayName.AddDidChangeNotifier<&TAudioPluginDevice::OnDisplayNameChanged>(
+      this, TObservable::kDeliverDirect);
+  mPluginShortDisplayName.AddDidChangeNotifier<&TAudioPluginDevice::OnShortDisplayNameChanged>(
+      this, TObservable::kDeliverDirect);
   mActiveProgram.AddNotifier(this, &TAudioPluginDevice::OnActiveProgramChanged, TObservable::kDeliverDirect);
 }
 
 TAudioPluginDevice::~TAudioPluginDevice() {
   mPluginType.RemoveNotifier(this, &TAudioPluginDevice::OnIdentityChanged);
   mPluginIdentifier.RemoveNotifier(this, &TAudioPluginDevice::OnIdentityChanged);
-  mPluginDisplayName.RemoveNotifier(this, &TAudioPluginDevice::OnDisplayNameChanged);
-  mPluginShortDisplayName.RemoveNotifier(this, &TAudioPluginDevice::OnShortDisplayNameChanged);
+  mPluginDisplayName.RemoveDidChangeNotifier<&TAudioPluginDevice::OnDisplayNameChanged>(this);
+  mPluginShortDisplayName.RemoveDidChangeNotifier<&TAudioPluginDevice::OnShortDisplayNameChanged>(this);
   mActiveProgram.RemoveNotifier(this, &TAudioPluginDevice::OnActiveProgramChanged);
   if (mpPlugin) {
     AttachPluginReactions(false);
@@ -183,17 +184,19 @@ void TAudioPluginDevice::AttachPluginReactions(bool attach) {
     plugin.WakeUpRequestObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest,
                                                  TObservable::kDeliverInObserverRole);
     plugin.AutomatedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginAutomated, TObservable::kDeliverDirect);
-    plugin.ProgramChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginProgramChanged,
-                                                  TObservable::kDeliverDirect);
-    plugin.BusLayoutChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginBusLayoutChanged,
-                                                    TObservable::kDeliverDirect);
+    plugin.ProgramChangedObservable().AddDidChangeNotifier<&TAudioPluginDevice::OnPluginProgramChanged>(
+        this, TObservable::kDeliverDirect);
+    plugin.BusLayoutChangedObservable().AddDidChangeNotifier<&TAudioPluginDevice::OnPluginBusLayoutChanged>(
+        this, TObservable::kDeliverDirect);
   } else {
     plugin.ParameterSetChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterSetChanged);
     plugin.ParameterInfoChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterInfoChanged);
     plugin.WakeUpRequestObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest);
     plugin.AutomatedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginAutomated);
-    plugin.ProgramChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginProgramChanged);
-    plugin.BusLayoutChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginBusLayoutChanged);
+    plugin.ProgramChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::OnPluginProgramChanged>(
+        this);
+    plugin.BusLayoutChangedObservable()
+        .RemoveDidChangeNotifier<&TAudioPluginDevice::OnPluginBusLayoutChanged>(this);
   }
 }
 
@@ -210,16 +213,12 @@ void TAudioPluginDevice::OnIdentityChanged(TObservable* sender, int code) {
   }
 }
 
-void TAudioPluginDevice::OnDisplayNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    SetDisplayName(mPluginDisplayName.Value());
-  }
+void TAudioPluginDevice::OnDisplayNameChanged() {
+  SetDisplayName(mPluginDisplayName.Value());
 }
 
-void TAudioPluginDevice::OnShortDisplayNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ShortNameObservable() = mPluginShortDisplayName.Value();
-  }
+void TAudioPluginDevice::OnShortDisplayNameChanged() {
+  ShortNameObservable() = mPluginShortDisplayName.Value();
 }
 
 void TAudioPluginDevice::OnActiveProgramChanged(TObservable* sender, int code) {
@@ -293,10 +292,7 @@ void TAudioPluginDevice::TakePluginProgram() {
   ClearPresetModified();
 }
 
-void TAudioPluginDevice::OnPluginProgramChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDevice::OnPluginProgramChanged() {
   if (CurrentThreadRole() == kThreadRoleGui) {
     TakePluginProgram();
     return;
@@ -309,10 +305,8 @@ void TAudioPluginDevice::OnPluginProgramChanged(TObservable* sender, int code) {
   }
 }
 
-void TAudioPluginDevice::OnPluginBusLayoutChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mBusLayoutChanged.Notify(TObservable::kDidChange);
-  }
+void TAudioPluginDevice::OnPluginBusLayoutChanged() {
+  mBusLayoutChanged.Notify(TObservable::kDidChange);
 }
 
 // ---- the forwarder of mirror changes
@@ -639,12 +633,6 @@ void TAudioPluginDevice::UpdateChannelInfo() {
   SetChannelInfo(info);
 }
 
-void TAudioPluginDevice::OnTrackChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChannelInfo();
-  }
-}
-
 void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TEffectDevice::OnAttachedToRoot(root);
   auto* song = dynamic_cast<TSongContext*>(root);
@@ -657,15 +645,18 @@ void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
   for (TObservable* event : {static_cast<TObservable*>(&tracks.AddedObservable()),
                              static_cast<TObservable*>(&tracks.RemovedObservable()),
                              static_cast<TObservable*>(&tracks.SwappedObservable())}) {
-    event->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    event->AddDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this,
+                                                                        TObservable::kDeliverInObserverRole);
   }
   mWatchedTrackList = &tracks;
   TDocumentNode* track = nullptr;
   TObservableBaseType<TString>* name = chain->ChainNameValue(track);
   TObservableBaseType<TColor>* color = chain->ChainColorValue();
   if (track && name && color) {
-    name->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
-    color->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    name->AddDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this,
+                                                                       TObservable::kDeliverInObserverRole);
+    color->AddDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this,
+                                                                        TObservable::kDeliverInObserverRole);
     mWatchedTrack = track;
     mpWatchedTrackName = name;
     mpWatchedTrackColor = color;
@@ -676,13 +667,13 @@ void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
 void TAudioPluginDevice::OnDetachedFromRoot(TDocumentRoot* root) {
   TEffectDevice::OnDetachedFromRoot(root);
   if (auto* list = dynamic_cast<TDocumentListBase*>(mWatchedTrackList.Get())) {
-    list->AddedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    list->RemovedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    list->SwappedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    list->AddedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
+    list->RemovedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
+    list->SwappedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
   }
   if (mWatchedTrack.Get()) {
-    mpWatchedTrackName->RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    mpWatchedTrackColor->RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    mpWatchedTrackName->RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
+    mpWatchedTrackColor->RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
   }
   mWatchedTrackList = nullptr;
   mWatchedTrack = nullptr;

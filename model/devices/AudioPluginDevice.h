@@ -39,7 +39,6 @@
 #include <unordered_map>
 #include <vector>
 
-
 class TAudioPluginDevice : public TEffectDevice {
 public:
   // The form of the saved state in mpParameterChunk.
@@ -200,17 +199,16 @@ protected:
 private:
   void RegisterMembers();
   void OnIdentityChanged(TObservable* sender, int code);
-  void OnDisplayNameChanged(TObservable* sender, int code);
-  void OnShortDisplayNameChanged(TObservable* sender, int code);
+  void OnDisplayNameChanged();
+  void OnShortDisplayNameChanged();
   void OnActiveProgramChanged(TObservable* sender, int code);
   void OnPluginParameterSetChanged(TObservable* sender, int code);
   void OnPluginParameterInfoChanged(TObservable* sender, int code);
   void OnPluginWakeUpRequest(TObservable* sender, int code);
   void OnPluginAutomated(TObservable* sender, int code);
-  void OnPluginProgramChanged(TObservable* sender, int code);
-  void OnPluginBusLayoutChanged(TObservable* sender, int code);
+  void OnPluginProgramChanged();
+  void OnPluginBusLayoutChanged();
   void OnMirrorAudioValueChanged(TObservable* sender, int code);
-  void OnTrackChanged(TObservable* sender, int code);
   // The track chain that holds the device; null elsewhere.
   TFilterDeviceContainer* OwningTrackChain() const;
   void ReplacePluginInstance(TAudioPlugin* plugin);

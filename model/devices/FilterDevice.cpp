@@ -108,7 +108,7 @@ TFilterDevice::TFilterDevice(const TString& deviceName, const TString& displayNa
   for (TObservable* name :
        {static_cast<TObservable*>(&mNumberedDisplayName), static_cast<TObservable*>(&mNumberedShortName),
         static_cast<TObservable*>(&mCustomDeviceName)}) {
-    name->AddNotifier(this, &TFilterDevice::OnNameChanged, TObservable::kDeliverInObserverRole);
+    name->AddDidChangeNotifier<&TFilterDevice::OnNameChanged>(this, TObservable::kDeliverInObserverRole);
   }
 }
 
@@ -143,10 +143,8 @@ void TFilterDevice::SetLinkTargetName(const TString& text) {
   mShortName = text;
 }
 
-void TFilterDevice::OnNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mNameChanged.Notify(TObservable::kDidChange);
-  }
+void TFilterDevice::OnNameChanged() {
+  mNameChanged.Notify(TObservable::kDidChange);
 }
 
 // ---- parameters

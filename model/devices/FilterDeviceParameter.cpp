@@ -94,7 +94,8 @@ TFilterDeviceParameter::TFilterDeviceParameter(const TString& name, const TRange
   mValue.AddNotifier(this, &TFilterDeviceParameter::OnDocumentValueChanged, TObservable::kDeliverInObserverRole);
   mpMirrorCommand = new TFilterDeviceParameterMirrorCommand(this);
   // Delivered on the changing thread: changes on other roles post the mirror command.
-  mAudioValue.AddNotifier(this, &TFilterDeviceParameter::OnAudioValueChanged, TObservable::kDeliverDirect);
+  mAudioValue.AddDidChangeNotifier<&TFilterDeviceParameter::OnAudioValueChanged>(this,
+                                                                                 TObservable::kDeliverDirect);
   mpMidiMappings->AddedObservable().AddNotifier(this, &TFilterDeviceParameter::OnMappingAdded,
                                                 TObservable::kDeliverInObserverRole);
   mpMidiMappings->RemovedObservable().AddNotifier(this, &TFilterDeviceParameter::OnMappingRemoved,
@@ -260,10 +261,7 @@ void TFilterDeviceParameter::OnDocumentValueChanged(TObservable*, int code) {
   --mCopyingToAudioValue;
 }
 
-void TFilterDeviceParameter::OnAudioValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFilterDeviceParameter::OnAudioValueChanged() {
   TThreadCommunicator* communicator = TThreadCommunicator::Instance();
   if (CurrentThreadRole() == kThreadRoleGui) {
     if (mCopyingToAudioValue == 0) {

@@ -232,7 +232,7 @@ private:
   static void ControllerHandler(void* context, int value);
 
   void OnDocumentValueChanged(TObservable* sender, int code);
-  void OnAudioValueChanged(TObservable* sender, int code);
+  void OnAudioValueChanged();
   // The document value takes the audio value (GUI role).
   void MirrorAudioValue(bool fromPlayback);
   friend class TFilterDeviceParameterMirrorCommand;

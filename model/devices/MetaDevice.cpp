@@ -20,7 +20,7 @@ TMetaDevice::TMetaDevice(const TString& deviceName, const TString& displayName, 
   for (int i = 0; i < linkCount; ++i) {
     TPtr<TMetaDeviceLink> link(new TMetaDeviceLink(this, i, linkCount == 1));
     for (TFilterDeviceParameter* parameter : {&link->Parameter(), &link->Effect(), &link->Track()}) {
-      parameter->mValue.AddNotifier(this, &TMetaDevice::OnLinkTargetChanged);
+      parameter->mValue.AddDidChangeNotifier<&TMetaDevice::OnLinkTargetChanged>(this);
     }
     mLinks.push_back(std::move(link));
   }
@@ -81,10 +81,7 @@ void TMetaDevice::RefreshLinkConverters() {
 
 void TMetaDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*META")); }
 
-void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMetaDevice::OnLinkTargetChanged() {
   UpdateDisplayName();
   OnLinksRefreshed();
   if (TSongContext* song = OwningSongContext(*this)) {
@@ -92,18 +89,16 @@ void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
   }
 }
 
-void TMetaDevice::OnChainsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshLinkTargets();
-    RefreshLinkConverters();
-  }
+void TMetaDevice::OnChainsChanged() {
+  RefreshLinkTargets();
+  RefreshLinkConverters();
 }
 
 // ---- the chain watches
 
 void TMetaDevice::WatchChains(TSongContext& song) {
   auto watch = [this](TDocumentNode& owner, TObservable& observable) {
-    observable.AddNotifier(this, &TMetaDevice::OnChainsChanged);
+    observable.AddDidChangeNotifier<&TMetaDevice::OnChainsChanged>(this);
     mChainWatches.push_back({TWeakPtr<TDocumentNode>(&owner), &observable});
   };
   TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
@@ -131,8 +126,8 @@ void TMetaDevice::UnwatchChains() {
   for (const TChainWatch& chainWatch : mChainWatches) {
     // The observable is a member of its owner: alive while the owner is.
     if (chainWatch.mOwner.Get() &&
-        chainWatch.mObservable->HasNotifier(TObservable::Bind(this, &TMetaDevice::OnChainsChanged))) {
-      chainWatch.mObservable->RemoveNotifier(this, &TMetaDevice::OnChainsChanged);
+        chainWatch.mObservable->HasDidChangeNotifier<&TMetaDevice::OnChainsChanged>(this)) {
+      chainWatch.mObservable->RemoveDidChangeNotifier<&TMetaDevice::OnChainsChanged>(this);
     }
   }
   mChainWatches.clear();

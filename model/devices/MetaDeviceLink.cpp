@@ -61,7 +61,7 @@ TMetaDeviceLink::TMetaDeviceLink(TMetaDeviceLinkOwner* device, int index, bool o
   mpMinConverter->SetTarget(nullptr, TRange<float>(0.0f, 1.0f));
   mpMaxConverter->SetTarget(nullptr, TRange<float>(0.0f, 1.0f));
   for (TFilterDeviceParameter* parameter : {mpTrack.Get(), mpEffect.Get(), mpParameter.Get()}) {
-    parameter->mValue.AddNotifier(this, &TMetaDeviceLink::OnTargetValueChanged);
+    parameter->mValue.AddDidChangeNotifier<&TMetaDeviceLink::OnTargetValueChanged>(this);
   }
 }
 
@@ -162,17 +162,17 @@ void TMetaDeviceLink::UpdateWatchedParameter() {
     return;
   }
   if (watched) {
-    watched->DisplayName().RemoveNotifier(this, &TMetaDeviceLink::OnDestinationNameChanged);
+    watched->DisplayName().RemoveDidChangeNotifier<&TMetaDeviceLink::OnDestinationNameChanged>(this);
   }
   mWatched = destination;
   if (destination) {
-    destination->DisplayName().AddNotifier(this, &TMetaDeviceLink::OnDestinationNameChanged);
+    destination->DisplayName().AddDidChangeNotifier<&TMetaDeviceLink::OnDestinationNameChanged>(this);
   }
 }
 
 void TMetaDeviceLink::StopWatching() {
   if (TFilterDeviceParameter* watched = mWatched.Get()) {
-    watched->DisplayName().RemoveNotifier(this, &TMetaDeviceLink::OnDestinationNameChanged);
+    watched->DisplayName().RemoveDidChangeNotifier<&TMetaDeviceLink::OnDestinationNameChanged>(this);
   }
   mWatched = nullptr;
 }
@@ -217,18 +217,13 @@ void TMetaDeviceLink::ResetDisplayValues() {
   mCurrentOutputValue.store(0.0f, std::memory_order_relaxed);
 }
 
-void TMetaDeviceLink::OnTargetValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMetaDeviceLink::OnTargetValueChanged() {
   UpdateWatchedParameter();
   UpdateMinMaxConverters();
   ResetDisplayValues();
 }
 
-void TMetaDeviceLink::OnDestinationNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateWatchedParameter();
-    UpdateMinMaxConverters();
-  }
+void TMetaDeviceLink::OnDestinationNameChanged() {
+  UpdateWatchedParameter();
+  UpdateMinMaxConverters();
 }

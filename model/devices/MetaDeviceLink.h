@@ -102,8 +102,8 @@ public:
 private:
   // The device holding the link as a device of its chain; null once it is gone.
   const TFilterDevice* OwnDevice() const;
-  void OnTargetValueChanged(TObservable* sender, int code);
-  void OnDestinationNameChanged(TObservable* sender, int code);
+  void OnTargetValueChanged();
+  void OnDestinationNameChanged();
 
   int mIndex;
   TObservableBang mRemap;

@@ -53,8 +53,8 @@ TSideChainDevice::TSideChainDevice()
   AddParameterMember(mpSendPan.Get(), TString(u"mpSendPan"));
   AddParameterMember(mpDestChainIndex.Get(), TString(u"mpDestChainIndex"));
   AddParameterMember(mpDestEffectIndex.Get(), TString(u"mpDestEffectIndex"));
-  mpDestChainIndex->mValue.AddNotifier(this, &TSideChainDevice::OnDestinationChanged);
-  mpDestEffectIndex->mValue.AddNotifier(this, &TSideChainDevice::OnDestinationChanged);
+  mpDestChainIndex->mValue.AddDidChangeNotifier<&TSideChainDevice::OnDestinationChanged>(this);
+  mpDestEffectIndex->mValue.AddDidChangeNotifier<&TSideChainDevice::OnDestinationChanged>(this);
   InitTypeName();
   UpdateLinkName();
 }
@@ -121,11 +121,11 @@ TFilterDevice* TSideChainDevice::GetTargetDevice() const {
 
 void TSideChainDevice::SetTarget(TFilterDevice* target) {
   if (TFilterDevice* current = mTarget.Get()) {
-    current->NameChangedObservable().RemoveNotifier(this, &TSideChainDevice::OnTargetNameChanged);
+    current->NameChangedObservable().RemoveDidChangeNotifier<&TSideChainDevice::OnTargetNameChanged>(this);
   }
   mTarget = target;
   if (target) {
-    target->NameChangedObservable().AddNotifier(this, &TSideChainDevice::OnTargetNameChanged);
+    target->NameChangedObservable().AddDidChangeNotifier<&TSideChainDevice::OnTargetNameChanged>(this);
   }
 }
 
@@ -139,11 +139,9 @@ void TSideChainDevice::RefreshTarget() {
   UpdateStatusText();
 }
 
-void TSideChainDevice::OnTargetNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkName();
-    UpdateStatusText();
-  }
+void TSideChainDevice::OnTargetNameChanged() {
+  UpdateLinkName();
+  UpdateStatusText();
 }
 
 void TSideChainDevice::UpdateLinkName() {
@@ -227,10 +225,7 @@ void TSideChainDevice::UpdateStatusText() {
   mStatusText = status;
 }
 
-void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSideChainDevice::OnDestinationChanged() {
   // A new destination addresses a new device at once: the shown name must not keep naming the
   // old one until the song next changes.
   TFilterDevice* target = GetTargetDevice();
@@ -249,9 +244,9 @@ void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
 void TSideChainDevice::ObserveSong(TSongContext& song, bool observe) {
   auto watch = [this, observe](TObservable& observable) {
     if (observe) {
-      observable.AddNotifier(this, &TSideChainDevice::OnSongChanged);
-    } else if (observable.HasNotifier(TObservable::Bind(this, &TSideChainDevice::OnSongChanged))) {
-      observable.RemoveNotifier(this, &TSideChainDevice::OnSongChanged);
+      observable.AddDidChangeNotifier<&TSideChainDevice::RefreshTarget>(this);
+    } else if (observable.HasDidChangeNotifier<&TSideChainDevice::RefreshTarget>(this)) {
+      observable.RemoveDidChangeNotifier<&TSideChainDevice::RefreshTarget>(this);
     }
   };
   const TOwnChainKind kind = observe ? OwnChainKind() : mObservedSongKind;
@@ -263,12 +258,6 @@ void TSideChainDevice::ObserveSong(TSongContext& song, bool observe) {
     watch(song.SampleDevicesChangedObservable());
   }
   mObservedSongKind = observe ? kind : TOwnChainKind::kNone;
-}
-
-void TSideChainDevice::OnSongChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshTarget();
-  }
 }
 
 void TSideChainDevice::OnWillDetach() {

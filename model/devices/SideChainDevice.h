@@ -78,9 +78,8 @@ public:
 private:
   enum class TOwnChainKind { kNone, kTrack, kSampleChain };
 
-  void OnDestinationChanged(TObservable* sender, int code);
-  void OnSongChanged(TObservable* sender, int code);
-  void OnTargetNameChanged(TObservable* sender, int code);
+  void OnDestinationChanged();
+  void OnTargetNameChanged();
   void ClearDestination();
   void ObserveSong(TSongContext& song, bool observe);
   void SetTarget(TFilterDevice* target);

@@ -153,15 +153,15 @@ void TInstrumentMacroParameter::SwapDeviceMappings(int type, int chain, int firs
 // ---- the mapped flags ------------------------------------------------------------------------
 
 void TInstrumentMacroParameter::AttachShapeNotifiers(TInstrumentParameterMapping& mapping) {
-  mapping.mMin.AddNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mMax.AddNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mScaling.AddNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
+  mapping.mMin.AddDidChangeNotifier<&TInstrumentMacroParameter::OnMappingShapeChanged>(this);
+  mapping.mMax.AddDidChangeNotifier<&TInstrumentMacroParameter::OnMappingShapeChanged>(this);
+  mapping.mScaling.AddDidChangeNotifier<&TInstrumentMacroParameter::OnMappingShapeChanged>(this);
 }
 
 void TInstrumentMacroParameter::DetachShapeNotifiers(TInstrumentParameterMapping& mapping) {
-  mapping.mScaling.RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mMax.RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mMin.RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
+  mapping.mScaling.RemoveDidChangeNotifier<&TInstrumentMacroParameter::OnMappingShapeChanged>(this);
+  mapping.mMax.RemoveDidChangeNotifier<&TInstrumentMacroParameter::OnMappingShapeChanged>(this);
+  mapping.mMin.RemoveDidChangeNotifier<&TInstrumentMacroParameter::OnMappingShapeChanged>(this);
 }
 
 void TInstrumentMacroParameter::OnMappingAdded(TObservable* sender, int code) {
@@ -180,8 +180,6 @@ void TInstrumentMacroParameter::OnMappingAdded(TObservable* sender, int code) {
   mMappingsChanged.Notify(TObservable::kDidChange);
 }
 
-void TInstrumentMacroParameter::OnMappingShapeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mMappingsChanged.Notify(TObservable::kDidChange);
-  }
+void TInstrumentMacroParameter::OnMappingShapeChanged() {
+  mMappingsChanged.Notify(TObservable::kDidChange);
 }

@@ -288,23 +288,21 @@ void TInstrumentPluginGenerator::OnAfterLoading(bool succeeded) {
   UpdateOutputRoutings();
 }
 
-void TInstrumentPluginGenerator::OnInstrumentNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateOwnerInfo();
-  }
-}
-
 void TInstrumentPluginGenerator::ObserveDevice(TAudioPluginDevice& device, bool observe) {
   if (observe) {
-    device.mActiveProgram.AddNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);
+    device.mActiveProgram.AddDidChangeNotifier<&TInstrumentPluginGenerator::OnDeviceActiveProgramChanged>(
+        this);
     device.PluginInstanceChangedObservable().AddNotifier(this,
                                                          &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
-    device.BusLayoutChangedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnDevicePluginEvent);
+    device.BusLayoutChangedObservable()
+        .AddDidChangeNotifier<&TInstrumentPluginGenerator::OnDevicePluginEvent>(this);
   } else {
-    device.BusLayoutChangedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnDevicePluginEvent);
+    device.BusLayoutChangedObservable()
+        .RemoveDidChangeNotifier<&TInstrumentPluginGenerator::OnDevicePluginEvent>(this);
     device.PluginInstanceChangedObservable().RemoveNotifier(
         this, &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
-    device.mActiveProgram.RemoveNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);
+    device.mActiveProgram.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::OnDeviceActiveProgramChanged>(
+        this);
   }
 }
 
@@ -344,11 +342,9 @@ void TInstrumentPluginGenerator::OnSlotElementRemoved(TObservable* sender, int c
   }
 }
 
-void TInstrumentPluginGenerator::OnDeviceActiveProgramChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    const TInternalChangeScope internal(GetDocumentRoot());
-    UpdateInstrumentName();
-  }
+void TInstrumentPluginGenerator::OnDeviceActiveProgramChanged() {
+  const TInternalChangeScope internal(GetDocumentRoot());
+  UpdateInstrumentName();
 }
 
 void TInstrumentPluginGenerator::OnDevicePluginInstanceChanged(TObservable* sender, int code) {
@@ -359,11 +355,9 @@ void TInstrumentPluginGenerator::OnDevicePluginInstanceChanged(TObservable* send
   }
 }
 
-void TInstrumentPluginGenerator::OnDevicePluginEvent(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    const TInternalChangeScope internal(GetDocumentRoot());
-    UpdateOutputRoutings();
-  }
+void TInstrumentPluginGenerator::OnDevicePluginEvent() {
+  const TInternalChangeScope internal(GetDocumentRoot());
+  UpdateOutputRoutings();
 }
 
 void TInstrumentPluginGenerator::ObserveRouting(TInstrumentPluginRouting& routing, bool observe) {

@@ -105,7 +105,6 @@ TString StripAudioPluginTypePrefix(const TString& name) {
   return stripped;
 }
 
-
 // ---- the aliases' walks
 
 const TInstrumentPluginGenerator* TInstrumentPluginGenerator::AliasWalkEnd() const {
@@ -294,11 +293,11 @@ void TInstrumentPluginGenerator::OnAttached() {
     return;
   }
   if (observed) {
-    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+    observed->mName.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::UpdateOwnerInfo>(this);
   }
   mObservedInstrument = TWeakPtr<TKorvaneInstrument>(instrument);
   if (instrument) {
-    instrument->mName.AddNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+    instrument->mName.AddDidChangeNotifier<&TInstrumentPluginGenerator::UpdateOwnerInfo>(this);
   }
 }
 
@@ -309,7 +308,7 @@ void TInstrumentPluginGenerator::OnWillDetach() {
 
 void TInstrumentPluginGenerator::StopWatchingInstrumentName() {
   if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
-    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+    observed->mName.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::UpdateOwnerInfo>(this);
   }
   mObservedInstrument = TWeakPtr<TKorvaneInstrument>();
 }

@@ -55,11 +55,12 @@ TPatternSequence::TPatternSequence(TPatternSongContext* song)
   AttachEntry(*first);
   const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
   if (song) {
-    song->SelectedTrackChangedObservable().AddNotifier(this, &TPatternSequence::OnSelectedTrackChanged, mode);
+    song->SelectedTrackChangedObservable()
+        .AddDidChangeNotifier<&TPatternSequence::RefreshCurrentPatternTrack>(this, mode);
   }
   mpSequenceEntries->AddedObservable().AddNotifier(this, &TPatternSequence::OnEntryAdded, mode);
   mpSequenceEntries->RemovedObservable().AddNotifier(this, &TPatternSequence::OnEntryRemoved, mode);
-  mCurrentPosition.AddNotifier(this, &TPatternSequence::OnPositionChanged, mode);
+  mCurrentPosition.AddDidChangeNotifier<&TPatternSequence::OnPositionChanged>(this, mode);
 }
 
 TPatternSequence::~TPatternSequence() = default;
@@ -309,10 +310,7 @@ void TPatternSequence::OnSectionNameChanged(TObservable* sender, int code) {
   }
 }
 
-void TPatternSequence::OnPositionChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPatternSequence::OnPositionChanged() {
   ClampPoolLineTo(GetCurrentPatternIndex());
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && PlayerFollowsSequenceSelection()) {
     engine->SetCurrentPosInSequencer(CurrentPosition());
@@ -320,10 +318,4 @@ void TPatternSequence::OnPositionChanged(TObservable* sender, int code) {
   UpdateCurrentPatternIndex();
   RefreshCurrentPattern();
   RefreshCurrentPatternTrack();
-}
-
-void TPatternSequence::OnSelectedTrackChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshCurrentPatternTrack();
-  }
 }

@@ -113,8 +113,7 @@ private:
   void OnEntryMutedTracksChanged(TObservable* sender, int code);
   void OnSectionStartChanged(TObservable* sender, int code);
   void OnSectionNameChanged(TObservable* sender, int code);
-  void OnPositionChanged(TObservable* sender, int code);
-  void OnSelectedTrackChanged(TObservable* sender, int code);
+  void OnPositionChanged();
 
   TPatternSequencePosAddedObservable mPosAdded;
   TPatternSequenceAssignmentChangedObservable mAssignmentChanged;

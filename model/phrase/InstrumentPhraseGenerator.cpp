@@ -44,24 +44,26 @@ TInstrumentPhraseGenerator::TInstrumentPhraseGenerator()
   AddNodeMember(mpPhrases.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpPhrases), kXmlReadWrite | kUndoable);
   AddNodeMember(mpPhraseMap.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpPhraseMap), kXmlReadWrite | kUndoable);
   InitTypeName();
-  mSelectedPhraseIndex.AddNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged,
-                                   TObservable::kDeliverDirect);
-  mPlaybackMode.AddNotifier(this, &TInstrumentPhraseGenerator::OnPlaybackModeChanged, TObservable::kDeliverDirect);
+  mSelectedPhraseIndex.AddDidChangeNotifier<&TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged>(
+      this, TObservable::kDeliverDirect);
+  mPlaybackMode.AddDidChangeNotifier<&TInstrumentPhraseGenerator::UpdateActivePhraseProgram>(
+      this, TObservable::kDeliverDirect);
   mpPhrases->AddedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhraseAdded,
                                            TObservable::kDeliverDirect);
   mpPhrases->RemovedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhraseRemoved,
                                              TObservable::kDeliverDirect);
-  mpPhrases->SwappedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhrasesSwapped,
-                                             TObservable::kDeliverDirect);
+  mpPhrases->SwappedObservable().AddDidChangeNotifier<&TInstrumentPhraseGenerator::AfterListChange>(
+      this, TObservable::kDeliverDirect);
   UpdateActivePhraseProgram();
 }
 
 TInstrumentPhraseGenerator::~TInstrumentPhraseGenerator() {
-  mSelectedPhraseIndex.RemoveNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
-  mPlaybackMode.RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPlaybackModeChanged);
+  mSelectedPhraseIndex.RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged>(
+      this);
+  mPlaybackMode.RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::UpdateActivePhraseProgram>(this);
   mpPhrases->AddedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhraseAdded);
   mpPhrases->RemovedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhraseRemoved);
-  mpPhrases->SwappedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhrasesSwapped);
+  mpPhrases->SwappedObservable().RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::AfterListChange>(this);
   for (int i = 0; i < mpPhrases->Count(); ++i) {
     WatchPhrase(*mpPhrases->At(i), false);
   }
@@ -121,17 +123,9 @@ void TInstrumentPhraseGenerator::UpdateSelectedPhraseReference() {
   mSelectedPhraseChanged.Notify(TObservable::kDidChange);
 }
 
-void TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedPhraseReference();
-    UpdateActivePhraseProgram();
-  }
-}
-
-void TInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateActivePhraseProgram();
-  }
+void TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged() {
+  UpdateSelectedPhraseReference();
+  UpdateActivePhraseProgram();
 }
 
 // ---- the list handler
@@ -191,12 +185,6 @@ void TInstrumentPhraseGenerator::OnPhraseRemoved(TObservable* sender, int code) 
     }
   }
   AfterListChange();
-}
-
-void TInstrumentPhraseGenerator::OnPhrasesSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    AfterListChange();
-  }
 }
 
 void TInstrumentPhraseGenerator::OnPhraseNameChanged(TObservable* sender, int code) {

@@ -168,11 +168,9 @@ public:
   TObservableBaseType<int> mSelectedPhraseIndex{-1};
 
 private:
-  void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
-  void OnPlaybackModeChanged(TObservable* sender, int code);
+  void OnSelectedPhraseIndexChanged();
   void OnPhraseAdded(TObservable* sender, int code);
   void OnPhraseRemoved(TObservable* sender, int code);
-  void OnPhrasesSwapped(TObservable* sender, int code);
   void OnPhraseNameChanged(TObservable* sender, int code);
   void OnPhraseScriptStateChanged(TObservable* sender, int code);
   void WatchPhrase(TInstrumentPhrase& phrase, bool watch);

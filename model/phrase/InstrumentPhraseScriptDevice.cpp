@@ -47,33 +47,38 @@ TInstrumentPhraseScriptDevice::TInstrumentPhraseScriptDevice()
   AddObservableListMember(mParagraphs, LUMBO_MEMBER_ELEMENT_NAME(mParagraphs), kXmlReadWrite | kUndoable);
   AddObservableListMember(mCommittedLines, LUMBO_MEMBER_ELEMENT_NAME(mCommittedLines), kUndoable);
   InitTypeName();
-  mParagraphs.GetListChangedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged,
-                                                     TObservable::kDeliverDirect);
-  mParagraphs.ElementChangedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged,
-                                                     TObservable::kDeliverDirect);
+  mParagraphs.GetListChangedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnParagraphsChanged>(this,
+                                                                                 TObservable::kDeliverDirect);
+  mParagraphs.ElementChangedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnParagraphsChanged>(this,
+                                                                                 TObservable::kDeliverDirect);
   mpInputParameters->AddedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterAdded,
                                                    TObservable::kDeliverDirect);
   mpInputParameters->RemovedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterRemoved,
                                                      TObservable::kDeliverDirect);
-  mpInputParameters->SwappedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParametersSwapped,
-                                                     TObservable::kDeliverDirect);
+  mpInputParameters->SwappedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnInputParametersSwapped>(
+          this, TObservable::kDeliverDirect);
 }
 
 TInstrumentPhraseScriptDevice::~TInstrumentPhraseScriptDevice() {
-  mParagraphs.GetListChangedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged);
-  mParagraphs.ElementChangedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged);
+  mParagraphs.GetListChangedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnParagraphsChanged>(this);
+  mParagraphs.ElementChangedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnParagraphsChanged>(this);
   mpInputParameters->AddedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterAdded);
   mpInputParameters->RemovedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterRemoved);
-  mpInputParameters->SwappedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParametersSwapped);
+  mpInputParameters->SwappedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnInputParametersSwapped>(this);
   for (int i = 0; i < mpInputParameters->Count(); ++i) {
-    mpInputParameters->At(i)->mValue.RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputValueChanged);
+    mpInputParameters->At(i)
+        ->mValue.RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnInputValueChanged>(this);
   }
 }
 
-void TInstrumentPhraseScriptDevice::OnParagraphsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mPendingEditCount = mPendingEditCount.Value() + 1;
-  }
+void TInstrumentPhraseScriptDevice::OnParagraphsChanged() {
+  mPendingEditCount = mPendingEditCount.Value() + 1;
 }
 
 TPhraseScriptHolder* TInstrumentPhraseScriptDevice::OwningPhrase() const {
@@ -272,8 +277,8 @@ void TInstrumentPhraseScriptDevice::OnInputParameterAdded(TObservable* sender, i
   mParametersChangedDuringUndo = true;
   if (auto* event = dynamic_cast<TDocumentListElementEvent*>(sender)) {
     if (auto* parameter = dynamic_cast<TInstrumentPhraseScriptParameter*>(event->Node())) {
-      parameter->mValue.AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputValueChanged,
-                                    TObservable::kDeliverDirect);
+      parameter->mValue.AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnInputValueChanged>(
+          this, TObservable::kDeliverDirect);
       AddParameter(parameter);
     }
   }
@@ -286,22 +291,18 @@ void TInstrumentPhraseScriptDevice::OnInputParameterRemoved(TObservable* sender,
   mParametersChangedDuringUndo = true;
   if (auto* event = dynamic_cast<TDocumentListElementEvent*>(sender)) {
     if (auto* parameter = dynamic_cast<TInstrumentPhraseScriptParameter*>(event->Node())) {
-      parameter->mValue.RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputValueChanged);
+      parameter->mValue.RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::OnInputValueChanged>(this);
       RemoveParameter(parameter);
     }
   }
 }
 
-void TInstrumentPhraseScriptDevice::OnInputParametersSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mParametersChangedDuringUndo = true;
-  }
+void TInstrumentPhraseScriptDevice::OnInputParametersSwapped() {
+  mParametersChangedDuringUndo = true;
 }
 
-void TInstrumentPhraseScriptDevice::OnInputValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mInputValuesChanged.Notify(TObservable::kDidChange);
-  }
+void TInstrumentPhraseScriptDevice::OnInputValueChanged() {
+  mInputValuesChanged.Notify(TObservable::kDidChange);
 }
 
 void TInstrumentPhraseScriptDevice::UpdateScriptParameters(const std::vector<TPhraseScriptParameterInfo>& infos) {

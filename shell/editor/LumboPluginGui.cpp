@@ -150,8 +150,8 @@ TLumboPluginGui::TLumboPluginGui(TAudioPluginShell::TDocument* document)
   InsertChild(mpResizeCorner.Get(), ChildCount());
 
   if (mpPrefs) {
-    mpPrefs->mEditorIsVisible.AddNotifier(this, &TLumboPluginGui::OnEditorIsVisibleChanged);
-    mpPrefs->LoadedObservable().AddNotifier(this, &TLumboPluginGui::OnPreferencesLoaded);
+    mpPrefs->mEditorIsVisible.AddDidChangeNotifier<&TLumboPluginGui::ApplyEditorVisibility>(this);
+    mpPrefs->LoadedObservable().AddDidChangeNotifier<&TLumboPluginGui::OnPreferencesLoaded>(this);
   }
   ApplyEditorVisibility();
   const TPointT<int> size = IsFullEditorShown() ? FullEditorDefaultSize() : CompactEditorSize();
@@ -185,8 +185,8 @@ TLumboPluginGui::~TLumboPluginGui() {
   }
   PluginGuiLog(u"Releasing preferences...");
   if (mpPrefs) {
-    mpPrefs->mEditorIsVisible.RemoveNotifier(this, &TLumboPluginGui::OnEditorIsVisibleChanged);
-    mpPrefs->LoadedObservable().RemoveNotifier(this, &TLumboPluginGui::OnPreferencesLoaded);
+    mpPrefs->mEditorIsVisible.RemoveDidChangeNotifier<&TLumboPluginGui::ApplyEditorVisibility>(this);
+    mpPrefs->LoadedObservable().RemoveDidChangeNotifier<&TLumboPluginGui::OnPreferencesLoaded>(this);
     mpPrefs = nullptr;
     ReleasePreferences();
   }
@@ -251,16 +251,7 @@ void TLumboPluginGui::ApplyEditorVisibility() {
   mFullEditorShown = visible;
 }
 
-void TLumboPluginGui::OnEditorIsVisibleChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyEditorVisibility();
-  }
-}
-
-void TLumboPluginGui::OnPreferencesLoaded(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TLumboPluginGui::OnPreferencesLoaded() {
   if (TSkin* skin = TSkin::Current()) {
     skin->UpdateTextureColors();
   }

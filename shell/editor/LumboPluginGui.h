@@ -92,8 +92,7 @@ public:
   TLumboKeyboardHandler& KeyboardHandler() const { return *mpKeyboardHandler; }
 
 private:
-  void OnEditorIsVisibleChanged(TObservable* sender, int code);
-  void OnPreferencesLoaded(TObservable* sender, int code);
+  void OnPreferencesLoaded();
   void ApplyEditorVisibility();
   void ApplyContentMinimumWidth();
   void RunFrameTimerTick();

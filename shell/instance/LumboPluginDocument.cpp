@@ -54,9 +54,10 @@ TLumboPluginDocument::TLumboPluginDocument() : mpSong(new TLumboSong(kPluginSong
   if (TApplication* application = GetApplication()) {
     application->SetDocument(mpSong.Get());
   }
-  mpSong->ManeuverBegunObservable().AddNotifier(this, &TLumboPluginDocument::OnSongManeuverBegun);
-  mpSong->ManeuverEndedObservable().AddNotifier(this, &TLumboPluginDocument::OnSongManeuverEnded);
-  mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TLumboPluginDocument::OnSelectedInstrumentChanged);
+  mpSong->ManeuverBegunObservable().AddDidChangeNotifier<&TLumboPluginDocument::OnSongManeuverBegun>(this);
+  mpSong->ManeuverEndedObservable().AddDidChangeNotifier<&TLumboPluginDocument::OnSongManeuverEnded>(this);
+  mpSong->SelectedInstrumentChangedObservable()
+      .AddDidChangeNotifier<&TLumboPluginDocument::OnSelectedInstrumentChanged>(this);
   RebindInstrument();
 }
 
@@ -287,29 +288,23 @@ void TLumboPluginDocument::DetachInstrumentNotifiers(TKorvaneInstrument& instrum
 
 // ---- what the song and the instrument tell
 
-void TLumboPluginDocument::OnSongManeuverBegun(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mMarkAtManeuverBegin = HistoryMark();
-    BeginParameterChanges();
-  }
+void TLumboPluginDocument::OnSongManeuverBegun() {
+  mMarkAtManeuverBegin = HistoryMark();
+  BeginParameterChanges();
 }
 
-void TLumboPluginDocument::OnSongManeuverEnded(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    // A maneuver that recorded nothing changed nothing of the state.
-    if (!(HistoryMark() == mMarkAtManeuverBegin)) {
-      ++mStateEdits;
-    }
-    EndParameterChanges();
-  }
-}
-
-void TLumboPluginDocument::OnSelectedInstrumentChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
+void TLumboPluginDocument::OnSongManeuverEnded() {
+  // A maneuver that recorded nothing changed nothing of the state.
+  if (!(HistoryMark() == mMarkAtManeuverBegin)) {
     ++mStateEdits;
-    RebindInstrument();
-    mParametersReplaced.Notify(TObservable::kDidChange);
   }
+  EndParameterChanges();
+}
+
+void TLumboPluginDocument::OnSelectedInstrumentChanged() {
+  ++mStateEdits;
+  RebindInstrument();
+  mParametersReplaced.Notify(TObservable::kDidChange);
 }
 
 void TLumboPluginDocument::OnMacroInfoChanged(TObservable* sender, int code) {

@@ -114,9 +114,9 @@ private:
   void AttachInstrumentNotifiers(TKorvaneInstrument& instrument);
   void DetachInstrumentNotifiers(TKorvaneInstrument& instrument);
 
-  void OnSongManeuverBegun(TObservable* sender, int code);
-  void OnSongManeuverEnded(TObservable* sender, int code);
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
+  void OnSongManeuverBegun();
+  void OnSongManeuverEnded();
+  void OnSelectedInstrumentChanged();
   void OnMacroInfoChanged(TObservable* sender, int code);
   void OnProgramValueChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);

@@ -60,10 +60,10 @@ TVstPluginShell::TVstPluginShell(audioMasterCallback audioMaster, TDocument* doc
   mParameters.RebuildIfNeeded(*document);
   document->ProgramChangedObservable().AddNotifier(this, &TVstPluginShell::OnProgramChanged,
                                                    TObservable::kDeliverDirect);
-  document->ParametersReplacedObservable().AddNotifier(this, &TVstPluginShell::OnParametersReplaced,
-                                                       TObservable::kDeliverDirect);
+  document->ParametersReplacedObservable().AddDidChangeNotifier<&TVstPluginShell::OnParametersReplaced>(
+      this, TObservable::kDeliverDirect);
   document->ProgramNamesObservable().AddNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
-  document->ParameterInfosObservable().AddNotifier(this, &TVstPluginShell::OnParameterInfosChanged);
+  document->ParameterInfosObservable().AddDidChangeNotifier<&TVstPluginShell::OnParameterInfosChanged>(this);
   PrepareForHostSettings();
 }
 
@@ -79,9 +79,11 @@ TVstPluginShell::~TVstPluginShell() {
   UnregisterShellTimer(this);
   mpEditor = nullptr;
   mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramChanged);
-  mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVstPluginShell::OnParametersReplaced);
+  mpDocument->ParametersReplacedObservable().RemoveDidChangeNotifier<&TVstPluginShell::OnParametersReplaced>(
+      this);
   mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramNamesChanged);
-  mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVstPluginShell::OnParameterInfosChanged);
+  mpDocument->ParameterInfosObservable().RemoveDidChangeNotifier<&TVstPluginShell::OnParameterInfosChanged>(
+      this);
   mParameters.Detach();
 }
 
@@ -144,10 +146,7 @@ void TVstPluginShell::OnProgramNamesChanged(TObservable* sender, int code) {
   }
 }
 
-void TVstPluginShell::OnParametersReplaced(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TVstPluginShell::OnParametersReplaced() {
   if (CurrentThreadRole() == kThreadRoleGui) {
     mParameters.RebuildIfNeeded(*mpDocument);
   }
@@ -162,10 +161,8 @@ void TVstPluginShell::OnParametersReplaced(TObservable* sender, int code) {
   mDisplayUpdatePending = true;
 }
 
-void TVstPluginShell::OnParameterInfosChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mDisplayUpdatePending = true;
-  }
+void TVstPluginShell::OnParameterInfosChanged() {
+  mDisplayUpdatePending = true;
 }
 
 void TVstPluginShell::OnIdleTick() {

@@ -151,8 +151,8 @@ private:
   void OnParameterChanged(TObservable* sender, int code);
   void OnProgramChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);
-  void OnParametersReplaced(TObservable* sender, int code);
-  void OnParameterInfosChanged(TObservable* sender, int code);
+  void OnParametersReplaced();
+  void OnParameterInfosChanged();
   bool PinProperties(int pin, bool input, VstPinProperties* properties);
   void ReportLatencyChange();
   // While the engine is suspended the host's outputs are cleared (true) and nothing runs.

@@ -187,8 +187,8 @@ void TVst3PluginShell::StopObservingDocument() {
   mObserving = false;
   mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
   mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-  mpDocument->ParametersReplacedObservable().RemoveNotifier(this, &TVst3PluginShell::OnParametersReplaced);
-  mpDocument->ParameterInfosObservable().RemoveNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+  mpDocument->ParametersReplacedObservable().RemoveDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(this);
+  mpDocument->ParameterInfosObservable().RemoveDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(this);
 }
 
 tresult PLUGIN_API TVst3PluginShell::queryInterface(const TUID iid, void** object) {
@@ -245,9 +245,10 @@ tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
     mpDocument->ProgramChangedObservable().AddNotifier(this, &TVst3PluginShell::OnProgramChanged,
                                                        TObservable::kDeliverDirect);
     mpDocument->ProgramNamesObservable().AddNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-    mpDocument->ParametersReplacedObservable().AddNotifier(this, &TVst3PluginShell::OnParametersReplaced,
-                                                           TObservable::kDeliverDirect);
-    mpDocument->ParameterInfosObservable().AddNotifier(this, &TVst3PluginShell::OnParameterInfosChanged);
+    mpDocument->ParametersReplacedObservable().AddDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(
+        this, TObservable::kDeliverDirect);
+    mpDocument->ParameterInfosObservable().AddDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(
+        this);
   }
   mParameters.Rebuild(*mpDocument);
   mLatency = mpEngine->LatencyInSamples();

@@ -216,8 +216,8 @@ private:
   void OnParameterChanged(TObservable* sender, int code);
   void OnProgramChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);
-  void OnParametersReplaced(TObservable* sender, int code);
-  void OnParameterInfosChanged(TObservable* sender, int code);
+  void OnParametersReplaced();
+  void OnParameterInfosChanged();
   void RegisterParameters();
   // The terminate's word to an editor view still open (Vst3PluginEditor.cpp, beside the view,
   // with the other members that reach it).

@@ -413,15 +413,11 @@ void TVst3PluginShell::OnProgramNamesChanged(TObservable*, int code) {
   }
 }
 
-void TVst3PluginShell::OnParametersReplaced(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RunOnGuiRole(new TVst3ShellHostCommand(this, TVst3ShellHostCommand::kParametersReplaced, 0));
-  }
+void TVst3PluginShell::OnParametersReplaced() {
+  RunOnGuiRole(new TVst3ShellHostCommand(this, TVst3ShellHostCommand::kParametersReplaced, 0));
 }
 
-void TVst3PluginShell::OnParameterInfosChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshParameterInfos();
-    RestartComponent(kParametersRestartFlags);
-  }
+void TVst3PluginShell::OnParameterInfosChanged() {
+  RefreshParameterInfos();
+  RestartComponent(kParametersRestartFlags);
 }

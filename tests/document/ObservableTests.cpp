@@ -613,6 +613,83 @@ TEST_F(ObservableTest, AnObservableCopyStartsWithoutNotifiers) {
   EXPECT_FALSE(copy.HasNotifiers());
 }
 
+// An observer whose TObserver part is not at its start, so that reaching its own members from
+// the notifier needs the pointer adjusted.
+class TPaddingBase {
+public:
+  virtual ~TPaddingBase() = default;
+  int mPadding[4] = {};
+};
+class TChangeCountingObserver : public TPaddingBase, public TObserver {
+public:
+  explicit TChangeCountingObserver(EThreadRole role) : TObserver(role) {}
+  void Changed() { mChanges.push_back(mPadding[0]++); }
+  void OtherChange() { mOtherChanges++; }
+  std::vector<int> mChanges;
+  int mOtherChanges = 0;
+};
+
+TEST_F(ObservableTest, ADidChangeNotifierCallsItsFunctionOnEveryDidChangeAndOnNothingElse) {
+  for (int mode :
+       {TObservable::kDeliverInObserverRole, TObservable::kDeliverPosted, TObservable::kDeliverDirect}) {
+    SCOPED_TRACE(ModeName(mode));
+    TPtr<TChangeCountingObserver> observer(new TChangeCountingObserver(kThreadRoleAudio));
+    ASSERT_NE(static_cast<void*>(static_cast<TObserver*>(observer.Get())), static_cast<void*>(observer.Get()));
+    {
+      TObservableBang observable;
+      observable.AddDidChangeNotifier<&TChangeCountingObserver::Changed>(
+          observer.Get(), static_cast<TObservable::TNotifierMode>(mode));
+      EXPECT_TRUE(observer->mChanges.empty()) << "the attach call does nothing";
+      observable.Notify(TObservable::kWillChange);
+      observable.Bang();
+      observable.Notify(TObservable::kDidChange);
+      PumpUntilIdle();
+      EXPECT_EQ(observer->mChanges, (std::vector<int>{0, 1})) << "once per did-change, on the observer itself";
+      EXPECT_EQ(observer->ObservedCount(&observable), 1);
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(observer->mChanges.size(), 2u) << "nor on the detach call";
+    EXPECT_EQ(observer->mOtherChanges, 0);
+  }
+}
+
+// The observer and function name the notifier, as an observer and handler do.
+TEST_F(ObservableTest, ADidChangeNotifierIsTheSameNotifierForTheSameObserverAndFunction) {
+  TCountingObservable observable;
+  TPtr<TChangeCountingObserver> observer(new TChangeCountingObserver(kThreadRoleGui));
+  TPtr<TChangeCountingObserver> another(new TChangeCountingObserver(kThreadRoleGui));
+  observable.AddDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  observable.AddDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  observable.AddDidChangeNotifier<&TChangeCountingObserver::OtherChange>(observer.Get());
+  observable.AddDidChangeNotifier<&TChangeCountingObserver::Changed>(another.Get());
+  EXPECT_EQ(observable.mAdded.size(), 4u);
+  EXPECT_EQ(observable.NotifierCount(), 4);
+  EXPECT_EQ(TObservable::BindDidChange<&TChangeCountingObserver::Changed>(observer.Get()),
+            TObservable::BindDidChange<&TChangeCountingObserver::Changed>(observer.Get()));
+  EXPECT_NE(TObservable::BindDidChange<&TChangeCountingObserver::Changed>(observer.Get()),
+            TObservable::BindDidChange<&TChangeCountingObserver::OtherChange>(observer.Get()));
+  observable.Bang();
+  EXPECT_EQ(observer->mChanges.size(), 2u) << "added twice, called twice";
+  EXPECT_EQ(observer->mOtherChanges, 1);
+  EXPECT_EQ(another->mChanges.size(), 1u);
+
+  observable.RemoveDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  EXPECT_TRUE(observable.HasDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get()));
+  EXPECT_EQ(observer->ObservedCount(&observable), 2);
+  observable.RemoveDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  EXPECT_FALSE(observable.HasDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get()));
+  EXPECT_TRUE(observable.HasDidChangeNotifier<&TChangeCountingObserver::OtherChange>(observer.Get()));
+  EXPECT_TRUE(observable.HasDidChangeNotifier<&TChangeCountingObserver::Changed>(another.Get()));
+  EXPECT_EQ(observable.mRemoved.size(), 2u);
+  EXPECT_EQ(observer->ObservedCount(&observable), 1);
+  observable.RemoveDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  EXPECT_EQ(observable.mRemoved.size(), 2u) << "one not attached is left alone";
+  observable.Bang();
+  EXPECT_EQ(observer->mChanges.size(), 2u);
+  EXPECT_EQ(observer->mOtherChanges, 2);
+  EXPECT_EQ(another->mChanges.size(), 2u);
+}
+
 TEST_F(ObservableTest, TheQueueFlushHoldOfTheObserversRoleIsSeen) {
   TPtr<TRecordingObserver> gui(new TRecordingObserver(kThreadRoleGui));
   TPtr<TRecordingObserver> roleless(new TRecordingObserver(kThreadRoleNone));

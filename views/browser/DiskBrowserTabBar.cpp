@@ -70,7 +70,8 @@ TLumboDiskBrowserTabBar::TLumboDiskBrowserTabBar(TLumboDiskBrowserView* browser,
   SetSize(content.mX, content.mY);
 
   if (mPreferences.mDiskBrowserIsVisible.Get()) {
-    mPreferences.mDiskBrowserIsVisible.Get()->AddNotifier(this, &TLumboDiskBrowserTabBar::OnBrowserVisibilityChanged);
+    mPreferences.mDiskBrowserIsVisible.Get()
+        ->AddDidChangeNotifier<&TLumboDiskBrowserTabBar::OnBrowserVisibilityChanged>(this);
     mpToolsColumn->SetVisible(mPreferences.mDiskBrowserIsVisible.Get()->Value());
   }
   if (browser) {
@@ -80,7 +81,8 @@ TLumboDiskBrowserTabBar::TLumboDiskBrowserTabBar(TLumboDiskBrowserView* browser,
 
 TLumboDiskBrowserTabBar::~TLumboDiskBrowserTabBar() {
   if (mPreferences.mDiskBrowserIsVisible.Get()) {
-    mPreferences.mDiskBrowserIsVisible.Get()->RemoveNotifier(this, &TLumboDiskBrowserTabBar::OnBrowserVisibilityChanged);
+    mPreferences.mDiskBrowserIsVisible.Get()
+        ->RemoveDidChangeNotifier<&TLumboDiskBrowserTabBar::OnBrowserVisibilityChanged>(this);
   }
   if (TLumboDiskBrowserView* browser = mpBrowser.Get()) {
     browser->Category().RemoveNotifier(this, &TLumboDiskBrowserTabBar::OnCategoryChanged);
@@ -107,10 +109,8 @@ void TLumboDiskBrowserTabBar::OnResized() {
   mpOuterColumn->SetSize(Width(), Height());
 }
 
-void TLumboDiskBrowserTabBar::OnBrowserVisibilityChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpToolsColumn->SetVisible(mPreferences.mDiskBrowserIsVisible.Get()->Value());
-  }
+void TLumboDiskBrowserTabBar::OnBrowserVisibilityChanged() {
+  mpToolsColumn->SetVisible(mPreferences.mDiskBrowserIsVisible.Get()->Value());
 }
 
 void TLumboDiskBrowserTabBar::OnCategoryChanged(TObservable*, int code) {
@@ -137,26 +137,30 @@ TLumboDiskBrowserSplitterView::TLumboDiskBrowserSplitterView(TView* editorRow, T
   mpSeparator->mThickness = kSeparatorGrip;
   mpSeparator->mOnDrag = [this](int delta, int, int) { OnSeparatorDragged(delta); };
   if (mPreferences.mDiskBrowserIsVisible.Get()) {
-    mPreferences.mDiskBrowserIsVisible.Get()->AddNotifier(this, &TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged);
+    mPreferences.mDiskBrowserIsVisible.Get()
+        ->AddDidChangeNotifier<&TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged>(this);
   }
   if (mPreferences.mDiskBrowserWidth.Get()) {
-    mPreferences.mDiskBrowserWidth.Get()->AddNotifier(this, &TLumboDiskBrowserSplitterView::OnBrowserWidthChanged);
+    mPreferences.mDiskBrowserWidth.Get()
+        ->AddDidChangeNotifier<&TLumboDiskBrowserSplitterView::OnBrowserWidthChanged>(this);
   }
   if (mPreferences.mEditorIsVisible.Get()) {
-    mPreferences.mEditorIsVisible.Get()->AddNotifier(this, &TLumboDiskBrowserSplitterView::OnEditorVisibilityChanged);
+    mPreferences.mEditorIsVisible.Get()->AddDidChangeNotifier<&TLumboDiskBrowserSplitterView::Relayout>(this);
   }
 }
 
 TLumboDiskBrowserSplitterView::~TLumboDiskBrowserSplitterView() {
   if (mPreferences.mDiskBrowserIsVisible.Get()) {
-    mPreferences.mDiskBrowserIsVisible.Get()->RemoveNotifier(this,
-                                                       &TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged);
+    mPreferences.mDiskBrowserIsVisible.Get()
+        ->RemoveDidChangeNotifier<&TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged>(this);
   }
   if (mPreferences.mDiskBrowserWidth.Get()) {
-    mPreferences.mDiskBrowserWidth.Get()->RemoveNotifier(this, &TLumboDiskBrowserSplitterView::OnBrowserWidthChanged);
+    mPreferences.mDiskBrowserWidth.Get()
+        ->RemoveDidChangeNotifier<&TLumboDiskBrowserSplitterView::OnBrowserWidthChanged>(this);
   }
   if (mPreferences.mEditorIsVisible.Get()) {
-    mPreferences.mEditorIsVisible.Get()->RemoveNotifier(this, &TLumboDiskBrowserSplitterView::OnEditorVisibilityChanged);
+    mPreferences.mEditorIsVisible.Get()->RemoveDidChangeNotifier<&TLumboDiskBrowserSplitterView::Relayout>(
+        this);
   }
 }
 
@@ -238,20 +242,14 @@ void TLumboDiskBrowserSplitterView::Relayout() {
   }
 }
 
-void TLumboDiskBrowserSplitterView::OnBrowserWidthChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TLumboDiskBrowserSplitterView::OnBrowserWidthChanged() {
   if (mPreferences.mDiskBrowserIsVisible.Get()) {
     mPreferences.mDiskBrowserIsVisible.Get()->SetValue(BrowserWidth() > 0);
   }
   Relayout();
 }
 
-void TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged() {
   const bool bothVisible = IsEditorVisible() && IsBrowserVisible();
   // A drag that pulls the browser out opens it at its own width, not at the reopening one.
   const bool dragging = MouseCaptureView() == static_cast<TGuiEventTarget*>(mpSeparator.Get());
@@ -263,10 +261,4 @@ void TLumboDiskBrowserSplitterView::OnBrowserVisibilityChanged(TObservable*, int
     }
   }
   Relayout();
-}
-
-void TLumboDiskBrowserSplitterView::OnEditorVisibilityChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Relayout();
-  }
 }

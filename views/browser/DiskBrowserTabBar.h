@@ -67,7 +67,7 @@ public:
   TFolderPresetsToolbarView& FolderPresetsToolbar() const { return *mpFolderPresetsToolbar; }
 
 private:
-  void OnBrowserVisibilityChanged(TObservable* sender, int code);
+  void OnBrowserVisibilityChanged();
   void OnCategoryChanged(TObservable* sender, int code);
 
   TPtr<TDynamicColumnLayoutView> mpOuterColumn;
@@ -110,9 +110,8 @@ private:
   bool IsBrowserVisible() const;
   bool IsEditorVisible() const;
   void Relayout();
-  void OnBrowserWidthChanged(TObservable* sender, int code);
-  void OnBrowserVisibilityChanged(TObservable* sender, int code);
-  void OnEditorVisibilityChanged(TObservable* sender, int code);
+  void OnBrowserWidthChanged();
+  void OnBrowserVisibilityChanged();
 
   TPtr<TResizeSeparator> mpSeparator;
   TPtr<TView> mpEditorRow;

@@ -162,7 +162,7 @@ TLumboDiskBrowserView::TLumboDiskBrowserView(TKorvaneSong* song,
   mpFileList = new TFileListView(this);
   mpFileList->SetRowHeight(kRowHeight);
   mpFileList->mFoldersShown = 1;
-  mpFileList->SearchText().AddNotifier(this, &TLumboDiskBrowserView::OnSearchTextChanged);
+  mpFileList->SearchText().AddDidChangeNotifier<&TLumboDiskBrowserView::OnSearchTextChanged>(this);
 
   mpDirectoryList = TDirectoryListView::Create(this, CurrentRecord());
   mpDirectoryList->SetRowHeight(kRowHeight);
@@ -183,14 +183,14 @@ TLumboDiskBrowserView::TLumboDiskBrowserView(TKorvaneSong* song,
 
   SetSaveFileName(CurrentDefaultSaveName());
   mpDefaultSaveName = new TConstLinkedViewValue<TString>(this, {this, &TLumboDiskBrowserView::CurrentDefaultSaveName});
-  mpDefaultSaveName->AddNotifier(this, &TLumboDiskBrowserView::OnDefaultSaveNameChanged);
+  mpDefaultSaveName->AddDidChangeNotifier<&TLumboDiskBrowserView::OnDefaultSaveNameChanged>(this);
 
   if (TPlayerPrefs* prefs = PlayerPrefs()) {
     prefs->mPrehearSampleFiles.AddNotifier(this, &TLumboDiskBrowserView::OnPrehearOptionChanged);
   }
   LinkPreferences(true);
   if (TDiskBrowserPreferences* preferences = BrowserPreferences()) {
-    preferences->Reloaded().AddNotifier(this, &TLumboDiskBrowserView::OnPreferencesReloaded);
+    preferences->Reloaded().AddDidChangeNotifier<&TLumboDiskBrowserView::RebindPreferences>(this);
   }
   if (TFileHandler* handler = TFileHandler::Instance()) {
     handler->SampleLoadSucceeded().AddNotifier(this, &TLumboDiskBrowserView::OnSampleLoadSucceeded);
@@ -202,13 +202,13 @@ TLumboDiskBrowserView::~TLumboDiskBrowserView() {
     handler->SampleLoadSucceeded().RemoveNotifier(this, &TLumboDiskBrowserView::OnSampleLoadSucceeded);
   }
   if (TDiskBrowserPreferences* preferences = BrowserPreferences()) {
-    preferences->Reloaded().RemoveNotifier(this, &TLumboDiskBrowserView::OnPreferencesReloaded);
+    preferences->Reloaded().RemoveDidChangeNotifier<&TLumboDiskBrowserView::RebindPreferences>(this);
   }
   if (TPlayerPrefs* prefs = PlayerPrefs()) {
     prefs->mPrehearSampleFiles.RemoveNotifier(this, &TLumboDiskBrowserView::OnPrehearOptionChanged);
   }
   UnlinkPreferences();
-  mpFileList->SearchText().RemoveNotifier(this, &TLumboDiskBrowserView::OnSearchTextChanged);
+  mpFileList->SearchText().RemoveDidChangeNotifier<&TLumboDiskBrowserView::OnSearchTextChanged>(this);
 }
 
 void TLumboDiskBrowserView::BuildLayout() {
@@ -488,12 +488,6 @@ void TLumboDiskBrowserView::RebindPreferences() {
   }
 }
 
-void TLumboDiskBrowserView::OnPreferencesReloaded(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebindPreferences();
-  }
-}
-
 void TLumboDiskBrowserView::OnListOptionChanged(TObservable* sender, int code) {
   const TCategoryLinks& links = mLinks[size_t(CurrentCategory())];
   if (code == TObservable::kDidChange &&
@@ -520,10 +514,8 @@ void TLumboDiskBrowserView::OnColumnOptionChanged(TObservable*, int code) {
   }
 }
 
-void TLumboDiskBrowserView::OnSearchTextChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    StoreSearchText(CurrentCategory());
-  }
+void TLumboDiskBrowserView::OnSearchTextChanged() {
+  StoreSearchText(CurrentCategory());
 }
 
 void TLumboDiskBrowserView::OnPrehearOptionChanged(TObservable*, int code) {
@@ -653,10 +645,8 @@ TString TLumboDiskBrowserView::DefaultSaveName() const {
 TString TLumboDiskBrowserView::CurrentDefaultSaveName() { return DefaultSaveName(); }
 
 // The save field follows the selected instrument's or sample's name.
-void TLumboDiskBrowserView::OnDefaultSaveNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SetSaveFileName(mpDefaultSaveName->Value());
-  }
+void TLumboDiskBrowserView::OnDefaultSaveNameChanged() {
+  SetSaveFileName(mpDefaultSaveName->Value());
 }
 
 TString TLumboDiskBrowserView::SaveNameText() { return SaveFileName(); }

@@ -139,14 +139,13 @@ private:
   void OnListOptionChanged(TObservable* sender, int code);
   void OnSearchFieldOptionChanged(TObservable* sender, int code);
   void OnColumnOptionChanged(TObservable* sender, int code);
-  void OnSearchTextChanged(TObservable* sender, int code);
+  void OnSearchTextChanged();
   void OnPrehearOptionChanged(TObservable* sender, int code);
-  void OnPreferencesReloaded(TObservable* sender, int code);
   void OnSampleLoadSucceeded(TObservable* sender, int code);
   // The editor's page after a file of the kind loaded; false stops the batch.
   bool FollowLoadedKind(int kind, bool batch);
   TString CurrentDefaultSaveName();
-  void OnDefaultSaveNameChanged(TObservable* sender, int code);
+  void OnDefaultSaveNameChanged();
   // The linked values of the tabs and the save name field.
   int CategoryIndex();
   void SetCategoryIndex(int category);

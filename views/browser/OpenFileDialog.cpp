@@ -272,7 +272,7 @@ TOpenFileDialog::TOpenFileDialog(int mode, const TStringDeque& patterns, const T
   mCurrentFolder.SetValue(!folder.IsEmpty() && folder.Exists() ? folder : DesktopDirectory());
   mFileName.SetValue(mMode == kChooseFolder ? TString() : ReplaceInvalidFileNameChars(defaultName, false));
 
-  mCurrentFolder.AddNotifier(this, &TOpenFileDialog::OnCurrentDirectoryChanged);
+  mCurrentFolder.AddDidChangeNotifier<&TOpenFileDialog::OnCurrentDirectoryChanged>(this);
   mTypeChoice.AddNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
   mSortOption.AddNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
   mFileName.AddNotifier(this, &TOpenFileDialog::OnFileNameChanged);
@@ -287,7 +287,7 @@ TOpenFileDialog::~TOpenFileDialog() {
   mFileName.RemoveNotifier(this, &TOpenFileDialog::OnFileNameChanged);
   mSortOption.RemoveNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
   mTypeChoice.RemoveNotifier(this, &TOpenFileDialog::OnListOptionsChanged);
-  mCurrentFolder.RemoveNotifier(this, &TOpenFileDialog::OnCurrentDirectoryChanged);
+  mCurrentFolder.RemoveDidChangeNotifier<&TOpenFileDialog::OnCurrentDirectoryChanged>(this);
 }
 
 void TOpenFileDialog::BuildLayout(const TString& title) {
@@ -447,10 +447,7 @@ void TOpenFileDialog::FocusCycleViews(std::vector<TFocusRootView*>& views) {
 
 // ---- notifications
 
-void TOpenFileDialog::OnCurrentDirectoryChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TOpenFileDialog::OnCurrentDirectoryChanged() {
   if (mMode == kChooseFolder) {
     RebuildDirectoryTree();
   } else if (mFileList) {

@@ -135,7 +135,7 @@ public:
 
 private:
   void BuildLayout(const TString& title);
-  void OnCurrentDirectoryChanged(TObservable* sender, int code);
+  void OnCurrentDirectoryChanged();
   void OnListOptionsChanged(TObservable* sender, int code);
   void OnFileNameChanged(TObservable* sender, int code);
   // The path current folder + name, entered when it names a folder (true: handled).

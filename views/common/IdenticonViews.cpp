@@ -78,11 +78,11 @@ TColor TTrackIdenticonView::Blend(const TColor& empty, const TColor& full, float
 TTrackIdenticonView::TTrackIdenticonView(TInstrumentPhrase* phrase) : mPhrase(phrase) {
   if (mPhrase) {
     mPhrase->AddLineChangeCallback(this, &TTrackIdenticonView::OnLineChanged);
-    mPhrase->mPlaybackMode.AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->mNumberOfLines.AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->mVisibleNoteColumns.AddNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->ScriptDevice().ContentChangedObservable().AddNotifier(this,
-                                                                   &TTrackIdenticonView::OnPhraseChanged);
+    mPhrase->mPlaybackMode.AddDidChangeNotifier<&TTrackIdenticonView::Update>(this);
+    mPhrase->mNumberOfLines.AddDidChangeNotifier<&TTrackIdenticonView::Update>(this);
+    mPhrase->mVisibleNoteColumns.AddDidChangeNotifier<&TTrackIdenticonView::Update>(this);
+    mPhrase->ScriptDevice().ContentChangedObservable().AddDidChangeNotifier<&TTrackIdenticonView::Update>(
+        this);
   }
   Update();
 }
@@ -90,11 +90,11 @@ TTrackIdenticonView::TTrackIdenticonView(TInstrumentPhrase* phrase) : mPhrase(ph
 TTrackIdenticonView::~TTrackIdenticonView() {
   if (mPhrase) {
     mPhrase->RemoveLineChangeCallback(this, &TTrackIdenticonView::OnLineChanged);
-    mPhrase->mPlaybackMode.RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->mNumberOfLines.RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->mVisibleNoteColumns.RemoveNotifier(this, &TTrackIdenticonView::OnPhraseChanged);
-    mPhrase->ScriptDevice().ContentChangedObservable().RemoveNotifier(this,
-                                                                      &TTrackIdenticonView::OnPhraseChanged);
+    mPhrase->mPlaybackMode.RemoveDidChangeNotifier<&TTrackIdenticonView::Update>(this);
+    mPhrase->mNumberOfLines.RemoveDidChangeNotifier<&TTrackIdenticonView::Update>(this);
+    mPhrase->mVisibleNoteColumns.RemoveDidChangeNotifier<&TTrackIdenticonView::Update>(this);
+    mPhrase->ScriptDevice().ContentChangedObservable().RemoveDidChangeNotifier<&TTrackIdenticonView::Update>(
+        this);
   }
 }
 
@@ -105,12 +105,6 @@ void TTrackIdenticonView::OnLineChanged(void* receiver, TPatternLineContainer*, 
     view->Update();
   } else {
     view->mStale.store(true, std::memory_order_release);
-  }
-}
-
-void TTrackIdenticonView::OnPhraseChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Update();
   }
 }
 

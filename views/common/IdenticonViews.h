@@ -100,7 +100,6 @@ public:
 private:
   static void OnLineChanged(void* receiver, TPatternLineContainer* container, int row,
                             const TPatternLine& oldLine, const TPatternLine& newLine);
-  void OnPhraseChanged(TObservable* sender, int code);
   void ShowNothing();
   void DrawColumns(TSurface& port, const TRectT<int>& content, const TColor& empty, const TColor& full) const;
   void DrawFrameAndMarkers(TSurface& port, const TColor& background) const;

@@ -108,13 +108,13 @@ TMixerVolumeMeter::TMixerVolumeMeter(TSampleFilterDeviceChain* chain, bool showR
 TMixerVolumeMeter::~TMixerVolumeMeter() {
   Detach();
   if (TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
-    prefs->mMixerMeterMode.RemoveNotifier(this, &TMixerVolumeMeter::OnMeterModeChanged);
+    prefs->mMixerMeterMode.RemoveDidChangeNotifier<&TMixerVolumeMeter::ApplyMeterMode>(this);
   }
 }
 
 void TMixerVolumeMeter::WatchMeterMode() {
   if (TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
-    prefs->mMixerMeterMode.AddNotifier(this, &TMixerVolumeMeter::OnMeterModeChanged);
+    prefs->mMixerMeterMode.AddDidChangeNotifier<&TMixerVolumeMeter::ApplyMeterMode>(this);
   }
   ApplyMeterMode();
 }
@@ -169,12 +169,6 @@ void TMixerVolumeMeter::ApplyMeterMode() {
   mMeterMode = MixerMeterModePreference();
   mScale = MixerMeterScaleOfMode(mMeterMode);
   Invalidate();
-}
-
-void TMixerVolumeMeter::OnMeterModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyMeterMode();
-  }
 }
 
 void TMixerVolumeMeter::BuildGradients() {
@@ -567,14 +561,14 @@ TMixerVolumeSlider::TMixerVolumeSlider(TFilterDeviceParameter* parameter)
   mpLegend = new TMixerDbLegend(this);
   InsertChild(mpLegend.Get(), ChildCount());
   if (TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
-    prefs->mMixerMeterMode.AddNotifier(this, &TMixerVolumeSlider::OnMeterModeChanged);
+    prefs->mMixerMeterMode.AddDidChangeNotifier<&TMixerVolumeSlider::ApplyMeterMode>(this);
   }
   SetSize(40, 68);
 }
 
 TMixerVolumeSlider::~TMixerVolumeSlider() {
   if (TKorvaneSongViewsPrefs* prefs = TKorvaneSongViewsPrefs::Instance()) {
-    prefs->mMixerMeterMode.RemoveNotifier(this, &TMixerVolumeSlider::OnMeterModeChanged);
+    prefs->mMixerMeterMode.RemoveDidChangeNotifier<&TMixerVolumeSlider::ApplyMeterMode>(this);
   }
 }
 
@@ -585,12 +579,6 @@ void TMixerVolumeSlider::ApplyMeterMode() {
     mpLegend->SetScale(MixerSliderScaleOfMode(mode));
   }
   Invalidate();
-}
-
-void TMixerVolumeSlider::OnMeterModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyMeterMode();
-  }
 }
 
 TRectT<int> TMixerVolumeSlider::SliderRect() const {

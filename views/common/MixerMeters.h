@@ -77,7 +77,6 @@ private:
   void Attach();
   void Detach();
   void WatchMeterMode();
-  void OnMeterModeChanged(TObservable* sender, int code);
   void ApplyMeterMode();
   void BuildGradients();
   bool IsMasterClipping() const;
@@ -210,7 +209,6 @@ public:
   void Draw(TSurface& port) override;
 
 private:
-  void OnMeterModeChanged(TObservable* sender, int code);
   void ApplyMeterMode();
 
   TPtr<TMixerDbLegend> mpLegend;

@@ -54,13 +54,14 @@ TSampleDeviceChainHeaderView::TSampleDeviceChainHeaderView(TConstValue<int>* ind
                                                            TValue<bool>* selected)
     : mIndex(index), mName(name), mSelected(selected) {
   if (index) {
-    index->AddNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged, TObservable::kDeliverDirect);
+    index->AddDidChangeNotifier<&TSampleDeviceChainHeaderView::Invalidate>(this, TObservable::kDeliverDirect);
   }
   if (name) {
-    name->AddNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged, TObservable::kDeliverDirect);
+    name->AddDidChangeNotifier<&TSampleDeviceChainHeaderView::Invalidate>(this, TObservable::kDeliverDirect);
   }
   if (selected) {
-    selected->AddNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged, TObservable::kDeliverDirect);
+    selected->AddDidChangeNotifier<&TSampleDeviceChainHeaderView::Invalidate>(this,
+                                                                              TObservable::kDeliverDirect);
   }
 }
 
@@ -69,19 +70,13 @@ TSampleDeviceChainHeaderView::~TSampleDeviceChainHeaderView() {
     mRenameField->SetEditingCallback(nullptr);
   }
   if (TConstValue<int>* index = mIndex.Get()) {
-    index->RemoveNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged);
+    index->RemoveDidChangeNotifier<&TSampleDeviceChainHeaderView::Invalidate>(this);
   }
   if (TValue<TString>* name = mName.Get()) {
-    name->RemoveNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged);
+    name->RemoveDidChangeNotifier<&TSampleDeviceChainHeaderView::Invalidate>(this);
   }
   if (TValue<bool>* selected = mSelected.Get()) {
-    selected->RemoveNotifier(this, &TSampleDeviceChainHeaderView::OnValueChanged);
-  }
-}
-
-void TSampleDeviceChainHeaderView::OnValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    selected->RemoveDidChangeNotifier<&TSampleDeviceChainHeaderView::Invalidate>(this);
   }
 }
 
@@ -188,19 +183,14 @@ void TSampleDeviceChainHeaderView::OnFocusChanged(TFocusRootView*, TFocusRootVie
 
 TSampleDeviceChainChooserView::TSampleDeviceChainChooserView(TLinkedViewValue<bool>* value) : mValue(value) {
   if (value) {
-    value->AddNotifier(this, &TSampleDeviceChainChooserView::OnValueChanged, TObservable::kDeliverDirect);
+    value->AddDidChangeNotifier<&TSampleDeviceChainChooserView::Invalidate>(this,
+                                                                            TObservable::kDeliverDirect);
   }
 }
 
 TSampleDeviceChainChooserView::~TSampleDeviceChainChooserView() {
   if (TLinkedViewValue<bool>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TSampleDeviceChainChooserView::OnValueChanged);
-  }
-}
-
-void TSampleDeviceChainChooserView::OnValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    value->RemoveDidChangeNotifier<&TSampleDeviceChainChooserView::Invalidate>(this);
   }
 }
 

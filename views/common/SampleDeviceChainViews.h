@@ -74,7 +74,6 @@ public:
   bool IsSelected() const;
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   void CloseRenameField();
 
   TWeakPtr<TConstValue<int>> mIndex;
@@ -100,8 +99,6 @@ public:
   TLinkedViewValue<bool>* Value() const { return mValue.Get(); }
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
-
   TWeakPtr<TLinkedViewValue<bool>> mValue;
   bool mHovered = false;
 };

@@ -31,7 +31,7 @@ TTrackPopUpMenu::TTrackPopUpMenu(TObservableBaseType<int>* trackValue, TKorvaneS
     TDocumentList<TSequencerTrack>& tracks = mSong->Tracks();
     tracks.AddedObservable().AddNotifier(this, &TTrackPopUpMenu::OnTrackAdded);
     tracks.RemovedObservable().AddNotifier(this, &TTrackPopUpMenu::OnTrackRemoved);
-    tracks.SwappedObservable().AddNotifier(this, &TTrackPopUpMenu::OnTracksSwapped);
+    tracks.SwappedObservable().AddDidChangeNotifier<&TTrackPopUpMenu::RebuildEntries>(this);
     for (int i = 0; i < tracks.Count(); ++i) {
       WatchTrackName(tracks.At(i));
     }
@@ -52,11 +52,11 @@ TTrackPopUpMenu::~TTrackPopUpMenu() {
     TDocumentList<TSequencerTrack>& tracks = mSong->Tracks();
     tracks.AddedObservable().RemoveNotifier(this, &TTrackPopUpMenu::OnTrackAdded);
     tracks.RemovedObservable().RemoveNotifier(this, &TTrackPopUpMenu::OnTrackRemoved);
-    tracks.SwappedObservable().RemoveNotifier(this, &TTrackPopUpMenu::OnTracksSwapped);
+    tracks.SwappedObservable().RemoveDidChangeNotifier<&TTrackPopUpMenu::RebuildEntries>(this);
   }
   for (const TWeakPtr<TSequencerTrack>& track : mWatchedTracks) {
     if (TSequencerTrack* watched = track.Get()) {
-      watched->mName.RemoveNotifier(this, &TTrackPopUpMenu::OnTrackNameChanged);
+      watched->mName.RemoveDidChangeNotifier<&TTrackPopUpMenu::RebuildEntries>(this);
     }
   }
 }
@@ -125,7 +125,7 @@ void TTrackPopUpMenu::WatchTrackName(TSequencerTrack* track) {
   if (!track) {
     return;
   }
-  track->mName.AddNotifier(this, &TTrackPopUpMenu::OnTrackNameChanged);
+  track->mName.AddDidChangeNotifier<&TTrackPopUpMenu::RebuildEntries>(this);
   mWatchedTracks.emplace_back(track);
 }
 
@@ -136,7 +136,7 @@ void TTrackPopUpMenu::UnwatchTrackName(TSequencerTrack* track) {
   if (!track || watched == mWatchedTracks.end()) {
     return;
   }
-  track->mName.RemoveNotifier(this, &TTrackPopUpMenu::OnTrackNameChanged);
+  track->mName.RemoveDidChangeNotifier<&TTrackPopUpMenu::RebuildEntries>(this);
   mWatchedTracks.erase(watched);
 }
 
@@ -156,16 +156,4 @@ void TTrackPopUpMenu::OnTrackRemoved(TObservable* sender, int code) {
   }
   UnwatchTrackName(dynamic_cast<TSequencerTrack*>(event->Node()));
   RebuildEntries();
-}
-
-void TTrackPopUpMenu::OnTracksSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildEntries();
-  }
-}
-
-void TTrackPopUpMenu::OnTrackNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildEntries();
-  }
 }

@@ -47,8 +47,6 @@ private:
   void OnMenuIndexChanged(TObservable* sender, int code);
   void OnTrackAdded(TObservable* sender, int code);
   void OnTrackRemoved(TObservable* sender, int code);
-  void OnTracksSwapped(TObservable* sender, int code);
-  void OnTrackNameChanged(TObservable* sender, int code);
   void WatchTrackName(TSequencerTrack* track);
   void UnwatchTrackName(TSequencerTrack* track);
 

@@ -76,7 +76,6 @@ struct TCodeUnitLess {
 }  // namespace device_header
 }  // namespace
 
-
 // ---- the preset name view
 
 TFilterDevicePresetNameView::TFilterDevicePresetNameView(TFilterDeviceHeaderView* header) : mHeader(header) {
@@ -242,28 +241,29 @@ TFilterDeviceHeaderView::TFilterDeviceHeaderView(TFilterDevice* device, TFilterD
   if (mHasPresetControls) {
     BuildPresetControls();
   }
-  mDevice->NameChangedObservable().AddNotifier(this, &TFilterDeviceHeaderView::OnNameChanged);
-  if (mHasPresetControls) {
-    mDevice->RunTimePresetA().ChangedObservable().AddNotifier(this, &TFilterDeviceHeaderView::OnCompareSlotChanged);
-    mDevice->RunTimePresetB().ChangedObservable().AddNotifier(this, &TFilterDeviceHeaderView::OnCompareSlotChanged);
-    mDevice->PresetChangedObservable().AddNotifier(this, &TFilterDeviceHeaderView::OnPresetChanged);
-    mDevice->SelectedPresetIsModifiedMember().AddNotifier(this, &TFilterDeviceHeaderView::OnPresetChanged);
-    mDevice->PresetListChangedObservable().AddNotifier(this, &TFilterDeviceHeaderView::OnPresetListChanged);
-  }
+  WatchDevice(true);
   UpdateCompareButtons();
   UpdatePresetArrows();
 }
 
-TFilterDeviceHeaderView::~TFilterDeviceHeaderView() {
-  mDevice->NameChangedObservable().RemoveNotifier(this, &TFilterDeviceHeaderView::OnNameChanged);
+TFilterDeviceHeaderView::~TFilterDeviceHeaderView() { WatchDevice(false); }
+
+void TFilterDeviceHeaderView::WatchDevice(bool attach) {
+  using TSelf = TFilterDeviceHeaderView;
+  const auto watch = [attach](TObservable& observable, const TObservable::TBoundNotifier& notifier) {
+    attach ? observable.AddNotifier(notifier) : observable.RemoveNotifier(notifier);
+  };
+  watch(mDevice->NameChangedObservable(), TObservable::BindDidChange<&TSelf::RefreshTitle>(this));
   if (mHasPresetControls) {
-    mDevice->RunTimePresetA().ChangedObservable().RemoveNotifier(this,
-                                                                 &TFilterDeviceHeaderView::OnCompareSlotChanged);
-    mDevice->RunTimePresetB().ChangedObservable().RemoveNotifier(this,
-                                                                 &TFilterDeviceHeaderView::OnCompareSlotChanged);
-    mDevice->PresetChangedObservable().RemoveNotifier(this, &TFilterDeviceHeaderView::OnPresetChanged);
-    mDevice->SelectedPresetIsModifiedMember().RemoveNotifier(this, &TFilterDeviceHeaderView::OnPresetChanged);
-    mDevice->PresetListChangedObservable().RemoveNotifier(this, &TFilterDeviceHeaderView::OnPresetListChanged);
+    watch(mDevice->RunTimePresetA().ChangedObservable(),
+          TObservable::BindDidChange<&TSelf::UpdateCompareButtons>(this));
+    watch(mDevice->RunTimePresetB().ChangedObservable(),
+          TObservable::BindDidChange<&TSelf::UpdateCompareButtons>(this));
+    watch(mDevice->PresetChangedObservable(), TObservable::BindDidChange<&TSelf::RefreshPresetName>(this));
+    watch(mDevice->SelectedPresetIsModifiedMember(),
+          TObservable::BindDidChange<&TSelf::RefreshPresetName>(this));
+    watch(mDevice->PresetListChangedObservable(),
+          TObservable::BindDidChange<&TSelf::UpdatePresetArrows>(this));
   }
 }
 
@@ -600,30 +600,4 @@ bool TFilterDeviceHeaderView::OnMouseMove(int x, int, int) {
 void TFilterDeviceHeaderView::OnMouseLeave(int, int, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TCursor::SetCursor(device_header::kDefaultCursor, TCursor::kSetUnlessPinned);
-}
-
-// ---- observers
-
-void TFilterDeviceHeaderView::OnNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshTitle();
-  }
-}
-
-void TFilterDeviceHeaderView::OnCompareSlotChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateCompareButtons();
-  }
-}
-
-void TFilterDeviceHeaderView::OnPresetChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshPresetName();
-  }
-}
-
-void TFilterDeviceHeaderView::OnPresetListChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdatePresetArrows();
-  }
 }

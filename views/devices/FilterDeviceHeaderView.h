@@ -149,13 +149,11 @@ public:
   TTextField* RenameField() const { return mRenameField.Get(); }
 
 private:
+  // Attaches or removes the notifiers on the device, in the same order either way.
+  void WatchDevice(bool attach);
   void Layout();
   void BuildPresetControls();
   void ChoosePreset(int index);
-  void OnNameChanged(TObservable* sender, int code);
-  void OnCompareSlotChanged(TObservable* sender, int code);
-  void OnPresetChanged(TObservable* sender, int code);
-  void OnPresetListChanged(TObservable* sender, int code);
 
   TPtr<TTextField> mRenameField;
   TPtr<TTextView> mTitle;

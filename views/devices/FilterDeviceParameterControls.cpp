@@ -119,11 +119,13 @@ TFilterDeviceValueBox::TFilterDeviceValueBox(TFilterDeviceParameter* parameter)
     : TValueBox<float>(&parameter->mValue, parameter->ValueRange()), mParameter(parameter) {
   SetValueConverter(parameter->ValueConverter().Get());
   AttachParameterMappingFrame(*this, parameter);
-  parameter->ConverterChangedObservable().AddNotifier(this, &TFilterDeviceValueBox::OnConverterChanged);
+  parameter->ConverterChangedObservable().AddDidChangeNotifier<&TFilterDeviceValueBox::OnConverterChanged>(
+      this);
 }
 
 TFilterDeviceValueBox::~TFilterDeviceValueBox() {
-  mParameter->ConverterChangedObservable().RemoveNotifier(this, &TFilterDeviceValueBox::OnConverterChanged);
+  mParameter->ConverterChangedObservable()
+      .RemoveDidChangeNotifier<&TFilterDeviceValueBox::OnConverterChanged>(this);
 }
 
 void TFilterDeviceValueBox::OnValueEdited(bool rightButton) {
@@ -154,10 +156,8 @@ void TFilterDeviceValueBox::StepPlainlyAsRightButton(bool up) {
   NotifyParameterEditHook({mParameter.Get()}, true);
 }
 
-void TFilterDeviceValueBox::OnConverterChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SetValueConverter(mParameter->ValueConverter().Get());
-  }
+void TFilterDeviceValueBox::OnConverterChanged() {
+  SetValueConverter(mParameter->ValueConverter().Get());
 }
 
 // ---- TFilterDeviceRotary

@@ -91,7 +91,7 @@ public:
   TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
 
 private:
-  void OnConverterChanged(TObservable* sender, int code);
+  void OnConverterChanged();
   void StepPlainlyAsRightButton(bool up);
 
   TPtr<TFilterDeviceParameter> mParameter;

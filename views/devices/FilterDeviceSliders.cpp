@@ -44,7 +44,8 @@ TFilterDeviceSlider::TFilterDeviceSlider(TFilterDeviceParameter* parameter, int 
     Slider()->SetMappingFrame(new TMidiMappingFrame(parameter));
   }
   parameter->DisplayName().AddNotifier(this, &TFilterDeviceSlider::OnNameChanged);
-  parameter->ConverterChangedObservable().AddNotifier(this, &TFilterDeviceSlider::OnConverterChanged);
+  parameter->ConverterChangedObservable().AddDidChangeNotifier<&TFilterDeviceSlider::OnConverterChanged>(
+      this);
   if (WantsAutomationIndicator(*parameter)) {
     mAutomationIndicator = CreateParameterAutomationView(parameter);
     mAutomationIndicator->SetSize(kIndicatorWidth, kIndicatorHeight);
@@ -55,7 +56,8 @@ TFilterDeviceSlider::TFilterDeviceSlider(TFilterDeviceParameter* parameter, int 
 
 TFilterDeviceSlider::~TFilterDeviceSlider() {
   mParameter->DisplayName().RemoveNotifier(this, &TFilterDeviceSlider::OnNameChanged);
-  mParameter->ConverterChangedObservable().RemoveNotifier(this, &TFilterDeviceSlider::OnConverterChanged);
+  mParameter->ConverterChangedObservable().RemoveDidChangeNotifier<&TFilterDeviceSlider::OnConverterChanged>(
+      this);
 }
 
 void TFilterDeviceSlider::OnValueEdited(bool rightButton) {
@@ -98,10 +100,8 @@ void TFilterDeviceSlider::OnNameChanged(TObservable*, int code) {
   }
 }
 
-void TFilterDeviceSlider::OnConverterChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SetValueConverter(mParameter->ValueConverter().Get());
-  }
+void TFilterDeviceSlider::OnConverterChanged() {
+  SetValueConverter(mParameter->ValueConverter().Get());
 }
 
 // ---- TFilterDeviceMiniSlider
@@ -130,12 +130,12 @@ void TFilterDeviceMiniSlider::OnUserEdit(bool rightButton) {
 TFilterDeviceSliderAutoLabel::TFilterDeviceSliderAutoLabel(TFilterDeviceParameter* parameter) : mParameter(parameter) {
   mDragger = new TValueDragger<float>(&parameter->mValue, parameter->ValueRange(), parameter->ValueConverter().Get(), 3);
   InsertChild(mDragger.Get(), ChildCount());
-  parameter->mValue.AddNotifier(this, &TFilterDeviceSliderAutoLabel::OnValueChanged);
+  parameter->mValue.AddDidChangeNotifier<&TFilterDeviceSliderAutoLabel::OnValueChanged>(this);
   parameter->DisplayName().AddNotifier(this, &TFilterDeviceSliderAutoLabel::OnNameChanged);
 }
 
 TFilterDeviceSliderAutoLabel::~TFilterDeviceSliderAutoLabel() {
-  mParameter->mValue.RemoveNotifier(this, &TFilterDeviceSliderAutoLabel::OnValueChanged);
+  mParameter->mValue.RemoveDidChangeNotifier<&TFilterDeviceSliderAutoLabel::OnValueChanged>(this);
   mParameter->DisplayName().RemoveNotifier(this, &TFilterDeviceSliderAutoLabel::OnNameChanged);
 }
 
@@ -165,10 +165,7 @@ TString TFilterDeviceSliderAutoLabel::ShownText() const {
   return mCustomText.IsEmpty() ? mParameter->DisplayName().Value() : mCustomText;
 }
 
-void TFilterDeviceSliderAutoLabel::OnValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFilterDeviceSliderAutoLabel::OnValueChanged() {
   if (GetNotificationSourceRole() == kThreadRoleGui) {
     if (IsVisibleInTree() && mShowsName && IsMiniSliderDragging()) {
       mShowsName = false;
@@ -225,11 +222,11 @@ TFilterDeviceSliderEditField::TFilterDeviceSliderEditField(TFilterDeviceParamete
   InsertChild(mTextField.Get(), ChildCount());
   AttachParameterMappingFrame(*this, parameter);
   mValueText->AddNotifier(this, &TFilterDeviceSliderEditField::OnValueTextChanged);
-  parameter->mValue.AddNotifier(this, &TFilterDeviceSliderEditField::OnParameterValueChanged);
+  parameter->mValue.AddDidChangeNotifier<&TFilterDeviceSliderEditField::OnParameterValueChanged>(this);
 }
 
 TFilterDeviceSliderEditField::~TFilterDeviceSliderEditField() {
-  mParameter->mValue.RemoveNotifier(this, &TFilterDeviceSliderEditField::OnParameterValueChanged);
+  mParameter->mValue.RemoveDidChangeNotifier<&TFilterDeviceSliderEditField::OnParameterValueChanged>(this);
   mValueText->RemoveNotifier(this, &TFilterDeviceSliderEditField::OnValueTextChanged);
 }
 
@@ -275,10 +272,7 @@ void TFilterDeviceSliderEditField::RefreshText() {
   mRefreshing = false;
 }
 
-void TFilterDeviceSliderEditField::OnParameterValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFilterDeviceSliderEditField::OnParameterValueChanged() {
   if (!IsVisibleInTree()) {
     mStale = true;
     return;

@@ -53,7 +53,7 @@ public:
 
 private:
   void OnNameChanged(TObservable* sender, int code);
-  void OnConverterChanged(TObservable* sender, int code);
+  void OnConverterChanged();
 
   bool mFixedLabel = false;
   TPtr<TView> mAutomationIndicator;
@@ -99,7 +99,7 @@ public:
   TValueDragger<float>* Dragger() const { return mDragger.Get(); }
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
+  void OnValueChanged();
   void OnNameChanged(TObservable* sender, int code);
 
   TPtr<TFilterDeviceParameter> mParameter;
@@ -128,7 +128,7 @@ public:
 private:
   void Commit(const TString& text);
   void RefreshText();
-  void OnParameterValueChanged(TObservable* sender, int code);
+  void OnParameterValueChanged();
   void OnValueTextChanged(TObservable* sender, int code);
 
   std::unique_ptr<TObservableBaseType<TString>> mValueText;

@@ -74,9 +74,9 @@ bool HasControlAt(const TView& view, int x, int y) {
 TFilterDeviceView::TFilterDeviceView(TFilterDevice* device)
     : mMenuName(ExpandProductPlaceholders(TString(u"DSP Device"))), mDevice(device) {
   mDevice->IsActiveParameter()->mValue.AddNotifier(this, &TFilterDeviceView::OnActiveValueChanged);
-  mDevice->NameChangedObservable().AddNotifier(this, &TFilterDeviceView::OnNameChanged);
+  mDevice->NameChangedObservable().AddDidChangeNotifier<&TFilterDeviceView::OnNameChanged>(this);
   mDevice->mIsSelected.AddNotifier(this, &TFilterDeviceView::OnSelectionChanged);
-  mDevice->mIsMaximized.AddNotifier(this, &TFilterDeviceView::OnMaximizedChanged);
+  mDevice->mIsMaximized.AddDidChangeNotifier<&TFilterDeviceView::OnMaximizedChanged>(this);
 }
 
 // The observer base detaches the four notifiers.
@@ -342,10 +342,7 @@ void TFilterDeviceView::OnBypassClicked(int code) {
 
 void TFilterDeviceView::OnActiveValueChanged(TObservable*, int) { Invalidate(); }
 
-void TFilterDeviceView::OnNameChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFilterDeviceView::OnNameChanged() {
   if (mHeader) {
     mHeader->RefreshTitle();
   }
@@ -356,10 +353,8 @@ void TFilterDeviceView::OnNameChanged(TObservable*, int code) {
 
 void TFilterDeviceView::OnSelectionChanged(TObservable*, int) { Invalidate(); }
 
-void TFilterDeviceView::OnMaximizedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyMaximizedState(mDevice->mIsMaximized.Value());
-  }
+void TFilterDeviceView::OnMaximizedChanged() {
+  ApplyMaximizedState(mDevice->mIsMaximized.Value());
 }
 
 // ---- actions

@@ -153,9 +153,9 @@ private:
   void SelectThisDevice() const;
   void OnBypassClicked(int code);
   void OnActiveValueChanged(TObservable* sender, int code);
-  void OnNameChanged(TObservable* sender, int code);
+  void OnNameChanged();
   void OnSelectionChanged(TObservable* sender, int code);
-  void OnMaximizedChanged(TObservable* sender, int code);
+  void OnMaximizedChanged();
 
   TPtr<TFilterDeviceHeaderView> mHeader;
   TPtr<TBackgroundView> mFrameBackground;

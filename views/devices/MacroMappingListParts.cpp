@@ -378,7 +378,7 @@ void TMacroMappingDialogFrame::ShowList(TMacroMappingListFrame* list, const TPoi
   background->InsertChild(mpRoot.Get(), 0);
   background->SetContentView(mpRoot.Get());
 
-  list->ListChangedObservable().AddNotifier(this, &TMacroMappingDialogFrame::OnListChanged);
+  list->ListChangedObservable().AddDidChangeNotifier<&TMacroMappingDialogFrame::OnListChanged>(this);
   list->RowChangedObservable().AddNotifier(this, &TMacroMappingDialogFrame::OnRowChanged);
 
   const TPointT<int> laidOut = Frame()->LayoutForContent(TitleText(), content);
@@ -401,7 +401,7 @@ void TMacroMappingDialogFrame::DetachList() {
   if (!mpList) {
     return;
   }
-  mpList->ListChangedObservable().RemoveNotifier(this, &TMacroMappingDialogFrame::OnListChanged);
+  mpList->ListChangedObservable().RemoveDidChangeNotifier<&TMacroMappingDialogFrame::OnListChanged>(this);
   mpList->RowChangedObservable().RemoveNotifier(this, &TMacroMappingDialogFrame::OnRowChanged);
   mpRoot->RemoveChild(mpList.Get());
   mpList = nullptr;
@@ -415,10 +415,8 @@ void TMacroMappingDialogFrame::OnResized() {
   }
 }
 
-void TMacroMappingDialogFrame::OnListChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SetTitle(TitleText());
-  }
+void TMacroMappingDialogFrame::OnListChanged() {
+  SetTitle(TitleText());
 }
 
 void TMacroMappingDialogFrame::OnRowChanged(TObservable*, int code) {

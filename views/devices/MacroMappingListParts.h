@@ -171,7 +171,7 @@ protected:
 
 private:
   void DetachList();
-  void OnListChanged(TObservable* sender, int code);
+  void OnListChanged();
   void OnRowChanged(TObservable* sender, int code);
 
   TPtr<TDynamicColumnLayoutView> mpRoot;

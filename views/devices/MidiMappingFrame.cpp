@@ -95,16 +95,14 @@ void TMidiMappingFrame::Init() {
   mMappingLink = new TConstLinkedViewValue<TMidiMapping*>(this, {this, &TMidiMappingFrame::CurrentMapping});
   mMappingLink->AddNotifier(this, &TMidiMappingFrame::OnMappingLinkChanged);
   if (TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance()) {
-    prefs->mMappingFrameMode.AddNotifier(this, &TMidiMappingFrame::OnModeChanged);
+    prefs->mMappingFrameMode.AddDidChangeNotifier<&TMidiMappingFrame::OnModeChanged>(this);
   }
   SetVisible(ShouldBeVisible());
   SetCursor(0);
 }
 
-void TMidiMappingFrame::OnModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SetVisible(ShouldBeVisible());
-  }
+void TMidiMappingFrame::OnModeChanged() {
+  SetVisible(ShouldBeVisible());
 }
 
 void TMidiMappingFrame::OnMappingLinkChanged(TObservable*, int code) {
@@ -112,21 +110,15 @@ void TMidiMappingFrame::OnMappingLinkChanged(TObservable*, int code) {
     return;
   }
   if (TMidiMapping* old = mObservedMapping.Get()) {
-    old->ChangedObservable().RemoveNotifier(this, &TMidiMappingFrame::OnObservedMappingChanged);
+    old->ChangedObservable().RemoveDidChangeNotifier<&TMidiMappingFrame::Invalidate>(this);
   }
   // The link's cache may name a mapping that went since; the getter tells what is there now.
   TMidiMapping* current = CurrentMapping();
   mObservedMapping = current;
   if (current) {
-    current->ChangedObservable().AddNotifier(this, &TMidiMappingFrame::OnObservedMappingChanged);
+    current->ChangedObservable().AddDidChangeNotifier<&TMidiMappingFrame::Invalidate>(this);
   }
   Invalidate();
-}
-
-void TMidiMappingFrame::OnObservedMappingChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }
 
 bool TMidiMappingFrame::IsInNestedChain() const {

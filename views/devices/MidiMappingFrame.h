@@ -95,9 +95,8 @@ public:
 
 private:
   void Init();
-  void OnModeChanged(TObservable* sender, int code);
+  void OnModeChanged();
   void OnMappingLinkChanged(TObservable* sender, int code);
-  void OnObservedMappingChanged(TObservable* sender, int code);
   bool IsInNestedChain() const;
 
   TPtr<TFilterDeviceParameter> mParameter;

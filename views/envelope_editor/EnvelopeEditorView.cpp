@@ -67,8 +67,8 @@ TEnvelopeEditorView::TEnvelopeEditorView(TEnvelopeView* sourceView, TEnvelopeToo
 
   mpEnvelopeView->SetEnvelope(sourceView ? sourceView->CurrentEnvelope() : nullptr, TString());
   if (sourceView) {
-    sourceView->mSettingsChanged.AddNotifier(this, &TEnvelopeEditorView::OnSourceSettingsChanged);
-    sourceView->mCurrentRackChanged.AddNotifier(this, &TEnvelopeEditorView::OnSourceRackChanged);
+    sourceView->mSettingsChanged.AddDidChangeNotifier<&TEnvelopeEditorView::Refresh>(this);
+    sourceView->mCurrentRackChanged.AddDidChangeNotifier<&TEnvelopeEditorView::OnSourceRackChanged>(this);
   }
   Refresh();
 
@@ -106,8 +106,8 @@ TEnvelopeEditorView::TEnvelopeEditorView(TEnvelopeView* sourceView, TEnvelopeToo
 
 TEnvelopeEditorView::~TEnvelopeEditorView() {
   if (TEnvelopeView* source = mpSourceEnvelopeView.Get()) {
-    source->mSettingsChanged.RemoveNotifier(this, &TEnvelopeEditorView::OnSourceSettingsChanged);
-    source->mCurrentRackChanged.RemoveNotifier(this, &TEnvelopeEditorView::OnSourceRackChanged);
+    source->mSettingsChanged.RemoveDidChangeNotifier<&TEnvelopeEditorView::Refresh>(this);
+    source->mCurrentRackChanged.RemoveDidChangeNotifier<&TEnvelopeEditorView::OnSourceRackChanged>(this);
   }
   if (mpEnvelopeView) {
     mpEnvelopeView->SetAdjustPointHandler({});
@@ -293,16 +293,7 @@ void TEnvelopeEditorView::SetSnapYQuantum(int quantum) {
   }
 }
 
-void TEnvelopeEditorView::OnSourceSettingsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Refresh();
-  }
-}
-
-void TEnvelopeEditorView::OnSourceRackChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TEnvelopeEditorView::OnSourceRackChanged() {
   const TEnvelopeView* source = mpSourceEnvelopeView.Get();
   mpEnvelopeView->SetEnvelope(source ? source->CurrentEnvelope() : nullptr, TString());
   Refresh();

@@ -66,8 +66,7 @@ private:
   void SetSnapYEnabled(bool on);
   int SnapYQuantum();
   void SetSnapYQuantum(int quantum);
-  void OnSourceSettingsChanged(TObservable* sender, int code);
-  void OnSourceRackChanged(TObservable* sender, int code);
+  void OnSourceRackChanged();
   void ToggleDetached();
 
   TPtr<TBackgroundView> mpBackground;

@@ -55,7 +55,8 @@ void TEnvelopeGraphView::AddMarkerView(TEnvelopeViewMarker* marker) {
   }
   mMarkerViews.emplace_back(marker);
   if (TObservableBaseType<int>* value = marker->Value()) {
-    value->AddNotifier(this, &TEnvelopeGraphView::OnMarkerValueChanged, TObservable::kDeliverDirect);
+    value->AddDidChangeNotifier<&TEnvelopeGraphView::RepositionMarkerViews>(this,
+                                                                            TObservable::kDeliverDirect);
   }
   InsertChild(marker, ChildCount());
   RepositionMarkerViews();
@@ -67,15 +68,9 @@ void TEnvelopeGraphView::RemoveAllMarkerViews() {
   mMarkerViews.clear();
   for (const TPtr<TEnvelopeViewMarker>& marker : markers) {
     if (TObservableBaseType<int>* value = marker->Value()) {
-      value->RemoveNotifier(this, &TEnvelopeGraphView::OnMarkerValueChanged);
+      value->RemoveDidChangeNotifier<&TEnvelopeGraphView::RepositionMarkerViews>(this);
     }
     RemoveChild(marker.Get());
-  }
-}
-
-void TEnvelopeGraphView::OnMarkerValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RepositionMarkerViews();
   }
 }
 
@@ -122,16 +117,20 @@ void TEnvelopeGraphView::Observe(TEnvelope* envelope, bool observe) {
   }
   TEnvelopeSelection& selection = *envelope->Selection();
   if (observe) {
-    envelope->ContentChangedObservable().AddNotifier(this, &TEnvelopeGraphView::OnEnvelopeChanged,
-                                                     TObservable::kDeliverDirect);
-    envelope->mPolarity.AddNotifier(this, &TEnvelopeGraphView::OnEnvelopeChanged, TObservable::kDeliverDirect);
-    selection.mCursorPos.AddNotifier(this, &TEnvelopeGraphView::OnSelectionChanged, TObservable::kDeliverDirect);
-    selection.mRangePos.AddNotifier(this, &TEnvelopeGraphView::OnSelectionChanged, TObservable::kDeliverDirect);
+    envelope->ContentChangedObservable().AddDidChangeNotifier<&TEnvelopeGraphView::OnEnvelopeChanged>(
+        this, TObservable::kDeliverDirect);
+    envelope->mPolarity.AddDidChangeNotifier<&TEnvelopeGraphView::OnEnvelopeChanged>(
+        this, TObservable::kDeliverDirect);
+    selection.mCursorPos.AddDidChangeNotifier<&TEnvelopeGraphView::OnSelectionChanged>(
+        this, TObservable::kDeliverDirect);
+    selection.mRangePos.AddDidChangeNotifier<&TEnvelopeGraphView::OnSelectionChanged>(
+        this, TObservable::kDeliverDirect);
   } else {
-    envelope->ContentChangedObservable().RemoveNotifier(this, &TEnvelopeGraphView::OnEnvelopeChanged);
-    envelope->mPolarity.RemoveNotifier(this, &TEnvelopeGraphView::OnEnvelopeChanged);
-    selection.mCursorPos.RemoveNotifier(this, &TEnvelopeGraphView::OnSelectionChanged);
-    selection.mRangePos.RemoveNotifier(this, &TEnvelopeGraphView::OnSelectionChanged);
+    envelope->ContentChangedObservable().RemoveDidChangeNotifier<&TEnvelopeGraphView::OnEnvelopeChanged>(
+        this);
+    envelope->mPolarity.RemoveDidChangeNotifier<&TEnvelopeGraphView::OnEnvelopeChanged>(this);
+    selection.mCursorPos.RemoveDidChangeNotifier<&TEnvelopeGraphView::OnSelectionChanged>(this);
+    selection.mRangePos.RemoveDidChangeNotifier<&TEnvelopeGraphView::OnSelectionChanged>(this);
   }
 }
 
@@ -152,10 +151,7 @@ void TEnvelopeGraphView::SetEnvelope(TEnvelope* envelope) {
   Invalidate();
 }
 
-void TEnvelopeGraphView::OnEnvelopeChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TEnvelopeGraphView::OnEnvelopeChanged() {
   if (!mSelfUpdate) {
     EndPointGesture();
   }
@@ -163,10 +159,7 @@ void TEnvelopeGraphView::OnEnvelopeChanged(TObservable* sender, int code) {
   Invalidate();
 }
 
-void TEnvelopeGraphView::OnSelectionChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TEnvelopeGraphView::OnSelectionChanged() {
   if (const TEnvelope* envelope = mEnvelope.Get()) {
     const TEnvelopeSelection& selection = *envelope->Selection();
     const int cursor = selection.mCursorPos.Value();

@@ -166,9 +166,8 @@ private:
   // The selected span [low, high] of the selection's two positions.
   static std::pair<int, int> SelectedSpan(const TEnvelopeSelection& selection);
   void Observe(TEnvelope* envelope, bool observe);
-  void OnEnvelopeChanged(TObservable* sender, int code);
-  void OnSelectionChanged(TObservable* sender, int code);
-  void OnMarkerValueChanged(TObservable* sender, int code);
+  void OnEnvelopeChanged();
+  void OnSelectionChanged();
   void EndPointGesture();
   // The press of a gesture: what lies under the mouse becomes the dragged thing.
   TEnvelopePoint StartGestureAt(int x, int y, bool drawMode, bool& moved, bool& hit);

@@ -40,7 +40,7 @@ TEnvelopeView::TEnvelopeView(bool zoomableBar) : mpCallbacks(new TCallbacks()) {
   mpContent = new TMultipleEnvelopeScrollableContentView(mpCallbacks.Get(), this);
   mpScroller->SetContentView(mpContent.Get());
   InsertChild(mpScroller.Get(), ChildCount());
-  mZoomLevel.AddNotifier(this, &TEnvelopeView::OnZoomLevelChanged, TObservable::kDeliverDirect);
+  mZoomLevel.AddDidChangeNotifier<&TEnvelopeView::OnZoomLevelChanged>(this, TObservable::kDeliverDirect);
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->AddTimer(TTimerHandler(this, &TEnvelopeView::OnPreviewTimer), kLinePreviewCheckMilliseconds);
   }
@@ -50,7 +50,7 @@ TEnvelopeView::~TEnvelopeView() {
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->RemoveTimer(TTimerHandler(this, &TEnvelopeView::OnPreviewTimer));
   }
-  mZoomLevel.RemoveNotifier(this, &TEnvelopeView::OnZoomLevelChanged);
+  mZoomLevel.RemoveDidChangeNotifier<&TEnvelopeView::OnZoomLevelChanged>(this);
   mpContent->SetEnvelopes({});
 }
 
@@ -210,10 +210,8 @@ void TEnvelopeView::ZoomOut() {
   SetZoomLevel(std::clamp(ZoomLevel() + 1, 0, int(kMaxZoomLevel)));
 }
 
-void TEnvelopeView::OnZoomLevelChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpContent->SetZoom(ZoomFactor(ZoomLevel()));
-  }
+void TEnvelopeView::OnZoomLevelChanged() {
+  mpContent->SetZoom(ZoomFactor(ZoomLevel()));
 }
 
 void TEnvelopeView::LockZoom() {

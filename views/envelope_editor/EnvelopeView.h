@@ -189,7 +189,7 @@ public:
   TObservableBang mSettingsChanged;
 
 private:
-  void OnZoomLevelChanged(TObservable* sender, int code);
+  void OnZoomLevelChanged();
   void OnPreviewTimer();
   bool IsInsideVisibleContent(int x, int y) const;
   // ProvideEnvelope when the current envelope is not editable; whether it is now.

@@ -34,26 +34,20 @@ void DrawMarkerGlyph(TSurface& surface, const TMarkerGlyphStroke (&strokes)[kRow
 
 TEnvelopeViewMarker::TEnvelopeViewMarker(TObservableBaseType<int>* value, int kind) : mKind(kind), mpValue(value) {
   if (value) {
-    value->AddNotifier(this, &TEnvelopeViewMarker::OnValueChanged, TObservable::kDeliverDirect);
+    value->AddDidChangeNotifier<&TEnvelopeViewMarker::Invalidate>(this, TObservable::kDeliverDirect);
   }
 }
 
 TEnvelopeViewMarker::~TEnvelopeViewMarker() {
   if (TObservableBaseType<int>* value = mpValue.Get()) {
-    value->RemoveNotifier(this, &TEnvelopeViewMarker::OnValueChanged);
-  }
-}
-
-void TEnvelopeViewMarker::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    value->RemoveDidChangeNotifier<&TEnvelopeViewMarker::Invalidate>(this);
   }
 }
 
 void TEnvelopeViewMarker::SetActiveCondition(TCondition condition) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpActiveLink) {
-    mpActiveLink->RemoveNotifier(this, &TEnvelopeViewMarker::OnValueChanged);
+    mpActiveLink->RemoveDidChangeNotifier<&TEnvelopeViewMarker::Invalidate>(this);
     RemoveLinkedValue(mpActiveLink);
     mpActiveLink = nullptr;
   }
@@ -61,7 +55,7 @@ void TEnvelopeViewMarker::SetActiveCondition(TCondition condition) {
   if (mActiveCondition) {
     mpActiveLink =
         new TConstLinkedViewValue<bool>(this, TDelegate<bool()>(this, &TEnvelopeViewMarker::IsConditionMet));
-    mpActiveLink->AddNotifier(this, &TEnvelopeViewMarker::OnValueChanged, TObservable::kDeliverDirect);
+    mpActiveLink->AddDidChangeNotifier<&TEnvelopeViewMarker::Invalidate>(this, TObservable::kDeliverDirect);
   }
   Invalidate();
 }

@@ -66,7 +66,6 @@ public:
   TEnvelopeViewHost* EnvelopeView() const { return mpEnvelopeViewObject ? mpEnvelopeView : nullptr; }
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   void SetHovered(bool hovered);
   bool IsConditionMet() const { return IsActive(); }
 

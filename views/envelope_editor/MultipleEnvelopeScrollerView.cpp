@@ -138,7 +138,8 @@ TMultipleEnvelopeScrollableContentView::TMultipleEnvelopeScrollableContentView(
 
 TMultipleEnvelopeScrollableContentView::~TMultipleEnvelopeScrollableContentView() {
   for (const TPtr<TEnvelope>& envelope : mObservedEnvelopes) {
-    envelope->mLength.RemoveNotifier(this, &TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged);
+    envelope->mLength
+        .RemoveDidChangeNotifier<&TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged>(this);
   }
 }
 
@@ -207,13 +208,15 @@ void TMultipleEnvelopeScrollableContentView::ObserveLengths() {
   }
   for (const TPtr<TEnvelope>& envelope : mObservedEnvelopes) {
     if (std::find(shown.begin(), shown.end(), envelope) == shown.end()) {
-      envelope->mLength.RemoveNotifier(this, &TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged);
+      envelope->mLength
+          .RemoveDidChangeNotifier<&TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged>(this);
     }
   }
   for (const TPtr<TEnvelope>& envelope : shown) {
     if (std::find(mObservedEnvelopes.begin(), mObservedEnvelopes.end(), envelope) == mObservedEnvelopes.end()) {
-      envelope->mLength.AddNotifier(this, &TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged,
-                                    TObservable::kDeliverDirect);
+      envelope->mLength
+          .AddDidChangeNotifier<&TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged>(
+              this, TObservable::kDeliverDirect);
     }
   }
   mObservedEnvelopes = std::move(shown);
@@ -556,10 +559,7 @@ bool TMultipleEnvelopeScrollableContentView::OnWheelRight(int x, int y, int modi
   return HorizontalWheel(x, y, false);
 }
 
-void TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMultipleEnvelopeScrollableContentView::OnEnvelopeLengthChanged() {
   if (ExceedsViewport()) {
     mAnimateLayout = false;
     Relayout();

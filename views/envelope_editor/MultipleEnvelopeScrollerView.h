@@ -113,7 +113,7 @@ public:
   int mLastOffset = INT_MAX;
 
 private:
-  void OnEnvelopeLengthChanged(TObservable* sender, int code);
+  void OnEnvelopeLengthChanged();
   void ObserveLengths();
   void LockedRelayout();
   // The envelope view's zoom lock; unlocked without a view.

@@ -133,11 +133,11 @@ TMidiDevicePopup::TMidiDevicePopup(TObservableBaseType<TString>* deviceName,
   const int index = deviceName && opened ? opened->FindOutputDevice(deviceName->Value()) : -1;
   mSelectedEntry.SetValue(index + 1);
   if (deviceName) {
-    deviceName->AddNotifier(this, &TMidiDevicePopup::OnDeviceNameChanged);
+    deviceName->AddDidChangeNotifier<&TMidiDevicePopup::SelectEntryOfName>(this);
   }
   mSelectedEntry.AddNotifier(this, &TMidiDevicePopup::OnSelectedEntryChanged);
   if (TMidiOutputPorts* midi = mPorts.Open()) {
-    midi->DevicesChangedObservable().AddNotifier(this, &TMidiDevicePopup::OnDevicesChanged);
+    midi->DevicesChangedObservable().AddDidChangeNotifier<&TMidiDevicePopup::FillEntries>(this);
   }
   SetValue(&mSelectedEntry);
   // A choice from the list stores its name even when the entry shown already was the chosen
@@ -149,11 +149,11 @@ TMidiDevicePopup::TMidiDevicePopup(TObservableBaseType<TString>* deviceName,
 TMidiDevicePopup::~TMidiDevicePopup() {
   SetValue(nullptr);
   if (TMidiOutputPorts* midi = mPorts.Open()) {
-    midi->DevicesChangedObservable().RemoveNotifier(this, &TMidiDevicePopup::OnDevicesChanged);
+    midi->DevicesChangedObservable().RemoveDidChangeNotifier<&TMidiDevicePopup::FillEntries>(this);
   }
   mSelectedEntry.RemoveNotifier(this, &TMidiDevicePopup::OnSelectedEntryChanged);
   if (TObservableBaseType<TString>* name = mDeviceName.Get()) {
-    name->RemoveNotifier(this, &TMidiDevicePopup::OnDeviceNameChanged);
+    name->RemoveDidChangeNotifier<&TMidiDevicePopup::SelectEntryOfName>(this);
   }
 }
 
@@ -190,20 +190,8 @@ void TMidiDevicePopup::StoreNameOfEntry() {
   name->SetValue(inRange ? midi->OutputDeviceName(device) : TString());
 }
 
-void TMidiDevicePopup::OnDeviceNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SelectEntryOfName();
-  }
-}
-
 void TMidiDevicePopup::OnSelectedEntryChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange && !mFollowingName) {
     StoreNameOfEntry();
-  }
-}
-
-void TMidiDevicePopup::OnDevicesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    FillEntries();
   }
 }

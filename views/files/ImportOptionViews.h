@@ -47,9 +47,7 @@ private:
   void FillEntries();
   void SelectEntryOfName();
   void StoreNameOfEntry();
-  void OnDeviceNameChanged(TObservable* sender, int code);
   void OnSelectedEntryChanged(TObservable* sender, int code);
-  void OnDevicesChanged(TObservable* sender, int code);
 
   TWeakPtr<TObservableBaseType<TString>> mDeviceName;
   TObservableBaseType<int> mSelectedEntry{0};

@@ -220,10 +220,12 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song,
   mpEnvelopeEditor->SetVisible(false);
   AppendChildView(*this, mpEnvelopeEditor.Get());
 
-  mpGlobalPropertiesView->LayoutChangedBang().AddNotifier(this, &TLumboEditorFrameView::OnLayoutChanged);
-  mpPhraseGeneratorView->CompactHeightChanged().AddNotifier(this, &TLumboEditorFrameView::OnCompactHeightChanged);
+  mpGlobalPropertiesView->LayoutChangedBang().AddDidChangeNotifier<&TLumboEditorFrameView::OnLayoutChanged>(
+      this);
+  mpPhraseGeneratorView->CompactHeightChanged()
+      .AddDidChangeNotifier<&TLumboEditorFrameView::OnCompactHeightChanged>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboEditorFrameView::PhraseEditorVisible}))
-      ->AddNotifier(this, &TLumboEditorFrameView::OnPhraseEditorVisibleChanged);
+      ->AddDidChangeNotifier<&TLumboEditorFrameView::OnPhraseEditorVisibleChanged>(this);
   for (const TDelegate<bool()>& condition :
        {TDelegate<bool()>(this, &TLumboEditorFrameView::PhrasesMarked),
         TDelegate<bool()>(this, &TLumboEditorFrameView::KeyzonesMarked),
@@ -232,13 +234,13 @@ TLumboEditorFrameView::TLumboEditorFrameView(TKorvaneSong* song,
         TDelegate<bool()>(this, &TLumboEditorFrameView::EffectsMarked),
         TDelegate<bool()>(this, &TLumboEditorFrameView::MidiMarked)}) {
     (new TConstLinkedViewValue<bool>(this, condition))
-        ->AddNotifier(this, &TLumboEditorFrameView::OnMarkerConditionChanged);
+        ->AddDidChangeNotifier<&TLumboEditorFrameView::UpdateTabMarkers>(this);
   }
   if (TObservableBaseType<int>* width = mpSampleNavigatorWidth.Get()) {
     width->AddNotifier(this, &TLumboEditorFrameView::OnNavigatorWidthChanged);
   }
   if (TObservableBaseType<bool>* shown = mpEditorIsVisible.Get()) {
-    shown->AddNotifier(this, &TLumboEditorFrameView::OnEditorIsVisibleChanged);
+    shown->AddDidChangeNotifier<&TLumboEditorFrameView::OnEditorIsVisibleChanged>(this);
   }
 
   ApplyEditorVisibility();
@@ -255,7 +257,7 @@ void TLumboEditorFrameView::BuildTabBar() {
 
   auto* tab = new TLinkedViewValue<int>(this, {this, &TLumboEditorFrameView::CurrentTab},
                                         {this, &TLumboEditorFrameView::SetCurrentTab});
-  tab->AddNotifier(this, &TLumboEditorFrameView::OnCurrentTabChanged);
+  tab->AddDidChangeNotifier<&TLumboEditorFrameView::ShowTabPresetChooser>(this);
   mpTabSwitch = new TSwitchButtonField<int>(tab, kTabCount, false);
   mpTabSwitch->mAcceptsDrops = true;
   for (int i = 0; i < kTabCount; ++i) {
@@ -325,10 +327,12 @@ TLumboEditorFrameView::~TLumboEditorFrameView() {
     width->RemoveNotifier(this, &TLumboEditorFrameView::OnNavigatorWidthChanged);
   }
   if (TObservableBaseType<bool>* shown = mpEditorIsVisible.Get()) {
-    shown->RemoveNotifier(this, &TLumboEditorFrameView::OnEditorIsVisibleChanged);
+    shown->RemoveDidChangeNotifier<&TLumboEditorFrameView::OnEditorIsVisibleChanged>(this);
   }
-  mpGlobalPropertiesView->LayoutChangedBang().RemoveNotifier(this, &TLumboEditorFrameView::OnLayoutChanged);
-  mpPhraseGeneratorView->CompactHeightChanged().RemoveNotifier(this, &TLumboEditorFrameView::OnCompactHeightChanged);
+  mpGlobalPropertiesView->LayoutChangedBang()
+      .RemoveDidChangeNotifier<&TLumboEditorFrameView::OnLayoutChanged>(this);
+  mpPhraseGeneratorView->CompactHeightChanged()
+      .RemoveDidChangeNotifier<&TLumboEditorFrameView::OnCompactHeightChanged>(this);
 }
 
 // ---- model access
@@ -788,41 +792,21 @@ void TLumboEditorFrameView::RevealParameter(TFilterDeviceParameter* parameter) {
 
 // ---- notifiers
 
-void TLumboEditorFrameView::OnLayoutChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TLumboEditorFrameView::OnLayoutChanged() {
   mpGlobalPropertiesView->SetLengthPolicies(Flexible(), new TFixedLength(mpGlobalPropertiesView->ContentHeight()));
   OnResized();
   RefitWindow();
 }
 
-void TLumboEditorFrameView::OnCompactHeightChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TLumboEditorFrameView::OnCompactHeightChanged() {
   UpdateGeneratorLayout(false);
   PlaceVisibleEnvelopeEditor();
   RefitWindow();
 }
 
-void TLumboEditorFrameView::OnCurrentTabChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ShowTabPresetChooser();
-  }
-}
-
-void TLumboEditorFrameView::OnPhraseEditorVisibleChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateGeneratorLayout(true);
-    HideVisibleEnvelopeEditor();
-  }
-}
-
-void TLumboEditorFrameView::OnMarkerConditionChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateTabMarkers();
-  }
+void TLumboEditorFrameView::OnPhraseEditorVisibleChanged() {
+  UpdateGeneratorLayout(true);
+  HideVisibleEnvelopeEditor();
 }
 
 void TLumboEditorFrameView::OnNavigatorWidthChanged(TObservable* sender, int code) {
@@ -831,9 +815,7 @@ void TLumboEditorFrameView::OnNavigatorWidthChanged(TObservable* sender, int cod
   }
 }
 
-void TLumboEditorFrameView::OnEditorIsVisibleChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyEditorVisibility();
-    HideVisibleEnvelopeEditor();
-  }
+void TLumboEditorFrameView::OnEditorIsVisibleChanged() {
+  ApplyEditorVisibility();
+  HideVisibleEnvelopeEditor();
 }

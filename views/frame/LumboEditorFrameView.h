@@ -190,13 +190,11 @@ private:
   bool MidiMarked() const { return MarkerCondition(kMidiTab); }
   bool PhraseEditorVisible() const;
 
-  void OnLayoutChanged(TObservable* sender, int code);
-  void OnCompactHeightChanged(TObservable* sender, int code);
-  void OnCurrentTabChanged(TObservable* sender, int code);
-  void OnPhraseEditorVisibleChanged(TObservable* sender, int code);
-  void OnMarkerConditionChanged(TObservable* sender, int code);
+  void OnLayoutChanged();
+  void OnCompactHeightChanged();
+  void OnPhraseEditorVisibleChanged();
   void OnNavigatorWidthChanged(TObservable* sender, int code);
-  void OnEditorIsVisibleChanged(TObservable* sender, int code);
+  void OnEditorIsVisibleChanged();
 
   TPtr<TDynamicColumnLayoutView> mpMainColumn;
   TPtr<TDynamicRowLayoutView> mpNavigatorRow;

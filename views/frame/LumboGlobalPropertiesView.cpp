@@ -174,13 +174,13 @@ TLumboGlobalPropertiesView::TLumboGlobalPropertiesView(TKorvaneSong* song, TReve
   // Notifiers, each on code 3 only.
   auto* anyMapped = new TConstLinkedViewValue<bool>(this, {this, &TLumboGlobalPropertiesView::AnyMacroMapped});
   mpAnyMacroMappedValue = anyMapped;
-  anyMapped->AddNotifier(this, &TLumboGlobalPropertiesView::OnMarkerChanged);
-  mpMacrosVisibleValue->AddNotifier(this, &TLumboGlobalPropertiesView::OnMacrosVisibleChanged);
+  anyMapped->AddDidChangeNotifier<&TLumboGlobalPropertiesView::OnMarkerChanged>(this);
+  mpMacrosVisibleValue->AddDidChangeNotifier<&TLumboGlobalPropertiesView::ApplyMacroPanelVisibility>(this);
   for (TObservable* value : mScaleStateValues) {
-    value->AddNotifier(this, &TLumboGlobalPropertiesView::OnScaleStateChanged);
+    value->AddDidChangeNotifier<&TLumboGlobalPropertiesView::UpdateScaleKeyEnabled>(this);
   }
-  mpEditorShownValue->AddNotifier(this, &TLumboGlobalPropertiesView::OnEditorShownChanged);
-  mpMonophonicValue->AddNotifier(this, &TLumboGlobalPropertiesView::OnMonophonicChanged);
+  mpEditorShownValue->AddDidChangeNotifier<&TLumboGlobalPropertiesView::ApplyEditorVisibilityToKnobs>(this);
+  mpMonophonicValue->AddDidChangeNotifier<&TLumboGlobalPropertiesView::OnMonophonicChanged>(this);
 
   mMacrosMarker = AnyMacroMapped();
   mpMacrosToggle->SetButtonsHighlight(mMacrosMarker);
@@ -194,13 +194,14 @@ TLumboGlobalPropertiesView::TLumboGlobalPropertiesView(TKorvaneSong* song, TReve
 
 TLumboGlobalPropertiesView::~TLumboGlobalPropertiesView() {
   // The linked values die with the bar; the notifiers go first.
-  mpAnyMacroMappedValue->RemoveNotifier(this, &TLumboGlobalPropertiesView::OnMarkerChanged);
-  mpMacrosVisibleValue->RemoveNotifier(this, &TLumboGlobalPropertiesView::OnMacrosVisibleChanged);
+  mpAnyMacroMappedValue->RemoveDidChangeNotifier<&TLumboGlobalPropertiesView::OnMarkerChanged>(this);
+  mpMacrosVisibleValue->RemoveDidChangeNotifier<&TLumboGlobalPropertiesView::ApplyMacroPanelVisibility>(this);
   for (TObservable* value : mScaleStateValues) {
-    value->RemoveNotifier(this, &TLumboGlobalPropertiesView::OnScaleStateChanged);
+    value->RemoveDidChangeNotifier<&TLumboGlobalPropertiesView::UpdateScaleKeyEnabled>(this);
   }
-  mpEditorShownValue->RemoveNotifier(this, &TLumboGlobalPropertiesView::OnEditorShownChanged);
-  mpMonophonicValue->RemoveNotifier(this, &TLumboGlobalPropertiesView::OnMonophonicChanged);
+  mpEditorShownValue->RemoveDidChangeNotifier<&TLumboGlobalPropertiesView::ApplyEditorVisibilityToKnobs>(
+      this);
+  mpMonophonicValue->RemoveDidChangeNotifier<&TLumboGlobalPropertiesView::OnMonophonicChanged>(this);
 }
 
 void TLumboGlobalPropertiesView::AddSpacer(int size) {
@@ -562,35 +563,13 @@ void TLumboGlobalPropertiesView::UpdateScaleKeyEnabled() {
   mpScaleKeyPopUp->SetEnabled(!MtsEspTuning() && !TuningLoaded() && Scale() != 0);
 }
 
-void TLumboGlobalPropertiesView::OnMarkerChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mMacrosMarker = AnyMacroMapped();
-    mpMacrosToggle->SetButtonsHighlight(mMacrosMarker);
-  }
+void TLumboGlobalPropertiesView::OnMarkerChanged() {
+  mMacrosMarker = AnyMacroMapped();
+  mpMacrosToggle->SetButtonsHighlight(mMacrosMarker);
 }
 
-void TLumboGlobalPropertiesView::OnMacrosVisibleChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyMacroPanelVisibility();
-  }
-}
-
-void TLumboGlobalPropertiesView::OnScaleStateChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateScaleKeyEnabled();
-  }
-}
-
-void TLumboGlobalPropertiesView::OnEditorShownChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyEditorVisibilityToKnobs();
-  }
-}
-
-void TLumboGlobalPropertiesView::OnMonophonicChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpGlideBox->SetEnabled(Monophonic());
-  }
+void TLumboGlobalPropertiesView::OnMonophonicChanged() {
+  mpGlideBox->SetEnabled(Monophonic());
 }
 
 void TLumboGlobalPropertiesView::RequestEditorShown(bool shown) {

@@ -164,11 +164,8 @@ private:
                         bool& clip);
   void ResetMasterClip();
 
-  void OnMarkerChanged(TObservable* sender, int code);
-  void OnMacrosVisibleChanged(TObservable* sender, int code);
-  void OnScaleStateChanged(TObservable* sender, int code);
-  void OnEditorShownChanged(TObservable* sender, int code);
-  void OnMonophonicChanged(TObservable* sender, int code);
+  void OnMarkerChanged();
+  void OnMonophonicChanged();
 
   TPtr<TKorvaneSong> mpSong;
   TDoor<TEngineLoad> mLoad;

@@ -41,16 +41,16 @@ TNoteScalePopUpMenu::TNoteScalePopUpMenu(TValue<bool>* mtsEspEnabled, TValue<boo
   InsertChild(mpBox.Get(), 0);
   SetSize(kBoxWidth, kBoxHeight);
   if (scale) {
-    scale->AddNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    scale->AddDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   if (scalaEnabled) {
-    scalaEnabled->AddNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    scalaEnabled->AddDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   if (tuningName) {
-    tuningName->AddNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    tuningName->AddDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   if (mtsEspEnabled) {
-    mtsEspEnabled->AddNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    mtsEspEnabled->AddDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   UpdateDisplayText();
   StartTimer(kTimerMs);
@@ -59,16 +59,16 @@ TNoteScalePopUpMenu::TNoteScalePopUpMenu(TValue<bool>* mtsEspEnabled, TValue<boo
 TNoteScalePopUpMenu::~TNoteScalePopUpMenu() {
   StopTimer();
   if (TValue<int>* scale = mpScale.Get()) {
-    scale->RemoveNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    scale->RemoveDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   if (TValue<bool>* scala = mpScalaEnabled.Get()) {
-    scala->RemoveNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    scala->RemoveDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   if (TConstValue<TString>* name = mpTuningName.Get()) {
-    name->RemoveNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    name->RemoveDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
   if (TValue<bool>* mts = mpMtsEspEnabled.Get()) {
-    mts->RemoveNotifier(this, &TNoteScalePopUpMenu::OnBoundValueChanged);
+    mts->RemoveDidChangeNotifier<&TNoteScalePopUpMenu::UpdateDisplayText>(this);
   }
 }
 
@@ -80,12 +80,6 @@ bool TNoteScalePopUpMenu::ReadBool(const TWeakPtr<TValue<bool>>& value) const {
 int TNoteScalePopUpMenu::ScaleIndex() const {
   const TValue<int>* scale = mpScale.Get();
   return scale ? scale->Value() : 0;
-}
-
-void TNoteScalePopUpMenu::OnBoundValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateDisplayText();
-  }
 }
 
 void TNoteScalePopUpMenu::OnResized() {

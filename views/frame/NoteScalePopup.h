@@ -72,7 +72,6 @@ private:
   bool ReadBool(const TWeakPtr<TValue<bool>>& value) const;
   int ScaleIndex() const;
   void StepScale(int delta);
-  void OnBoundValueChanged(TObservable* sender, int code);
 
   TObservableBaseType<TString> mDisplayText;
   TWeakPtr<TValue<bool>> mpMtsEspEnabled;

@@ -231,8 +231,8 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
   mpModeRow->SetVisible(IsHardwareDevice());
   UpdateLatencyRange();
   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TSelf::OnAudioDeviceChanged);
-    audio->BufferLengthNotifier().AddNotifier(this, &TSelf::OnAudioDeviceChanged);
+    audio->DeviceStateNotifier().AddDidChangeNotifier<&TSelf::UpdateLatencyRange>(this);
+    audio->BufferLengthNotifier().AddDidChangeNotifier<&TSelf::UpdateLatencyRange>(this);
   }
 
   mpInnerColumn->SetLengthPolicies(new TDynamicLength(mpInnerColumn->ContentSize().mX, -1),
@@ -246,8 +246,10 @@ TMidiGeneratorSidepaneView::TMidiGeneratorSidepaneView(TMidiGeneratorView* gener
 
 TMidiGeneratorSidepaneView::~TMidiGeneratorSidepaneView() {
   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnAudioDeviceChanged);
-    audio->BufferLengthNotifier().RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnAudioDeviceChanged);
+    audio->DeviceStateNotifier().RemoveDidChangeNotifier<&TMidiGeneratorSidepaneView::UpdateLatencyRange>(
+        this);
+    audio->BufferLengthNotifier().RemoveDidChangeNotifier<&TMidiGeneratorSidepaneView::UpdateLatencyRange>(
+        this);
   }
   if (TMidiGeneratorView* view = mpGeneratorView.Get()) {
     view->OutputMonitorHeight.RemoveNotifier(this, &TMidiGeneratorSidepaneView::OnOutputMonitorHeightChanged);
@@ -288,12 +290,6 @@ void TMidiGeneratorSidepaneView::UpdateLatencyRange() {
   }
   mpLatency->SetRange(range);
   mpLatency->SetValueConverter(PlainConverter(range, u"ms", 1, 10));
-}
-
-void TMidiGeneratorSidepaneView::OnAudioDeviceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLatencyRange();
-  }
 }
 
 void TMidiGeneratorSidepaneView::OnOutputMonitorHeightChanged(TObservable*, int code) {

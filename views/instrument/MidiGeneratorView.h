@@ -104,7 +104,6 @@ private:
   // 0 unless the mode reads "ext. MIDI" and the audio device is open and running.
   int LatencyLowerBound();
   void UpdateLatencyRange();
-  void OnAudioDeviceChanged(TObservable* sender, int code);
 
   TPtr<TDynamicLayoutView> mpOuterColumn;
   TPtr<TDynamicLayoutView> mpInnerColumn;

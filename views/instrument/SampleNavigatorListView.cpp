@@ -87,10 +87,10 @@ TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorPages* pages,
   UpdateColumnWidths();
 
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TSelf::OnSongSelectedInstrumentChanged,
-                                                              TObservable::kDeliverDirect);
-    mpSong->SelectedSampleChangedObservable().AddNotifier(this, &TSelf::OnSongSelectedSampleChanged,
-                                                          TObservable::kDeliverDirect);
+    mpSong->SelectedInstrumentChangedObservable()
+        .AddDidChangeNotifier<&TSelf::OnSongSelectedInstrumentChanged>(this, TObservable::kDeliverDirect);
+    mpSong->SelectedSampleChangedObservable().AddDidChangeNotifier<&TSelf::SelectSongSelectedSample>(
+        this, TObservable::kDeliverDirect);
   }
   WatchZoneEditor(true);
   auto* layer = new TConstLinkedViewValue<int>(this, {this, &TSelf::ShownLayer});
@@ -121,10 +121,10 @@ TSampleNavigatorListView::~TSampleNavigatorListView() {
   WatchInstrument(mpInstrument.Get(), false);
   WatchZoneEditor(false);
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
-        this, &TSampleNavigatorListView::OnSongSelectedInstrumentChanged);
-    mpSong->SelectedSampleChangedObservable().RemoveNotifier(this,
-                                                             &TSampleNavigatorListView::OnSongSelectedSampleChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TSampleNavigatorListView::OnSongSelectedInstrumentChanged>(this);
+    mpSong->SelectedSampleChangedObservable()
+        .RemoveDidChangeNotifier<&TSampleNavigatorListView::SelectSongSelectedSample>(this);
   }
 }
 
@@ -419,20 +419,11 @@ void TSampleNavigatorListView::WatchZoneEditor(bool watch) {
   }
 }
 
-void TSampleNavigatorListView::OnSongSelectedInstrumentChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSampleNavigatorListView::OnSongSelectedInstrumentChanged() {
   AttachToSelectedInstrument();
   RebuildRows();
   UpdateLayerSwitchVisibility();
   SelectSongSelectedSample();
-}
-
-void TSampleNavigatorListView::OnSongSelectedSampleChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SelectSongSelectedSample();
-  }
 }
 
 void TSampleNavigatorListView::OnZoneEditorSelectionChanging(TObservable* sender, int code) {
@@ -613,4 +604,3 @@ void TSampleNavigatorListView::OnNotePlayed(int instrumentIndex, int note, int v
     mAutoSelected();
   }
 }
-

@@ -216,8 +216,7 @@ private:
   void WatchZoneEditor(bool watch);
   static void NoteTriggered(void* context, int instrument, int note, int velocity, bool on);
 
-  void OnSongSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnSongSelectedSampleChanged(TObservable* sender, int code);
+  void OnSongSelectedInstrumentChanged();
   void OnZoneEditorChanged(TObservable* sender, int code);
   void OnZoneEditorSelectionChanging(TObservable* sender, int code);
   void OnRowsChanged(TObservable* sender, int code);

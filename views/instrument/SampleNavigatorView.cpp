@@ -209,8 +209,8 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView,
   SetSize(size.mX, size.mY);
 
   // ---- observers
-  mpProperties->PanelToggledObservable().AddNotifier(this, &TSelf::OnPropertiesPanelToggled,
-                                                     TObservable::kDeliverDirect);
+  mpProperties->PanelToggledObservable().AddDidChangeNotifier<&TSelf::OnPropertiesPanelToggled>(
+      this, TObservable::kDeliverDirect);
   if (mpSong) {
     mpSong->SelectedSampleChangedObservable().AddNotifier(this, &TSelf::OnSongSelectedSampleChanged,
                                                           TObservable::kDeliverDirect);
@@ -222,7 +222,8 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView,
 TSampleNavigatorView::~TSampleNavigatorView() {
   StopTimer();
   if (mpProperties) {
-    mpProperties->PanelToggledObservable().RemoveNotifier(this, &TSampleNavigatorView::OnPropertiesPanelToggled);
+    mpProperties->PanelToggledObservable()
+        .RemoveDidChangeNotifier<&TSampleNavigatorView::OnPropertiesPanelToggled>(this);
   }
   if (mpSong) {
     mpSong->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleNavigatorView::OnSongSelectedSampleChanged);
@@ -303,9 +304,7 @@ void TSampleNavigatorView::OnSongSelectedSampleChanged(TObservable*, int code) {
   }
 }
 
-void TSampleNavigatorView::OnPropertiesPanelToggled(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    FitPropertiesView();
-    NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());
-  }
+void TSampleNavigatorView::OnPropertiesPanelToggled() {
+  FitPropertiesView();
+  NavigatorViewFitHeight(*mpLowerColumn, mpLowerColumn->ContentSize());
 }

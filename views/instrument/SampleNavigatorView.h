@@ -65,7 +65,7 @@ private:
   void SetAutoSelectBitmap(bool active);
   void FitPropertiesView();
   void OnSongSelectedSampleChanged(TObservable* sender, int code);
-  void OnPropertiesPanelToggled(TObservable* sender, int code);
+  void OnPropertiesPanelToggled();
 
   TSampleGeneratorPagesRef mpGeneratorView;
   TPtr<TKorvaneSong> mpSong;

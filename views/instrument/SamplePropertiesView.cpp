@@ -553,11 +553,12 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorListView* list, TSa
   if (mpSong) {
     mpSong->GlobalSongData().mPlaybackEngineVersion.AddNotifier(this, &TSelf::OnEngineVersionChanged,
                                                                  TObservable::kDeliverDirect);
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TSelf::OnSelectedInstrumentChanged,
-                                                               TObservable::kDeliverDirect);
+    mpSong->SelectedInstrumentChangedObservable().AddDidChangeNotifier<&TSelf::AttachToSelectedInstrument>(
+        this, TObservable::kDeliverDirect);
   }
   if (prefs) {
-    prefs->mSamplePropertiesExpanded.AddNotifier(this, &TSelf::OnExpandedChanged, TObservable::kDeliverDirect);
+    prefs->mSamplePropertiesExpanded.AddDidChangeNotifier<&TSelf::UpdatePanelVisibility>(
+        this, TObservable::kDeliverDirect);
   }
   UpdateAutoseekTooltip();
   AttachToSelectedInstrument();
@@ -570,11 +571,12 @@ TSamplePropertiesView::~TSamplePropertiesView() {
   WatchGenerator(Generator(), false);
   if (mpSong) {
     mpSong->GlobalSongData().mPlaybackEngineVersion.RemoveNotifier(this, &TSamplePropertiesView::OnEngineVersionChanged);
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(this,
-                                                                  &TSamplePropertiesView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TSamplePropertiesView::AttachToSelectedInstrument>(this);
   }
   if (TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance()) {
-    prefs->mSamplePropertiesExpanded.RemoveNotifier(this, &TSamplePropertiesView::OnExpandedChanged);
+    prefs->mSamplePropertiesExpanded.RemoveDidChangeNotifier<&TSamplePropertiesView::UpdatePanelVisibility>(
+        this);
   }
 }
 
@@ -877,12 +879,6 @@ void TSamplePropertiesView::UpdatePanelVisibility() {
   mPanelToggled.Notify(TObservable::kDidChange);
 }
 
-void TSamplePropertiesView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AttachToSelectedInstrument();
-  }
-}
-
 void TSamplePropertiesView::OnSetsChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     RebuildModulationSetChooser();
@@ -898,11 +894,5 @@ void TSamplePropertiesView::OnChainsChanged(TObservable*, int code) {
 void TSamplePropertiesView::OnEngineVersionChanged(TObservable*, int code) {
   if (code == 0 || code == TObservable::kDidChange) {
     UpdateAutoseekTooltip();
-  }
-}
-
-void TSamplePropertiesView::OnExpandedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdatePanelVisibility();
   }
 }

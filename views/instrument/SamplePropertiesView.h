@@ -132,11 +132,9 @@ private:
   void WatchGenerator(TInstrumentSampleGenerator* generator, bool watch);
   void UpdatePanelVisibility();
 
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
   void OnSetsChanged(TObservable* sender, int code);
   void OnChainsChanged(TObservable* sender, int code);
   void OnEngineVersionChanged(TObservable* sender, int code);
-  void OnExpandedChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
   TWeakPtr<TSampleNavigatorListView> mpList;

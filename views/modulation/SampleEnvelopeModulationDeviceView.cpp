@@ -175,10 +175,11 @@ TSampleEnvelopeModulationDeviceView::TSampleEnvelopeModulationDeviceView(TSample
   AddToContent(outer.Get());
 
   mExternalEditor = new TModulationExternalEditorLink(device, device->EditorHooks(), mEnvelopeView.Get(), u"Envelope");
-  device->Envelope().mLength.AddNotifier(this, &TSampleEnvelopeModulationDeviceView::OnLengthChanged);
-  device->mBipolar.AddNotifier(this, &TSampleEnvelopeModulationDeviceView::OnBipolarChanged);
-  device->mTempoSynced.AddNotifier(this, &TSampleEnvelopeModulationDeviceView::OnTempoSyncedChanged);
-  device->IsActiveParameter()->mValue.AddNotifier(this, &TSampleEnvelopeModulationDeviceView::OnActiveChanged);
+  device->Envelope().mLength.AddDidChangeNotifier<&TSampleEnvelopeModulationDeviceView::UpdateGrid>(this);
+  device->mBipolar.AddDidChangeNotifier<&TSampleEnvelopeModulationDeviceView::UpdateConverters>(this);
+  device->mTempoSynced.AddDidChangeNotifier<&TSampleEnvelopeModulationDeviceView::OnTempoSyncedChanged>(this);
+  device->IsActiveParameter()
+      ->mValue.AddDidChangeNotifier<&TSampleEnvelopeModulationDeviceView::UpdateEnabledStates>(this);
   UpdateConverters();
   UpdateGrid();
   UpdateEnabledStates();
@@ -309,27 +310,7 @@ void TSampleEnvelopeModulationDeviceView::SetExternalEditorShown(bool shown) {
   }
 }
 
-void TSampleEnvelopeModulationDeviceView::OnLengthChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateGrid();
-  }
-}
-
-void TSampleEnvelopeModulationDeviceView::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateConverters();
-  }
-}
-
-void TSampleEnvelopeModulationDeviceView::OnTempoSyncedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateConverters();
-    UpdateGrid();
-  }
-}
-
-void TSampleEnvelopeModulationDeviceView::OnActiveChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateEnabledStates();
-  }
+void TSampleEnvelopeModulationDeviceView::OnTempoSyncedChanged() {
+  UpdateConverters();
+  UpdateGrid();
 }

@@ -86,10 +86,7 @@ private:
   void SetSustainShown(bool on);
   bool ExternalEditorShown();
   void SetExternalEditorShown(bool shown);
-  void OnLengthChanged(TObservable* sender, int code);
-  void OnBipolarChanged(TObservable* sender, int code);
-  void OnTempoSyncedChanged(TObservable* sender, int code);
-  void OnActiveChanged(TObservable* sender, int code);
+  void OnTempoSyncedChanged();
 
   TPtr<TSampleEnvelopeModulationDevice> mDevice;
   TPtr<TEnvelopeView> mEnvelopeView;

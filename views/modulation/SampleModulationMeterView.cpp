@@ -32,7 +32,7 @@ int PhysicalHeight(int height) {
 TSampleModulationMeterView::TSampleModulationMeterView(TConstValue<float>* value, bool unipolar)
     : mUnipolar(unipolar), mValue(value) {
   if (value) {
-    value->AddNotifier(this, &TSampleModulationMeterView::OnValueChanged);
+    value->AddDidChangeNotifier<&TSampleModulationMeterView::Invalidate>(this);
   }
   SetSize(kDefaultWidth, kDefaultHeight);
 }
@@ -105,10 +105,4 @@ void TSampleModulationMeterView::OnSkinChanged() {
 void TSampleModulationMeterView::OnFontsChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RebuildGradient();
-}
-
-void TSampleModulationMeterView::OnValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }

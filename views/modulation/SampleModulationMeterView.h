@@ -48,7 +48,6 @@ public:
 
 private:
   void RebuildGradient();
-  void OnValueChanged(TObservable* sender, int code);
 
   bool mUnipolar;
   TWeakPtr<TConstValue<float>> mValue;

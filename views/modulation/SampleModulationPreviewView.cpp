@@ -106,14 +106,15 @@ TSampleModulationPreviewView::TSampleModulationPreviewView(TKorvaneSong* song, T
       mCurves(curves),
       mPlayPositions(playPositions) {
   if (page) {
-    page->CurrentTarget().AddNotifier(this, &TSelf::OnTargetChanged, TObservable::kDeliverDirect);
+    page->CurrentTarget().AddDidChangeNotifier<&TSelf::OnTargetChanged>(this, TObservable::kDeliverDirect);
   }
   if (song) {
-    song->SelectedInstrumentChangedObservable().AddNotifier(this, &TSelf::OnSelectedInstrumentChanged,
-                                                            TObservable::kDeliverDirect);
-    song->SelectedModulationSetChangedObservable().AddNotifier(this, &TSelf::OnSelectedSetChanged,
-                                                               TObservable::kDeliverDirect);
-    song->ManeuverEndedObservable().AddNotifier(this, &TSelf::OnManeuverEnded, TObservable::kDeliverDirect);
+    song->SelectedInstrumentChangedObservable().AddDidChangeNotifier<&TSelf::FollowInstrument>(
+        this, TObservable::kDeliverDirect);
+    song->SelectedModulationSetChangedObservable().AddDidChangeNotifier<&TSelf::FollowSet>(
+        this, TObservable::kDeliverDirect);
+    song->ManeuverEndedObservable().AddDidChangeNotifier<&TSelf::OnManeuverEnded>(
+        this, TObservable::kDeliverDirect);
   }
   FollowInstrument();
   RebuildHeader();
@@ -124,12 +125,12 @@ TSampleModulationPreviewView::~TSampleModulationPreviewView() {
   StopTimer();
   CancelPendingQuery();
   if (TSampleModulationView* page = mPage.Get()) {
-    page->CurrentTarget().RemoveNotifier(this, &TSelf::OnTargetChanged);
+    page->CurrentTarget().RemoveDidChangeNotifier<&TSelf::OnTargetChanged>(this);
   }
   if (mSong) {
-    mSong->SelectedInstrumentChangedObservable().RemoveNotifier(this, &TSelf::OnSelectedInstrumentChanged);
-    mSong->SelectedModulationSetChangedObservable().RemoveNotifier(this, &TSelf::OnSelectedSetChanged);
-    mSong->ManeuverEndedObservable().RemoveNotifier(this, &TSelf::OnManeuverEnded);
+    mSong->SelectedInstrumentChangedObservable().RemoveDidChangeNotifier<&TSelf::FollowInstrument>(this);
+    mSong->SelectedModulationSetChangedObservable().RemoveDidChangeNotifier<&TSelf::FollowSet>(this);
+    mSong->ManeuverEndedObservable().RemoveDidChangeNotifier<&TSelf::OnManeuverEnded>(this);
   }
 }
 
@@ -150,32 +151,15 @@ TSampleMixerModulationDevice* TSampleModulationPreviewView::SelectedMixer() cons
   return set ? set->GetMixerDevice() : nullptr;
 }
 
-void TSampleModulationPreviewView::OnTargetChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSampleModulationPreviewView::OnTargetChanged() {
   mNeedsValues = true;
   RebuildHeader();
   Invalidate();
 }
 
-void TSampleModulationPreviewView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    FollowInstrument();
-  }
-}
-
-void TSampleModulationPreviewView::OnSelectedSetChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    FollowSet();
-  }
-}
-
-void TSampleModulationPreviewView::OnManeuverEnded(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    // Any undoable edit may have changed a device of the set: one more look at the next tick.
-    mNeedsValues = true;
-  }
+void TSampleModulationPreviewView::OnManeuverEnded() {
+  // Any undoable edit may have changed a device of the set: one more look at the next tick.
+  mNeedsValues = true;
 }
 
 void TSampleModulationPreviewView::FollowInstrument() {

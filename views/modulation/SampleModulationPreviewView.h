@@ -120,10 +120,8 @@ public:
                         const TColor& colour);
 
 private:
-  void OnTargetChanged(TObservable* sender, int code);
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnSelectedSetChanged(TObservable* sender, int code);
-  void OnManeuverEnded(TObservable* sender, int code);
+  void OnTargetChanged();
+  void OnManeuverEnded();
   void FollowInstrument();
   void FollowSet();
   void RebuildHeader();

@@ -128,8 +128,8 @@ TSampleStepperModulationDeviceView::TSampleStepperModulationDeviceView(TSampleSt
   AddToContent(outer.Get());
 
   mExternalEditor = new TModulationExternalEditorLink(device, device->EditorHooks(), mEnvelopeView.Get(), u"Stepper");
-  device->mBipolar.AddNotifier(this, &TSampleStepperModulationDeviceView::OnBipolarChanged);
-  device->mStepAmount.AddNotifier(this, &TSampleStepperModulationDeviceView::OnStepAmountChanged);
+  device->mBipolar.AddDidChangeNotifier<&TSampleStepperModulationDeviceView::UpdateConverters>(this);
+  device->mStepAmount.AddDidChangeNotifier<&TSampleStepperModulationDeviceView::UpdateResetButton>(this);
   UpdateConverters();
   mEnvelopeView->SetGridBase(1.0f, 1.0f);
   mEnvelopeView->SetTimeDivisor(1);
@@ -177,17 +177,5 @@ bool TSampleStepperModulationDeviceView::ExternalEditorShown() { return mExterna
 void TSampleStepperModulationDeviceView::SetExternalEditorShown(bool shown) {
   if (mExternalEditor) {
     mExternalEditor->SetShown(shown);
-  }
-}
-
-void TSampleStepperModulationDeviceView::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateConverters();
-  }
-}
-
-void TSampleStepperModulationDeviceView::OnStepAmountChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateResetButton();
   }
 }

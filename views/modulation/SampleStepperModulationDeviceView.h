@@ -51,8 +51,6 @@ private:
   void SetLength(int length);
   bool ExternalEditorShown();
   void SetExternalEditorShown(bool shown);
-  void OnBipolarChanged(TObservable* sender, int code);
-  void OnStepAmountChanged(TObservable* sender, int code);
 
   TPtr<TSampleStepperModulationDevice> mDevice;
   TPtr<TEnvelopeView> mEnvelopeView;

@@ -66,7 +66,6 @@ TBitmap* AudioPluginViewBitmap(const char16_t* file) {
   return TBitmapCache::FindRecolorableBitmap<TAudioPluginDeviceView, 0>(TString(file));
 }
 
-
 }  // namespace
 
 // ---- the on/off switch
@@ -187,7 +186,7 @@ TAudioPluginDeviceView::TAudioPluginDeviceView(TAudioPluginDevice* device)
 void TAudioPluginDeviceView::HandDoors(const TEditorDoors& doors) {
   // The observer base lets go of the audio device layer with the view.
   if (TCurrentAudioDevice* audio = doors.mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TAudioPluginDeviceView::OnAudioSettingsChanged);
+    audio->DeviceStateNotifier().AddDidChangeNotifier<&TAudioPluginDeviceView::RefreshSliderTexts>(this);
   }
 }
 
@@ -565,17 +564,21 @@ void TAudioPluginDeviceView::AttachPlugin(TAudioPlugin* plugin) {
   if (!plugin) {
     return;
   }
-  plugin->ParameterValuesChangedObservable().AddNotifier(this, &TAudioPluginDeviceView::OnValuesReloaded);
+  plugin->ParameterValuesChangedObservable().AddDidChangeNotifier<&TAudioPluginDeviceView::OnValuesReloaded>(
+      this);
   if (TAudioPluginEditor* editor = plugin->Editor()) {
-    editor->OpenStateObservable().AddNotifier(this, &TAudioPluginDeviceView::OnEditorOpenStateChanged);
+    editor->OpenStateObservable().AddDidChangeNotifier<&TAudioPluginDeviceView::OnEditorOpenStateChanged>(
+        this);
   }
 }
 
 void TAudioPluginDeviceView::DetachPlugin() {
   if (const TPtr<TAudioPlugin> plugin = mWatchedPlugin) {
-    plugin->ParameterValuesChangedObservable().RemoveNotifier(this, &TAudioPluginDeviceView::OnValuesReloaded);
+    plugin->ParameterValuesChangedObservable()
+        .RemoveDidChangeNotifier<&TAudioPluginDeviceView::OnValuesReloaded>(this);
     if (TAudioPluginEditor* editor = plugin->Editor()) {
-      editor->OpenStateObservable().RemoveNotifier(this, &TAudioPluginDeviceView::OnEditorOpenStateChanged);
+      editor->OpenStateObservable()
+          .RemoveDidChangeNotifier<&TAudioPluginDeviceView::OnEditorOpenStateChanged>(this);
     }
   }
   mWatchedPlugin = nullptr;
@@ -598,20 +601,11 @@ void TAudioPluginDeviceView::OnParameterSetChanged(TObservable*, int code) {
   BuildParameterWidgets();
 }
 
-void TAudioPluginDeviceView::OnValuesReloaded(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDeviceView::OnValuesReloaded() {
   if (Header()) {
     Header()->RefreshPresetName();
   }
   RefreshSliderTexts();
-}
-
-void TAudioPluginDeviceView::OnAudioSettingsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshSliderTexts();
-  }
 }
 
 void TAudioPluginDeviceView::RefreshSliderTexts() {
@@ -622,10 +616,7 @@ void TAudioPluginDeviceView::RefreshSliderTexts() {
   }
 }
 
-void TAudioPluginDeviceView::OnEditorOpenStateChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDeviceView::OnEditorOpenStateChanged() {
   // However the editor closed (its window's close box among the ways), the device keeps where
   // it was for the next opening.
   if (!IsEditorOpen()) {

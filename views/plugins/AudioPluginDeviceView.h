@@ -147,10 +147,9 @@ private:
   void StoreEditorPosition();
   void OnInstanceChanged(TObservable* sender, int code);
   void OnParameterSetChanged(TObservable* sender, int code);
-  void OnValuesReloaded(TObservable* sender, int code);
-  void OnAudioSettingsChanged(TObservable* sender, int code);
+  void OnValuesReloaded();
   void RefreshSliderTexts();
-  void OnEditorOpenStateChanged(TObservable* sender, int code);
+  void OnEditorOpenStateChanged();
   void OnMaximizedStateChanged(TObservable* sender, int code);
 
   TPtr<TAudioPluginDevice> mPluginDevice;

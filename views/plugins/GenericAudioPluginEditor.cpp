@@ -130,17 +130,18 @@ TGenericAudioPluginEditorMainRack::TGenericAudioPluginEditorMainRack(TGenericAud
     width += kScrollBarWidth;
   }
   SetSize(width, mColumn->Height());
-  mFirstVisible.AddNotifier(this, &TGenericAudioPluginEditorMainRack::OnFirstVisibleChanged);
+  mFirstVisible.AddDidChangeNotifier<&TGenericAudioPluginEditorMainRack::ShowVisibleSliders>(this);
   if (plugin) {
-    plugin->ParameterValuesChangedObservable().AddNotifier(this, &TGenericAudioPluginEditorMainRack::OnValuesReloaded);
+    plugin->ParameterValuesChangedObservable()
+        .AddDidChangeNotifier<&TGenericAudioPluginEditorMainRack::OnValuesReloaded>(this);
   }
 }
 
 TGenericAudioPluginEditorMainRack::~TGenericAudioPluginEditorMainRack() {
-  mFirstVisible.RemoveNotifier(this, &TGenericAudioPluginEditorMainRack::OnFirstVisibleChanged);
+  mFirstVisible.RemoveDidChangeNotifier<&TGenericAudioPluginEditorMainRack::ShowVisibleSliders>(this);
   if (TAudioPlugin* plugin = mPlugin.Get()) {
-    plugin->ParameterValuesChangedObservable().RemoveNotifier(this,
-                                                              &TGenericAudioPluginEditorMainRack::OnValuesReloaded);
+    plugin->ParameterValuesChangedObservable()
+        .RemoveDidChangeNotifier<&TGenericAudioPluginEditorMainRack::OnValuesReloaded>(this);
   }
 }
 
@@ -177,19 +178,11 @@ bool TGenericAudioPluginEditorMainRack::OnWheelUp(int x, int y, int modifiers) {
 
 bool TGenericAudioPluginEditorMainRack::OnWheelDown(int x, int y, int modifiers) { return Wheel(x, y, modifiers, 1); }
 
-void TGenericAudioPluginEditorMainRack::OnFirstVisibleChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ShowVisibleSliders();
+void TGenericAudioPluginEditorMainRack::OnValuesReloaded() {
+  for (const TPtr<TAudioPluginEditorSlider>& slider : mSliders) {
+    slider->Refresh();
   }
-}
-
-void TGenericAudioPluginEditorMainRack::OnValuesReloaded(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    for (const TPtr<TAudioPluginEditorSlider>& slider : mSliders) {
-      slider->Refresh();
-    }
-    RefreshLinkedValues();
-  }
+  RefreshLinkedValues();
 }
 
 // ---- dialog

@@ -83,8 +83,7 @@ public:
 private:
   bool Wheel(int x, int y, int modifiers, int direction);
   void ShowVisibleSliders();
-  void OnFirstVisibleChanged(TObservable* sender, int code);
-  void OnValuesReloaded(TObservable* sender, int code);
+  void OnValuesReloaded();
 
   TWeakPtr<TAudioPlugin> mPlugin;
   TPtr<TRackView> mColumn;

@@ -40,8 +40,8 @@ TRemoteAudioPluginEditor::TRemoteAudioPluginEditor(TRemoteEditorPort* plugin)
     });
   }
   if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-    prefs->mEnableExternEditorKeyboardAccess.AddNotifier(this,
-                                                         &TRemoteAudioPluginEditor::OnKeyboardAccessChanged);
+    prefs->mEnableExternEditorKeyboardAccess
+        .AddDidChangeNotifier<&TRemoteAudioPluginEditor::OnKeyboardAccessChanged>(this);
     mObservingPrefs = true;
   }
 }
@@ -52,8 +52,8 @@ TRemoteAudioPluginEditor::~TRemoteAudioPluginEditor() {
   }
   if (mObservingPrefs) {
     if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-      prefs->mEnableExternEditorKeyboardAccess.RemoveNotifier(
-          this, &TRemoteAudioPluginEditor::OnKeyboardAccessChanged);
+      prefs->mEnableExternEditorKeyboardAccess
+          .RemoveDidChangeNotifier<&TRemoteAudioPluginEditor::OnKeyboardAccessChanged>(this);
     }
   }
   mWindow = 0;
@@ -135,10 +135,7 @@ void TRemoteAudioPluginEditor::OnEditorClosed(const TPointT<int>& position) {
   }
 }
 
-void TRemoteAudioPluginEditor::OnKeyboardAccessChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TRemoteAudioPluginEditor::OnKeyboardAccessChanged() {
   if (TRemoteEditorPort* plugin = Port(); plugin && mOpen) {
     plugin->SendEditorKeyboardAccess(KeyboardAccess());
   }

@@ -61,7 +61,7 @@ public:
 
 private:
   static bool KeyboardAccess();
-  void OnKeyboardAccessChanged(TObservable* sender, int code);
+  void OnKeyboardAccessChanged();
   void UpdateKeyboardRegistration();
 
   // The port while its plug-in lives (the port is the plug-in's).

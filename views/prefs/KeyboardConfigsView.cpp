@@ -188,19 +188,13 @@ TKeyboardBindingListView::TKeyboardBindingListView(TKeyboardConfigsView* pane) :
   // No tree yet: selecting a row counts the list, which nobody holds while it is being made.
   // The pane builds it once it holds the list.
   if (TApplication* application = GetApplication()) {
-    application->KeyBindingsObservable().AddNotifier(this, &TKeyboardBindingListView::OnBindingsReplaced);
+    application->KeyBindingsObservable().AddDidChangeNotifier<&TKeyboardBindingListView::Rebuild>(this);
   }
 }
 
 TKeyboardBindingListView::~TKeyboardBindingListView() {
   if (TApplication* application = GetApplication()) {
-    application->KeyBindingsObservable().RemoveNotifier(this, &TKeyboardBindingListView::OnBindingsReplaced);
-  }
-}
-
-void TKeyboardBindingListView::OnBindingsReplaced(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Rebuild();
+    application->KeyBindingsObservable().RemoveDidChangeNotifier<&TKeyboardBindingListView::Rebuild>(this);
   }
 }
 
@@ -280,7 +274,8 @@ TKeyboardConfigsView::TKeyboardConfigsView() {
   Build();
   mLearnKey.AddNotifier(this, &TKeyboardConfigsView::OnLearnKeyChanged);
   if (TApplication* application = GetApplication()) {
-    application->KeyBindingsObservable().AddNotifier(this, &TKeyboardConfigsView::OnBindingsReplaced);
+    application->KeyBindingsObservable().AddDidChangeNotifier<&TKeyboardConfigsView::OnBindingsReplaced>(
+        this);
   }
   SetCategoryChoice(0);
 }
@@ -288,7 +283,8 @@ TKeyboardConfigsView::TKeyboardConfigsView() {
 TKeyboardConfigsView::~TKeyboardConfigsView() {
   mLearnKey.RemoveNotifier(this, &TKeyboardConfigsView::OnLearnKeyChanged);
   if (TApplication* application = GetApplication()) {
-    application->KeyBindingsObservable().RemoveNotifier(this, &TKeyboardConfigsView::OnBindingsReplaced);
+    application->KeyBindingsObservable().RemoveDidChangeNotifier<&TKeyboardConfigsView::OnBindingsReplaced>(
+        this);
   }
 }
 
@@ -432,11 +428,9 @@ void TKeyboardConfigsView::RefreshChooserEntries() {
   mpCategoryChooser->SetItems(entries);
 }
 
-void TKeyboardConfigsView::OnBindingsReplaced(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshChooserEntries();
-    UpdateFromSelection();
-  }
+void TKeyboardConfigsView::OnBindingsReplaced() {
+  RefreshChooserEntries();
+  UpdateFromSelection();
 }
 
 TKeyboardBindings* TKeyboardConfigsView::ApplicationBindings() {

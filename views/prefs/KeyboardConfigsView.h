@@ -87,8 +87,6 @@ public:
   TKeyboardCategory* CategoryOfRow(int row) const;
 
 private:
-  void OnBindingsReplaced(TObservable* sender, int code);
-
   TWeakPtr<TKeyboardConfigsView> mPane;
   bool mShowAll = false;
   int mShownCategoryIndex = 0;
@@ -187,7 +185,7 @@ private:
   // The option groups below the status, from the row at top down to the pane's height.
   void BuildOptions(int top);
   void OnLearnKeyChanged(TObservable* sender, int code);
-  void OnBindingsReplaced(TObservable* sender, int code);
+  void OnBindingsReplaced();
   void SetStatusText(const TString& text);
   // The conflict status of the key for the selected binding.
   TString ConflictText(const TKeyboardKey& key) const;

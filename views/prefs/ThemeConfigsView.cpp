@@ -125,11 +125,11 @@ TThemeConfigsView::TThemeConfigsView()
   FitLabels();
   InsertChild(mpColumn.Get(), ChildCount());
   mpColumn->SetSize(kDescriptionTextWidth + 8, kHeight);
-  mRgbMode.AddNotifier(this, &TThemeConfigsView::OnModeChanged);
+  mRgbMode.AddDidChangeNotifier<&TThemeConfigsView::OnModeChanged>(this);
   if (TSkinColors* colors = TSkinColors::Instance()) {
     for (TObservableBaseType<float>* value :
          {&colors->mButtonBevalAmount, &colors->mBodyBevalAmount, &colors->mContrastAdjustment}) {
-      value->AddNotifier(this, &TThemeConfigsView::OnGraphicsChanged);
+      value->AddDidChangeNotifier<&TThemeConfigsView::OnGraphicsChanged>(this);
     }
   }
   // The browser selects rows only once somebody holds it.
@@ -138,11 +138,11 @@ TThemeConfigsView::TThemeConfigsView()
 }
 
 TThemeConfigsView::~TThemeConfigsView() {
-  mRgbMode.RemoveNotifier(this, &TThemeConfigsView::OnModeChanged);
+  mRgbMode.RemoveDidChangeNotifier<&TThemeConfigsView::OnModeChanged>(this);
   if (TSkinColors* colors = TSkinColors::Instance()) {
     for (TObservableBaseType<float>* value :
          {&colors->mButtonBevalAmount, &colors->mBodyBevalAmount, &colors->mContrastAdjustment}) {
-      value->RemoveNotifier(this, &TThemeConfigsView::OnGraphicsChanged);
+      value->RemoveDidChangeNotifier<&TThemeConfigsView::OnGraphicsChanged>(this);
     }
   }
 }
@@ -370,19 +370,13 @@ void TThemeConfigsView::RefreshControls() {
   Invalidate();
 }
 
-void TThemeConfigsView::OnModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpColorSwitcher->ShowView(mRgbMode.Value() ? static_cast<TView*>(mpRgbColumn.Get())
-                                               : static_cast<TView*>(mpHsvColumn.Get()));
-    RefreshControls();
-  }
+void TThemeConfigsView::OnModeChanged() {
+  mpColorSwitcher->ShowView(mRgbMode.Value() ? static_cast<TView*>(mpRgbColumn.Get())
+                                             : static_cast<TView*>(mpHsvColumn.Get()));
+  RefreshControls();
 }
 
-void TThemeConfigsView::OnGraphicsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshSkinInAllWindows();
-  }
-}
+void TThemeConfigsView::OnGraphicsChanged() { RefreshSkinInAllWindows(); }
 
 TColor TThemeConfigsView::SwatchFill(const TColor& colour) {
   return colour.mRed == 0 && colour.mGreen == 0 && colour.mBlue == 0 ? TColor(1, 1, 1) : colour;

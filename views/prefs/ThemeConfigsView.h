@@ -130,8 +130,8 @@ private:
   // One column for the labels of the sliders and the labelled rows, as wide as the widest label
   // needs (each slider's track gives up what its label gains, so the rows keep their width).
   void FitLabels();
-  void OnGraphicsChanged(TObservable* sender, int code);
-  void OnModeChanged(TObservable* sender, int code);
+  void OnGraphicsChanged();
+  void OnModeChanged();
   // The filter changed: every colour again from its base, the skin and every window.
   void AfterFilterChange();
   void RefreshControls();

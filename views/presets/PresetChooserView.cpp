@@ -160,15 +160,16 @@ TPresetChooserView::~TPresetChooserView() { Detach(); }
 
 void TPresetChooserView::Attach() {
   if (mNode) {
-    mNode->PresetListChangedObservable().AddNotifier(this, &TPresetChooserView::OnPresetListChanged);
-    mNode->PresetChangedObservable().AddNotifier(this, &TPresetChooserView::OnPresetChanged);
+    mNode->PresetListChangedObservable().AddDidChangeNotifier<&TPresetChooserView::OnPresetListChanged>(this);
+    mNode->PresetChangedObservable().AddDidChangeNotifier<&TPresetChooserView::OnPresetChanged>(this);
   }
 }
 
 void TPresetChooserView::Detach() {
   if (mNode) {
-    mNode->PresetListChangedObservable().RemoveNotifier(this, &TPresetChooserView::OnPresetListChanged);
-    mNode->PresetChangedObservable().RemoveNotifier(this, &TPresetChooserView::OnPresetChanged);
+    mNode->PresetListChangedObservable().RemoveDidChangeNotifier<&TPresetChooserView::OnPresetListChanged>(
+        this);
+    mNode->PresetChangedObservable().RemoveDidChangeNotifier<&TPresetChooserView::OnPresetChanged>(this);
   }
 }
 
@@ -185,20 +186,16 @@ void TPresetChooserView::SetPresetNode(TPresetDocumentNode* node) {
   Invalidate();
 }
 
-void TPresetChooserView::OnPresetListChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mPresetListEvent.Notify(TObservable::kDidChange);
-  }
+void TPresetChooserView::OnPresetListChanged() {
+  mPresetListEvent.Notify(TObservable::kDidChange);
 }
 
-void TPresetChooserView::OnPresetChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateStepButtons();
-    if (mText) {
-      mText->Refresh();
-    }
-    Invalidate();
+void TPresetChooserView::OnPresetChanged() {
+  UpdateStepButtons();
+  if (mText) {
+    mText->Refresh();
   }
+  Invalidate();
 }
 
 void TPresetChooserView::OnResized() {

@@ -143,8 +143,8 @@ public:
 private:
   void Attach();
   void Detach();
-  void OnPresetListChanged(TObservable* sender, int code);
-  void OnPresetChanged(TObservable* sender, int code);
+  void OnPresetListChanged();
+  void OnPresetChanged();
   void RunBeforeAction();
   // A change of the selected preset: the chooser kept alive, the owner's before-action run, then
   // `select` under a TPresetActionGuard (which sees the node the before-action left).

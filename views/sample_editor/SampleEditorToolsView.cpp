@@ -268,14 +268,16 @@ TSampleEditorToolsView::TSampleEditorToolsView(TSampleEditorStripHost* editor)
   InsertChild(mRack.Get(), 1);
   SetSize(mRack->Width(), kHeight);
   if (prefs) {
-    prefs->mRenderSampleFxUseTrackDsps.AddNotifier(this, &TSampleEditorToolsView::OnRenderPreferenceChanged);
+    prefs->mRenderSampleFxUseTrackDsps.AddDidChangeNotifier<&TSampleEditorToolsView::UpdateDspFxButtonBitmap>(
+        this);
   }
   UpdateDspFxButtonBitmap();
 }
 
 TSampleEditorToolsView::~TSampleEditorToolsView() {
   if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
-    prefs->mRenderSampleFxUseTrackDsps.RemoveNotifier(this, &TSampleEditorToolsView::OnRenderPreferenceChanged);
+    prefs->mRenderSampleFxUseTrackDsps
+        .RemoveDidChangeNotifier<&TSampleEditorToolsView::UpdateDspFxButtonBitmap>(this);
   }
 }
 
@@ -367,12 +369,6 @@ void TSampleEditorToolsView::UpdateDspFxButtonBitmap() {
     mDspFxButton->SetBitmaps(picture, picture, true);
   }
   mDspFxButton->Invalidate();
-}
-
-void TSampleEditorToolsView::OnRenderPreferenceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateDspFxButtonBitmap();
-  }
 }
 
 TMenuEntry::TEntries TSampleEditorToolsView::OptionsMenuEntries(const TString& first, const TString& second,

@@ -73,7 +73,6 @@ private:
   TSample* SelectedSample() const;
   bool HasData() const;
   bool IsEditable() const;
-  void OnRenderPreferenceChanged(TObservable* sender, int code);
   void FitSpacing();
   static TMenuEntry::TEntries OptionsMenuEntries(const TString& first, const TString& second, bool firstChecked,
                                                  void (*choose)(bool first));

@@ -98,7 +98,7 @@ void TSampleSliceMarkerViewList::DetachFromSample(bool removeViews) {
     }
     if (mMarkerList && static_cast<int>(index) < mMarkerList->Count()) {
       mMarkerList->At(static_cast<int>(index))
-          ->mSamplePosition.RemoveNotifier(this, &TSampleSliceMarkerViewList::OnMarkerPositionChanged);
+          ->mSamplePosition.RemoveDidChangeNotifier<&TSampleSliceMarkerViewList::RepositionAll>(this);
     }
   }
   mMarkerList = nullptr;
@@ -119,7 +119,7 @@ void TSampleSliceMarkerViewList::CreateView(TSampleSliceMarker* marker, int inde
   view->mShown = mSliced;
   view->SetVisible(mSliced);
   mMarkerViews.insert(mMarkerViews.begin() + std::clamp(index, 0, ViewCount()), view);
-  marker->mSamplePosition.AddNotifier(this, &TSampleSliceMarkerViewList::OnMarkerPositionChanged);
+  marker->mSamplePosition.AddDidChangeNotifier<&TSampleSliceMarkerViewList::RepositionAll>(this);
   if (host) {
     TView& hostView = host->MarkerHostView();
     hostView.InsertChild(view.Get(), hostView.ChildCount());
@@ -165,7 +165,7 @@ void TSampleSliceMarkerViewList::OnMarkerRemoved(TObservable* sender, int code) 
     return;
   }
   if (auto* marker = dynamic_cast<TSampleSliceMarker*>(event->Node())) {
-    marker->mSamplePosition.RemoveNotifier(this, &TSampleSliceMarkerViewList::OnMarkerPositionChanged);
+    marker->mSamplePosition.RemoveDidChangeNotifier<&TSampleSliceMarkerViewList::RepositionAll>(this);
   }
   const TPtr<TSampleSliceMarkerView> view = mMarkerViews[static_cast<size_t>(index)];
   if (view->mDragging) {
@@ -183,12 +183,6 @@ void TSampleSliceMarkerViewList::OnMarkerRemoved(TObservable* sender, int code) 
     --mMarkerViews[static_cast<size_t>(behind)]->mIndex;
   }
   UpdateSliced();
-}
-
-void TSampleSliceMarkerViewList::OnMarkerPositionChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RepositionAll();
-  }
 }
 
 void TSampleSliceMarkerViewList::RepositionAll() {
@@ -710,7 +704,7 @@ void TSampleSliceMarkerView::Draw(TSurface& surface) {
 TSampleLoopMarkerView::TSampleLoopMarkerView(TValue<int>* position, int kind, TSampleMarkerHost* host)
     : TSampleWaveMarkerView(host), mPosition(position), mKind(kind) {
   if (mPosition) {
-    mPosition->AddNotifier(this, &TSampleLoopMarkerView::OnPositionChanged);
+    mPosition->AddDidChangeNotifier<&TSampleLoopMarkerView::UpdatePosition>(this);
   }
 }
 
@@ -719,7 +713,7 @@ TSampleLoopMarkerView::~TSampleLoopMarkerView() { ForgetPosition(); }
 void TSampleLoopMarkerView::ForgetPosition() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mPosition) {
-    mPosition->RemoveNotifier(this, &TSampleLoopMarkerView::OnPositionChanged);
+    mPosition->RemoveDidChangeNotifier<&TSampleLoopMarkerView::UpdatePosition>(this);
     mPosition = nullptr;
   }
 }
@@ -729,12 +723,6 @@ void TSampleLoopMarkerView::SetVisibilityCondition(std::function<bool()> conditi
   mVisibilityCondition = condition ? std::move(condition) : [] { return false; };
   OnUpdate();
   Invalidate();
-}
-
-void TSampleLoopMarkerView::OnPositionChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdatePosition();
-  }
 }
 
 void TSampleLoopMarkerView::OnUpdate() {

@@ -100,7 +100,6 @@ private:
   void UpdateSliced();
   void OnMarkerInserted(TObservable* sender, int code);
   void OnMarkerRemoved(TObservable* sender, int code);
-  void OnMarkerPositionChanged(TObservable* sender, int code);
   bool IsLocked() const;
   bool IsRenderable() const;
 
@@ -214,7 +213,6 @@ public:
 
 private:
   bool IsInHandle(int x, int y) const;
-  void OnPositionChanged(TObservable* sender, int code);
 
   std::function<bool()> mVisibilityCondition = [] { return false; };
   TValue<int>* mPosition = nullptr;

@@ -95,16 +95,16 @@ void TSamplePreviewView::Attach() {
   }
   sample.OverviewChangedObservable().AddNotifier(this, &TSamplePreviewView::OnOverviewChanged);
   sample.BufferChangedObservable().AddNotifier(this, &TSamplePreviewView::OnBufferChanged);
-  sample.mLoopMode.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-  sample.mLoopStart.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-  sample.mLoopEnd.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
+  sample.mLoopMode.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+  sample.mLoopStart.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+  sample.mLoopEnd.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
   mObservesEditorRanges = mShowEditorRanges;
   if (mObservesEditorRanges) {
-    sample.mDisplayStart.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mDisplayLength.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mSelectionRangeStart.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mSelectionRangeEnd.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mSelectedChannel.AddNotifier(this, &TSamplePreviewView::OnShownStateChanged);
+    sample.mDisplayStart.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mDisplayLength.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mSelectionRangeStart.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mSelectionRangeEnd.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mSelectedChannel.AddDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
   }
 }
 
@@ -119,15 +119,15 @@ void TSamplePreviewView::Detach() {
   TSample& sample = *mSample;
   sample.OverviewChangedObservable().RemoveNotifier(this, &TSamplePreviewView::OnOverviewChanged);
   sample.BufferChangedObservable().RemoveNotifier(this, &TSamplePreviewView::OnBufferChanged);
-  sample.mLoopMode.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-  sample.mLoopStart.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-  sample.mLoopEnd.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
+  sample.mLoopMode.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+  sample.mLoopStart.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+  sample.mLoopEnd.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
   if (mObservesEditorRanges) {
-    sample.mDisplayStart.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mDisplayLength.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mSelectionRangeStart.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mSelectionRangeEnd.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
-    sample.mSelectedChannel.RemoveNotifier(this, &TSamplePreviewView::OnShownStateChanged);
+    sample.mDisplayStart.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mDisplayLength.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mSelectionRangeStart.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mSelectionRangeEnd.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
+    sample.mSelectedChannel.RemoveDidChangeNotifier<&TSamplePreviewView::Invalidate>(this);
   }
   mObservesEditorRanges = false;
 }
@@ -166,12 +166,6 @@ void TSamplePreviewView::OnBufferChanged(TObservable*, int code) {
   if (buffer != mBuffer) {
     mBuffer = buffer;
     RebuildPeaks(-1, -1);
-  }
-}
-
-void TSamplePreviewView::OnShownStateChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
   }
 }
 

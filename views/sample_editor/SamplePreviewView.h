@@ -81,7 +81,6 @@ private:
   void OnSampleRemoved(TObservable* sender, int code);
   void OnOverviewChanged(TObservable* sender, int code);
   void OnBufferChanged(TObservable* sender, int code);
-  void OnShownStateChanged(TObservable* sender, int code);
 
   TPtr<TSample> mSample;
   // The sample's buffer when it was last measured, to tell new data from a repeated

@@ -178,14 +178,15 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
   AppendChildView(*this, mRack.Get());
 
   manager->mRecorderOpen.AddNotifier(this, &TSampleRecordContentView::OnPanelShownChanged);
-  manager->mRecording.AddNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
-  manager->mRecordingStarted.AddNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+  manager->mRecording.AddDidChangeNotifier<&TSampleRecordContentView::OnTakeStateChanged>(this);
+  manager->mRecordingStarted.AddDidChangeNotifier<&TSampleRecordContentView::OnTakeStateChanged>(this);
   if (prefs) {
-    prefs->mRecordPrehear.AddNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
+    prefs->mRecordPrehear.AddDidChangeNotifier<&TSampleRecordContentView::UpdateMeterColorScheme>(this);
     prefs->mRecordCompensateLatency.AddNotifier(this, &TSampleRecordContentView::OnCompensateLatencyChanged);
   }
   if (TAudioDeviceSettings* hook = mAudioSettings.Open()) {
-    hook->AudioDeviceChangedObservable().AddNotifier(this, &TSampleRecordContentView::OnAudioDeviceChanged);
+    hook->AudioDeviceChangedObservable()
+        .AddDidChangeNotifier<&TSampleRecordContentView::OnAudioDeviceChanged>(this);
     mObservingDevices = true;
   }
   UpdateInputChannelList();
@@ -197,18 +198,19 @@ TSampleRecordContentView::TSampleRecordContentView(TSampleRecordDialog* dialog, 
 TSampleRecordContentView::~TSampleRecordContentView() {
   if (mManager) {
     mManager->mRecorderOpen.RemoveNotifier(this, &TSampleRecordContentView::OnPanelShownChanged);
-    mManager->mRecording.RemoveNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
-    mManager->mRecordingStarted.RemoveNotifier(this, &TSampleRecordContentView::OnTakeStateChanged);
+    mManager->mRecording.RemoveDidChangeNotifier<&TSampleRecordContentView::OnTakeStateChanged>(this);
+    mManager->mRecordingStarted.RemoveDidChangeNotifier<&TSampleRecordContentView::OnTakeStateChanged>(this);
     if (mFxChainMenu) {
       mManager->mLinkedTrackIndex.RemoveNotifier(this, &TSampleRecordContentView::OnLinkedTrackChanged);
     }
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mRecordPrehear.RemoveNotifier(this, &TSampleRecordContentView::OnPrehearChanged);
+    prefs->mRecordPrehear.RemoveDidChangeNotifier<&TSampleRecordContentView::UpdateMeterColorScheme>(this);
     prefs->mRecordCompensateLatency.RemoveNotifier(this, &TSampleRecordContentView::OnCompensateLatencyChanged);
   }
   if (TAudioDeviceSettings* hook = mAudioSettings.Open(); hook && mObservingDevices) {
-    hook->AudioDeviceChangedObservable().RemoveNotifier(this, &TSampleRecordContentView::OnAudioDeviceChanged);
+    hook->AudioDeviceChangedObservable()
+        .RemoveDidChangeNotifier<&TSampleRecordContentView::OnAudioDeviceChanged>(this);
   }
 }
 
@@ -461,10 +463,7 @@ void TSampleRecordContentView::OnPanelShownChanged(TObservable*, int code) {
   }
 }
 
-void TSampleRecordContentView::OnTakeStateChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSampleRecordContentView::OnTakeStateChanged() {
   if (IsStarted()) {
     mStopwatch.Restart();
     mBlink = true;
@@ -487,12 +486,6 @@ void TSampleRecordContentView::OnLinkedTrackChanged(TObservable*, int code) {
   }
 }
 
-void TSampleRecordContentView::OnPrehearChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateMeterColorScheme();
-  }
-}
-
 void TSampleRecordContentView::OnCompensateLatencyChanged(TObservable*, int code) {
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   if (code == TObservable::kDidChange && mExtraLatencyBox && prefs) {
@@ -502,11 +495,9 @@ void TSampleRecordContentView::OnCompensateLatencyChanged(TObservable*, int code
   }
 }
 
-void TSampleRecordContentView::OnAudioDeviceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateInputChannelList();
-    UpdateCancelButtonText();
-  }
+void TSampleRecordContentView::OnAudioDeviceChanged() {
+  UpdateInputChannelList();
+  UpdateCancelButtonText();
 }
 
 // ---- the window

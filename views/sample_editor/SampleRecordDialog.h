@@ -89,10 +89,9 @@ private:
   void FitToRack();
   bool HasSongFlag(int flag) const;
   void OnPanelShownChanged(TObservable* sender, int code);
-  void OnTakeStateChanged(TObservable* sender, int code);
-  void OnPrehearChanged(TObservable* sender, int code);
+  void OnTakeStateChanged();
   void OnCompensateLatencyChanged(TObservable* sender, int code);
-  void OnAudioDeviceChanged(TObservable* sender, int code);
+  void OnAudioDeviceChanged();
   void OnLinkedTrackChanged(TObservable* sender, int code);
   void UpdateKeyForwarding();
   void SetStarted(bool started);

@@ -30,7 +30,7 @@ TSidebarChooserIconView::TSidebarChooserIconView(TObservableBaseType<int>* selec
                                                  const TString& caption, int style)
     : mSelection(selection), mIndex(index), mCaption(caption), mStyle(style) {
   if (selection) {
-    selection->AddNotifier(this, &TSidebarChooserIconView::OnSelectionChanged);
+    selection->AddDidChangeNotifier<&TSidebarChooserIconView::OnSelectionChanged>(this);
   }
   mBitmapView = new TRecolorableBitmapView(icon);
   mBitmapView->SetPosition(kSidebarIconInset, kSidebarIconInset);
@@ -43,7 +43,7 @@ TSidebarChooserIconView::TSidebarChooserIconView(TObservableBaseType<int>* selec
 
 TSidebarChooserIconView::~TSidebarChooserIconView() {
   if (TObservableBaseType<int>* selection = mSelection.Get()) {
-    selection->RemoveNotifier(this, &TSidebarChooserIconView::OnSelectionChanged);
+    selection->RemoveDidChangeNotifier<&TSidebarChooserIconView::OnSelectionChanged>(this);
   }
 }
 
@@ -65,11 +65,9 @@ bool TSidebarChooserIconView::OnLeftButtonDown(int x, int y, int modifiers) {
   return true;
 }
 
-void TSidebarChooserIconView::OnSelectionChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateColors();
-    Invalidate();
-  }
+void TSidebarChooserIconView::OnSelectionChanged() {
+  UpdateColors();
+  Invalidate();
 }
 
 void TSidebarChooserIconView::OnMouseEnter(int x, int y, int modifiers) {

@@ -57,7 +57,7 @@ public:
   int mFontId = 0;
 
 private:
-  void OnSelectionChanged(TObservable* sender, int code);
+  void OnSelectionChanged();
   void Select();
 
   TWeakPtr<TObservableBaseType<int>> mSelection;

@@ -48,7 +48,7 @@ TTextField::TTextField(TValue<TString>* value, int backgroundStyle) : mValue(val
     mBuffer.SetValueSilently(value->Value());
     value->AddNotifier(this, &TTextField::OnValueChanged);
   }
-  mBuffer.AddNotifier(this, &TTextField::OnBufferChanged);
+  mBuffer.AddDidChangeNotifier<&TTextField::ClampPositions>(this);
   SetCursor(10);
   SetSize(80, 18);
 }
@@ -57,7 +57,7 @@ TTextField::~TTextField() {
   if (TValue<TString>* value = mValue.Get()) {
     value->RemoveNotifier(this, &TTextField::OnValueChanged);
   }
-  mBuffer.RemoveNotifier(this, &TTextField::OnBufferChanged);
+  mBuffer.RemoveDidChangeNotifier<&TTextField::ClampPositions>(this);
 }
 
 // ---- editing
@@ -636,12 +636,6 @@ void TTextField::OnValueChanged(TObservable*, int code) {
   } else if (mValue && !(mValue->Value() == mBuffer.Value())) {
     mBuffer.SetValue(mValue->Value());
     Invalidate();
-  }
-}
-
-void TTextField::OnBufferChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ClampPositions();
   }
 }
 

@@ -169,7 +169,6 @@ private:
   TString Shown(const TString& text) const;
   int MeasureText(const TString& text) const;
   void OnValueChanged(TObservable* sender, int code);
-  void OnBufferChanged(TObservable* sender, int code);
   // The floating edit (defined in TextFieldWindow.cpp): whether its window is open; ending it
   // (false without one).
   void OnEditCopyBufferChanged(TObservable* sender, int code);

@@ -197,17 +197,17 @@ TConvolverDevice::TConvolverDevice()
   WatchForPresetChange(mStereo);
   WatchForPresetChange(mSampleName);
   WatchForPresetChange(mSampleDirectoryPath);
-  mImpulseDataSampleRate.AddNotifier(this, &TConvolverDevice::OnImpulseDataChanged);
-  mpImpulseDataLeft->DataChangedObservable().AddNotifier(this, &TConvolverDevice::OnImpulseDataChanged);
-  mpImpulseDataRight->DataChangedObservable().AddNotifier(this, &TConvolverDevice::OnImpulseDataChanged);
+  mImpulseDataSampleRate.AddDidChangeNotifier<&TConvolverDevice::OnImpulseDataChanged>(this);
+  mpImpulseDataLeft->DataChangedObservable().AddDidChangeNotifier<&TConvolverDevice::OnImpulseDataChanged>(
+      this);
+  mpImpulseDataRight->DataChangedObservable().AddDidChangeNotifier<&TConvolverDevice::OnImpulseDataChanged>(
+      this);
 }
 
 TConvolverDevice::~TConvolverDevice() = default;
 
-void TConvolverDevice::OnImpulseDataChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mImpulseDataDirty = true;
-  }
+void TConvolverDevice::OnImpulseDataChanged() {
+  mImpulseDataDirty = true;
 }
 
 void TConvolverDevice::SetNoImpulseData() {

@@ -73,7 +73,6 @@ int RowClass(const TString& text) {
   return text.StartsWith(TString(u"#")) ? 2 : 0;
 }
 
-
 }  // namespace device_list
 }  // namespace
 
@@ -398,10 +397,10 @@ TFilterDeviceListView::TFilterDeviceListView(const TString& path, TObservableBas
                          {&TFilterDeviceListView::OnDescriptionChanged, this}, mPath);
   }
   if (mShortNames) {
-    mShortNames->AddNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
+    mShortNames->AddDidChangeNotifier<&TFilterDeviceListView::Repopulate>(this);
   }
   if (mShowHidden) {
-    mShowHidden->AddNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
+    mShowHidden->AddDidChangeNotifier<&TFilterDeviceListView::Repopulate>(this);
   }
   if (moreAction) {
     mMoreButtonBackground = new TBackgroundView(kBackgroundStyleBottomLine);
@@ -426,10 +425,10 @@ TFilterDeviceListView::~TFilterDeviceListView() {
                             {&TFilterDeviceListView::OnDescriptionChanged, this}, mPath);
   }
   if (mShortNames) {
-    mShortNames->RemoveNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
+    mShortNames->RemoveDidChangeNotifier<&TFilterDeviceListView::Repopulate>(this);
   }
   if (mShowHidden) {
-    mShowHidden->RemoveNotifier(this, &TFilterDeviceListView::OnSwitchChanged);
+    mShowHidden->RemoveDidChangeNotifier<&TFilterDeviceListView::Repopulate>(this);
   }
 }
 
@@ -473,12 +472,6 @@ void TFilterDeviceListView::Repopulate() {
   mRoot->mShowHidden = mShowHidden && mShowHidden->Value();
   mRoot->Populate();
   RebuildRows();
-}
-
-void TFilterDeviceListView::OnSwitchChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Repopulate();
-  }
 }
 
 void TFilterDeviceListView::SetDescriptionFilter(TFilter filter) {
@@ -671,4 +664,3 @@ bool TFilterDeviceListView::HandleRawKey(const TKeyboardKey& key, int released, 
   }
   return TNodeListView::HandleRawKey(key, released, repeat);
 }
-

@@ -192,7 +192,6 @@ private:
   static void OnDescriptionChanged(void* context, const TDeviceDescription& description);
   void ReplaceDescriptions(const std::vector<TDeviceDescription>& descriptions);
   void ReplaceDescription(const TDeviceDescription& description);
-  void OnSwitchChanged(TObservable* sender, int code);
   // Repopulates the root with the switches' values and rebuilds the rows.
   void Repopulate();
   bool HasStar(const TNodeListViewNode* node) const;

@@ -152,8 +152,8 @@ TMultitapDeviceView::TMultitapDeviceView(TMultitapDevice* device) : TFilterDevic
   BuildHeaderControls();
 
   device->mFilterNamesChanged.AddNotifier(this, &TMultitapDeviceView::OnFilterConvertersChanged);
-  device->mVisibleTap.AddNotifier(this, &TMultitapDeviceView::OnVisibleTapChanged);
-  device->mVisiblePanel.AddNotifier(this, &TMultitapDeviceView::OnPanelVisibilityChanged);
+  device->mVisibleTap.AddDidChangeNotifier<&TMultitapDeviceView::ApplyVisibleTap>(this);
+  device->mVisiblePanel.AddDidChangeNotifier<&TMultitapDeviceView::ApplyPanelVisibility>(this);
   for (int tap = 0; tap < kTapCount; ++tap) {
     device->TapParameter(tap, kMultitapLineSync)
         .mValue.AddNotifier(this, &TMultitapDeviceView::OnLineSyncChanged);
@@ -167,8 +167,8 @@ TMultitapDeviceView::~TMultitapDeviceView() {
       device->TapParameter(tap, kMultitapLineSync)
           .mValue.RemoveNotifier(this, &TMultitapDeviceView::OnLineSyncChanged);
     }
-    device->mVisiblePanel.RemoveNotifier(this, &TMultitapDeviceView::OnPanelVisibilityChanged);
-    device->mVisibleTap.RemoveNotifier(this, &TMultitapDeviceView::OnVisibleTapChanged);
+    device->mVisiblePanel.RemoveDidChangeNotifier<&TMultitapDeviceView::ApplyPanelVisibility>(this);
+    device->mVisibleTap.RemoveDidChangeNotifier<&TMultitapDeviceView::ApplyVisibleTap>(this);
     device->mFilterNamesChanged.RemoveNotifier(this, &TMultitapDeviceView::OnFilterConvertersChanged);
   }
   for (TPtr<TAudioMeterView>& meter : mMeters) {
@@ -415,12 +415,6 @@ void TMultitapDeviceView::ApplyPanelVisibility() {
   SetContentWidth(shown ? kUnfoldedWidth : kFoldedWidth, kHeaderWidth);
 }
 
-void TMultitapDeviceView::OnPanelVisibilityChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyPanelVisibility();
-  }
-}
-
 void TMultitapDeviceView::HidePanel() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   Multitap()->mVisiblePanel.SetValue(false);
@@ -436,12 +430,6 @@ void TMultitapDeviceView::ApplyVisibleTap() {
   for (int tap = 0; tap < kTapCount; ++tap) {
     mTapSliderColumns[size_t(tap)]->SetVisible(tap == visible);
     mTapPanels[size_t(tap)]->SetVisible(tap == visible);
-  }
-}
-
-void TMultitapDeviceView::OnVisibleTapChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyVisibleTap();
   }
 }
 

@@ -107,8 +107,6 @@ private:
   void BuildTap(int tap);
   TPtr<TColumnRack> BuildTapPanel(int tap);
   void BuildHeaderControls();
-  void OnPanelVisibilityChanged(TObservable* sender, int code);
-  void OnVisibleTapChanged(TObservable* sender, int code);
   void OnLineSyncChanged(TObservable* sender, int code);
   void OnFilterConvertersChanged(TObservable* sender, int code);
   void ApplyVisibleTap();

@@ -103,23 +103,17 @@ TEqBandsDeviceView::TEqBandsDeviceView(TEqBandsDevice* device, int rackCount) : 
   AddToContent(mVisualizationChooser.Get());
   PlaceEffectSliderColumn(*this, *mMainColumn);
 
-  device->mVisualizationMode.AddNotifier(this, &TEqBandsDeviceView::OnVisualizationModeChanged);
+  device->mVisualizationMode.AddDidChangeNotifier<&TEqBandsDeviceView::UpdateVisualization>(this);
   UpdateVisualization();
 }
 
 TEqBandsDeviceView::~TEqBandsDeviceView() {
   if (TEqBandsDevice* device = Eq()) {
-    device->mVisualizationMode.RemoveNotifier(this, &TEqBandsDeviceView::OnVisualizationModeChanged);
+    device->mVisualizationMode.RemoveDidChangeNotifier<&TEqBandsDeviceView::UpdateVisualization>(this);
   }
 }
 
 TEqBandsDevice* TEqBandsDeviceView::Eq() const { return static_cast<TEqBandsDevice*>(Device()); }
-
-void TEqBandsDeviceView::OnVisualizationModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateVisualization();
-  }
-}
 
 void TEqBandsDeviceView::UpdateVisualization() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -61,7 +61,6 @@ protected:
 
 private:
   TEqBandsDevice* Eq() const;
-  void OnVisualizationModeChanged(TObservable* sender, int code);
 
   TPtr<TColumnRack> mMainColumn;
   std::vector<TPtr<TColumnRack>> mBandRacks;

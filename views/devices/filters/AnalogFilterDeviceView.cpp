@@ -46,13 +46,13 @@ TAnalogFilterDeviceView::TAnalogFilterDeviceView(TAnalogFilterDevice* device) : 
   mRightColumn = NewFilterOversamplingColumn(*device, *mGraph, mOversamplingChooser);
   BuildFilterModelFrame(*this, *mLeftColumn, *mRightColumn);
 
-  device->mModel.AddNotifier(this, &TAnalogFilterDeviceView::OnModelChanged);
+  device->mModel.AddDidChangeNotifier<&TAnalogFilterDeviceView::UpdateTypeButtons>(this);
   UpdateTypeButtons();
 }
 
 TAnalogFilterDeviceView::~TAnalogFilterDeviceView() {
   if (TAnalogFilterDevice* device = AnalogFilter()) {
-    device->mModel.RemoveNotifier(this, &TAnalogFilterDeviceView::OnModelChanged);
+    device->mModel.RemoveDidChangeNotifier<&TAnalogFilterDeviceView::UpdateTypeButtons>(this);
   }
 }
 
@@ -73,12 +73,6 @@ void TAnalogFilterDeviceView::SetType(int type) { AnalogFilter()->Type().AudioVa
 
 void TAnalogFilterDeviceView::OnTypeEdited(int code) {
   NotifyParameterEditHook({&AnalogFilter()->Type()}, code == TSwitchButtonField<int>::kRightClick);
-}
-
-void TAnalogFilterDeviceView::OnModelChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateTypeButtons();
-  }
 }
 
 void TAnalogFilterDeviceView::UpdateTypeButtons() {

@@ -48,7 +48,6 @@ private:
   TAnalogFilterDevice* AnalogFilter() const;
   void SetType(int type);
   void OnTypeEdited(int code);
-  void OnModelChanged(TObservable* sender, int code);
 
   TPtr<TColumnRack> mLeftColumn;
   TPtr<TColumnRack> mRightColumn;

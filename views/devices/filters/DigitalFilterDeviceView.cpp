@@ -50,14 +50,14 @@ TDigitalFilterDeviceView::TDigitalFilterDeviceView(TDigitalFilterDevice* device)
   UpdateSliders();
   BuildFilterModelFrame(*this, *mLeftColumn, *mRightColumn);
 
-  device->mModel.AddNotifier(this, &TDigitalFilterDeviceView::OnModelOrTypeChanged);
-  device->Type().mValue.AddNotifier(this, &TDigitalFilterDeviceView::OnModelOrTypeChanged);
+  device->mModel.AddDidChangeNotifier<&TDigitalFilterDeviceView::UpdateSliders>(this);
+  device->Type().mValue.AddDidChangeNotifier<&TDigitalFilterDeviceView::UpdateSliders>(this);
 }
 
 TDigitalFilterDeviceView::~TDigitalFilterDeviceView() {
   if (TDigitalFilterDevice* device = DigitalFilter()) {
-    device->Type().mValue.RemoveNotifier(this, &TDigitalFilterDeviceView::OnModelOrTypeChanged);
-    device->mModel.RemoveNotifier(this, &TDigitalFilterDeviceView::OnModelOrTypeChanged);
+    device->Type().mValue.RemoveDidChangeNotifier<&TDigitalFilterDeviceView::UpdateSliders>(this);
+    device->mModel.RemoveDidChangeNotifier<&TDigitalFilterDeviceView::UpdateSliders>(this);
   }
 }
 
@@ -72,12 +72,6 @@ bool TDigitalFilterDeviceView::UsesQ(int model, int type) {
 
 bool TDigitalFilterDeviceView::UsesRipple(int model) {
   return model == TDigitalFilterDevice::kChebyshev4 || model == TDigitalFilterDevice::kChebyshev8;
-}
-
-void TDigitalFilterDeviceView::OnModelOrTypeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSliders();
-  }
 }
 
 void TDigitalFilterDeviceView::UpdateSliders() {

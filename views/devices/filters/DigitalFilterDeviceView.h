@@ -48,7 +48,6 @@ public:
 
 private:
   TDigitalFilterDevice* DigitalFilter() const;
-  void OnModelOrTypeChanged(TObservable* sender, int code);
 
   TPtr<TColumnRack> mLeftColumn;
   TPtr<TColumnRack> mRightColumn;

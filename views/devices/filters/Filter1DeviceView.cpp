@@ -49,11 +49,12 @@ TFilter1DeviceSwitchBox::TFilter1DeviceSwitchBox(TFilter1Device* device) : mDevi
   SetTypePage(CurrentPage());
   mDevice->mTypePage.AddNotifier(this, &TFilter1DeviceSwitchBox::OnTypePageChanged);
   // Automation of the Type moves the lit button without waiting for the next update pass.
-  mDevice->Type().AudioValue().AddNotifier(this, &TFilter1DeviceSwitchBox::OnTypeAudioValueChanged);
+  mDevice->Type().AudioValue().AddDidChangeNotifier<&TFilter1DeviceSwitchBox::OnTypeAudioValueChanged>(this);
 }
 
 TFilter1DeviceSwitchBox::~TFilter1DeviceSwitchBox() {
-  mDevice->Type().AudioValue().RemoveNotifier(this, &TFilter1DeviceSwitchBox::OnTypeAudioValueChanged);
+  mDevice->Type().AudioValue().RemoveDidChangeNotifier<&TFilter1DeviceSwitchBox::OnTypeAudioValueChanged>(
+      this);
   mDevice->mTypePage.RemoveNotifier(this, &TFilter1DeviceSwitchBox::OnTypePageChanged);
 }
 
@@ -100,10 +101,8 @@ void TFilter1DeviceSwitchBox::OnTypePageChanged(TObservable*, int code) {
   }
 }
 
-void TFilter1DeviceSwitchBox::OnTypeAudioValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mTypeButtonIndex->Refresh();
-  }
+void TFilter1DeviceSwitchBox::OnTypeAudioValueChanged() {
+  mTypeButtonIndex->Refresh();
 }
 
 // ---- TFilter1DeviceView

@@ -44,7 +44,7 @@ public:
 private:
   int CurrentPage() const;
   void OnTypePageChanged(TObservable* sender, int code);
-  void OnTypeAudioValueChanged(TObservable* sender, int code);
+  void OnTypeAudioValueChanged();
 
   TPtr<TTextView> mPageCaption;
   TPtr<TSwitchButtonField<int>> mTypeField;

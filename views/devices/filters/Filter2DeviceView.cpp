@@ -53,11 +53,12 @@ TFilter2DeviceSwitchBox::TFilter2DeviceSwitchBox(TFilter2Device* device) : mDevi
 
   mDevice->mTypePage.AddNotifier(this, &TFilter2DeviceSwitchBox::OnTypePageChanged);
   // Automation of the Type moves the lit button without waiting for the next update pass.
-  mDevice->Type().AudioValue().AddNotifier(this, &TFilter2DeviceSwitchBox::OnTypeAudioValueChanged);
+  mDevice->Type().AudioValue().AddDidChangeNotifier<&TFilter2DeviceSwitchBox::OnTypeAudioValueChanged>(this);
 }
 
 TFilter2DeviceSwitchBox::~TFilter2DeviceSwitchBox() {
-  mDevice->Type().AudioValue().RemoveNotifier(this, &TFilter2DeviceSwitchBox::OnTypeAudioValueChanged);
+  mDevice->Type().AudioValue().RemoveDidChangeNotifier<&TFilter2DeviceSwitchBox::OnTypeAudioValueChanged>(
+      this);
   mDevice->mTypePage.RemoveNotifier(this, &TFilter2DeviceSwitchBox::OnTypePageChanged);
 }
 
@@ -85,10 +86,8 @@ void TFilter2DeviceSwitchBox::OnTypePageChanged(TObservable*, int code) {
   mTypeButtonIndex->Refresh();
 }
 
-void TFilter2DeviceSwitchBox::OnTypeAudioValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mTypeButtonIndex->Refresh();
-  }
+void TFilter2DeviceSwitchBox::OnTypeAudioValueChanged() {
+  mTypeButtonIndex->Refresh();
 }
 
 void TFilter2DeviceSwitchBox::OnTypeButtonSelected(int flag) {
@@ -101,19 +100,16 @@ TFilter2DeviceView::TFilter2DeviceView(TFilter2Device* device)
     : TTypePageFilterDeviceView(device, kWidth, kHeaderWidth, device->Cutoff(), device->Resonance(), device->Inertia()) {
   mSwitchBox = new TFilter2DeviceSwitchBox(device);
   PlaceTypeChooser(*mSwitchBox, kFilter2BoxPosition, kFilter2BoxSize);
-  device->mConvertersChanged.AddNotifier(this, &TFilter2DeviceView::OnConvertersChanged);
+  device->mConvertersChanged.AddDidChangeNotifier<&TFilter2DeviceView::OnConvertersChanged>(this);
 }
 
 TFilter2DeviceView::~TFilter2DeviceView() {
   if (auto* device = static_cast<TFilter2Device*>(Device())) {
-    device->mConvertersChanged.RemoveNotifier(this, &TFilter2DeviceView::OnConvertersChanged);
+    device->mConvertersChanged.RemoveDidChangeNotifier<&TFilter2DeviceView::OnConvertersChanged>(this);
   }
 }
 
-void TFilter2DeviceView::OnConvertersChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter2DeviceView::OnConvertersChanged() {
   auto* device = static_cast<TFilter2Device*>(Device());
   CutoffSlider()->SetValueConverter(device->Cutoff().ValueConverter().Get());
   ResonanceSlider()->SetValueConverter(device->Resonance().ValueConverter().Get());

@@ -38,7 +38,7 @@ public:
 
 private:
   void OnTypePageChanged(TObservable* sender, int code);
-  void OnTypeAudioValueChanged(TObservable* sender, int code);
+  void OnTypeAudioValueChanged();
   void OnTypeButtonSelected(int flag);
 
   TPtr<TPopUpMenu> mPageMenu;
@@ -60,7 +60,7 @@ public:
   TFilter2DeviceSwitchBox* SwitchBox() const { return mSwitchBox.Get(); }
 
 private:
-  void OnConvertersChanged(TObservable* sender, int code);
+  void OnConvertersChanged();
 
   TPtr<TFilter2DeviceSwitchBox> mSwitchBox;
 };

@@ -81,7 +81,7 @@ TFilter3DeviceView::TFilter3DeviceView(TFilter3Device* device) : TFilterDeviceVi
   AddToContent(mModelPair.Get());
   PlaceEffectSliderColumn(*this, *mMainColumn);
 
-  device->mLabelsChanged.AddNotifier(this, &TFilter3DeviceView::OnConvertersChanged);
+  device->mLabelsChanged.AddDidChangeNotifier<&TFilter3DeviceView::OnConvertersChanged>(this);
   device->Type().mValue.AddNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
   device->mModel.AddNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
 }
@@ -90,7 +90,7 @@ TFilter3DeviceView::~TFilter3DeviceView() {
   if (TFilter3Device* device = Filter3()) {
     device->mModel.RemoveNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
     device->Type().mValue.RemoveNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
-    device->mLabelsChanged.RemoveNotifier(this, &TFilter3DeviceView::OnConvertersChanged);
+    device->mLabelsChanged.RemoveDidChangeNotifier<&TFilter3DeviceView::OnConvertersChanged>(this);
   }
 }
 
@@ -101,10 +101,7 @@ TString TFilter3DeviceView::GetTypeText() const {
   return Filter3()->Type().AudioValueString();
 }
 
-void TFilter3DeviceView::OnConvertersChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter3DeviceView::OnConvertersChanged() {
   for (TFilterDeviceSlider* slider : {mFrequencySlider.Get(), mQSlider.Get(), mGainSlider.Get(), mInertiaSlider.Get()}) {
     slider->SetValueConverter(slider->Parameter()->ValueConverter().Get());
   }

@@ -48,7 +48,7 @@ public:
 
 private:
   TFilter3Device* Filter3() const;
-  void OnConvertersChanged(TObservable* sender, int code);
+  void OnConvertersChanged();
   void UpdateParameterVisibility(TObservable* sender, int code);
 
   TPtr<TColumnRack> mMainColumn;

@@ -54,22 +54,20 @@ bool TakeGraphRebuild(int& builtSampleRate, bool& dirty) {
 }
 
 TCompressorShapeView::TCompressorShapeView(TBusCompressorDevice* device) : mDevice(device) {
-  device->Threshold().mValue.AddNotifier(this, &TCompressorShapeView::OnShapeChanged);
-  device->Ratio().mValue.AddNotifier(this, &TCompressorShapeView::OnShapeChanged);
-  device->Knee().mValue.AddNotifier(this, &TCompressorShapeView::OnShapeChanged);
+  device->Threshold().mValue.AddDidChangeNotifier<&TCompressorShapeView::OnShapeChanged>(this);
+  device->Ratio().mValue.AddDidChangeNotifier<&TCompressorShapeView::OnShapeChanged>(this);
+  device->Knee().mValue.AddDidChangeNotifier<&TCompressorShapeView::OnShapeChanged>(this);
 }
 
 TCompressorShapeView::~TCompressorShapeView() {
-  mDevice->Knee().mValue.RemoveNotifier(this, &TCompressorShapeView::OnShapeChanged);
-  mDevice->Ratio().mValue.RemoveNotifier(this, &TCompressorShapeView::OnShapeChanged);
-  mDevice->Threshold().mValue.RemoveNotifier(this, &TCompressorShapeView::OnShapeChanged);
+  mDevice->Knee().mValue.RemoveDidChangeNotifier<&TCompressorShapeView::OnShapeChanged>(this);
+  mDevice->Ratio().mValue.RemoveDidChangeNotifier<&TCompressorShapeView::OnShapeChanged>(this);
+  mDevice->Threshold().mValue.RemoveDidChangeNotifier<&TCompressorShapeView::OnShapeChanged>(this);
 }
 
-void TCompressorShapeView::OnShapeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mDirty = true;
-    Invalidate();
-  }
+void TCompressorShapeView::OnShapeChanged() {
+  mDirty = true;
+  Invalidate();
 }
 
 void TCompressorShapeView::OnResized() {

@@ -55,7 +55,7 @@ public:
   std::vector<int> GridColumns() const;
 
 private:
-  void OnShapeChanged(TObservable* sender, int code);
+  void OnShapeChanged();
   void RebuildIfDirty();
 
   std::vector<float> mCurve;

@@ -182,10 +182,10 @@ TFormulaDeviceEditorDialog::TFormulaDeviceEditorDialog(TFormulaMetaDevice* devic
   AppendChildView(*mMainColumn, BuildStatusRow().Get());
   mPages->ShowView(mPageViews[0].Get());
 
-  mActivePage.AddNotifier(this, &TFormulaDeviceEditorDialog::OnActivePageChanged);
+  mActivePage.AddDidChangeNotifier<&TFormulaDeviceEditorDialog::OnActivePageChanged>(this);
   if (mDevice) {
-    mDevice->mInfoText.AddNotifier(this, &TFormulaDeviceEditorDialog::OnInfoChanged);
-    mDevice->mInfoTextType.AddNotifier(this, &TFormulaDeviceEditorDialog::OnInfoChanged);
+    mDevice->mInfoText.AddDidChangeNotifier<&TFormulaDeviceEditorDialog::ShowInfoState>(this);
+    mDevice->mInfoTextType.AddDidChangeNotifier<&TFormulaDeviceEditorDialog::ShowInfoState>(this);
   }
   if (mFormulaField) {
     mFormulaField->FocusObservable().AddNotifier(this, &TFormulaDeviceEditorDialog::OnFormulaEditingChanged);
@@ -310,10 +310,7 @@ TPtr<TDynamicRowLayoutView> TFormulaDeviceEditorDialog::BuildStatusRow() {
   return row;
 }
 
-void TFormulaDeviceEditorDialog::OnActivePageChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFormulaDeviceEditorDialog::OnActivePageChanged() {
   const int index = std::clamp(mActivePage.Value(), 0, 1);
   mPages->ShowView(mPageViews[index].Get());
 }
@@ -330,12 +327,6 @@ void TFormulaDeviceEditorDialog::ShowInfoState() {
   }
 }
 
-void TFormulaDeviceEditorDialog::OnInfoChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ShowInfoState();
-  }
-}
-
 void TFormulaDeviceEditorDialog::OnFormulaEditingChanged(TObservable*, int code) {
   if (mDevice && mFormulaField) {
     FinishFormulaEditing(*mDevice, *mFormulaField, code);
@@ -347,10 +338,10 @@ void TFormulaDeviceEditorDialog::Unobserve() {
     return;
   }
   mObserving = false;
-  mActivePage.RemoveNotifier(this, &TFormulaDeviceEditorDialog::OnActivePageChanged);
+  mActivePage.RemoveDidChangeNotifier<&TFormulaDeviceEditorDialog::OnActivePageChanged>(this);
   if (mDevice) {
-    mDevice->mInfoText.RemoveNotifier(this, &TFormulaDeviceEditorDialog::OnInfoChanged);
-    mDevice->mInfoTextType.RemoveNotifier(this, &TFormulaDeviceEditorDialog::OnInfoChanged);
+    mDevice->mInfoText.RemoveDidChangeNotifier<&TFormulaDeviceEditorDialog::ShowInfoState>(this);
+    mDevice->mInfoTextType.RemoveDidChangeNotifier<&TFormulaDeviceEditorDialog::ShowInfoState>(this);
   }
   if (mFormulaField) {
     mFormulaField->FocusObservable().RemoveNotifier(this, &TFormulaDeviceEditorDialog::OnFormulaEditingChanged);

@@ -99,8 +99,7 @@ private:
   TPtr<TView> BuildEditPage();
   TPtr<TView> BuildHelpPage();
   TPtr<TDynamicRowLayoutView> BuildStatusRow();
-  void OnActivePageChanged(TObservable* sender, int code);
-  void OnInfoChanged(TObservable* sender, int code);
+  void OnActivePageChanged();
   void OnFormulaEditingChanged(TObservable* sender, int code);
   void ShowInfoState();
   void Unobserve();

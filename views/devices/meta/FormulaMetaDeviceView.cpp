@@ -130,9 +130,9 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
                                                      [this] { OnHideEditorClick(); }, nullptr);
   mHideEditorButton->SetTooltip(ExpandProductPlaceholders(u"Hide the formula editor."));
 
-  device->mEditorVisible.AddNotifier(this, &TFormulaMetaDeviceView::OnEditorVisibleChanged);
-  device->mInfoText.AddNotifier(this, &TFormulaMetaDeviceView::OnInfoChanged);
-  device->mInfoTextType.AddNotifier(this, &TFormulaMetaDeviceView::OnInfoChanged);
+  device->mEditorVisible.AddDidChangeNotifier<&TFormulaMetaDeviceView::UpdateLayout>(this);
+  device->mInfoText.AddDidChangeNotifier<&TFormulaMetaDeviceView::ShowInfoState>(this);
+  device->mInfoTextType.AddDidChangeNotifier<&TFormulaMetaDeviceView::ShowInfoState>(this);
   mFormulaField->FocusObservable().AddNotifier(this, &TFormulaMetaDeviceView::OnFormulaEditingChanged);
 
   RebuildAllTrackMenus();
@@ -231,12 +231,6 @@ void TFormulaMetaDeviceView::OpenExternalEditor() {
   });
 }
 
-void TFormulaMetaDeviceView::OnEditorVisibleChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLayout();
-  }
-}
-
 void TFormulaMetaDeviceView::ShowInfoState() {
   const TFormulaMetaDevice* device = FormulaDevice();
   if (!device) {
@@ -246,12 +240,6 @@ void TFormulaMetaDeviceView::ShowInfoState() {
     mErrorIndicator->SetVisible(device->mInfoTextType.Value() == TFormulaMetaDevice::kWarning);
   }
   UpdateFormulaErrorMarkers(*device, *mFunctionsField, *mFormulaField);
-}
-
-void TFormulaMetaDeviceView::OnInfoChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ShowInfoState();
-  }
 }
 
 void TFormulaMetaDeviceView::OnFormulaEditingChanged(TObservable*, int code) {

@@ -55,8 +55,6 @@ public:
   TView* InputNameField(int index) const { return mInputNameFields[index].Get(); }
 
 private:
-  void OnEditorVisibleChanged(TObservable* sender, int code);
-  void OnInfoChanged(TObservable* sender, int code);
   void OnFormulaEditingChanged(TObservable* sender, int code);
   void ShowInfoState();
   void ColourIndicator();

@@ -169,12 +169,12 @@ TInstrumentAutomationDeviceView::TInstrumentAutomationDeviceView(TInstrumentAuto
   AddToContent(mColumnRack.Get());
   mPageArrows = std::make_unique<TPageArrowButtons>(*ContentView(), device->mVisiblePages, MaximumPages());
 
-  device->mLinkedInstrument.AddNotifier(this, &TInstrumentAutomationDeviceView::OnLinkedInstrumentChanged);
-  device->mVisiblePages.AddNotifier(this, &TInstrumentAutomationDeviceView::OnVisiblePagesChanged);
+  device->mLinkedInstrument.AddDidChangeNotifier<&TInstrumentAutomationDeviceView::Refresh>(this);
+  device->mVisiblePages.AddDidChangeNotifier<&TInstrumentAutomationDeviceView::LayoutPages>(this);
   LayoutPages();
   mLinkedPlugin = new TConstLinkedViewValue<TAudioPlugin*>(
       this, TDelegate<TAudioPlugin*()>(this, &TInstrumentAutomationDeviceView::LinkedPlugin));
-  mLinkedPlugin->AddNotifier(this, &TInstrumentAutomationDeviceView::OnLinkedPluginChanged);
+  mLinkedPlugin->AddDidChangeNotifier<&TInstrumentAutomationDeviceView::OnLinkedPluginChanged>(this);
   WatchPlugin(LinkedPlugin());
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->AddTimer(TTimerHandler(this, &TInstrumentAutomationDeviceView::OnTimer), kRefreshMilliseconds);
@@ -189,10 +189,10 @@ TInstrumentAutomationDeviceView::~TInstrumentAutomationDeviceView() {
     }
   }
   WatchPlugin(nullptr);
-  mLinkedPlugin->RemoveNotifier(this, &TInstrumentAutomationDeviceView::OnLinkedPluginChanged);
+  mLinkedPlugin->RemoveDidChangeNotifier<&TInstrumentAutomationDeviceView::OnLinkedPluginChanged>(this);
   TInstrumentAutomationDevice& device = *AutomationDevice();
-  device.mLinkedInstrument.RemoveNotifier(this, &TInstrumentAutomationDeviceView::OnLinkedInstrumentChanged);
-  device.mVisiblePages.RemoveNotifier(this, &TInstrumentAutomationDeviceView::OnVisiblePagesChanged);
+  device.mLinkedInstrument.RemoveDidChangeNotifier<&TInstrumentAutomationDeviceView::Refresh>(this);
+  device.mVisiblePages.RemoveDidChangeNotifier<&TInstrumentAutomationDeviceView::LayoutPages>(this);
 }
 
 TInstrumentAutomationDevice* TInstrumentAutomationDeviceView::AutomationDevice() const {
@@ -278,23 +278,9 @@ void TInstrumentAutomationDeviceView::OnTimer() {
   }
 }
 
-void TInstrumentAutomationDeviceView::OnLinkedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Refresh();
-  }
-}
-
-void TInstrumentAutomationDeviceView::OnVisiblePagesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    LayoutPages();
-  }
-}
-
-void TInstrumentAutomationDeviceView::OnLinkedPluginChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    WatchPlugin(LinkedPlugin());
-    Refresh();
-  }
+void TInstrumentAutomationDeviceView::OnLinkedPluginChanged() {
+  WatchPlugin(LinkedPlugin());
+  Refresh();
 }
 
 void TInstrumentAutomationDeviceView::WatchPlugin(TAudioPlugin* plugin) {

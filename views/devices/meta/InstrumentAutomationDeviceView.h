@@ -114,9 +114,7 @@ public:
 
 private:
   void OnTimer();
-  void OnLinkedInstrumentChanged(TObservable* sender, int code);
-  void OnVisiblePagesChanged(TObservable* sender, int code);
-  void OnLinkedPluginChanged(TObservable* sender, int code);
+  void OnLinkedPluginChanged();
   void OnPluginParameterChanged(TObservable* sender, int code);
   void WatchPlugin(TAudioPlugin* plugin);
 

@@ -139,7 +139,7 @@ TInstrumentMacroDeviceView::TInstrumentMacroDeviceView(TInstrumentMacroDevice* d
 
   mLinkedInstrument = new TConstLinkedViewValue<TKorvaneInstrument*>(
       this, TDelegate<TKorvaneInstrument*()>(this, &TInstrumentMacroDeviceView::LinkedInstrument));
-  mLinkedInstrument->AddNotifier(this, &TInstrumentMacroDeviceView::OnLinkedInstrumentChanged);
+  mLinkedInstrument->AddDidChangeNotifier<&TInstrumentMacroDeviceView::RefreshFromInstrument>(this);
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->AddTimer(TTimerHandler(this, &TInstrumentMacroDeviceView::RefreshFromInstrument), kRefreshMilliseconds);
     mTimerRegistered = true;
@@ -154,7 +154,7 @@ TInstrumentMacroDeviceView::~TInstrumentMacroDeviceView() {
     }
   }
   // The linked value dies with the view's linked values; detach first.
-  mLinkedInstrument->RemoveNotifier(this, &TInstrumentMacroDeviceView::OnLinkedInstrumentChanged);
+  mLinkedInstrument->RemoveDidChangeNotifier<&TInstrumentMacroDeviceView::RefreshFromInstrument>(this);
 }
 
 TInstrumentMacroDevice* TInstrumentMacroDeviceView::MacroDevice() const {
@@ -245,12 +245,6 @@ int TInstrumentMacroDeviceView::PhraseProgram() const {
 
 void TInstrumentMacroDeviceView::SetPhraseProgram(int program) {
   MacroDevice()->PhraseProgram().mValue.SetValue(static_cast<float>(program));
-}
-
-void TInstrumentMacroDeviceView::OnLinkedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshFromInstrument();
-  }
 }
 
 void TInstrumentMacroDeviceView::RefreshFromInstrument() {

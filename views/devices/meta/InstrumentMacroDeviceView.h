@@ -76,7 +76,6 @@ private:
   TKorvaneInstrument* LinkedInstrument() const;
   int PhraseProgram() const;
   void SetPhraseProgram(int program);
-  void OnLinkedInstrumentChanged(TObservable* sender, int code);
 
   TPtr<TFilterDeviceMiniSlider> mModulationSlider;
   TPtr<TFilterDeviceMiniSlider> mPitchbendSlider;

@@ -227,7 +227,8 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
   captionAt(1, maximum, maximum.AbsolutePosition().mX, u"Max");
   captionAt(2, maximum, maximum.AbsolutePosition().mX + maximum.Width() + kMetaMixerScalingCaptionGap, u"Scaling");
 
-  device->Link(0).ConvertersChangedObservable().AddNotifier(this, &TMetaMixerDeviceView::OnLinkChanged);
+  device->Link(0).ConvertersChangedObservable().AddDidChangeNotifier<&TMetaMixerDeviceView::OnLinkChanged>(
+      this);
   RebuildAllTrackMenus();
   RebuildAllEffectMenus();
   RebuildAllParameterMenus();
@@ -235,10 +236,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
 
 TMetaMixerDeviceView::~TMetaMixerDeviceView() = default;
 
-void TMetaMixerDeviceView::OnLinkChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMetaMixerDeviceView::OnLinkChanged() {
   TMetaDeviceLinkViewCreator& creator = *LinkViewCreators()[0];
   if (TView* minimum = creator.MinValueBox()) {
     minimum->Invalidate();

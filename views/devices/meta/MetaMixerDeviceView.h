@@ -64,7 +64,7 @@ public:
   TTextView* RangeCaption(int index) const { return mRangeCaptions[size_t(index)]; }
 
 private:
-  void OnLinkChanged(TObservable* sender, int code);
+  void OnLinkChanged();
 
   TPtr<TMetaMixerWeightGraphView> mWeightGraph;
   std::array<TPtr<TView>, 3> mInputSliders;

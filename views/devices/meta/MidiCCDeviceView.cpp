@@ -47,20 +47,18 @@ TMidiCCDeviceChartView::TMidiCCDeviceChartView(TMidiCCDevice* device, int contro
   AppendChildView(*this, pair.Get());
   SetSize(pair->Width(), pair->Height());
   TObservableBaseType<int>& watched = device->mControllerNumbers[at];
-  if (!watched.HasNotifier(this, &TMidiCCDeviceChartView::OnNumberChanged)) {
-    watched.AddNotifier(this, &TMidiCCDeviceChartView::OnNumberChanged);
+  if (!watched.HasDidChangeNotifier<&TMidiCCDeviceChartView::OnNumberChanged>(this)) {
+    watched.AddDidChangeNotifier<&TMidiCCDeviceChartView::OnNumberChanged>(this);
   }
 }
 
 TMidiCCDeviceChartView::~TMidiCCDeviceChartView() {
-  mDevice->mControllerNumbers[static_cast<std::size_t>(mController)].RemoveNotifier(
-      this, &TMidiCCDeviceChartView::OnNumberChanged);
+  mDevice->mControllerNumbers[static_cast<std::size_t>(mController)]
+      .RemoveDidChangeNotifier<&TMidiCCDeviceChartView::OnNumberChanged>(this);
 }
 
-void TMidiCCDeviceChartView::OnNumberChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mDevice->UpdateParameterNames();
-  }
+void TMidiCCDeviceChartView::OnNumberChanged() {
+  mDevice->UpdateParameterNames();
 }
 
 // ---- TMidiCCDeviceView

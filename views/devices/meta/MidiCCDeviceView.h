@@ -39,7 +39,7 @@ public:
   TValueBox<int>* NumberBox() const { return mNumberBox.Get(); }
 
 private:
-  void OnNumberChanged(TObservable* sender, int code);
+  void OnNumberChanged();
 
   TPtr<TMidiCCDevice> mDevice;
   int mController;

@@ -250,13 +250,14 @@ TMidiControlDeviceView::TMidiControlDeviceView(TMidiControlDevice* device) : TFi
   mPageArrows = std::make_unique<TPageArrowButtons>(*ContentView(), device->mVisiblePages,
                                                     (rowCount + kPagedRowsPerPage - 1) / kPagedRowsPerPage);
 
-  device->DisplayChangedObservable().AddNotifier(this, &TMidiControlDeviceView::OnConvertersChanged);
+  device->DisplayChangedObservable().AddDidChangeNotifier<&TMidiControlDeviceView::OnConvertersChanged>(this);
   device->mVisiblePages.AddNotifier(this, &TMidiControlDeviceView::OnVisiblePagesChanged);
 }
 
 TMidiControlDeviceView::~TMidiControlDeviceView() {
   TMidiControlDevice& device = *ControlDevice();
-  device.DisplayChangedObservable().RemoveNotifier(this, &TMidiControlDeviceView::OnConvertersChanged);
+  device.DisplayChangedObservable().RemoveDidChangeNotifier<&TMidiControlDeviceView::OnConvertersChanged>(
+      this);
   device.mVisiblePages.RemoveNotifier(this, &TMidiControlDeviceView::OnVisiblePagesChanged);
 }
 
@@ -285,10 +286,7 @@ void TMidiControlDeviceView::LayoutPages() {
   SetContentWidth(LayoutPagedRowList(*mColumnRack, mRows, mInstrumentRow ? 1 : 0, *mPageArrows));
 }
 
-void TMidiControlDeviceView::OnConvertersChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMidiControlDeviceView::OnConvertersChanged() {
   for (const TPtr<TFilterDeviceSlider>& slider : mSliders) {
     slider->SetValueConverter(slider->Parameter()->ValueConverter().Get());
   }

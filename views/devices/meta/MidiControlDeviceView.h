@@ -119,7 +119,7 @@ public:
   TPageArrowButtons& PageArrows() const { return *mPageArrows; }
 
 private:
-  void OnConvertersChanged(TObservable* sender, int code);
+  void OnConvertersChanged();
   void OnVisiblePagesChanged(TObservable* sender, int code);
 
   TPtr<TColumnRack> mColumnRack;

@@ -142,7 +142,8 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   AppendChildView(*side, CreateLinkMeterRow().Get());
   PlaceMetaPanels(*this, *main, *side);
 
-  link.ConvertersChangedObservable().AddNotifier(this, &TSignalFollowerDeviceView::OnDestinationChanged);
+  link.ConvertersChangedObservable().AddDidChangeNotifier<&TSignalFollowerDeviceView::OnDestinationChanged>(
+      this);
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSignalFollowerDeviceView::OnDelayCompensationChanged);
   }
@@ -158,12 +159,10 @@ TSignalFollowerDeviceView::~TSignalFollowerDeviceView() {
   mLookaheadBox = nullptr;
 }
 
-void TSignalFollowerDeviceView::OnDestinationChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    // Dest. Off keeps its own units.
-    RefreshSliderValueText(*mDestMinSlider);
-    RefreshSliderValueText(*mDestMaxSlider);
-  }
+void TSignalFollowerDeviceView::OnDestinationChanged() {
+  // Dest. Off keeps its own units.
+  RefreshSliderValueText(*mDestMinSlider);
+  RefreshSliderValueText(*mDestMaxSlider);
 }
 
 void TSignalFollowerDeviceView::OnDelayCompensationChanged(TObservable*, int code) {

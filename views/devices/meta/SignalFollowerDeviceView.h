@@ -34,7 +34,7 @@ public:
   TSwitchButton<bool>* ListenSwitch() const { return mListenSwitch.Get(); }
 
 private:
-  void OnDestinationChanged(TObservable* sender, int code);
+  void OnDestinationChanged();
   void OnDelayCompensationChanged(TObservable* sender, int code);
 
   TPtr<TFilterDeviceSlider> mDestMinSlider;

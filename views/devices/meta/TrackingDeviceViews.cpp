@@ -126,13 +126,12 @@ TString TNoteTrackerDeviceView::SourceName() const {
 void TNoteTrackerDeviceView::PlacePanels(TRowRack& side, TColumnRack& range, TMetaDeviceLink& link) {
   CompleteSidePanel(*this, side, range);
   PlaceMetaPanels(*this, *mMainColumn, side);
-  link.ConvertersChangedObservable().AddNotifier(this, &TNoteTrackerDeviceView::OnDestinationChanged);
+  link.ConvertersChangedObservable().AddDidChangeNotifier<&TNoteTrackerDeviceView::OnDestinationChanged>(
+      this);
 }
 
-void TNoteTrackerDeviceView::OnDestinationChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshDestinationTexts(*mDestMinSlider, *mDestMaxSlider);
-  }
+void TNoteTrackerDeviceView::OnDestinationChanged() {
+  RefreshDestinationTexts(*mDestMinSlider, *mDestMaxSlider);
 }
 
 // ---- TKeyTrackingDeviceView
@@ -161,7 +160,7 @@ TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device)
     AppendTo(*range, box->Get());
   }
   UpdateRangeBoxes();
-  device->mKeyTrackingMode.AddNotifier(this, &TKeyTrackingDeviceView::OnKeyTrackingModeChanged);
+  device->mKeyTrackingMode.AddDidChangeNotifier<&TKeyTrackingDeviceView::UpdateRangeBoxes>(this);
   PlacePanels(*side, *range, link);
   RebuildAllMenus(*this);
 }
@@ -173,12 +172,6 @@ void TKeyTrackingDeviceView::UpdateRangeBoxes() {
   const bool enabled = device->mKeyTrackingMode.Value() != TKeyTrackingDevice::kOctave;
   mRangeMaxBox->SetEnabled(enabled);
   mRangeMinBox->SetEnabled(enabled);
-}
-
-void TKeyTrackingDeviceView::OnKeyTrackingModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateRangeBoxes();
-  }
 }
 
 // ---- TVelocityDeviceView

@@ -58,7 +58,7 @@ protected:
   TPtr<TValueBox<int>> mRangeMaxBox;
 
 private:
-  void OnDestinationChanged(TObservable* sender, int code);
+  void OnDestinationChanged();
 
   TObservableBaseType<int>& mSource;
   TPtr<TColumnRack> mMainColumn;
@@ -76,7 +76,6 @@ public:
   TPopUpMenu* ModeChooser() const { return mModeChooser.Get(); }
 
 private:
-  void OnKeyTrackingModeChanged(TObservable* sender, int code);
   void UpdateRangeBoxes();
 
   TPtr<TPopUpMenu> mModeChooser;

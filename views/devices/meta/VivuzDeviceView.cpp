@@ -68,7 +68,8 @@ TVivuzDeviceView::TVivuzDeviceView(TVivuzDevice* device) : TMetaDeviceView(devic
 
   device->mVisiblePages.AddNotifier(this, &TVivuzDeviceView::OnVisiblePagesChanged);
   for (int i = 0; i < device->LinkCount(); ++i) {
-    device->Link(i).ConvertersChangedObservable().AddNotifier(this, &TVivuzDeviceView::OnLinkChanged);
+    device->Link(i).ConvertersChangedObservable().AddDidChangeNotifier<&TVivuzDeviceView::OnLinkChanged>(
+        this);
   }
   UpdatePages();
   RebuildAllTrackMenus();
@@ -80,7 +81,8 @@ TVivuzDeviceView::~TVivuzDeviceView() {
   TVivuzDevice& device = *VivuzDevice();
   device.mVisiblePages.RemoveNotifier(this, &TVivuzDeviceView::OnVisiblePagesChanged);
   for (int i = 0; i < device.LinkCount(); ++i) {
-    device.Link(i).ConvertersChangedObservable().RemoveNotifier(this, &TVivuzDeviceView::OnLinkChanged);
+    device.Link(i).ConvertersChangedObservable().RemoveDidChangeNotifier<&TVivuzDeviceView::OnLinkChanged>(
+        this);
   }
   mMainColumn = nullptr;
   mInputSlider = nullptr;
@@ -122,10 +124,7 @@ void TVivuzDeviceView::OnVisiblePagesChanged(TObservable*, int code) {
   }
 }
 
-void TVivuzDeviceView::OnLinkChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TVivuzDeviceView::OnLinkChanged() {
   for (const TPtr<TMetaDeviceLinkViewCreator>& creator : LinkViewCreators()) {
     for (TView* box : {static_cast<TView*>(creator->MinValueBox()), static_cast<TView*>(creator->MaxValueBox())}) {
       if (box) {

@@ -42,7 +42,7 @@ public:
 
 private:
   void OnVisiblePagesChanged(TObservable* sender, int code);
-  void OnLinkChanged(TObservable* sender, int code);
+  void OnLinkChanged();
 
   std::array<TPtr<TRowRack>, kRowCount> mRows;
   std::unique_ptr<TPageArrowButtons> mPageArrows;

@@ -141,10 +141,10 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   mHideButton = NewPageArrowButton(*ContentView(), u"Icons/ArrowLeft.bmp", u"<");
   mHideButton->mLeftClickAction = [this] { OnHideSetupClick(); };
 
-  device->Link(0).ConvertersChangedObservable().AddNotifier(this, &TXYPadDeviceView::OnXLinkChanged);
-  device->Link(1).ConvertersChangedObservable().AddNotifier(this, &TXYPadDeviceView::OnYLinkChanged);
-  device->mSlidersVisible.AddNotifier(this, &TXYPadDeviceView::OnSetupVisibilityChanged);
-  device->XAxisSetupShown().AddNotifier(this, &TXYPadDeviceView::OnAxisSetupChanged);
+  device->Link(0).ConvertersChangedObservable().AddDidChangeNotifier<&TXYPadDeviceView::OnXLinkChanged>(this);
+  device->Link(1).ConvertersChangedObservable().AddDidChangeNotifier<&TXYPadDeviceView::OnYLinkChanged>(this);
+  device->mSlidersVisible.AddDidChangeNotifier<&TXYPadDeviceView::UpdateLayout>(this);
+  device->XAxisSetupShown().AddDidChangeNotifier<&TXYPadDeviceView::UpdateAxisSetup>(this);
   device->mResetOnRelease.AddNotifier(this, &TXYPadDeviceView::OnAutoResetChanged);
 
   UpdateAxisSetup();
@@ -157,10 +157,12 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
 TXYPadDeviceView::~TXYPadDeviceView() {
   TXYPadDevice& device = *PadDevice();
   device.mResetOnRelease.RemoveNotifier(this, &TXYPadDeviceView::OnAutoResetChanged);
-  device.XAxisSetupShown().RemoveNotifier(this, &TXYPadDeviceView::OnAxisSetupChanged);
-  device.mSlidersVisible.RemoveNotifier(this, &TXYPadDeviceView::OnSetupVisibilityChanged);
-  device.Link(1).ConvertersChangedObservable().RemoveNotifier(this, &TXYPadDeviceView::OnYLinkChanged);
-  device.Link(0).ConvertersChangedObservable().RemoveNotifier(this, &TXYPadDeviceView::OnXLinkChanged);
+  device.XAxisSetupShown().RemoveDidChangeNotifier<&TXYPadDeviceView::UpdateAxisSetup>(this);
+  device.mSlidersVisible.RemoveDidChangeNotifier<&TXYPadDeviceView::UpdateLayout>(this);
+  device.Link(1).ConvertersChangedObservable().RemoveDidChangeNotifier<&TXYPadDeviceView::OnYLinkChanged>(
+      this);
+  device.Link(0).ConvertersChangedObservable().RemoveDidChangeNotifier<&TXYPadDeviceView::OnXLinkChanged>(
+      this);
   device.mResetSnapBackValueY.RemoveNotifier(this, &TXYPadDeviceView::OnSnapBackValueChanged);
   device.mResetSnapBackValueX.RemoveNotifier(this, &TXYPadDeviceView::OnSnapBackValueChanged);
   for (TButton* button : {mShowButton.Get(), mHideButton.Get()}) {
@@ -237,18 +239,6 @@ void TXYPadDeviceView::OnHideSetupClick() {
   }
 }
 
-void TXYPadDeviceView::OnSetupVisibilityChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLayout();
-  }
-}
-
-void TXYPadDeviceView::OnAxisSetupChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateAxisSetup();
-  }
-}
-
 void TXYPadDeviceView::OnAutoResetChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;
@@ -277,16 +267,12 @@ void TXYPadDeviceView::MovePadToSnapBack() {
   mPad->Invalidate();
 }
 
-void TXYPadDeviceView::OnXLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshDestinationTexts(0);
-  }
+void TXYPadDeviceView::OnXLinkChanged() {
+  RefreshDestinationTexts(0);
 }
 
-void TXYPadDeviceView::OnYLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshDestinationTexts(1);
-  }
+void TXYPadDeviceView::OnYLinkChanged() {
+  RefreshDestinationTexts(1);
 }
 
 void TXYPadDeviceView::RefreshDestinationTexts(int link) {

@@ -60,10 +60,8 @@ public:
   TAudioMeterView* YLevelBar() const { return mYLevelBar.Get(); }
 
 private:
-  void OnXLinkChanged(TObservable* sender, int code);
-  void OnYLinkChanged(TObservable* sender, int code);
-  void OnSetupVisibilityChanged(TObservable* sender, int code);
-  void OnAxisSetupChanged(TObservable* sender, int code);
+  void OnXLinkChanged();
+  void OnYLinkChanged();
   void OnAutoResetChanged(TObservable* sender, int code);
   void OnSnapBackValueChanged(TObservable* sender, int code);
   void RefreshDestinationTexts(int link);

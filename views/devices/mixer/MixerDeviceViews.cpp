@@ -257,10 +257,11 @@ TTrackMixerDeviceView::TTrackMixerDeviceView(TTrackMixerDevice* device)
     mpDelayBox = delay.Get();
   }
   if (mpTrack) {
-    mpTrack->mGroupNestingLevel.AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
-    mpTrack->TrackIndexObservable().AddNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
+    mpTrack->mGroupNestingLevel.AddDidChangeNotifier<&TTrackMixerDeviceView::UpdateRoutingItems>(this);
+    mpTrack->TrackIndexObservable().AddDidChangeNotifier<&TTrackMixerDeviceView::UpdateMidiMappings>(this);
     if (TKorvaneSong* song = mpTrack->Song()) {
-      song->TrackNameChangedObservable().AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+      song->TrackNameChangedObservable().AddDidChangeNotifier<&TTrackMixerDeviceView::UpdateRoutingItems>(
+          this);
     }
   }
   UpdateRoutingItems();
@@ -271,19 +272,20 @@ void TTrackMixerDeviceView::HandDoors(const TEditorDoors& doors) {
   mAudioDevice = doors.mAudioDevice;
   // The routing names list the outputs of the running audio device.
   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+    audio->DeviceStateNotifier().AddDidChangeNotifier<&TTrackMixerDeviceView::UpdateRoutingItems>(this);
   }
 }
 
 TTrackMixerDeviceView::~TTrackMixerDeviceView() {
   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+    audio->DeviceStateNotifier().RemoveDidChangeNotifier<&TTrackMixerDeviceView::UpdateRoutingItems>(this);
   }
   if (mpTrack) {
-    mpTrack->mGroupNestingLevel.RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
-    mpTrack->TrackIndexObservable().RemoveNotifier(this, &TTrackMixerDeviceView::OnTrackIndexChanged);
+    mpTrack->mGroupNestingLevel.RemoveDidChangeNotifier<&TTrackMixerDeviceView::UpdateRoutingItems>(this);
+    mpTrack->TrackIndexObservable().RemoveDidChangeNotifier<&TTrackMixerDeviceView::UpdateMidiMappings>(this);
     if (TKorvaneSong* song = mpTrack->Song()) {
-      song->TrackNameChangedObservable().RemoveNotifier(this, &TTrackMixerDeviceView::OnRoutingSourceChanged);
+      song->TrackNameChangedObservable().RemoveDidChangeNotifier<&TTrackMixerDeviceView::UpdateRoutingItems>(
+          this);
     }
   }
 }
@@ -303,18 +305,6 @@ int TTrackMixerDeviceView::ShownState() { return mpTrack ? mpTrack->mState.Value
 void TTrackMixerDeviceView::ChooseState(int state) {
   if (mpTrack) {
     mpTrack->SetState(state);
-  }
-}
-
-void TTrackMixerDeviceView::OnRoutingSourceChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateRoutingItems();
-  }
-}
-
-void TTrackMixerDeviceView::OnTrackIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateMidiMappings();
   }
 }
 
@@ -383,7 +373,8 @@ TTrackMixerPostDeviceView::TTrackMixerPostDeviceView(TTrackMixerDevice* device)
   BuildFrame(strip->Width());
   AddToContent(strip.Get());
   if (mpTrack) {
-    mpTrack->TrackIndexObservable().AddNotifier(this, &TTrackMixerPostDeviceView::OnTrackIndexChanged);
+    mpTrack->TrackIndexObservable().AddDidChangeNotifier<&TTrackMixerPostDeviceView::UpdateMidiMappings>(
+        this);
   }
   UpdateMidiMappings();
 }
@@ -518,17 +509,12 @@ void TTrackMixerPostDeviceView::OnUpdate() {
 
 TTrackMixerPostDeviceView::~TTrackMixerPostDeviceView() {
   if (mpTrack) {
-    mpTrack->TrackIndexObservable().RemoveNotifier(this, &TTrackMixerPostDeviceView::OnTrackIndexChanged);
+    mpTrack->TrackIndexObservable().RemoveDidChangeNotifier<&TTrackMixerPostDeviceView::UpdateMidiMappings>(
+        this);
   }
 }
 
 TSequencerTrack* TTrackMixerPostDeviceView::Track() const { return mpTrack.Get(); }
-
-void TTrackMixerPostDeviceView::OnTrackIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateMidiMappings();
-  }
-}
 
 void TTrackMixerPostDeviceView::UpdateMidiMappings() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -571,9 +557,11 @@ TSampleMixerDeviceView::TSampleMixerDeviceView(TSampleMixerDevice* device)
   BuildFrame(rack->Width(), -1);
   AddToContent(rack.Get());
   if (mpSong && RoutesToTracks()) {
-    mpSong->Tracks().GetAddedRemovedOrSwappedObservable().AddNotifier(this,
-                                                                      &TSampleMixerDeviceView::OnRoutingSourceChanged);
-    mpSong->TrackNameChangedObservable().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+    mpSong->Tracks()
+        .GetAddedRemovedOrSwappedObservable()
+        .AddDidChangeNotifier<&TSampleMixerDeviceView::UpdateRoutingItems>(this);
+    mpSong->TrackNameChangedObservable().AddDidChangeNotifier<&TSampleMixerDeviceView::UpdateRoutingItems>(
+        this);
   }
   UpdateRoutingItems();
 }
@@ -584,17 +572,19 @@ void TSampleMixerDeviceView::HandDoors(const TEditorDoors& doors) {
     return;
   }
   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+    audio->DeviceStateNotifier().AddDidChangeNotifier<&TSampleMixerDeviceView::UpdateRoutingItems>(this);
   }
 }
 
 TSampleMixerDeviceView::~TSampleMixerDeviceView() {
   if (mpSong && RoutesToTracks()) {
-    mpSong->Tracks().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
-        this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
-    mpSong->TrackNameChangedObservable().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+    mpSong->Tracks()
+        .GetAddedRemovedOrSwappedObservable()
+        .RemoveDidChangeNotifier<&TSampleMixerDeviceView::UpdateRoutingItems>(this);
+    mpSong->TrackNameChangedObservable().RemoveDidChangeNotifier<&TSampleMixerDeviceView::UpdateRoutingItems>(
+        this);
   } else if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().RemoveNotifier(this, &TSampleMixerDeviceView::OnRoutingSourceChanged);
+    audio->DeviceStateNotifier().RemoveDidChangeNotifier<&TSampleMixerDeviceView::UpdateRoutingItems>(this);
   }
 }
 
@@ -614,12 +604,6 @@ int TSampleMixerDeviceView::ShownRouting() {
 void TSampleMixerDeviceView::ChooseRouting(int index) {
   if (mpChain) {
     mpChain->mRoutingIndex.SetValue(RoutesToTracks() ? index - 1 : index);
-  }
-}
-
-void TSampleMixerDeviceView::OnRoutingSourceChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateRoutingItems();
   }
 }
 

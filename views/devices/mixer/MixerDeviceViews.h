@@ -104,8 +104,6 @@ private:
   void ChooseRouting(int index);
   int ShownState();
   void ChooseState(int state);
-  void OnRoutingSourceChanged(TObservable* sender, int code);
-  void OnTrackIndexChanged(TObservable* sender, int code);
 
   TPtr<TSwitchButtonField<int>> mpStateSwitch;
   TPtr<TFilterDeviceSlider> mpPanningSlider;
@@ -133,11 +131,9 @@ public:
   // The targets of the two fields, after the track's place.
   void UpdateMidiMappings();
 
-
   void OnUpdate() override;
 
 private:
-  void OnTrackIndexChanged(TObservable* sender, int code);
   TSequencerTrack* Track() const;
   void BuildMastering(TView& strip, TMasterTrackMixerDevice& master);
   void BuildGroove(TView& strip);
@@ -166,7 +162,6 @@ public:
 private:
   int ShownRouting();
   void ChooseRouting(int index);
-  void OnRoutingSourceChanged(TObservable* sender, int code);
 
   TPtr<TFilterDeviceSlider> mpPanningSlider;
   TPtr<TFilterDeviceSlider> mpVolumeSlider;
@@ -180,7 +175,6 @@ class TSampleMixerPostDeviceView : public TMixerPostDeviceViewBase {
 public:
   explicit TSampleMixerPostDeviceView(TSampleMixerDevice* device);
   ~TSampleMixerPostDeviceView() override;
-
 };
 
 // Makes the pre views the factory's views of the mixer device classes, and the post views its

@@ -121,10 +121,11 @@ TCrossoverDeviceView::TCrossoverDeviceView(TCrossoverDevice* device) : TFilterDe
                                                     [this] { HideGraph(); }, nullptr);
 
   // 6. Notifiers.
-  device->mGraphVisible.AddNotifier(this, &TCrossoverDeviceView::OnGraphVisibleChanged);
-  device->ReceiversChangedObservable().AddNotifier(this, &TCrossoverDeviceView::OnReceiversChanged);
+  device->mGraphVisible.AddDidChangeNotifier<&TCrossoverDeviceView::UpdateGraphVisibility>(this);
+  device->ReceiversChangedObservable().AddDidChangeNotifier<&TCrossoverDeviceView::UpdateReceiverLists>(this);
   for (int band = 0; band < kBands; ++band) {
-    CrossoverViewStatus(device->Output(band)).AddNotifier(this, &TCrossoverDeviceView::OnStatusTextChanged);
+    CrossoverViewStatus(device->Output(band))
+        .AddDidChangeNotifier<&TCrossoverDeviceView::UpdateWarningIcons>(this);
   }
 
   // 7.
@@ -134,10 +135,12 @@ TCrossoverDeviceView::TCrossoverDeviceView(TCrossoverDevice* device) : TFilterDe
 }
 
 TCrossoverDeviceView::~TCrossoverDeviceView() {
-  mCrossover->mGraphVisible.RemoveNotifier(this, &TCrossoverDeviceView::OnGraphVisibleChanged);
-  mCrossover->ReceiversChangedObservable().RemoveNotifier(this, &TCrossoverDeviceView::OnReceiversChanged);
+  mCrossover->mGraphVisible.RemoveDidChangeNotifier<&TCrossoverDeviceView::UpdateGraphVisibility>(this);
+  mCrossover->ReceiversChangedObservable()
+      .RemoveDidChangeNotifier<&TCrossoverDeviceView::UpdateReceiverLists>(this);
   for (int band = 0; band < kBands; ++band) {
-    CrossoverViewStatus(mCrossover->Output(band)).RemoveNotifier(this, &TCrossoverDeviceView::OnStatusTextChanged);
+    CrossoverViewStatus(mCrossover->Output(band))
+        .RemoveDidChangeNotifier<&TCrossoverDeviceView::UpdateWarningIcons>(this);
   }
 }
 
@@ -202,23 +205,5 @@ void TCrossoverDeviceView::HideGraph() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mCrossover->mGraphVisible.Value()) {
     mCrossover->mGraphVisible = false;
-  }
-}
-
-void TCrossoverDeviceView::OnGraphVisibleChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateGraphVisibility();
-  }
-}
-
-void TCrossoverDeviceView::OnReceiversChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateReceiverLists();
-  }
-}
-
-void TCrossoverDeviceView::OnStatusTextChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateWarningIcons();
   }
 }

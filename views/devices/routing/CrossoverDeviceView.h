@@ -74,9 +74,6 @@ private:
   void SetBandReceiverIndex(int index) {
     SetReceiverIndex(kBand, index);
   }
-  void OnGraphVisibleChanged(TObservable* sender, int code);
-  void OnReceiversChanged(TObservable* sender, int code);
-  void OnStatusTextChanged(TObservable* sender, int code);
 
   TPtr<TCrossoverDevice> mCrossover;
   TButton* mShowGraphButton = nullptr;

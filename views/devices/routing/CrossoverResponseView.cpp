@@ -45,28 +45,22 @@ TCrossoverResponseView::TCrossoverResponseView(TCrossoverDevice* device) : mDevi
   InsertChild(mOptionsButton.Get(), ChildCount());
 
   for (int band = 0; band < 3; ++band) {
-    device->Output(band).Amount().mValue.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
+    device->Output(band).Amount().mValue.AddDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
   }
-  device->LowFrequency().mValue.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
-  device->HighFrequency().mValue.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
-  device->mGraphLevelRange.AddNotifier(this, &TCrossoverResponseView::OnSourceChanged);
+  device->LowFrequency().mValue.AddDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
+  device->HighFrequency().mValue.AddDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
+  device->mGraphLevelRange.AddDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
 }
 
 TCrossoverResponseView::~TCrossoverResponseView() {
   // A view destroyed while a handle is dragged still gives the pointer back.
   mDrag.Cancel(*this);
   for (int band = 0; band < 3; ++band) {
-    mDevice->Output(band).Amount().mValue.RemoveNotifier(this, &TCrossoverResponseView::OnSourceChanged);
+    mDevice->Output(band).Amount().mValue.RemoveDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
   }
-  mDevice->LowFrequency().mValue.RemoveNotifier(this, &TCrossoverResponseView::OnSourceChanged);
-  mDevice->HighFrequency().mValue.RemoveNotifier(this, &TCrossoverResponseView::OnSourceChanged);
-  mDevice->mGraphLevelRange.RemoveNotifier(this, &TCrossoverResponseView::OnSourceChanged);
-}
-
-void TCrossoverResponseView::OnSourceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
+  mDevice->LowFrequency().mValue.RemoveDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
+  mDevice->HighFrequency().mValue.RemoveDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
+  mDevice->mGraphLevelRange.RemoveDidChangeNotifier<&TCrossoverResponseView::Invalidate>(this);
 }
 
 void TCrossoverResponseView::OnSkinChanged() {

@@ -88,7 +88,6 @@ public:
 
 private:
   void DrawBackground(TSurface& port);
-  void OnSourceChanged(TObservable* sender, int code);
   float Range() const;
   void SetShape(int shape);
 

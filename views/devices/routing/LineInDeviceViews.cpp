@@ -119,8 +119,8 @@ TLineInDeviceView::TLineInDeviceView(TLineInDevice* device) : TFilterDeviceView(
   }
   PlaceLineInContent(*this, *content);
 
-  device->IsActiveParameter()->mValue.AddNotifier(this, &TLineInDeviceView::OnActiveChanged);
-  device->mInputChannelMode.AddNotifier(this, &TLineInDeviceView::OnChannelModeChanged);
+  device->IsActiveParameter()->mValue.AddDidChangeNotifier<&TLineInDeviceView::UpdateMeterState>(this);
+  device->mInputChannelMode.AddDidChangeNotifier<&TLineInDeviceView::UpdateMeterChannels>(this);
   UpdateMeterState();
   UpdateMeterChannels();
   UpdateChannelList();
@@ -136,7 +136,7 @@ TLineInDevice* TLineInDeviceView::LineIn() const { return static_cast<TLineInDev
 void TLineInDeviceView::HandDoors(const TEditorDoors& doors) {
   mAudioDevice = doors.mAudioDevice;
   if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    audio->DeviceStateNotifier().AddNotifier(this, &TLineInDeviceView::OnAudioDeviceChanged);
+    audio->DeviceStateNotifier().AddDidChangeNotifier<&TLineInDeviceView::OnAudioDeviceChanged>(this);
   }
   UpdateChannelList();
   UpdateLatencyRow();
@@ -184,23 +184,9 @@ void TLineInDeviceView::UpdateMeterState() {
 
 void TLineInDeviceView::UpdateMeterChannels() { mMeter->SetChannels(LineIn()->mInputChannelMode.Value()); }
 
-void TLineInDeviceView::OnAudioDeviceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChannelList();
-    UpdateLatencyRow();
-  }
-}
-
-void TLineInDeviceView::OnActiveChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateMeterState();
-  }
-}
-
-void TLineInDeviceView::OnChannelModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateMeterChannels();
-  }
+void TLineInDeviceView::OnAudioDeviceChanged() {
+  UpdateChannelList();
+  UpdateLatencyRow();
 }
 
 // ---- ReWire input

@@ -58,9 +58,7 @@ private:
   TLineInDevice* LineIn() const;
   // The current driver of the audio device behind the door; null without one.
   const TAudioIOArchitecture* Driver() const;
-  void OnAudioDeviceChanged(TObservable* sender, int code);
-  void OnActiveChanged(TObservable* sender, int code);
-  void OnChannelModeChanged(TObservable* sender, int code);
+  void OnAudioDeviceChanged();
   void UpdateMeterState();
   void UpdateMeterChannels();
 

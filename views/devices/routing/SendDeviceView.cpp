@@ -212,17 +212,18 @@ TSendDeviceView::TSendDeviceView(TSendDevice* device) : TFilterDeviceView(device
   BuildFrame(mColumn->Width(), mColumn->Width() - kHeaderWidthReserve);
   PlaceEffectSliderColumn(*this, *mColumn);
 
-  device->ReceiversChangedObservable().AddNotifier(this, &TSendDeviceView::OnReceiversChanged);
+  device->ReceiversChangedObservable().AddDidChangeNotifier<&TSendDeviceView::UpdateReceiverList>(this);
   const_cast<TObservableBaseType<TString>&>(output.ReceiverStatus())
-      .AddNotifier(this, &TSendDeviceView::OnStatusTextChanged);
+      .AddDidChangeNotifier<&TSendDeviceView::UpdateWarningIcon>(this);
   UpdateReceiverList();
   UpdateWarningIcon();
 }
 
 TSendDeviceView::~TSendDeviceView() {
-  mSendDevice->ReceiversChangedObservable().RemoveNotifier(this, &TSendDeviceView::OnReceiversChanged);
+  mSendDevice->ReceiversChangedObservable().RemoveDidChangeNotifier<&TSendDeviceView::UpdateReceiverList>(
+      this);
   const_cast<TObservableBaseType<TString>&>(mSendDevice->Output(0).ReceiverStatus())
-      .RemoveNotifier(this, &TSendDeviceView::OnStatusTextChanged);
+      .RemoveDidChangeNotifier<&TSendDeviceView::UpdateWarningIcon>(this);
 }
 
 void TSendDeviceView::OnSkinChanged() {
@@ -255,16 +256,4 @@ void TSendDeviceView::UpdateWarningIcon() {
 void TSendDeviceView::ShowReceiverWarning() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ShowSendReceiverWarning(mSendDevice->Output(0));
-}
-
-void TSendDeviceView::OnReceiversChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateReceiverList();
-  }
-}
-
-void TSendDeviceView::OnStatusTextChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateWarningIcon();
-  }
 }

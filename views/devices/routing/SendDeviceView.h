@@ -83,9 +83,6 @@ public:
   void ShowReceiverWarning();
 
 private:
-  void OnReceiversChanged(TObservable* sender, int code);
-  void OnStatusTextChanged(TObservable* sender, int code);
-
   TPtr<TSendDevice> mSendDevice;
   TPtr<TColumnRack> mColumn;
   TPtr<TSwitchButton<bool>> mModeSwitch;

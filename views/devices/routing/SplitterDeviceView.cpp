@@ -119,7 +119,7 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
   }
 
   device->mType.AddNotifier(this, &TSplitterDeviceView::OnTypeChanged);
-  device->mCurrentlyVisibleChain.AddNotifier(this, &TSplitterDeviceView::OnVisibleChainChanged);
+  device->mCurrentlyVisibleChain.AddDidChangeNotifier<&TSplitterDeviceView::OnVisibleChainChanged>(this);
   device->mMonitorVisibleChain.AddNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
   AttachSubChainNotifiers();
   UpdateLayout();
@@ -129,7 +129,7 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
 TSplitterDeviceView::~TSplitterDeviceView() {
   TSplitterDevice* device = Splitter();
   device->mType.RemoveNotifier(this, &TSplitterDeviceView::OnTypeChanged);
-  device->mCurrentlyVisibleChain.RemoveNotifier(this, &TSplitterDeviceView::OnVisibleChainChanged);
+  device->mCurrentlyVisibleChain.RemoveDidChangeNotifier<&TSplitterDeviceView::OnVisibleChainChanged>(this);
   device->mMonitorVisibleChain.RemoveNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
 }
 
@@ -193,10 +193,7 @@ void TSplitterDeviceView::OnTypeChanged(TObservable*, int code) {
   }
 }
 
-void TSplitterDeviceView::OnVisibleChainChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSplitterDeviceView::OnVisibleChainChanged() {
   ShowSelectedChain();
   TSplitterDevice* device = Splitter();
   // Prehear follows the shown chain.

@@ -70,7 +70,7 @@ private:
   int VisibleChainIndex() const;
   void ShowSelectedChain();
   void OnTypeChanged(TObservable* sender, int code);
-  void OnVisibleChainChanged(TObservable* sender, int code);
+  void OnVisibleChainChanged();
   void OnMonitorChanged(TObservable* sender, int code);
   void OnPrehearClicked();
 

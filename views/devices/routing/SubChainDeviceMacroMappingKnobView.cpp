@@ -82,8 +82,8 @@ TSubChainDeviceMacroMappingKnobView::~TSubChainDeviceMacroMappingKnobView() {
   Macro()->MappingsChangedObservable().RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
   mDevice->IsActiveParameter()->mValue.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
   if (TFilterDeviceParameter* destination = mDisplayedDestination.Get()) {
-    destination->ConverterChangedObservable().RemoveNotifier(
-        this, &TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged);
+    destination->ConverterChangedObservable()
+        .RemoveDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged>(this);
   }
 }
 
@@ -145,20 +145,18 @@ void TSubChainDeviceMacroMappingKnobView::WatchDisplayedDestination() {
     return;
   }
   if (TFilterDeviceParameter* old = mDisplayedDestination.Get()) {
-    old->ConverterChangedObservable().RemoveNotifier(this,
-                                                     &TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged);
+    old->ConverterChangedObservable()
+        .RemoveDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged>(this);
   }
   mDisplayedDestination = destination;
   if (destination) {
-    destination->ConverterChangedObservable().AddNotifier(
-        this, &TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged);
+    destination->ConverterChangedObservable()
+        .AddDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged>(this);
   }
 }
 
-void TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mValueField->SetValueConverter(Macro()->MacroConverter().Get());
-  }
+void TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged() {
+  mValueField->SetValueConverter(Macro()->MacroConverter().Get());
 }
 
 void TSubChainDeviceMacroMappingKnobView::OnMapSwitchClicked() {

@@ -56,7 +56,7 @@ private:
   // The value's text is the destination's while the macro maps one parameter: it follows that
   // parameter's converter.
   void WatchDisplayedDestination();
-  void OnDestinationConverterChanged(TObservable* sender, int code);
+  void OnDestinationConverterChanged();
 
   TPtr<TSubChainDevice> mDevice;
   int mMacroIndex;

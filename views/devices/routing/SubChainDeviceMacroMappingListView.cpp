@@ -172,13 +172,20 @@ void TSubChainDeviceMacroMappingListView::AttachToMacro(TSubChainDeviceMacroPara
     return;
   }
   if (TSubChainDeviceMacroParameter* old = mMacro.Get()) {
-    old->Mappings().AddedObservable().RemoveNotifier(this, &TSubChainDeviceMacroMappingListView::OnMappingAdded);
-    old->Mappings().RemovedObservable().RemoveNotifier(this, &TSubChainDeviceMacroMappingListView::OnMappingRemoved);
+    old->Mappings()
+        .AddedObservable()
+        .RemoveDidChangeNotifier<&TSubChainDeviceMacroMappingListView::OnMappingAdded>(this);
+    old->Mappings()
+        .RemovedObservable()
+        .RemoveDidChangeNotifier<&TSubChainDeviceMacroMappingListView::Rebuild>(this);
   }
   mMacro = macro;
   if (macro) {
-    macro->Mappings().AddedObservable().AddNotifier(this, &TSubChainDeviceMacroMappingListView::OnMappingAdded);
-    macro->Mappings().RemovedObservable().AddNotifier(this, &TSubChainDeviceMacroMappingListView::OnMappingRemoved);
+    macro->Mappings()
+        .AddedObservable()
+        .AddDidChangeNotifier<&TSubChainDeviceMacroMappingListView::OnMappingAdded>(this);
+    macro->Mappings().RemovedObservable().AddDidChangeNotifier<&TSubChainDeviceMacroMappingListView::Rebuild>(
+        this);
   }
 }
 
@@ -215,15 +222,7 @@ void TSubChainDeviceMacroMappingListView::OnMappingIndexChanged(TObservable*, in
   }
 }
 
-void TSubChainDeviceMacroMappingListView::OnMappingAdded(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Rebuild();
-    ScrollToBottom();
-  }
-}
-
-void TSubChainDeviceMacroMappingListView::OnMappingRemoved(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Rebuild();
-  }
+void TSubChainDeviceMacroMappingListView::OnMappingAdded() {
+  Rebuild();
+  ScrollToBottom();
 }

@@ -72,8 +72,7 @@ public:
 private:
   void AttachToMacro(TSubChainDeviceMacroParameter* macro);
   void OnMappingIndexChanged(TObservable* sender, int code);
-  void OnMappingAdded(TObservable* sender, int code);
-  void OnMappingRemoved(TObservable* sender, int code);
+  void OnMappingAdded();
 
   TPtr<TSubChainDevice> mpDevice;
   TWeakPtr<TSubChainDeviceMacroParameter> mMacro;

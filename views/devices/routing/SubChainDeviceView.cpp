@@ -145,9 +145,9 @@ TSubChainDeviceView::~TSubChainDeviceView() {
   // Detached first: ending the mode notifies, and the layout slots are gone by now.
   if (mNotifiersAttached) {
     TSubChainDevice& device = *mSubChainDevice;
-    device.mShowDevices.RemoveNotifier(this, &TSubChainDeviceView::OnShowDevicesChanged);
-    device.mNumActiveMacros.RemoveNotifier(this, &TSubChainDeviceView::OnNumActiveMacrosChanged);
-    device.mMappingMacroIndex.RemoveNotifier(this, &TSubChainDeviceView::OnMappingMacroIndexChanged);
+    device.mShowDevices.RemoveDidChangeNotifier<&TSubChainDeviceView::OnShowDevicesChanged>(this);
+    device.mNumActiveMacros.RemoveDidChangeNotifier<&TSubChainDeviceView::OnNumActiveMacrosChanged>(this);
+    device.mMappingMacroIndex.RemoveDidChangeNotifier<&TSubChainDeviceView::OnMappingMacroIndexChanged>(this);
     for (int i = 0; i < device.MacroCount(); ++i) {
       device.Macro(i).MappingsChangedObservable().RemoveNotifier(this, &TSubChainDeviceView::OnMacroMappingsChanged);
     }
@@ -168,9 +168,9 @@ TSubChainDeviceView::~TSubChainDeviceView() {
 
 void TSubChainDeviceView::AttachSubChainNotifiers() {
   TSubChainDevice& device = *mSubChainDevice;
-  device.mShowDevices.AddNotifier(this, &TSubChainDeviceView::OnShowDevicesChanged);
-  device.mNumActiveMacros.AddNotifier(this, &TSubChainDeviceView::OnNumActiveMacrosChanged);
-  device.mMappingMacroIndex.AddNotifier(this, &TSubChainDeviceView::OnMappingMacroIndexChanged);
+  device.mShowDevices.AddDidChangeNotifier<&TSubChainDeviceView::OnShowDevicesChanged>(this);
+  device.mNumActiveMacros.AddDidChangeNotifier<&TSubChainDeviceView::OnNumActiveMacrosChanged>(this);
+  device.mMappingMacroIndex.AddDidChangeNotifier<&TSubChainDeviceView::OnMappingMacroIndexChanged>(this);
   for (int i = 0; i < device.MacroCount(); ++i) {
     device.Macro(i).MappingsChangedObservable().AddNotifier(this, &TSubChainDeviceView::OnMacroMappingsChanged);
   }
@@ -362,25 +362,18 @@ void TSubChainDeviceView::UpdateMapSwitches() {
   }
 }
 
-void TSubChainDeviceView::OnShowDevicesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyEditModeToMacros();
-    OnEditModeChanged();
-    UpdateLayout();
-  }
+void TSubChainDeviceView::OnShowDevicesChanged() {
+  ApplyEditModeToMacros();
+  OnEditModeChanged();
+  UpdateLayout();
 }
 
-void TSubChainDeviceView::OnNumActiveMacrosChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SyncKnobCount();
-    UpdateLayout();
-  }
+void TSubChainDeviceView::OnNumActiveMacrosChanged() {
+  SyncKnobCount();
+  UpdateLayout();
 }
 
-void TSubChainDeviceView::OnMappingMacroIndexChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSubChainDeviceView::OnMappingMacroIndexChanged() {
   if (mSubChainDevice->mMappingMacroIndex.Value() != -1) {
     OpenMacroMappingDialog();
   } else {

@@ -110,9 +110,9 @@ protected:
 private:
   void SyncKnobCount();
   void AppendKnob(int index);
-  void OnShowDevicesChanged(TObservable* sender, int code);
-  void OnNumActiveMacrosChanged(TObservable* sender, int code);
-  void OnMappingMacroIndexChanged(TObservable* sender, int code);
+  void OnShowDevicesChanged();
+  void OnNumActiveMacrosChanged();
+  void OnMappingMacroIndexChanged();
   void OnMacroMappingsChanged(TObservable* sender, int code);
   void OnMappingFrameSelectionChanged(TObservable* sender, int code);
   void OnMappingFrameModeChanged(TObservable* sender, int code);

@@ -46,15 +46,17 @@ TFilterDeviceParameter& ExciterCrossover(TExciterDevice& device, int index) {
 }  // namespace
 
 TExciterResponseView::TExciterResponseView(TExciterDevice* device) : mDevice(device) {
-  device->LowFrequency().mValue.AddNotifier(this, &TExciterResponseView::OnParameterChanged);
-  device->HighFrequency().mValue.AddNotifier(this, &TExciterResponseView::OnParameterChanged);
+  device->LowFrequency().mValue.AddDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
+  device->HighFrequency().mValue.AddDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
   for (int band = 0; band < TExciterDevice::kBandCount; ++band) {
     for (int channel = 0; channel < TExciterDevice::kChannelModeCount; ++channel) {
-      device->AmountParameter(band, channel).mValue.AddNotifier(this, &TExciterResponseView::OnParameterChanged);
-      device->SharpnessParameter(band, channel).mValue.AddNotifier(this, &TExciterResponseView::OnParameterChanged);
+      device->AmountParameter(band, channel)
+          .mValue.AddDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
+      device->SharpnessParameter(band, channel)
+          .mValue.AddDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
     }
   }
-  device->mVisibleBand.AddNotifier(this, &TExciterResponseView::OnParameterChanged);
+  device->mVisibleBand.AddDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
 }
 
 TExciterResponseView::~TExciterResponseView() {
@@ -63,21 +65,17 @@ TExciterResponseView::~TExciterResponseView() {
     Pointer().SetShape(*this, TDragPointer::kDefaultShape);
   }
   TExciterDevice& device = *mDevice;
-  device.mVisibleBand.RemoveNotifier(this, &TExciterResponseView::OnParameterChanged);
+  device.mVisibleBand.RemoveDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
   for (int band = 0; band < TExciterDevice::kBandCount; ++band) {
     for (int channel = 0; channel < TExciterDevice::kChannelModeCount; ++channel) {
-      device.AmountParameter(band, channel).mValue.RemoveNotifier(this, &TExciterResponseView::OnParameterChanged);
-      device.SharpnessParameter(band, channel).mValue.RemoveNotifier(this, &TExciterResponseView::OnParameterChanged);
+      device.AmountParameter(band, channel)
+          .mValue.RemoveDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
+      device.SharpnessParameter(band, channel)
+          .mValue.RemoveDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
     }
   }
-  device.HighFrequency().mValue.RemoveNotifier(this, &TExciterResponseView::OnParameterChanged);
-  device.LowFrequency().mValue.RemoveNotifier(this, &TExciterResponseView::OnParameterChanged);
-}
-
-void TExciterResponseView::OnParameterChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
+  device.HighFrequency().mValue.RemoveDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
+  device.LowFrequency().mValue.RemoveDidChangeNotifier<&TExciterResponseView::Invalidate>(this);
 }
 
 int TExciterResponseView::CrossoverPosition(int index) const {

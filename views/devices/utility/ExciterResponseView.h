@@ -61,7 +61,6 @@ public:
   void Draw(TSurface& port) override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
   void DrawBackground(TSurface& port);
   void SetShape(int shape);
   TDragPointer& Pointer() const { return mDrag.Pointer(); }

@@ -57,7 +57,7 @@ TNotePadDeviceView::TNotePadDeviceView(TNotePadDevice* device) : TFilterDeviceVi
   mColumn->InsertChild(mTextField.Get(), mColumn->ChildCount());
   mColumn->LayoutChildren();
 
-  device->IsActiveParameter()->mValue.AddNotifier(this, &TNotePadDeviceView::OnActiveChanged);
+  device->IsActiveParameter()->mValue.AddDidChangeNotifier<&TNotePadDeviceView::UpdateEditable>(this);
   UpdateEditable();
 
   BuildFrame(mColumn->Width());
@@ -85,11 +85,5 @@ void TNotePadDeviceView::UpdateEditable() {
   if (!active) {
     // The caret and the edit state go; the text stays as typed so far.
     mTextField->ReleaseFocus();
-  }
-}
-
-void TNotePadDeviceView::OnActiveChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateEditable();
   }
 }

@@ -38,8 +38,6 @@ public:
   TColumnRack* Column() const { return mColumn.Get(); }
 
 private:
-  void OnActiveChanged(TObservable* sender, int code);
-
   TPtr<TMultilineTextField> mTextField;
   TPtr<TColumnRack> mColumn;
 };

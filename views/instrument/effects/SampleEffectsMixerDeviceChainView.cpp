@@ -153,7 +153,9 @@ TSampleEffectsMixerDeviceChainView::~TSampleEffectsMixerDeviceChainView() {
   if (mChain) {
     Watch(false);
     for (const TPtr<TSampleEffectsMixerDeviceView>& slot : mSlots) {
-      slot->Device()->mIsSelected.RemoveNotifier(this, &TSampleEffectsMixerDeviceChainView::OnDeviceSelected);
+      slot->Device()
+          ->mIsSelected.RemoveDidChangeNotifier<&TSampleEffectsMixerDeviceChainView::RevealSelectedDevice>(
+              this);
     }
   }
 }
@@ -241,9 +243,9 @@ void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
   // changes the block size from its processing call), and the row hears of it on the GUI thread.
   for (TObservable* source : routingSources) {
     if (watch) {
-      source->AddNotifier(this, &TSelf::OnRoutingSourceChanged);
+      source->AddDidChangeNotifier<&TSelf::UpdateRoutingEntries>(this);
     } else {
-      source->RemoveNotifier(this, &TSelf::OnRoutingSourceChanged);
+      source->RemoveDidChangeNotifier<&TSelf::UpdateRoutingEntries>(this);
     }
   }
 }
@@ -324,12 +326,6 @@ void TSampleEffectsMixerDeviceChainView::UpdateRoutingEntries() {
   }
 }
 
-void TSampleEffectsMixerDeviceChainView::OnRoutingSourceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateRoutingEntries();
-  }
-}
-
 // ---- the strip
 
 TSampleEffectsMixerDeviceView* TSampleEffectsMixerDeviceChainView::SlotOf(const TFilterDevice* device) const {
@@ -353,8 +349,8 @@ void TSampleEffectsMixerDeviceChainView::InsertDeviceView(TFilterDevice* device,
   }
   mSlots.insert(mSlots.begin() + slotIndex, slot);
   mRack->InsertChild(slot.Get(), slotIndex);
-  device->mIsSelected.AddNotifier(this, &TSampleEffectsMixerDeviceChainView::OnDeviceSelected,
-                                  TObservable::kDeliverDirect);
+  device->mIsSelected.AddDidChangeNotifier<&TSampleEffectsMixerDeviceChainView::RevealSelectedDevice>(
+      this, TObservable::kDeliverDirect);
   UpdateDropMarker();
   if (mSlots.size() == 1) {
     Invalidate();
@@ -374,7 +370,8 @@ void TSampleEffectsMixerDeviceChainView::RemoveDeviceView(TFilterDevice* device)
     return;
   }
   const TPtr<TSampleEffectsMixerDeviceView> slot = *found;
-  device->mIsSelected.RemoveNotifier(this, &TSampleEffectsMixerDeviceChainView::OnDeviceSelected);
+  device->mIsSelected.RemoveDidChangeNotifier<&TSampleEffectsMixerDeviceChainView::RevealSelectedDevice>(
+      this);
   mRack->RemoveChild(slot.Get());
   mSlots.erase(found);
   UpdateDropMarker();
@@ -424,12 +421,6 @@ void TSampleEffectsMixerDeviceChainView::OnDevicesSwapped(TObservable* sender, i
   const int second = event->SecondIndex();
   if (first >= 0 && first < count && second >= 0 && second < count) {
     SwapDeviceViews(mChain->GetDevice(first), mChain->GetDevice(second));
-  }
-}
-
-void TSampleEffectsMixerDeviceChainView::OnDeviceSelected(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RevealSelectedDevice();
   }
 }
 

@@ -168,8 +168,6 @@ private:
   void OnDeviceAdded(TObservable* sender, int code);
   void OnDeviceRemoved(TObservable* sender, int code);
   void OnDevicesSwapped(TObservable* sender, int code);
-  void OnDeviceSelected(TObservable* sender, int code);
-  void OnRoutingSourceChanged(TObservable* sender, int code);
   void CollectFavoriteEntries();
 
   TWeakPtr<TView> mList;

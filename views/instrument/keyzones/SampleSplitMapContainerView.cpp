@@ -48,7 +48,6 @@ TString HexVelocity(int velocity) {
   return TString(text);
 }
 
-
 // Null: the editor's own door.
 TSampleSplitMapContainerView::TPlayingNotesQuery gPlayingNotesQuery = nullptr;
 
@@ -169,12 +168,12 @@ TSampleSplitMapContainerView::TSampleSplitMapContainerView(TScrollableContentVie
       mPlayPositions(playPositions) {
   mPlayingVelocities.fill(-1);
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(
-        this, &TSampleSplitMapContainerView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .AddDidChangeNotifier<&TSampleSplitMapContainerView::OnSelectedInstrumentChanged>(this);
   }
   if (TSampleSplitMapPage* page = Page()) {
-    page->NotSlicedObservable().AddNotifier(this, &TSampleSplitMapContainerView::OnNotSlicedChanged);
-    page->ShownLayerObservable().AddNotifier(this, &TSampleSplitMapContainerView::OnShownLayerChanged);
+    page->NotSlicedObservable().AddDidChangeNotifier<&TSampleSplitMapContainerView::OnNotSlicedChanged>(this);
+    page->ShownLayerObservable().AddDidChangeNotifier<&TSampleSplitMapContainerView::Rebuild>(this);
   }
   AttachToMap();
   Rebuild();
@@ -183,8 +182,8 @@ TSampleSplitMapContainerView::TSampleSplitMapContainerView(TScrollableContentVie
 TSampleSplitMapContainerView::~TSampleSplitMapContainerView() {
   StopAutoScroll();
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
-        this, &TSampleSplitMapContainerView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TSampleSplitMapContainerView::OnSelectedInstrumentChanged>(this);
   }
   DetachFromPage();
   if (TSampleSplitMap* map = mpWatchedMap.Get()) {
@@ -199,8 +198,9 @@ TSampleSplitMapPage* TSampleSplitMapContainerView::Page() const { return mpPage.
 void TSampleSplitMapContainerView::DetachFromPage() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleSplitMapPage* page = Page()) {
-    page->NotSlicedObservable().RemoveNotifier(this, &TSampleSplitMapContainerView::OnNotSlicedChanged);
-    page->ShownLayerObservable().RemoveNotifier(this, &TSampleSplitMapContainerView::OnShownLayerChanged);
+    page->NotSlicedObservable().RemoveDidChangeNotifier<&TSampleSplitMapContainerView::OnNotSlicedChanged>(
+        this);
+    page->ShownLayerObservable().RemoveDidChangeNotifier<&TSampleSplitMapContainerView::Rebuild>(this);
   }
   mpPage = TSampleSplitMapPageRef();
 }
@@ -290,28 +290,17 @@ void TSampleSplitMapContainerView::Rebuild() {
   }
 }
 
-void TSampleSplitMapContainerView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AttachToMap();
-    Rebuild();
-  }
+void TSampleSplitMapContainerView::OnSelectedInstrumentChanged() {
+  AttachToMap();
+  Rebuild();
 }
 
-void TSampleSplitMapContainerView::OnNotSlicedChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSampleSplitMapContainerView::OnNotSlicedChanged() {
   const bool resizable = !IsSliced();
   for (const TPtr<TMappingView>& view : mMappingViews) {
     view->SetResizable(resizable);
   }
   Invalidate();
-}
-
-void TSampleSplitMapContainerView::OnShownLayerChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Rebuild();
-  }
 }
 
 void TSampleSplitMapContainerView::OnNoteOnKeyzonesChanged(TObservable*, int code) {

@@ -198,9 +198,8 @@ private:
   void SetActiveView(TMappingView* view);
   void Rebuild();
   void AttachToMap();
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnNotSlicedChanged(TObservable* sender, int code);
-  void OnShownLayerChanged(TObservable* sender, int code);
+  void OnSelectedInstrumentChanged();
+  void OnNotSlicedChanged();
   void OnNoteOnKeyzonesChanged(TObservable* sender, int code);
   void OnNoteOffKeyzonesChanged(TObservable* sender, int code);
   TPointT<int> ContentOffset() const;

@@ -201,8 +201,8 @@ TSampleSplitMapView::TSampleSplitMapView(TKorvaneSong* song, const TDoor<TEngine
   AppendChildView(*this, mpMainColumn.Get());
 
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(
-        this, &TSampleSplitMapView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .AddDidChangeNotifier<&TSampleSplitMapView::OnSelectedInstrumentChanged>(this);
   }
   Attach();
   RefreshNotSliced();
@@ -211,13 +211,14 @@ TSampleSplitMapView::TSampleSplitMapView(TKorvaneSong* song, const TDoor<TEngine
 TSampleSplitMapView::~TSampleSplitMapView() {
   mpContent->Container().DetachFromPage();
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
-        this, &TSampleSplitMapView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TSampleSplitMapView::OnSelectedInstrumentChanged>(this);
   }
   if (TInstrumentSampleGenerator* generator = mpGenerator.Get()) {
     generator->Samples().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TSampleSplitMapView::OnSampleListChanged);
-    generator->HasSampleDataObservable().RemoveNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
+    generator->HasSampleDataObservable().RemoveDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(
+        this);
   }
   for (const TWeakPtr<TSample>& sample : mWatchedSamples) {
     if (TSample* watched = sample.Get()) {
@@ -515,19 +516,17 @@ TString TSampleSplitMapView::ActiveSampleName() {
   return active ? active->GetDisplayName() : TString();
 }
 
-void TSampleSplitMapView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Attach();
-    RefreshNotSliced();
-  }
+void TSampleSplitMapView::OnSelectedInstrumentChanged() {
+  Attach();
+  RefreshNotSliced();
 }
 
 void TSampleSplitMapView::WatchSample(TSample& sample, bool watch) {
   TObservableBang& markers = sample.SliceMarkers().MarkersChangedObservable();
   if (watch) {
-    markers.AddNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
+    markers.AddDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(this);
   } else {
-    markers.RemoveNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
+    markers.RemoveDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(this);
   }
 }
 
@@ -540,7 +539,7 @@ void TSampleSplitMapView::Attach() {
   if (TInstrumentSampleGenerator* old = mpGenerator.Get()) {
     old->Samples().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
         this, &TSampleSplitMapView::OnSampleListChanged);
-    old->HasSampleDataObservable().RemoveNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
+    old->HasSampleDataObservable().RemoveDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(this);
   }
   for (const TWeakPtr<TSample>& sample : mWatchedSamples) {
     if (TSample* watched = sample.Get()) {
@@ -553,7 +552,7 @@ void TSampleSplitMapView::Attach() {
     generator->Samples().GetAddedRemovedOrSwappedObservable().AddNotifier(
         this, &TSampleSplitMapView::OnSampleListChanged);
     // Slices need sample data to count: the flag also follows it.
-    generator->HasSampleDataObservable().AddNotifier(this, &TSampleSplitMapView::OnSlicedStateChanged);
+    generator->HasSampleDataObservable().AddDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(this);
     OnSampleListChanged(nullptr, TObservable::kDidChange);
   }
 }
@@ -586,12 +585,6 @@ void TSampleSplitMapView::OnSampleListChanged(TObservable*, int code) {
   }
   mWatchedSamples = std::move(watched);
   RefreshNotSliced();
-}
-
-void TSampleSplitMapView::OnSlicedStateChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshNotSliced();
-  }
 }
 
 void TSampleSplitMapView::RefreshNotSliced() {

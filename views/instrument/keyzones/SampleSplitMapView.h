@@ -184,9 +184,8 @@ private:
   void BuildMapRow();
   bool Zoom(int x, int y, float factor);
   void OpenDrumKitOptions();
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
+  void OnSelectedInstrumentChanged();
   void OnSampleListChanged(TObservable* sender, int code);
-  void OnSlicedStateChanged(TObservable* sender, int code);
   void Attach();
   void WatchSample(TSample& sample, bool watch);
   void RefreshNotSliced();

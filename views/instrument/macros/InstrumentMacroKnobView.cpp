@@ -89,8 +89,8 @@ TInstrumentMacroKnobView::TInstrumentMacroKnobView(TKorvaneSong* song, int macro
     statics->mSelectionBang.AddNotifier(this, &TInstrumentMacroKnobView::OnFrameSelectionChanged);
   }
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this,
-                                                              &TInstrumentMacroKnobView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .AddDidChangeNotifier<&TInstrumentMacroKnobView::OnSelectedInstrumentChanged>(this);
   }
   AttachToMacro();
   Refresh();
@@ -104,8 +104,8 @@ TInstrumentMacroKnobView::~TInstrumentMacroKnobView() {
     statics->mSelectionBang.RemoveNotifier(this, &TInstrumentMacroKnobView::OnFrameSelectionChanged);
   }
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
-        this, &TInstrumentMacroKnobView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TInstrumentMacroKnobView::OnSelectedInstrumentChanged>(this);
   }
   DetachFromMacro();
 }
@@ -392,10 +392,10 @@ void TInstrumentMacroKnobView::AttachToMacro() {
   if (macro) {
     macro->Mappings().AddedObservable().AddNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
     macro->Mappings().RemovedObservable().AddNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
-    macro->MappingsChangedObservable().AddNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
+    macro->MappingsChangedObservable().AddDidChangeNotifier<&TInstrumentMacroKnobView::Refresh>(this);
     // The value is not observed: the audio thread moves it (host automation), which would
     // post a command per change; the linked controls read it in each update pass.
-    macro->DisplayName().AddNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
+    macro->DisplayName().AddDidChangeNotifier<&TInstrumentMacroKnobView::Refresh>(this);
   }
   const int flags = macro ? macro->Flags() : 0;
   const bool mappable =
@@ -408,8 +408,8 @@ void TInstrumentMacroKnobView::DetachFromMacro() {
   if (TInstrumentMacroParameter* old = mMacro.Get()) {
     old->Mappings().AddedObservable().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
     old->Mappings().RemovedObservable().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMappingsChanged);
-    old->MappingsChangedObservable().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
-    old->DisplayName().RemoveNotifier(this, &TInstrumentMacroKnobView::OnMacroChanged);
+    old->MappingsChangedObservable().RemoveDidChangeNotifier<&TInstrumentMacroKnobView::Refresh>(this);
+    old->DisplayName().RemoveDidChangeNotifier<&TInstrumentMacroKnobView::Refresh>(this);
   }
   mMacro = nullptr;
 }
@@ -476,10 +476,7 @@ void TInstrumentMacroKnobView::OnFrameSelectionChanged(TObservable*, int code) {
   }
 }
 
-void TInstrumentMacroKnobView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TInstrumentMacroKnobView::OnSelectedInstrumentChanged() {
   if (MacroKnobMappingMode() == TBaseViewsPrefs::kMappingModeMacro && mMacro.Get() &&
       TMidiMappingFrameStatics::Instance() && TMidiMappingFrameStatics::Instance()->mModeContext == this) {
     // The instrument that was being mapped is no longer shown: its mode ends with it.
@@ -508,11 +505,5 @@ void TInstrumentMacroKnobView::OnMappingsChanged(TObservable* sender, int code) 
         frame->Invalidate();
       }
     }
-  }
-}
-
-void TInstrumentMacroKnobView::OnMacroChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Refresh();
   }
 }

@@ -104,9 +104,8 @@ private:
   void DetachFromMacro();
   void RemoveActiveFrameMapping();
   void OnFrameSelectionChanged(TObservable* sender, int code);
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
+  void OnSelectedInstrumentChanged();
   void OnMappingsChanged(TObservable* sender, int code);
-  void OnMacroChanged(TObservable* sender, int code);
 
   TPtr<TKorvaneSong> mpSong;
   TPtr<TDynamicLayoutView> mpRoot;

@@ -70,8 +70,8 @@ TInstrumentMacroMappingListView::TInstrumentMacroMappingListView(TKorvaneSong* s
       mReveal(reveal),
       mpSong(song) {
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(
-        this, &TInstrumentMacroMappingListView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .AddDidChangeNotifier<&TInstrumentMacroMappingListView::AttachToInstrument>(this);
   }
   AttachToInstrument();
   Rebuild();
@@ -79,12 +79,13 @@ TInstrumentMacroMappingListView::TInstrumentMacroMappingListView(TKorvaneSong* s
 
 TInstrumentMacroMappingListView::~TInstrumentMacroMappingListView() {
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
-        this, &TInstrumentMacroMappingListView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TInstrumentMacroMappingListView::AttachToInstrument>(this);
   }
   if (TKorvaneInstrument* instrument = mInstrument.Get()) {
-    instrument->GlobalProperties().mCurrentlyMappedMacro.RemoveNotifier(
-        this, &TInstrumentMacroMappingListView::OnMappedMacroChanged);
+    instrument->GlobalProperties()
+        .mCurrentlyMappedMacro
+        .RemoveDidChangeNotifier<&TInstrumentMacroMappingListView::OnMappedMacroChanged>(this);
   }
   if (TInstrumentMacroParameter* macro = mMacro.Get()) {
     macro->Mappings().AddedObservable().RemoveNotifier(this, &TInstrumentMacroMappingListView::OnMappingsChanged);
@@ -114,13 +115,15 @@ void TInstrumentMacroMappingListView::AttachToInstrument() {
   TKorvaneInstrument* selected = mpSong ? mpSong->SelectedInstrument() : nullptr;
   if (selected != mInstrument.Get()) {
     if (TKorvaneInstrument* old = mInstrument.Get()) {
-      old->GlobalProperties().mCurrentlyMappedMacro.RemoveNotifier(
-          this, &TInstrumentMacroMappingListView::OnMappedMacroChanged);
+      old->GlobalProperties()
+          .mCurrentlyMappedMacro
+          .RemoveDidChangeNotifier<&TInstrumentMacroMappingListView::OnMappedMacroChanged>(this);
     }
     mInstrument = selected;
     if (selected) {
-      selected->GlobalProperties().mCurrentlyMappedMacro.AddNotifier(
-          this, &TInstrumentMacroMappingListView::OnMappedMacroChanged);
+      selected->GlobalProperties()
+          .mCurrentlyMappedMacro.AddDidChangeNotifier<&TInstrumentMacroMappingListView::OnMappedMacroChanged>(
+              this);
     }
   }
   AttachToMacro();
@@ -174,17 +177,9 @@ TString TInstrumentMacroMappingListView::OverlayText() const {
       TString(u"No mappings present.\nClick on a modulation or DSP parameter to create a mapping."));
 }
 
-void TInstrumentMacroMappingListView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AttachToInstrument();
-  }
-}
-
-void TInstrumentMacroMappingListView::OnMappedMacroChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AttachToMacro();
-    Rebuild();
-  }
+void TInstrumentMacroMappingListView::OnMappedMacroChanged() {
+  AttachToMacro();
+  Rebuild();
 }
 
 void TInstrumentMacroMappingListView::OnMappingsChanged(TObservable* sender, int code) {

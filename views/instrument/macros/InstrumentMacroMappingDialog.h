@@ -63,8 +63,7 @@ public:
 private:
   void AttachToInstrument();
   void AttachToMacro();
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnMappedMacroChanged(TObservable* sender, int code);
+  void OnMappedMacroChanged();
   void OnMappingsChanged(TObservable* sender, int code);
 
   TWeakPtr<TKorvaneInstrument> mInstrument;

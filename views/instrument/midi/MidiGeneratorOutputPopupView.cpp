@@ -30,8 +30,8 @@ TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song,
   mpMenu->SetItems(EntryTexts());
   UpdatePlaceholder();
   if (TMidiOutputPorts* io = mMidiOutputs.Open()) {
-    io->DevicesChangedObservable().AddNotifier(this, &TMidiGeneratorOutputPopupView::OnDevicesChanged,
-                                               TObservable::kDeliverDirect);
+    io->DevicesChangedObservable().AddDidChangeNotifier<&TMidiGeneratorOutputPopupView::OnDevicesChanged>(
+        this, TObservable::kDeliverDirect);
   }
   const TPointT<int> size = mpRow->ContentSize();
   SetSize(size.mX, size.mY);
@@ -39,7 +39,8 @@ TMidiGeneratorOutputPopupView::TMidiGeneratorOutputPopupView(TKorvaneSong* song,
 
 TMidiGeneratorOutputPopupView::~TMidiGeneratorOutputPopupView() {
   if (TMidiOutputPorts* io = mMidiOutputs.Open()) {
-    io->DevicesChangedObservable().RemoveNotifier(this, &TMidiGeneratorOutputPopupView::OnDevicesChanged);
+    io->DevicesChangedObservable().RemoveDidChangeNotifier<&TMidiGeneratorOutputPopupView::OnDevicesChanged>(
+        this);
   }
 }
 
@@ -85,12 +86,10 @@ void TMidiGeneratorOutputPopupView::ChooseEntry(int entry) {
   UpdatePlaceholder();
 }
 
-void TMidiGeneratorOutputPopupView::OnDevicesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpMenu->SetItems(EntryTexts());
-    UpdatePlaceholder();
-    RefreshLinkedValues();
-  }
+void TMidiGeneratorOutputPopupView::OnDevicesChanged() {
+  mpMenu->SetItems(EntryTexts());
+  UpdatePlaceholder();
+  RefreshLinkedValues();
 }
 
 void TMidiGeneratorOutputPopupView::UpdatePlaceholder() {

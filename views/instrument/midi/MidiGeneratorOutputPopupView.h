@@ -37,7 +37,7 @@ private:
   TInstrumentMidiGenerator* Generator() const;
   int ChosenEntry();
   void ChooseEntry(int entry);
-  void OnDevicesChanged(TObservable* sender, int code);
+  void OnDevicesChanged();
   void UpdatePlaceholder();
 
   TPtr<TDynamicLayoutView> mpRow;

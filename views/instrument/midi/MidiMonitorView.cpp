@@ -327,24 +327,18 @@ TMidiMonitorView::TMidiMonitorView(TMidiMonitorPrefs* filters, const TDoor<TMidi
   switches->InsertChild(mClearButton.Get(), switches->ChildCount());
   mColumn->InsertChild(switches.Get(), mColumn->ChildCount());
 
-  mConsole->FontChangedObservable().AddNotifier(this, &TMidiMonitorView::OnConsoleFontChanged,
-                                                TObservable::kDeliverDirect);
+  mConsole->FontChangedObservable().AddDidChangeNotifier<&TMidiMonitorView::UpdateHeaderWidths>(
+      this, TObservable::kDeliverDirect);
   UpdateHeaderWidths();
   const TPointT<int> size = mColumn->ContentSize();
   SetSize(size.mX, size.mY);
 }
 
 TMidiMonitorView::~TMidiMonitorView() {
-  mConsole->FontChangedObservable().RemoveNotifier(this, &TMidiMonitorView::OnConsoleFontChanged);
+  mConsole->FontChangedObservable().RemoveDidChangeNotifier<&TMidiMonitorView::UpdateHeaderWidths>(this);
 }
 
 void TMidiMonitorView::OnResized() { mColumn->SetSize(Width(), Height()); }
-
-void TMidiMonitorView::OnConsoleFontChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateHeaderWidths();
-  }
-}
 
 void TMidiMonitorView::UpdateHeaderWidths() {
   TFont* font = mConsole->LineFont();

@@ -114,7 +114,6 @@ public:
   void UpdateHeaderWidths();
 
 private:
-  void OnConsoleFontChanged(TObservable* sender, int code);
   // A message without a stamp is shown at the MIDI clock's time now (behind the clock's door).
   uint32_t MonitorMilliseconds(float stamp) const;
 

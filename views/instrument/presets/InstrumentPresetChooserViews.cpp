@@ -78,7 +78,7 @@ TInstrumentPresetChooserBaseView::TInstrumentPresetChooserBaseView(TKorvaneSong*
 
 TInstrumentPresetChooserBaseView::~TInstrumentPresetChooserBaseView() {
   if (mFollows) {
-    mFollows->RemoveNotifier(this, &TInstrumentPresetChooserBaseView::OnFollowedChanged);
+    mFollows->RemoveDidChangeNotifier<&TInstrumentPresetChooserBaseView::Update>(this);
   }
 }
 
@@ -114,7 +114,7 @@ void TInstrumentPresetChooserBaseView::Start(TPresetDocumentNode* initialTarget)
   mpRoot->SetSize(content.mX, content.mY);
   InsertChild(mpRoot.Get(), ChildCount());
   if (mFollows) {
-    mFollows->AddNotifier(this, &TInstrumentPresetChooserBaseView::OnFollowedChanged);
+    mFollows->AddDidChangeNotifier<&TInstrumentPresetChooserBaseView::Update>(this);
   }
   OnSkinChanged();
   Update();
@@ -155,12 +155,6 @@ void TInstrumentPresetChooserBaseView::ApplyEnablingRule() {
   mpRoot->SetVisible(true);
   mpChooser->mSelectionEnabled = true;
   mpChooser->mManagementEnabled = true;
-}
-
-void TInstrumentPresetChooserBaseView::OnFollowedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Update();
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,7 +281,8 @@ TInstrumentPhrasePresetChooserView::TInstrumentPhrasePresetChooserView(TKorvaneS
       mpDetached(new TInstrumentPhrase()) {
   Start(mpDetached.Get());
   if (mpSong) {
-    mpSong->SelectedPhraseChangedObservable().AddNotifier(this, &TInstrumentPhrasePresetChooserView::OnPhraseChanged);
+    mpSong->SelectedPhraseChangedObservable()
+        .AddDidChangeNotifier<&TInstrumentPhrasePresetChooserView::OnPhraseChanged>(this);
   }
   AttachToPhrase();
   Update();
@@ -295,11 +290,11 @@ TInstrumentPhrasePresetChooserView::TInstrumentPhrasePresetChooserView(TKorvaneS
 
 TInstrumentPhrasePresetChooserView::~TInstrumentPhrasePresetChooserView() {
   if (mpSong) {
-    mpSong->SelectedPhraseChangedObservable().RemoveNotifier(this,
-                                                             &TInstrumentPhrasePresetChooserView::OnPhraseChanged);
+    mpSong->SelectedPhraseChangedObservable()
+        .RemoveDidChangeNotifier<&TInstrumentPhrasePresetChooserView::OnPhraseChanged>(this);
   }
   if (TInstrumentPhrase* phrase = mPhrase.Get()) {
-    phrase->mPlaybackMode.RemoveNotifier(this, &TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged);
+    phrase->mPlaybackMode.RemoveDidChangeNotifier<&TInstrumentPhrasePresetChooserView::Update>(this);
   }
 }
 
@@ -344,25 +339,17 @@ void TInstrumentPhrasePresetChooserView::AttachToPhrase() {
     return;
   }
   if (TInstrumentPhrase* old = mPhrase.Get()) {
-    old->mPlaybackMode.RemoveNotifier(this, &TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged);
+    old->mPlaybackMode.RemoveDidChangeNotifier<&TInstrumentPhrasePresetChooserView::Update>(this);
   }
   mPhrase = phrase;
   if (phrase) {
-    phrase->mPlaybackMode.AddNotifier(this, &TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged);
+    phrase->mPlaybackMode.AddDidChangeNotifier<&TInstrumentPhrasePresetChooserView::Update>(this);
   }
 }
 
-void TInstrumentPhrasePresetChooserView::OnPhraseChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AttachToPhrase();
-    Update();
-  }
-}
-
-void TInstrumentPhrasePresetChooserView::OnPlaybackModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Update();
-  }
+void TInstrumentPhrasePresetChooserView::OnPhraseChanged() {
+  AttachToPhrase();
+  Update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,8 +418,8 @@ TBigInstrumentPresetChooserView::TBigInstrumentPresetChooserView(TKorvaneSong* s
   SetSize(kWidth, kHeight);
 
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(
-        this, &TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .AddDidChangeNotifier<&TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged>(this);
   }
   Reattach();
   OnSkinChanged();
@@ -440,21 +427,28 @@ TBigInstrumentPresetChooserView::TBigInstrumentPresetChooserView(TKorvaneSong* s
 
 TBigInstrumentPresetChooserView::~TBigInstrumentPresetChooserView() {
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(
-        this, &TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable()
+        .RemoveDidChangeNotifier<&TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged>(this);
   }
   DetachFromInstrument();
 }
 
 void TBigInstrumentPresetChooserView::DetachFromInstrument() {
   if (TKorvaneInstrument* old = mInstrument.Get()) {
-    old->PresetChangedObservable().RemoveNotifier(this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
-    old->GlobalProperties().mComments.ElementChangedObservable().RemoveNotifier(
-        this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
-    old->GlobalProperties().mComments.GetListChangedObservable().RemoveNotifier(
-        this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+    WatchInstrument(*old, false);
   }
   mInstrument = nullptr;
+}
+
+void TBigInstrumentPresetChooserView::WatchInstrument(TKorvaneInstrument& instrument, bool attach) {
+  const TObservable::TBoundNotifier invalidate =
+      TObservable::BindDidChange<&TBigInstrumentPresetChooserView::Invalidate>(this);
+  for (TObservable* observable :
+       {static_cast<TObservable*>(&instrument.PresetChangedObservable()),
+        static_cast<TObservable*>(&instrument.GlobalProperties().mComments.ElementChangedObservable()),
+        static_cast<TObservable*>(&instrument.GlobalProperties().mComments.GetListChangedObservable())}) {
+    attach ? observable->AddNotifier(invalidate) : observable->RemoveNotifier(invalidate);
+  }
 }
 
 void TBigInstrumentPresetChooserView::Reattach() {
@@ -463,11 +457,7 @@ void TBigInstrumentPresetChooserView::Reattach() {
     DetachFromInstrument();
     mInstrument = selected;
     if (selected) {
-      selected->PresetChangedObservable().AddNotifier(this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
-      selected->GlobalProperties().mComments.ElementChangedObservable().AddNotifier(
-          this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
-      selected->GlobalProperties().mComments.GetListChangedObservable().AddNotifier(
-          this, &TBigInstrumentPresetChooserView::OnInstrumentChanged);
+      WatchInstrument(*selected, true);
     }
   }
   if (selected) {
@@ -475,17 +465,9 @@ void TBigInstrumentPresetChooserView::Reattach() {
   }
 }
 
-void TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Reattach();
-    Invalidate();
-  }
-}
-
-void TBigInstrumentPresetChooserView::OnInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
+void TBigInstrumentPresetChooserView::OnSelectedInstrumentChanged() {
+  Reattach();
+  Invalidate();
 }
 
 bool TBigInstrumentPresetChooserView::WantsMouseCapture(int x, int y, int modifiers) {

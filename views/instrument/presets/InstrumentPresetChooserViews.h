@@ -59,7 +59,6 @@ protected:
   // Called by the subclasses' constructors once their members exist.
   void Start(TPresetDocumentNode* initialTarget);
   TKorvaneInstrument* Instrument() const;
-  void OnFollowedChanged(TObservable* sender, int code);
 
   TPtr<TDynamicRowLayoutView> mpRoot;
   TPtr<TPresetChooserView> mpChooser;
@@ -143,8 +142,7 @@ public:
 
 private:
   void AttachToPhrase();
-  void OnPhraseChanged(TObservable* sender, int code);
-  void OnPlaybackModeChanged(TObservable* sender, int code);
+  void OnPhraseChanged();
 
   TPtr<TPresetDocumentNode> mpDetached;
   TWeakPtr<TInstrumentPhrase> mPhrase;
@@ -180,9 +178,10 @@ public:
 
 private:
   void Reattach();
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnInstrumentChanged(TObservable* sender, int code);
+  void OnSelectedInstrumentChanged();
   void DetachFromInstrument();
+  // Attaches or removes the redraws on the instrument's preset and comments.
+  void WatchInstrument(TKorvaneInstrument& instrument, bool attach);
 
   TPtr<TPresetChooserView> mpChooser;
   TPtr<TButton> mpArrow;
