@@ -187,8 +187,10 @@ void TVst3PluginShell::StopObservingDocument() {
   mObserving = false;
   mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramChanged);
   mpDocument->ProgramNamesObservable().RemoveNotifier(this, &TVst3PluginShell::OnProgramNamesChanged);
-  mpDocument->ParametersReplacedObservable().RemoveDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(this);
-  mpDocument->ParameterInfosObservable().RemoveDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(this);
+  mpDocument->ParametersReplacedObservable().RemoveDidChangeNotifier<&TVst3PluginShell::OnParametersReplaced>(
+      this);
+  mpDocument->ParameterInfosObservable().RemoveDidChangeNotifier<&TVst3PluginShell::OnParameterInfosChanged>(
+      this);
 }
 
 tresult PLUGIN_API TVst3PluginShell::queryInterface(const TUID iid, void** object) {
