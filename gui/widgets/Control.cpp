@@ -68,8 +68,7 @@ void TControl::SetEnabled(bool enabled) {
     return;
   }
   mEnabled = enabled;
-  Invalidate();
-  OnEnabledChanged();
+  RedrawEnabledState();
 }
 
 void TControl::SetEnableCondition(TEnableCondition condition) {
@@ -83,19 +82,16 @@ void TControl::SetEnableCondition(TEnableCondition condition) {
   }
   if (mEnableCondition) {
     mEnableLink = new TConstLinkedViewValue<bool>(this, {this, &TControl::IsEnabled});
-    mEnableLink->AddNotifier(this, &TControl::OnEnableLinkChanged, TObservable::kDeliverDirect);
+    mEnableLink->AddDidChangeNotifier<&TControl::RedrawEnabledState>(this, TObservable::kDeliverDirect);
   }
   if (IsEnabled() != old) {
-    Invalidate();
-    OnEnabledChanged();
+    RedrawEnabledState();
   }
 }
 
-void TControl::OnEnableLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-    OnEnabledChanged();
-  }
+void TControl::RedrawEnabledState() {
+  Invalidate();
+  OnEnabledChanged();
 }
 
 void TControl::SetMappingFrame(TView* frame) {

@@ -87,7 +87,8 @@ private:
   int DrawModifierIcons(TSurface& port, const TKeyboardKey& key, const TPointT<int>& position, int height,
                         const TColor& colour, const TColor& secondColour) const;
   void FitMappingFrame();
-  void OnEnableLinkChanged(TObservable* sender, int code);
+  // After IsEnabled may have changed: the new look and the subclass's OnEnabledChanged.
+  void RedrawEnabledState();
 
   TConstLinkedViewValue<bool>* mEnableLink = nullptr;
   TEnableCondition mEnableCondition;

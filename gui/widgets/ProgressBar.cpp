@@ -25,17 +25,11 @@ constexpr float kProgressBarFrameRadius = 2.0f;
 
 TProgressBar::TProgressBar() {
   SetSize(80, 18);
-  mProgress.AddNotifier(this, &TProgressBar::OnProgressChanged, TObservable::kDeliverDirect);
+  mProgress.AddDidChangeNotifier<&TProgressBar::Invalidate>(this, TObservable::kDeliverDirect);
 }
 
 TProgressBar::~TProgressBar() {
-  mProgress.RemoveNotifier(this, &TProgressBar::OnProgressChanged);
-}
-
-void TProgressBar::OnProgressChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
+  mProgress.RemoveDidChangeNotifier<&TProgressBar::Invalidate>(this);
 }
 
 void TProgressBar::OnUpdate() {

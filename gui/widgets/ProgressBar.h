@@ -40,7 +40,6 @@ public:
   TObservableBaseType<float> mProgress{0.0f};
 
 private:
-  void OnProgressChanged(TObservable* sender, int code);
   void DrawLabel(TSurface& port, const TString& text, int fill);
 
   TStopwatch mStopwatch;

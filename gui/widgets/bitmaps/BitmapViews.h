@@ -158,7 +158,6 @@ protected:
   bool HasHoverBitmap() const override { return !mHoverBitmaps.empty(); }
 
 private:
-  void OnIndexChanged(TObservable* sender, int code);
   void ApplyColors(TBitmap* bitmap, float factor) const;
 
   std::vector<TPtr<TBitmap>> mBitmaps;

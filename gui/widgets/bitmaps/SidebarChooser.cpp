@@ -30,7 +30,7 @@ TSidebarChooserIconView::TSidebarChooserIconView(TObservableBaseType<int>* selec
                                                  const TString& caption, int style)
     : mSelection(selection), mIndex(index), mCaption(caption), mStyle(style) {
   if (selection) {
-    selection->AddNotifier(this, &TSidebarChooserIconView::OnSelectionChanged);
+    selection->AddDidChangeNotifier<&TSidebarChooserIconView::Recolor>(this);
   }
   mBitmapView = new TRecolorableBitmapView(icon);
   mBitmapView->SetPosition(kSidebarIconInset, kSidebarIconInset);
@@ -43,7 +43,7 @@ TSidebarChooserIconView::TSidebarChooserIconView(TObservableBaseType<int>* selec
 
 TSidebarChooserIconView::~TSidebarChooserIconView() {
   if (TObservableBaseType<int>* selection = mSelection.Get()) {
-    selection->RemoveNotifier(this, &TSidebarChooserIconView::OnSelectionChanged);
+    selection->RemoveDidChangeNotifier<&TSidebarChooserIconView::Recolor>(this);
   }
 }
 
@@ -65,11 +65,9 @@ bool TSidebarChooserIconView::OnLeftButtonDown(int x, int y, int modifiers) {
   return true;
 }
 
-void TSidebarChooserIconView::OnSelectionChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateColors();
-    Invalidate();
-  }
+void TSidebarChooserIconView::Recolor() {
+  UpdateColors();
+  Invalidate();
 }
 
 void TSidebarChooserIconView::OnMouseEnter(int x, int y, int modifiers) {
@@ -78,8 +76,7 @@ void TSidebarChooserIconView::OnMouseEnter(int x, int y, int modifiers) {
     return;
   }
   mHovered = true;
-  UpdateColors();
-  Invalidate();
+  Recolor();
 }
 
 void TSidebarChooserIconView::OnMouseLeave(int x, int y, int modifiers) {
@@ -88,8 +85,7 @@ void TSidebarChooserIconView::OnMouseLeave(int x, int y, int modifiers) {
     return;
   }
   mHovered = false;
-  UpdateColors();
-  Invalidate();
+  Recolor();
 }
 
 void TSidebarChooserIconView::OnSkinChanged() {
@@ -100,15 +96,13 @@ void TSidebarChooserIconView::OnSkinChanged() {
 void TSidebarChooserIconView::SetStyle(int style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mStyle = style;
-  UpdateColors();
-  Invalidate();
+  Recolor();
 }
 
 void TSidebarChooserIconView::SetEmphasised(bool emphasised) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mEmphasised = emphasised;
-  UpdateColors();
-  Invalidate();
+  Recolor();
 }
 
 void TSidebarChooserIconView::UpdateColors() {

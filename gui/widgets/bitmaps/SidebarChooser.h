@@ -57,7 +57,8 @@ public:
   int mFontId = 0;
 
 private:
-  void OnSelectionChanged(TObservable* sender, int code);
+  // The colours for the new state, drawn.
+  void Recolor();
   void Select();
 
   TWeakPtr<TObservableBaseType<int>> mSelection;

@@ -35,14 +35,14 @@ TWindow* ColorPickerParentWindow(TColorPicker* button) {
 TColorPicker::TColorPicker(TValue<TColor>* colour, TObservableBaseType<TColor>* palette)
     : mColour(colour), mPalette(palette) {
   if (colour) {
-    colour->AddNotifier(this, &TColorPicker::OnColourChanged);
+    colour->AddDidChangeNotifier<&TColorPicker::Invalidate>(this);
   }
   SetSize(18, 18);
 }
 
 TColorPicker::~TColorPicker() {
   if (TValue<TColor>* colour = mColour.Get()) {
-    colour->RemoveNotifier(this, &TColorPicker::OnColourChanged);
+    colour->RemoveDidChangeNotifier<&TColorPicker::Invalidate>(this);
   }
   if (TColorPickerWindow* window = mPickerWindow.Get()) {
     const TPtr<TViewWindow> keep = window;
@@ -55,12 +55,6 @@ void TColorPicker::SetColorDialog(TColorDialog dialog) { sColorPickerDialog = di
 TColorPickerWindow* TColorPicker::PickerWindow() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mPickerWindow.Get();
-}
-
-void TColorPicker::OnColourChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }
 
 TColor TColorPicker::OutlineColor() const {

@@ -58,7 +58,6 @@ public:
   static void SetColorDialog(TColorDialog dialog);
 
 private:
-  void OnColourChanged(TObservable* sender, int code);
 
   TWeakPtr<TValue<TColor>> mColour;
   TObservableBaseType<TColor>* mPalette;

@@ -267,7 +267,7 @@ TColorPickerXYPadView::TColorPickerXYPadView(TValue<TColor>* colour, TValue<floa
   mXSource.AddNotifier(this, &TColorPickerXYPadView::OnSourceChanged);
   mYSource.AddNotifier(this, &TColorPickerXYPadView::OnSourceChanged);
   if (saturation) {
-    saturation->AddNotifier(this, &TColorPickerXYPadView::OnSaturationChanged);
+    saturation->AddDidChangeNotifier<&TColorPickerXYPadView::Invalidate>(this);
   }
   if (colour) {
     colour->AddNotifier(this, &TColorPickerXYPadView::OnColourChanged);
@@ -278,7 +278,7 @@ TColorPickerXYPadView::~TColorPickerXYPadView() {
   mXSource.RemoveNotifier(this, &TColorPickerXYPadView::OnSourceChanged);
   mYSource.RemoveNotifier(this, &TColorPickerXYPadView::OnSourceChanged);
   if (TValue<float>* saturation = mSaturation.Get()) {
-    saturation->RemoveNotifier(this, &TColorPickerXYPadView::OnSaturationChanged);
+    saturation->RemoveDidChangeNotifier<&TColorPickerXYPadView::Invalidate>(this);
   }
   if (TValue<TColor>* colour = mColour.Get()) {
     colour->RemoveNotifier(this, &TColorPickerXYPadView::OnColourChanged);
@@ -309,12 +309,6 @@ void TColorPickerXYPadView::OnColourChanged(TObservable* sender, int code) {
   mXSource.SetValue(hsv.mHue);
   mYSource.SetValue(hsv.mValue);
   --mSyncing;
-}
-
-void TColorPickerXYPadView::OnSaturationChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }
 
 void TColorPickerXYPadView::DrawBackground(TSurface& port) {

@@ -108,7 +108,6 @@ public:
 private:
   void OnSourceChanged(TObservable* sender, int code);
   void OnColourChanged(TObservable* sender, int code);
-  void OnSaturationChanged(TObservable* sender, int code);
 
   int mPushing = 0;
   TObservableBaseType<float> mXSource;

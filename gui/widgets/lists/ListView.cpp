@@ -60,11 +60,11 @@ TListView::TListView(std::vector<TString> items) : mAllItems(std::move(items)) {
   mClearButton->SetTooltip(TString(u"Click to reset the search field."));
   mClearButton->SetVisible(false);
 
-  mSearchText.AddNotifier(this, &TListView::OnSearchTextChanged);
+  mSearchText.AddDidChangeNotifier<&TListView::FilterBySearchText>(this);
 }
 
 TListView::~TListView() {
-  mSearchText.RemoveNotifier(this, &TListView::OnSearchTextChanged);
+  mSearchText.RemoveDidChangeNotifier<&TListView::FilterBySearchText>(this);
   StopAutoScroll();
 }
 

@@ -197,7 +197,7 @@ private:
   int ScrollTotal() const;
   int ScrollPositionValue() const;
   void SetScrollPositionFromBar(int value) { SetScrollPosition(value); }
-  void OnSearchTextChanged(TObservable* sender, int code);
+  void FilterBySearchText();
   bool OnSearchFieldKey(const TKeyboardKey& key, int released, int repeat);
   // Shows or hides the search field with its clear button and prefix view, filtering anew.
   void SetSearchFieldShown(bool shown);

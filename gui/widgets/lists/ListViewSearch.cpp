@@ -86,10 +86,7 @@ bool TListView::IsFilterActive() const {
   return mSearchField->IsVisibleInTree() && !mSearchText.Value().IsEmpty();
 }
 
-void TListView::OnSearchTextChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TListView::FilterBySearchText() {
   mFilterPattern = ListSearchPattern(mSearchText.Value());
   ApplyFilter();
 }

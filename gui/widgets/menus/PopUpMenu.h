@@ -126,7 +126,6 @@ public:
   TSelectionAction mSelectionAction;
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   void UpdateArrow(size_t count);
   void RefreshOpenList();
   TRectT<int> TextArea() const;

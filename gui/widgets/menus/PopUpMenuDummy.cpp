@@ -23,7 +23,7 @@ TPopUpMenuDummy::TPopUpMenuDummy(TConstValue<TString>* text, TAction openAction,
   mArrowButton->mAutoRepeat = true;
   InsertChild(mArrowButton.Get(), ChildCount());
   if (text) {
-    text->AddNotifier(this, &TPopUpMenuDummy::OnTextChanged);
+    text->AddDidChangeNotifier<&TPopUpMenuDummy::Invalidate>(this);
   }
   SetSize(60, 18);
   OnResized();
@@ -31,13 +31,7 @@ TPopUpMenuDummy::TPopUpMenuDummy(TConstValue<TString>* text, TAction openAction,
 
 TPopUpMenuDummy::~TPopUpMenuDummy() {
   if (TConstValue<TString>* text = mText.Get()) {
-    text->RemoveNotifier(this, &TPopUpMenuDummy::OnTextChanged);
-  }
-}
-
-void TPopUpMenuDummy::OnTextChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    text->RemoveDidChangeNotifier<&TPopUpMenuDummy::Invalidate>(this);
   }
 }
 

@@ -47,7 +47,6 @@ public:
   bool mSteppingEnabled = true;
 
 private:
-  void OnTextChanged(TObservable* sender, int code);
   void WireStepButtons();
   TRectT<int> TextArea() const;
 

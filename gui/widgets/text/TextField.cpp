@@ -46,18 +46,18 @@ TTextField::TTextField(TValue<TString>* value, int backgroundStyle) : mValue(val
   InsertChild(mDisplay.Get(), ChildCount());
   if (value) {
     mBuffer.SetValueSilently(value->Value());
-    value->AddNotifier(this, &TTextField::OnValueChanged);
+    value->AddDidChangeNotifier<&TTextField::FollowValue>(this);
   }
-  mBuffer.AddNotifier(this, &TTextField::OnBufferChanged);
+  mBuffer.AddDidChangeNotifier<&TTextField::ClampPositions>(this);
   SetCursor(10);
   SetSize(80, 18);
 }
 
 TTextField::~TTextField() {
   if (TValue<TString>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TTextField::OnValueChanged);
+    value->RemoveDidChangeNotifier<&TTextField::FollowValue>(this);
   }
-  mBuffer.RemoveNotifier(this, &TTextField::OnBufferChanged);
+  mBuffer.RemoveDidChangeNotifier<&TTextField::ClampPositions>(this);
 }
 
 // ---- editing
@@ -626,22 +626,13 @@ void TTextField::Draw(TSurface& port) {
 
 // ---- observation
 
-void TTextField::OnValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TTextField::FollowValue() {
   if (!mEditing) {
     UpdateDisplayText();
     Invalidate();
   } else if (mValue && !(mValue->Value() == mBuffer.Value())) {
     mBuffer.SetValue(mValue->Value());
     Invalidate();
-  }
-}
-
-void TTextField::OnBufferChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ClampPositions();
   }
 }
 
