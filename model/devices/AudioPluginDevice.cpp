@@ -639,12 +639,6 @@ void TAudioPluginDevice::UpdateChannelInfo() {
   SetChannelInfo(info);
 }
 
-void TAudioPluginDevice::OnTrackChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChannelInfo();
-  }
-}
-
 void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
   TEffectDevice::OnAttachedToRoot(root);
   auto* song = dynamic_cast<TSongContext*>(root);
@@ -657,15 +651,18 @@ void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
   for (TObservable* event : {static_cast<TObservable*>(&tracks.AddedObservable()),
                              static_cast<TObservable*>(&tracks.RemovedObservable()),
                              static_cast<TObservable*>(&tracks.SwappedObservable())}) {
-    event->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    event->AddDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this,
+                                                                        TObservable::kDeliverInObserverRole);
   }
   mWatchedTrackList = &tracks;
   TDocumentNode* track = nullptr;
   TObservableBaseType<TString>* name = chain->ChainNameValue(track);
   TObservableBaseType<TColor>* color = chain->ChainColorValue();
   if (track && name && color) {
-    name->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
-    color->AddNotifier(this, &TAudioPluginDevice::OnTrackChanged, TObservable::kDeliverInObserverRole);
+    name->AddDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this,
+                                                                       TObservable::kDeliverInObserverRole);
+    color->AddDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this,
+                                                                        TObservable::kDeliverInObserverRole);
     mWatchedTrack = track;
     mpWatchedTrackName = name;
     mpWatchedTrackColor = color;
@@ -676,13 +673,13 @@ void TAudioPluginDevice::OnAttachedToRoot(TDocumentRoot* root) {
 void TAudioPluginDevice::OnDetachedFromRoot(TDocumentRoot* root) {
   TEffectDevice::OnDetachedFromRoot(root);
   if (auto* list = dynamic_cast<TDocumentListBase*>(mWatchedTrackList.Get())) {
-    list->AddedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    list->RemovedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    list->SwappedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    list->AddedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
+    list->RemovedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
+    list->SwappedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
   }
   if (mWatchedTrack.Get()) {
-    mpWatchedTrackName->RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
-    mpWatchedTrackColor->RemoveNotifier(this, &TAudioPluginDevice::OnTrackChanged);
+    mpWatchedTrackName->RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
+    mpWatchedTrackColor->RemoveDidChangeNotifier<&TAudioPluginDevice::UpdateChannelInfo>(this);
   }
   mWatchedTrackList = nullptr;
   mWatchedTrack = nullptr;

@@ -210,7 +210,6 @@ private:
   void OnPluginProgramChanged(TObservable* sender, int code);
   void OnPluginBusLayoutChanged(TObservable* sender, int code);
   void OnMirrorAudioValueChanged(TObservable* sender, int code);
-  void OnTrackChanged(TObservable* sender, int code);
   // The track chain that holds the device; null elsewhere.
   TFilterDeviceContainer* OwningTrackChain() const;
   void ReplacePluginInstance(TAudioPlugin* plugin);

@@ -29,8 +29,8 @@ TFilterDeviceContainer::TFilterDeviceContainer() : mpDevices(new TDocumentList<T
                                            TObservable::kDeliverInObserverRole);
   mpDevices->RemovedObservable().AddNotifier(this, &TFilterDeviceContainer::OnDeviceRemovedFromList,
                                              TObservable::kDeliverInObserverRole);
-  mpDevices->SwappedObservable().AddNotifier(this, &TFilterDeviceContainer::OnDevicesSwappedInList,
-                                             TObservable::kDeliverInObserverRole);
+  mpDevices->SwappedObservable().AddDidChangeNotifier<&TFilterDeviceContainer::RenumberDisplayNames>(
+      this, TObservable::kDeliverInObserverRole);
 }
 
 TFilterDeviceContainer::~TFilterDeviceContainer() = default;
@@ -316,14 +316,14 @@ void TFilterDeviceContainer::WatchDevice(TFilterDevice* device, bool watch) {
   if (watch) {
     active.AddNotifier(this, &TFilterDeviceContainer::OnDeviceActiveStateChange,
                        TObservable::kDeliverInObserverRole);
-    displayName.AddNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange,
-                            TObservable::kDeliverInObserverRole);
-    shortName.AddNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange,
-                          TObservable::kDeliverInObserverRole);
+    displayName.AddDidChangeNotifier<&TFilterDeviceContainer::RenumberDisplayNames>(
+        this, TObservable::kDeliverInObserverRole);
+    shortName.AddDidChangeNotifier<&TFilterDeviceContainer::RenumberDisplayNames>(
+        this, TObservable::kDeliverInObserverRole);
   } else {
     active.RemoveNotifier(this, &TFilterDeviceContainer::OnDeviceActiveStateChange);
-    displayName.RemoveNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange);
-    shortName.RemoveNotifier(this, &TFilterDeviceContainer::OnDeviceNameChange);
+    displayName.RemoveDidChangeNotifier<&TFilterDeviceContainer::RenumberDisplayNames>(this);
+    shortName.RemoveDidChangeNotifier<&TFilterDeviceContainer::RenumberDisplayNames>(this);
   }
 }
 
@@ -347,21 +347,9 @@ void TFilterDeviceContainer::OnDeviceRemovedFromList(TObservable* sender, int co
   RenumberDisplayNames();
 }
 
-void TFilterDeviceContainer::OnDevicesSwappedInList(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RenumberDisplayNames();
-  }
-}
-
 void TFilterDeviceContainer::OnDeviceActiveStateChange(TObservable*, int code) {
   if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
     mActiveState.Notify(code);
-  }
-}
-
-void TFilterDeviceContainer::OnDeviceNameChange(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RenumberDisplayNames();
   }
 }
 

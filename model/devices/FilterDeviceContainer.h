@@ -194,9 +194,7 @@ public:
 private:
   void OnDeviceAdded(TObservable* sender, int code);
   void OnDeviceRemovedFromList(TObservable* sender, int code);
-  void OnDevicesSwappedInList(TObservable* sender, int code);
   void OnDeviceActiveStateChange(TObservable* sender, int code);
-  void OnDeviceNameChange(TObservable* sender, int code);
   void WatchDevice(TFilterDevice* device, bool watch);
   // The device and the devices of its compare presets.
   template <class... THookArguments, class... TArguments>

@@ -22,7 +22,7 @@ TRodudiDevice::TRodudiDevice()
   AddNodeMember(&Chain(0), TString(u"DeviceChain"), flags);
   WatchForPresetChange(mNumActiveMacros);
   WatchForPresetChange(mShowDevices);
-  PresetChangedObservable().AddNotifier(this, &TRodudiDevice::OnPresetChanged);
+  PresetChangedObservable().AddDidChangeNotifier<&TRodudiDevice::UpdateLinkTargetName>(this);
   InitTypeName();
 }
 
@@ -39,12 +39,6 @@ void TRodudiDevice::UpdateLinkTargetName() {
     SetLinkTargetName(TString());
   } else {
     SetLinkTargetName(TString(u"D:") + name);
-  }
-}
-
-void TRodudiDevice::OnPresetChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkTargetName();
   }
 }
 

@@ -29,5 +29,4 @@ public:
   static void CombineChainIntoRodudi(TRodudiDevice* rodudi, TFilterDeviceContainer* chain);
 
 private:
-  void OnPresetChanged(TObservable* sender, int code);
 };

@@ -249,9 +249,9 @@ void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
 void TSideChainDevice::ObserveSong(TSongContext& song, bool observe) {
   auto watch = [this, observe](TObservable& observable) {
     if (observe) {
-      observable.AddNotifier(this, &TSideChainDevice::OnSongChanged);
-    } else if (observable.HasNotifier(TObservable::Bind(this, &TSideChainDevice::OnSongChanged))) {
-      observable.RemoveNotifier(this, &TSideChainDevice::OnSongChanged);
+      observable.AddDidChangeNotifier<&TSideChainDevice::RefreshTarget>(this);
+    } else if (observable.HasDidChangeNotifier<&TSideChainDevice::RefreshTarget>(this)) {
+      observable.RemoveDidChangeNotifier<&TSideChainDevice::RefreshTarget>(this);
     }
   };
   const TOwnChainKind kind = observe ? OwnChainKind() : mObservedSongKind;
@@ -263,12 +263,6 @@ void TSideChainDevice::ObserveSong(TSongContext& song, bool observe) {
     watch(song.SampleDevicesChangedObservable());
   }
   mObservedSongKind = observe ? kind : TOwnChainKind::kNone;
-}
-
-void TSideChainDevice::OnSongChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshTarget();
-  }
 }
 
 void TSideChainDevice::OnWillDetach() {

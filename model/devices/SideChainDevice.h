@@ -79,7 +79,6 @@ private:
   enum class TOwnChainKind { kNone, kTrack, kSampleChain };
 
   void OnDestinationChanged(TObservable* sender, int code);
-  void OnSongChanged(TObservable* sender, int code);
   void OnTargetNameChanged(TObservable* sender, int code);
   void ClearDestination();
   void ObserveSong(TSongContext& song, bool observe);

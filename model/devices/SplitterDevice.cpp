@@ -53,8 +53,8 @@ TSplitterDevice::TSplitterDevice()
                                static_cast<TObservable*>(&mMonitorVisibleChain), static_cast<TObservable*>(&mType)}) {
     WatchForPresetChange(*watched);
   }
-  PresetChangedObservable().AddNotifier(this, &TSplitterDevice::OnPresetChanged);
-  mType.AddNotifier(this, &TSplitterDevice::OnTypeChanged);
+  PresetChangedObservable().AddDidChangeNotifier<&TSplitterDevice::UpdateLinkTargetName>(this);
+  mType.AddDidChangeNotifier<&TSplitterDevice::UpdateNamesForType>(this);
   InitTypeName();
   UpdateNamesForType();
 }
@@ -101,16 +101,4 @@ void TSplitterDevice::UpdateNamesForType() {
   mpVolumeChain2->DisplayName().SetValue(TString(kNames[type].mGain2));
   Chain(0).mChainName = TString(kNames[type].mChain1);
   Chain(1).mChainName = TString(kNames[type].mChain2);
-}
-
-void TSplitterDevice::OnPresetChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkTargetName();
-  }
-}
-
-void TSplitterDevice::OnTypeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateNamesForType();
-  }
 }

@@ -39,9 +39,6 @@ public:
   TObservableEnum<TType> mType{kParallel};
 
 private:
-  void OnPresetChanged(TObservable* sender, int code);
-  void OnTypeChanged(TObservable* sender, int code);
-
   TPtr<TFilterDeviceParameter> mpVolumeChain1;
   TPtr<TFilterDeviceParameter> mpVolumeChain2;
   TPtr<TFilterDeviceParameter> mpSplitFrequency;

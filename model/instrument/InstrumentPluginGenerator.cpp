@@ -288,12 +288,6 @@ void TInstrumentPluginGenerator::OnAfterLoading(bool succeeded) {
   UpdateOutputRoutings();
 }
 
-void TInstrumentPluginGenerator::OnInstrumentNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateOwnerInfo();
-  }
-}
-
 void TInstrumentPluginGenerator::ObserveDevice(TAudioPluginDevice& device, bool observe) {
   if (observe) {
     device.mActiveProgram.AddNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);

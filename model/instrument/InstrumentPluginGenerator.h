@@ -178,7 +178,6 @@ private:
   void OnRoutingEnabledChanged(TObservable* sender, int code);
   void OnRoutingAutoAssignChanged(TObservable* sender, int code);
   void OnEffectiveSourceChanged(TObservable* sender, int code);
-  void OnInstrumentNameChanged(TObservable* sender, int code);
   void OnDeviceActiveProgramChanged(TObservable* sender, int code);
   void OnDevicePluginInstanceChanged(TObservable* sender, int code);
   void OnDevicePluginEvent(TObservable* sender, int code);

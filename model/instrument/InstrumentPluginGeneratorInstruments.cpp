@@ -294,11 +294,11 @@ void TInstrumentPluginGenerator::OnAttached() {
     return;
   }
   if (observed) {
-    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+    observed->mName.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::UpdateOwnerInfo>(this);
   }
   mObservedInstrument = TWeakPtr<TKorvaneInstrument>(instrument);
   if (instrument) {
-    instrument->mName.AddNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+    instrument->mName.AddDidChangeNotifier<&TInstrumentPluginGenerator::UpdateOwnerInfo>(this);
   }
 }
 
@@ -309,7 +309,7 @@ void TInstrumentPluginGenerator::OnWillDetach() {
 
 void TInstrumentPluginGenerator::StopWatchingInstrumentName() {
   if (TKorvaneInstrument* observed = mObservedInstrument.Get()) {
-    observed->mName.RemoveNotifier(this, &TInstrumentPluginGenerator::OnInstrumentNameChanged);
+    observed->mName.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::UpdateOwnerInfo>(this);
   }
   mObservedInstrument = TWeakPtr<TKorvaneInstrument>();
 }

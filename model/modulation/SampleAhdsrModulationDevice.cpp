@@ -43,14 +43,15 @@ TSampleAhdsrModulationDevice::TSampleAhdsrModulationDevice()
   mpDecayScaling = addScaling(u"mpDecayScaling", u"Decay Scaling");
   mpReleaseScaling = addScaling(u"mpReleaseScaling", u"Release Scaling");
   InstallTimeConverters();
-  mTempoSynced.AddNotifier(this, &TSampleAhdsrModulationDevice::OnTempoSyncedChanged, TObservable::kDeliverDirect);
+  mTempoSynced.AddDidChangeNotifier<&TSampleAhdsrModulationDevice::InstallTimeConverters>(
+      this, TObservable::kDeliverDirect);
   mBipolar.AddNotifier(this, &TSampleAhdsrModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleAhdsrModulationDevice::~TSampleAhdsrModulationDevice() {
   mBipolar.RemoveNotifier(this, &TSampleAhdsrModulationDevice::OnBipolarChanged);
-  mTempoSynced.RemoveNotifier(this, &TSampleAhdsrModulationDevice::OnTempoSyncedChanged);
+  mTempoSynced.RemoveDidChangeNotifier<&TSampleAhdsrModulationDevice::InstallTimeConverters>(this);
 }
 
 void TSampleAhdsrModulationDevice::InstallTimeConverters() {
@@ -59,12 +60,6 @@ void TSampleAhdsrModulationDevice::InstallTimeConverters() {
                            : TPtr<TValueConverter<float>>(mpMsConverter.Get());
   for (TSampleModulationDeviceParameter* time : {mpAttack.Get(), mpHold.Get(), mpDecay.Get(), mpRelease.Get()}) {
     time->SetValueConverter(converter);
-  }
-}
-
-void TSampleAhdsrModulationDevice::OnTempoSyncedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    InstallTimeConverters();
   }
 }
 

@@ -39,7 +39,6 @@ public:
   float AudioTimeValue(const TSampleModulationDeviceParameter& parameter, bool synced) const;
 
 private:
-  void OnTempoSyncedChanged(TObservable* sender, int code);
   void OnBipolarChanged(TObservable* sender, int code);
   void InstallTimeConverters();
 

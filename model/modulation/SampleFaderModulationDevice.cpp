@@ -27,14 +27,15 @@ TSampleFaderModulationDevice::TSampleFaderModulationDevice()
       new TSampleModulationDeviceParameter(TString(u"Delay"), kFaderUnitRange, 0.0f));
   AddParameterMember(mpDelay.Get(), TString(u"mpDelay"));
   InstallTimeConverters();
-  mTempoSynced.AddNotifier(this, &TSampleFaderModulationDevice::OnTempoSyncedChanged, TObservable::kDeliverDirect);
+  mTempoSynced.AddDidChangeNotifier<&TSampleFaderModulationDevice::InstallTimeConverters>(
+      this, TObservable::kDeliverDirect);
   mBipolar.AddNotifier(this, &TSampleFaderModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleFaderModulationDevice::~TSampleFaderModulationDevice() {
   mBipolar.RemoveNotifier(this, &TSampleFaderModulationDevice::OnBipolarChanged);
-  mTempoSynced.RemoveNotifier(this, &TSampleFaderModulationDevice::OnTempoSyncedChanged);
+  mTempoSynced.RemoveDidChangeNotifier<&TSampleFaderModulationDevice::InstallTimeConverters>(this);
 }
 
 void TSampleFaderModulationDevice::ResetPropertiesToDefaults() {
@@ -48,12 +49,6 @@ void TSampleFaderModulationDevice::InstallTimeConverters() {
                            : TPtr<TValueConverter<float>>(mpMsConverter.Get());
   mpDuration->SetValueConverter(converter);
   mpDelay->SetValueConverter(converter);
-}
-
-void TSampleFaderModulationDevice::OnTempoSyncedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    InstallTimeConverters();
-  }
 }
 
 void TSampleFaderModulationDevice::OnBipolarChanged(TObservable*, int code) {

@@ -51,7 +51,6 @@ public:
 
 private:
   const TValueConverter<float>& ActiveTimeConverter() const;
-  void OnTempoSyncedChanged(TObservable* sender, int code);
   void OnBipolarChanged(TObservable* sender, int code);
   void InstallTimeConverters();
 

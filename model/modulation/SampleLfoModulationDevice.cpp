@@ -38,12 +38,13 @@ TSampleLfoModulationDevice::TSampleLfoModulationDevice()
       new TSampleModulationDeviceParameter(TString(u"Delay"), kLfoUnitRange, 0.0f));
   AddParameterMember(mpDelay.Get(), TString(u"mpDelay"));
   InstallConverters();
-  mTempoSynced.AddNotifier(this, &TSampleLfoModulationDevice::OnTempoSyncedChanged, TObservable::kDeliverDirect);
+  mTempoSynced.AddDidChangeNotifier<&TSampleLfoModulationDevice::InstallConverters>(
+      this, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleLfoModulationDevice::~TSampleLfoModulationDevice() {
-  mTempoSynced.RemoveNotifier(this, &TSampleLfoModulationDevice::OnTempoSyncedChanged);
+  mTempoSynced.RemoveDidChangeNotifier<&TSampleLfoModulationDevice::InstallConverters>(this);
 }
 
 void TSampleLfoModulationDevice::ResetPropertiesToDefaults() {
@@ -77,12 +78,6 @@ void TSampleLfoModulationDevice::InstallConverters() {
   } else {
     mpFrequency->SetValueConverter(TPtr<TValueConverter<float>>(mpFrequencyHzConverter.Get()));
     mpDelay->SetValueConverter(TPtr<TValueConverter<float>>(mpDelayMsConverter.Get()));
-  }
-}
-
-void TSampleLfoModulationDevice::OnTempoSyncedChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    InstallConverters();
   }
 }
 

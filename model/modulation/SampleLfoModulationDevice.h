@@ -52,7 +52,6 @@ public:
   TObservableEnum<TInstrumentTypes::TModulationLfoMode> mMode{TInstrumentTypes::kModulationLfoSin};
 
 private:
-  void OnTempoSyncedChanged(TObservable* sender, int code);
   void InstallConverters();
   const TValueConverter<float>& ActiveFrequencyConverter() const;
   const TValueConverter<float>& ActiveDelayConverter() const;

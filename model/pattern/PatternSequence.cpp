@@ -55,7 +55,8 @@ TPatternSequence::TPatternSequence(TPatternSongContext* song)
   AttachEntry(*first);
   const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
   if (song) {
-    song->SelectedTrackChangedObservable().AddNotifier(this, &TPatternSequence::OnSelectedTrackChanged, mode);
+    song->SelectedTrackChangedObservable()
+        .AddDidChangeNotifier<&TPatternSequence::RefreshCurrentPatternTrack>(this, mode);
   }
   mpSequenceEntries->AddedObservable().AddNotifier(this, &TPatternSequence::OnEntryAdded, mode);
   mpSequenceEntries->RemovedObservable().AddNotifier(this, &TPatternSequence::OnEntryRemoved, mode);
@@ -322,10 +323,4 @@ void TPatternSequence::OnPositionChanged(TObservable* sender, int code) {
   UpdateCurrentPatternIndex();
   RefreshCurrentPattern();
   RefreshCurrentPatternTrack();
-}
-
-void TPatternSequence::OnSelectedTrackChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshCurrentPatternTrack();
-  }
 }

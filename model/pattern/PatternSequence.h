@@ -111,7 +111,6 @@ private:
   void OnSectionStartChanged(TObservable* sender, int code);
   void OnSectionNameChanged(TObservable* sender, int code);
   void OnPositionChanged(TObservable* sender, int code);
-  void OnSelectedTrackChanged(TObservable* sender, int code);
 
   TPatternSequencePosAddedObservable mPosAdded;
   TPatternSequenceAssignmentChangedObservable mAssignmentChanged;

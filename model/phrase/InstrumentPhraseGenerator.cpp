@@ -46,22 +46,23 @@ TInstrumentPhraseGenerator::TInstrumentPhraseGenerator()
   InitTypeName();
   mSelectedPhraseIndex.AddNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged,
                                    TObservable::kDeliverDirect);
-  mPlaybackMode.AddNotifier(this, &TInstrumentPhraseGenerator::OnPlaybackModeChanged, TObservable::kDeliverDirect);
+  mPlaybackMode.AddDidChangeNotifier<&TInstrumentPhraseGenerator::UpdateActivePhraseProgram>(
+      this, TObservable::kDeliverDirect);
   mpPhrases->AddedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhraseAdded,
                                            TObservable::kDeliverDirect);
   mpPhrases->RemovedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhraseRemoved,
                                              TObservable::kDeliverDirect);
-  mpPhrases->SwappedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhrasesSwapped,
-                                             TObservable::kDeliverDirect);
+  mpPhrases->SwappedObservable().AddDidChangeNotifier<&TInstrumentPhraseGenerator::AfterListChange>(
+      this, TObservable::kDeliverDirect);
   UpdateActivePhraseProgram();
 }
 
 TInstrumentPhraseGenerator::~TInstrumentPhraseGenerator() {
   mSelectedPhraseIndex.RemoveNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
-  mPlaybackMode.RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPlaybackModeChanged);
+  mPlaybackMode.RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::UpdateActivePhraseProgram>(this);
   mpPhrases->AddedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhraseAdded);
   mpPhrases->RemovedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhraseRemoved);
-  mpPhrases->SwappedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhrasesSwapped);
+  mpPhrases->SwappedObservable().RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::AfterListChange>(this);
   for (int i = 0; i < mpPhrases->Count(); ++i) {
     WatchPhrase(*mpPhrases->At(i), false);
   }
@@ -128,12 +129,6 @@ void TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sende
   }
 }
 
-void TInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateActivePhraseProgram();
-  }
-}
-
 // ---- the list handler
 
 void TInstrumentPhraseGenerator::WatchPhrase(TInstrumentPhrase& phrase, bool watch) {
@@ -191,12 +186,6 @@ void TInstrumentPhraseGenerator::OnPhraseRemoved(TObservable* sender, int code) 
     }
   }
   AfterListChange();
-}
-
-void TInstrumentPhraseGenerator::OnPhrasesSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    AfterListChange();
-  }
 }
 
 void TInstrumentPhraseGenerator::OnPhraseNameChanged(TObservable* sender, int code) {

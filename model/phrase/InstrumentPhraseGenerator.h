@@ -169,10 +169,8 @@ public:
 
 private:
   void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
-  void OnPlaybackModeChanged(TObservable* sender, int code);
   void OnPhraseAdded(TObservable* sender, int code);
   void OnPhraseRemoved(TObservable* sender, int code);
-  void OnPhrasesSwapped(TObservable* sender, int code);
   void OnPhraseNameChanged(TObservable* sender, int code);
   void OnPhraseScriptStateChanged(TObservable* sender, int code);
   void WatchPhrase(TInstrumentPhrase& phrase, bool watch);

@@ -411,7 +411,6 @@ private:
   void OnPrehearSampleVolumeChanged(TObservable* sender, int code);
   void OnRealSoloModeChanged(TObservable* sender, int code);
   void OnAudioOutputsChanged(TObservable* sender, int code);
-  void OnMidiDeviceListChanged(TObservable* sender, int code);
 
   // The selection trackers: each computes its object from the current selection and, when
   // it differs from the tracked one, tracks it and notifies its bang.

@@ -266,12 +266,6 @@ void TKorvaneSong::OnAudioOutputsChanged(TObservable* sender, int code) {
   }
 }
 
-void TKorvaneSong::OnMidiDeviceListChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildMidiInputRouting();
-  }
-}
-
 // ---- selection trackers
 
 namespace {

@@ -25,13 +25,13 @@ TSongTime::TSongTime(TSongPartsContext* song, EThreadRole role)
   }
   const TObservable::TNotifierMode mode = TObservable::kDeliverInObserverRole;
   TPatternSequence& sequence = song->PatternSequence();
-  sequence.PosAddedObservable().AddNotifier(this, &TSongTime::OnDirtyingChange, mode);
-  sequence.AssignmentChangedObservable().AddNotifier(this, &TSongTime::OnDirtyingChange, mode);
-  sequence.Entries().RemovedObservable().AddNotifier(this, &TSongTime::OnDirtyingChange, mode);
+  sequence.PosAddedObservable().AddDidChangeNotifier<&TSongTime::MarkDirty>(this, mode);
+  sequence.AssignmentChangedObservable().AddDidChangeNotifier<&TSongTime::MarkDirty>(this, mode);
+  sequence.Entries().RemovedObservable().AddDidChangeNotifier<&TSongTime::MarkDirty>(this, mode);
   if (TPatternPool* pool = song->FindPatternPool()) {
-    pool->PatternsSwappedObservable().AddNotifier(this, &TSongTime::OnDirtyingChange, mode);
-    pool->AliasChangedObservable().AddNotifier(this, &TSongTime::OnDirtyingChange, mode);
-    pool->NumberOfLinesChangedObservable().AddNotifier(this, &TSongTime::OnDirtyingChange, mode);
+    pool->PatternsSwappedObservable().AddDidChangeNotifier<&TSongTime::MarkDirty>(this, mode);
+    pool->AliasChangedObservable().AddDidChangeNotifier<&TSongTime::MarkDirty>(this, mode);
+    pool->NumberOfLinesChangedObservable().AddDidChangeNotifier<&TSongTime::MarkDirty>(this, mode);
     pool->AutomationAddedObservable().AddNotifier(this, &TSongTime::OnAutomationChange, mode);
     pool->AutomationRemovedObservable().AddNotifier(this, &TSongTime::OnAutomationChange, mode);
     pool->AutomationChangedObservable().AddNotifier(this, &TSongTime::OnAutomationChange, mode);
@@ -66,12 +66,6 @@ void TSongTime::OnLineChanged(void* songTime, TPattern* pattern, TPatternTrack* 
   }
 }
 
-void TSongTime::OnDirtyingChange(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    MarkDirty();
-  }
-}
-
 void TSongTime::OnAutomationChange(TObservable* sender, int code) {
   const auto* event = dynamic_cast<TTrackAutomationEventObservable*>(sender);
   if (code != TObservable::kDidChange || !event || event->mTrackIndex != MasterTrackIndex() || !event->mpParameter) {
@@ -84,12 +78,12 @@ void TSongTime::OnAutomationChange(TObservable* sender, int code) {
 }
 
 void TSongTime::WatchTrack(TSequencerTrack& track, bool watch) {
-  const bool watched = track.mNumberOfVisibleEffectColumns.HasNotifier(this, &TSongTime::OnDirtyingChange);
+  const bool watched = track.mNumberOfVisibleEffectColumns.HasDidChangeNotifier<&TSongTime::MarkDirty>(this);
   if (watch && !watched) {
-    track.mNumberOfVisibleEffectColumns.AddNotifier(this, &TSongTime::OnDirtyingChange,
-                                                    TObservable::kDeliverInObserverRole);
+    track.mNumberOfVisibleEffectColumns.AddDidChangeNotifier<&TSongTime::MarkDirty>(
+        this, TObservable::kDeliverInObserverRole);
   } else if (!watch && watched) {
-    track.mNumberOfVisibleEffectColumns.RemoveNotifier(this, &TSongTime::OnDirtyingChange);
+    track.mNumberOfVisibleEffectColumns.RemoveDidChangeNotifier<&TSongTime::MarkDirty>(this);
   }
 }
 

@@ -39,7 +39,6 @@ public:
 private:
   static void OnLineChanged(void* songTime, TPattern* pattern, TPatternTrack* track, int row,
                             const TPatternLine& oldLine, const TPatternLine& newLine);
-  void OnDirtyingChange(TObservable* sender, int code);
   void OnAutomationChange(TObservable* sender, int code);
   void OnTracksChanged(TObservable* sender, int code);
   void WatchTrack(TSequencerTrack& track, bool watch);

@@ -58,7 +58,6 @@ public:
   static void SetColorDialog(TColorDialog dialog);
 
 private:
-
   TWeakPtr<TValue<TColor>> mColour;
   TObservableBaseType<TColor>* mPalette;
   TWeakPtr<TColorPickerWindow> mPickerWindow;

@@ -237,7 +237,8 @@ TMultitapDevice::TMultitapDevice() : TEffectDevice(DeviceName(), DisplayName(), 
   }
   InitTypeName();
   for (int tap = 0; tap < kNumberOfTaps; ++tap) {
-    mTapParameters[kMultitapFilterType][tap]->mValue.AddNotifier(this, &TMultitapDevice::OnFilterTypeChanged);
+    mTapParameters[kMultitapFilterType][tap]
+        ->mValue.AddDidChangeNotifier<&TMultitapDevice::UpdateFilterQParameters>(this);
   }
   UpdateFilterQParameters();
 }
@@ -250,12 +251,6 @@ TNonContinuesDeviceParameter& TMultitapDevice::TapSyncCommand(int tap, bool left
 }
 
 void TMultitapDevice::ResetPropertiesToDefaults() { mVisibleTap.SetValue(0); }
-
-void TMultitapDevice::OnFilterTypeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateFilterQParameters();
-  }
-}
 
 void TMultitapDevice::UpdateFilterQParameters() {
   for (int tap = 0; tap < kNumberOfTaps; ++tap) {

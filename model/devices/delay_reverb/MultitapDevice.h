@@ -116,7 +116,6 @@ public:
   void SetTapLevel(int tap, float level) { mTapLevels[tap].store(level, std::memory_order_relaxed); }
 
 private:
-  void OnFilterTypeChanged(TObservable* sender, int code);
   void UpdateFilterQParameters();
 
   TPtr<TNonContinuesDeviceParameter> mpPanic;

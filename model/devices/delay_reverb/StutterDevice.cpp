@@ -173,7 +173,7 @@ TStutterDevice::TStutterDevice()
   AddParameterMember(mpDry.Get(), TString(u"mpDry"));
   AddParameterMember(mpMode.Get(), TString(u"mpMode"));
   InitTypeName();
-  mpMode->mValue.AddNotifier(this, &TStutterDevice::OnModeChanged);
+  mpMode->mValue.AddDidChangeNotifier<&TStutterDevice::UpdateBufferMode>(this);
   UpdateBufferMode();
 }
 
@@ -182,10 +182,4 @@ TStutterDevice::~TStutterDevice() = default;
 void TStutterDevice::UpdateBufferMode() {
   mpBuffer->SetSyncMode(StutterRoundedMode(mpMode->AudioValue().Value()));
   mBufferModeChanged.Notify(TObservable::kDidChange);
-}
-
-void TStutterDevice::OnModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateBufferMode();
-  }
 }

@@ -86,8 +86,6 @@ public:
   TObservableBang& BufferModeChangedObservable() { return mBufferModeChanged; }
 
 private:
-  void OnModeChanged(TObservable* sender, int code);
-
   TPtr<TFilterDeviceParameter> mpDivisor;
   TPtr<TStutterBufferDeviceParameter> mpBuffer;
   TPtr<TFilterDeviceParameter> mpWet;

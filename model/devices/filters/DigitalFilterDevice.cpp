@@ -53,18 +53,12 @@ TDigitalFilterDevice::TDigitalFilterDevice()
   AddParameterMember(mpInertia.Get(), TString(u"mpInertia"));
   AddResponseViewMembers();
   InitTypeName();
-  mModel.AddNotifier(this, &TDigitalFilterDevice::OnModelOrTypeChanged);
-  mpType->mValue.AddNotifier(this, &TDigitalFilterDevice::OnModelOrTypeChanged);
+  mModel.AddDidChangeNotifier<&TDigitalFilterDevice::UpdateParameterLabels>(this);
+  mpType->mValue.AddDidChangeNotifier<&TDigitalFilterDevice::UpdateParameterLabels>(this);
   UpdateParameterLabels();
 }
 
 TDigitalFilterDevice::~TDigitalFilterDevice() = default;
-
-void TDigitalFilterDevice::OnModelOrTypeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateParameterLabels();
-  }
-}
 
 void TDigitalFilterDevice::UpdateParameterLabels() {
   const int type = RoundToInt(mpType->AudioValue().Value());

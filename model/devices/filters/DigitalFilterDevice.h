@@ -69,8 +69,6 @@ public:
   TObservableEnum<TModel> mModel{kBiquad};
 
 private:
-  void OnModelOrTypeChanged(TObservable* sender, int code);
-
   TPtr<TFilterDeviceParameter> mpType;
   TPtr<TFilterDeviceParameter> mpCutoff;
   TPtr<TFilterDeviceParameter> mpQ;

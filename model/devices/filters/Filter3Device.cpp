@@ -67,8 +67,8 @@ TFilter3Device::TFilter3Device()
   AddObservableMember(mModel, TString(u"Model"), kXmlReadWrite | kUndoable);
   WatchForPresetChange(mModel);
   InitTypeName();
-  mModel.AddNotifier(this, &TFilter3Device::OnModelOrTypeChanged);
-  mpType->mValue.AddNotifier(this, &TFilter3Device::OnModelOrTypeChanged);
+  mModel.AddDidChangeNotifier<&TFilter3Device::UpdateParameterLabels>(this);
+  mpType->mValue.AddDidChangeNotifier<&TFilter3Device::UpdateParameterLabels>(this);
   UpdateParameterLabels();
 }
 
@@ -77,12 +77,6 @@ TFilter3Device::~TFilter3Device() = default;
 void TFilter3Device::ResetPropertiesToDefaults() {
   mModel.SetEnumValue(kRbj4Pole);
   mResponseRange = 18.0f;
-}
-
-void TFilter3Device::OnModelOrTypeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateParameterLabels();
-  }
 }
 
 int32_t TFilter3Device::CurrentType() const { return Filter3TypeOfValue(mpType->AudioValue().Value()); }

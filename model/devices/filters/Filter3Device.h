@@ -83,7 +83,6 @@ public:
   TObservableBang mLabelsChanged;
 
 private:
-  void OnModelOrTypeChanged(TObservable* sender, int code);
   int32_t CurrentType() const;
 
   TPtr<TFilterDeviceParameter> mpType;

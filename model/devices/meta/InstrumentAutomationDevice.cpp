@@ -55,7 +55,7 @@ TInstrumentAutomationDevice::TInstrumentAutomationDevice()
     WatchForPresetChange(mParameterNumbers[static_cast<std::size_t>(slot)]);
   }
   LinkSelectedInstrument();
-  mLinkedInstrument.AddNotifier(this, &TInstrumentAutomationDevice::OnLinkChanged);
+  mLinkedInstrument.AddDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkedInstrument>(this);
   UpdateLinkedInstrument();
   UpdateLinkName();
 }
@@ -78,18 +78,18 @@ void TInstrumentAutomationDevice::FollowInstrument(TKorvaneInstrument* instrumen
   TObservable* const generatorEvents[] = {&generator.AssignedObservable(), &generator.RemovedObservable(),
                                           &generator.mAliasInstrumentIndex, &generator.mAliasFxIndices};
   if (follow) {
-    instrument->mName.AddNotifier(this, &TInstrumentAutomationDevice::OnInstrumentNameChanged);
+    instrument->mName.AddDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkName>(this);
     for (TObservable* event : generatorEvents) {
-      event->AddNotifier(this, &TInstrumentAutomationDevice::OnPluginGeneratorChanged);
+      event->AddDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkedPlugin>(this);
     }
     return;
   }
-  if (instrument->mName.HasNotifier(TObservable::Bind(this, &TInstrumentAutomationDevice::OnInstrumentNameChanged))) {
-    instrument->mName.RemoveNotifier(this, &TInstrumentAutomationDevice::OnInstrumentNameChanged);
+  if (instrument->mName.HasDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkName>(this)) {
+    instrument->mName.RemoveDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkName>(this);
   }
   for (TObservable* event : generatorEvents) {
-    if (event->HasNotifier(TObservable::Bind(this, &TInstrumentAutomationDevice::OnPluginGeneratorChanged))) {
-      event->RemoveNotifier(this, &TInstrumentAutomationDevice::OnPluginGeneratorChanged);
+    if (event->HasDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkedPlugin>(this)) {
+      event->RemoveDidChangeNotifier<&TInstrumentAutomationDevice::UpdateLinkedPlugin>(this);
     }
   }
 }
@@ -173,24 +173,6 @@ void TInstrumentAutomationDevice::UpdateParameterNames() {
       name = device->ParameterAt(number + 1)->DisplayName().Value();
     }
     mParameterValues[static_cast<std::size_t>(slot)]->DisplayName().SetValue(name);
-  }
-}
-
-void TInstrumentAutomationDevice::OnLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkedInstrument();
-  }
-}
-
-void TInstrumentAutomationDevice::OnInstrumentNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkName();
-  }
-}
-
-void TInstrumentAutomationDevice::OnPluginGeneratorChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkedPlugin();
   }
 }
 

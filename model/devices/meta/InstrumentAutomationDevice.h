@@ -69,9 +69,6 @@ public:
   TObservableBaseType<int> mVisiblePages{1};
 
 private:
-  void OnLinkChanged(TObservable* sender, int code);
-  void OnInstrumentNameChanged(TObservable* sender, int code);
-  void OnPluginGeneratorChanged(TObservable* sender, int code);
   void OnPluginGesture(TObservable* sender, int code);
   void OnEditorOpenStateChanged(TObservable* sender, int code);
   void FollowInstrument(TKorvaneInstrument* instrument, bool follow);

@@ -66,7 +66,7 @@ TInstrumentMacroDevice::TInstrumentMacroDevice()
   RegisterLinkedInstrument();
   InitTypeName();
   mpPhraseProgrammValue->SetAutomationSlot(kPhraseProgramSlot);
-  mLinkedInstrument.AddNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
+  mLinkedInstrument.AddDidChangeNotifier<&TInstrumentMacroDevice::UpdateLinkedInstrument>(this);
 }
 
 TInstrumentMacroDevice::~TInstrumentMacroDevice() { FollowInstrument(nullptr); }
@@ -93,13 +93,13 @@ TKorvaneInstrument* TInstrumentMacroDevice::ResolveLinkedInstrument() const {
 
 void TInstrumentMacroDevice::FollowInstrument(TKorvaneInstrument* instrument) {
   if (TKorvaneInstrument* followed = mpFollowedInstrument.Get()) {
-    if (followed->mName.HasNotifier(TObservable::Bind(this, &TInstrumentMacroDevice::OnLinkChanged))) {
-      followed->mName.RemoveNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
+    if (followed->mName.HasDidChangeNotifier<&TInstrumentMacroDevice::UpdateLinkedInstrument>(this)) {
+      followed->mName.RemoveDidChangeNotifier<&TInstrumentMacroDevice::UpdateLinkedInstrument>(this);
     }
   }
   mpFollowedInstrument = TWeakPtr<TKorvaneInstrument>(instrument);
   if (instrument) {
-    instrument->mName.AddNotifier(this, &TInstrumentMacroDevice::OnLinkChanged);
+    instrument->mName.AddDidChangeNotifier<&TInstrumentMacroDevice::UpdateLinkedInstrument>(this);
   }
 }
 
@@ -116,12 +116,6 @@ void TInstrumentMacroDevice::UpdateLinkedInstrument() {
     SetLinkTargetName(TString(u"*IM>") + name);
   } else {
     SetLinkTargetName(TString(u"*IM>None"));
-  }
-}
-
-void TInstrumentMacroDevice::OnLinkChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkedInstrument();
   }
 }
 

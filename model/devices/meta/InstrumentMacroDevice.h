@@ -55,7 +55,6 @@ public:
   void PrepareForPresetData(int mode) override;
 
 private:
-  void OnLinkChanged(TObservable* sender, int code);
   void FollowInstrument(TKorvaneInstrument* instrument);
 
   std::array<TPtr<TFilterDeviceParameter>, kMacroCount> mParameterValues;

@@ -59,20 +59,14 @@ TMidiCCDevice::TMidiCCDevice() : TInstrumentLinkedDevice(DisplayName(), DisplayN
     const auto at = static_cast<std::size_t>(slot);
     WatchForPresetChange(mControllerNumbers[at]);
     WatchForPresetChange(mControllerNames[at]);
-    mControllerNumbers[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
-    mControllerNames[at].AddNotifier(this, &TMidiCCDevice::OnSlotChanged);
+    mControllerNumbers[at].AddDidChangeNotifier<&TMidiCCDevice::UpdateParameterNames>(this);
+    mControllerNames[at].AddDidChangeNotifier<&TMidiCCDevice::UpdateParameterNames>(this);
   }
   ResetPropertiesToDefaults();
   LinkSelectedInstrument();
 }
 
 TMidiCCDevice::~TMidiCCDevice() = default;
-
-void TMidiCCDevice::OnSlotChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateParameterNames();
-  }
-}
 
 void TMidiCCDevice::UpdateParameterNames() {
   for (int slot = 0; slot < kSlotCount; ++slot) {

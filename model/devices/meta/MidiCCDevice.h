@@ -53,7 +53,6 @@ public:
   TObservableBaseType<int> mVisiblePages{1};
 
 private:
-  void OnSlotChanged(TObservable* sender, int code);
   // Name, number (and value) of one slot from an old chunk.
   void ReadLegacySlot(TFile& file, int slot, bool withValue);
 
