@@ -55,23 +55,24 @@ void TPlayerSampleDspDeviceChain::RecomputeLatencies() {
 }
 
 void TPlayerSampleDspDeviceChain::WatchDevice(TDspDevice* device) {
-  device->LatencyChangedObservable().AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  device->LatencyChangedObservable().AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(
+      this);
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
 }
 
 void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
-  device->LatencyChangedObservable().RemoveNotifier(this,
-                                                    &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  device->LatencyChangedObservable()
+      .RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
 }
 
@@ -94,12 +95,6 @@ void TPlayerSampleDspDeviceChain::OnDeviceRemoved(TDspDevice* device, int index)
 void TPlayerSampleDspDeviceChain::OnDeviceDetached(TDspDevice* device) { UnwatchDevice(device); }
 
 void TPlayerSampleDspDeviceChain::OnDevicesSwapped(int first, int second) { RecomputeLatencies(); }
-
-void TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RecomputeLatencies();
-  }
-}
 
 void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {

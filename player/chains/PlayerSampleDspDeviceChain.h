@@ -87,7 +87,6 @@ private:
   void RecomputeLatencies();
   void WatchDevice(TDspDevice* device);
   void UnwatchDevice(TDspDevice* device);
-  void OnDeviceLatencyOrTargetsChanged(TObservable* sender, int code);
   void OnRoutingChanged(TObservable* sender, int code);
 
   TAudioValue<int> mRouting;

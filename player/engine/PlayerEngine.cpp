@@ -187,14 +187,9 @@ void TPlayerEngine::AttachObservers() {
   data.mAdjustVstTempoWithTPL.AddNotifier(this, &TPlayerEngine::OnTempoAdjustmentChanged);
   data.mPlaybackEngineVersion.AddNotifier(this, &TPlayerEngine::OnPlaybackEngineVersionChanged);
   data.mFollowAutomations.AddNotifier(this, &TPlayerEngine::OnFollowAutomationsChanged);
-  mpSettingsDevices->mSyncOutDeviceName.AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
-  mpSettingsDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
-}
-
-void TPlayerEngine::OnSyncOutputChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ResolveSyncOutputDevice();
-  }
+  mpSettingsDevices->mSyncOutDeviceName.AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(this);
+  mpSettingsDevices->MidiDeviceListObservable().AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(
+      this);
 }
 
 // ---------------------------------------------------------------------------------------------

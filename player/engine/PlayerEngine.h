@@ -459,7 +459,6 @@ private:
   void ApplyBlockSize();
   void RecomputeActiveOutputs();
   void ResolveSyncOutputDevice();
-  void OnSyncOutputChanged(TObservable* sender, int code);
 
   // The block walk.
   void FollowHostTransport(const THostTimeInfo& hostTimeInfo);

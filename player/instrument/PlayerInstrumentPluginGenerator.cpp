@@ -62,7 +62,7 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstru
       mRoutingTarget(generator->mMidiOutputRoutingIndex.Value()) {
   TDocumentList<TDocumentNode>& slot = generator->PluginDevice().OptionalNodes();
   slot.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
-  slot.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved);
+  slot.RemovedObservable().AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::Detach>(this);
   generator->mAliasInstrumentIndex.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
   generator->mAliasFxIndices.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
   generator->mMidiOutputRoutingIndex.AddNotifier(this,
@@ -90,14 +90,15 @@ TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
   mpDocument->ClearQueryHooks(this);
   mpDocument->mAutoSuspend.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   if (mpDevice) {
-    mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+    mpDevice->LatencyChangedObservable()
+        .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::RequestLatencyUpdate>(this);
     if (TAudioPlugin* plugin = PluginOf(mpDevice.Get()); plugin && plugin->HasMidiOutputReceiver(this)) {
       plugin->SetMidiOutputReceiver(nullptr, nullptr);
     }
   }
   TDocumentList<TDocumentNode>& slot = mpDocument->PluginDevice().OptionalNodes();
   slot.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
-  slot.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved);
+  slot.RemovedObservable().RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::Detach>(this);
   mpDocument->mAliasInstrumentIndex.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
   mpDocument->mAliasFxIndices.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
   mpDocument->mMidiOutputRoutingIndex.RemoveNotifier(this,
@@ -212,7 +213,8 @@ void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
       device->ChangeMaxBlockSize(engine.PlayerBlockSize());
     }
   }
-  device->LatencyChangedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+  device->LatencyChangedObservable()
+      .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::RequestLatencyUpdate>(this);
   RequestLatencyUpdate();
   if (!device->IsActive() || !device->IsAwake()) {
     device->WakeUp();
@@ -250,7 +252,8 @@ void TPlayerInstrumentPluginGenerator::DropDevice() {
   if (mpSong) {
     mpSong->RemovePluginDeviceEntries(InstrumentIndex());
   }
-  mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+  mpDevice->LatencyChangedObservable()
+      .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::RequestLatencyUpdate>(this);
   const TPtr<TDspDevice> dropped = std::exchange(mpDevice, TPtr<TDspDevice>());
   // The level query lets go of the device before it may go.
   InstallQueries();
@@ -264,22 +267,10 @@ void TPlayerInstrumentPluginGenerator::RequestLatencyUpdate() {
   }
 }
 
-void TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RequestLatencyUpdate();
-  }
-}
-
 void TPlayerInstrumentPluginGenerator::OnPluginSlotAdded(TObservable* sender, int code) {
   const auto* event = static_cast<TDocumentWasAddedObservable*>(sender);
   if (code == TObservable::kDidChange && !IsAliased()) {
     Attach(dynamic_cast<TAudioPluginDevice*>(event->Node()));
-  }
-}
-
-void TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Detach();
   }
 }
 

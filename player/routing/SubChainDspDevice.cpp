@@ -64,23 +64,17 @@ TSubChainPlayerMacroParameter::TSubChainPlayerMacroParameter(TSubChainDspDevice*
   }
   mappings.AddedObservable().AddNotifier(this, &TSubChainPlayerMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().AddNotifier(this, &TSubChainPlayerMacroParameter::OnMappingRemoved);
-  macro->AudioValue().AddNotifier(this, &TSubChainPlayerMacroParameter::OnValueChanged);
+  macro->AudioValue().AddDidChangeNotifier<&TSubChainPlayerMacroParameter::ApplyAllMappings>(this);
 }
 
 TSubChainPlayerMacroParameter::~TSubChainPlayerMacroParameter() {
   TDocumentList<TSubChainDeviceMacroMapping>& mappings = mpMacro->Mappings();
   mappings.AddedObservable().RemoveNotifier(this, &TSubChainPlayerMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().RemoveNotifier(this, &TSubChainPlayerMacroParameter::OnMappingRemoved);
-  mpMacro->AudioValue().RemoveNotifier(this, &TSubChainPlayerMacroParameter::OnValueChanged);
+  mpMacro->AudioValue().RemoveDidChangeNotifier<&TSubChainPlayerMacroParameter::ApplyAllMappings>(this);
 }
 
 float TSubChainPlayerMacroParameter::Value() const { return mpMacro->AudioValue().Value(); }
-
-void TSubChainPlayerMacroParameter::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyAllMappings();
-  }
-}
 
 void TSubChainPlayerMacroParameter::OnMappingInserted(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -170,7 +164,7 @@ TSubChainDspDevice::~TSubChainDspDevice() {
     TDocumentList<TFilterDevice>& list = mpSubChainDocument->Chain(index).Devices();
     list.AddedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDeviceInserted);
     list.RemovedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDeviceRemoved);
-    list.SwappedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDevicesSwapped);
+    list.SwappedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::UpdateLatencyOffsets>(this);
   }
   while (!mRegister.empty()) {
     UnregisterDevice(mRegister.size() - 1);
@@ -204,7 +198,7 @@ void TSubChainDspDevice::BuildInnerChains() {
     TDocumentList<TFilterDevice>& list = document.Devices();
     list.AddedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDeviceInserted);
     list.RemovedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDeviceRemoved);
-    list.SwappedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDevicesSwapped);
+    list.SwappedObservable().AddDidChangeNotifier<&TSubChainDspDevice::UpdateLatencyOffsets>(this);
     for (int device = 0; device < document.DeviceCount(); ++device) {
       RegisterInnerDevice(document.GetDevice(device));
     }
@@ -276,12 +270,6 @@ void TSubChainDspDevice::OnInnerDeviceRemoved(TObservable* sender, int code) {
     }
   }
   AfterStructureChange();
-}
-
-void TSubChainDspDevice::OnInnerDevicesSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLatencyOffsets();
-  }
 }
 
 void TSubChainDspDevice::OnInnerSendTargetsChanged(TObservable* sender, int code) {

@@ -69,7 +69,6 @@ public:
   void ApplyDirtyMappings();
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   void OnMappingInserted(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
 
@@ -148,7 +147,6 @@ private:
   void UnregisterDevice(std::size_t entry);
   void OnInnerDeviceInserted(TObservable* sender, int code);
   void OnInnerDeviceRemoved(TObservable* sender, int code);
-  void OnInnerDevicesSwapped(TObservable* sender, int code);
   void OnInnerSendTargetsChanged(TObservable* sender, int code);
   void OnInnerModulationTargetsChanged(TObservable* sender, int code);
   void OnInnerLatencyChanged(TObservable* sender, int code);
