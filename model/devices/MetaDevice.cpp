@@ -92,18 +92,16 @@ void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
   }
 }
 
-void TMetaDevice::OnChainsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshLinkTargets();
-    RefreshLinkConverters();
-  }
+void TMetaDevice::RefreshLinks() {
+  RefreshLinkTargets();
+  RefreshLinkConverters();
 }
 
 // ---- the chain watches
 
 void TMetaDevice::WatchChains(TSongContext& song) {
   auto watch = [this](TDocumentNode& owner, TObservable& observable) {
-    observable.AddNotifier(this, &TMetaDevice::OnChainsChanged);
+    observable.AddDidChangeNotifier<&TMetaDevice::RefreshLinks>(this);
     mChainWatches.push_back({TWeakPtr<TDocumentNode>(&owner), &observable});
   };
   TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
@@ -131,8 +129,8 @@ void TMetaDevice::UnwatchChains() {
   for (const TChainWatch& chainWatch : mChainWatches) {
     // The observable is a member of its owner: alive while the owner is.
     if (chainWatch.mOwner.Get() &&
-        chainWatch.mObservable->HasNotifier(TObservable::Bind(this, &TMetaDevice::OnChainsChanged))) {
-      chainWatch.mObservable->RemoveNotifier(this, &TMetaDevice::OnChainsChanged);
+        chainWatch.mObservable->HasDidChangeNotifier<&TMetaDevice::RefreshLinks>(this)) {
+      chainWatch.mObservable->RemoveDidChangeNotifier<&TMetaDevice::RefreshLinks>(this);
     }
   }
   mChainWatches.clear();

@@ -162,17 +162,20 @@ void TMetaDeviceLink::UpdateWatchedParameter() {
     return;
   }
   if (watched) {
-    watched->DisplayName().RemoveNotifier(this, &TMetaDeviceLink::OnDestinationNameChanged);
+    watched->DisplayName().RemoveDidChangeNotifier<&TMetaDeviceLink::UpdateWatchedParameterAndConverters>(
+        this);
   }
   mWatched = destination;
   if (destination) {
-    destination->DisplayName().AddNotifier(this, &TMetaDeviceLink::OnDestinationNameChanged);
+    destination->DisplayName().AddDidChangeNotifier<&TMetaDeviceLink::UpdateWatchedParameterAndConverters>(
+        this);
   }
 }
 
 void TMetaDeviceLink::StopWatching() {
   if (TFilterDeviceParameter* watched = mWatched.Get()) {
-    watched->DisplayName().RemoveNotifier(this, &TMetaDeviceLink::OnDestinationNameChanged);
+    watched->DisplayName().RemoveDidChangeNotifier<&TMetaDeviceLink::UpdateWatchedParameterAndConverters>(
+        this);
   }
   mWatched = nullptr;
 }
@@ -226,9 +229,7 @@ void TMetaDeviceLink::OnTargetValueChanged(TObservable*, int code) {
   ResetDisplayValues();
 }
 
-void TMetaDeviceLink::OnDestinationNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateWatchedParameter();
-    UpdateMinMaxConverters();
-  }
+void TMetaDeviceLink::UpdateWatchedParameterAndConverters() {
+  UpdateWatchedParameter();
+  UpdateMinMaxConverters();
 }

@@ -103,7 +103,7 @@ private:
   // The device holding the link as a device of its chain; null once it is gone.
   const TFilterDevice* OwnDevice() const;
   void OnTargetValueChanged(TObservable* sender, int code);
-  void OnDestinationNameChanged(TObservable* sender, int code);
+  void UpdateWatchedParameterAndConverters();
 
   int mIndex;
   TObservableBang mRemap;

@@ -121,11 +121,11 @@ TFilterDevice* TSideChainDevice::GetTargetDevice() const {
 
 void TSideChainDevice::SetTarget(TFilterDevice* target) {
   if (TFilterDevice* current = mTarget.Get()) {
-    current->NameChangedObservable().RemoveNotifier(this, &TSideChainDevice::OnTargetNameChanged);
+    current->NameChangedObservable().RemoveDidChangeNotifier<&TSideChainDevice::UpdateTargetTexts>(this);
   }
   mTarget = target;
   if (target) {
-    target->NameChangedObservable().AddNotifier(this, &TSideChainDevice::OnTargetNameChanged);
+    target->NameChangedObservable().AddDidChangeNotifier<&TSideChainDevice::UpdateTargetTexts>(this);
   }
 }
 
@@ -139,11 +139,9 @@ void TSideChainDevice::RefreshTarget() {
   UpdateStatusText();
 }
 
-void TSideChainDevice::OnTargetNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLinkName();
-    UpdateStatusText();
-  }
+void TSideChainDevice::UpdateTargetTexts() {
+  UpdateLinkName();
+  UpdateStatusText();
 }
 
 void TSideChainDevice::UpdateLinkName() {

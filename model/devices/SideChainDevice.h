@@ -79,7 +79,7 @@ private:
   enum class TOwnChainKind { kNone, kTrack, kSampleChain };
 
   void OnDestinationChanged(TObservable* sender, int code);
-  void OnTargetNameChanged(TObservable* sender, int code);
+  void UpdateTargetTexts();
   void ClearDestination();
   void ObserveSong(TSongContext& song, bool observe);
   void SetTarget(TFilterDevice* target);

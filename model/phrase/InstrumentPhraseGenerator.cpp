@@ -44,8 +44,8 @@ TInstrumentPhraseGenerator::TInstrumentPhraseGenerator()
   AddNodeMember(mpPhrases.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpPhrases), kXmlReadWrite | kUndoable);
   AddNodeMember(mpPhraseMap.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpPhraseMap), kXmlReadWrite | kUndoable);
   InitTypeName();
-  mSelectedPhraseIndex.AddNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged,
-                                   TObservable::kDeliverDirect);
+  mSelectedPhraseIndex.AddDidChangeNotifier<&TInstrumentPhraseGenerator::FollowSelectedPhraseIndex>(
+      this, TObservable::kDeliverDirect);
   mPlaybackMode.AddDidChangeNotifier<&TInstrumentPhraseGenerator::UpdateActivePhraseProgram>(
       this, TObservable::kDeliverDirect);
   mpPhrases->AddedObservable().AddNotifier(this, &TInstrumentPhraseGenerator::OnPhraseAdded,
@@ -58,7 +58,7 @@ TInstrumentPhraseGenerator::TInstrumentPhraseGenerator()
 }
 
 TInstrumentPhraseGenerator::~TInstrumentPhraseGenerator() {
-  mSelectedPhraseIndex.RemoveNotifier(this, &TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
+  mSelectedPhraseIndex.RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::FollowSelectedPhraseIndex>(this);
   mPlaybackMode.RemoveDidChangeNotifier<&TInstrumentPhraseGenerator::UpdateActivePhraseProgram>(this);
   mpPhrases->AddedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhraseAdded);
   mpPhrases->RemovedObservable().RemoveNotifier(this, &TInstrumentPhraseGenerator::OnPhraseRemoved);
@@ -122,11 +122,9 @@ void TInstrumentPhraseGenerator::UpdateSelectedPhraseReference() {
   mSelectedPhraseChanged.Notify(TObservable::kDidChange);
 }
 
-void TInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedPhraseReference();
-    UpdateActivePhraseProgram();
-  }
+void TInstrumentPhraseGenerator::FollowSelectedPhraseIndex() {
+  UpdateSelectedPhraseReference();
+  UpdateActivePhraseProgram();
 }
 
 // ---- the list handler

@@ -168,7 +168,7 @@ public:
   TObservableBaseType<int> mSelectedPhraseIndex{-1};
 
 private:
-  void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
+  void FollowSelectedPhraseIndex();
   void OnPhraseAdded(TObservable* sender, int code);
   void OnPhraseRemoved(TObservable* sender, int code);
   void OnPhraseNameChanged(TObservable* sender, int code);

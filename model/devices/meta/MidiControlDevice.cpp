@@ -108,9 +108,9 @@ TMidiControlDevice::TMidiControlDevice()
     WatchForPresetChange(mControllerNumbers[at]);
     WatchForPresetChange(mControllerNames[at]);
     WatchForPresetChange(mControllerTypes[at]);
-    mControllerNumbers[at].AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
-    mControllerNames[at].AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
-    mControllerTypes[at].AddNotifier(this, &TMidiControlDevice::OnSlotChanged);
+    mControllerNumbers[at].AddDidChangeNotifier<&TMidiControlDevice::UpdateSlotNamesAndConverters>(this);
+    mControllerNames[at].AddDidChangeNotifier<&TMidiControlDevice::UpdateSlotNamesAndConverters>(this);
+    mControllerTypes[at].AddDidChangeNotifier<&TMidiControlDevice::UpdateSlotNamesAndConverters>(this);
   }
   ResetPropertiesToDefaults();
   UpdateValueConverters();
@@ -123,11 +123,9 @@ TFilterDeviceParameter& TMidiControlDevice::ControllerValue(int slot) const {
   return *mControllerValues[static_cast<std::size_t>(slot)];
 }
 
-void TMidiControlDevice::OnSlotChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateParameterNames();
-    UpdateValueConverters();
-  }
+void TMidiControlDevice::UpdateSlotNamesAndConverters() {
+  UpdateParameterNames();
+  UpdateValueConverters();
 }
 
 void TMidiControlDevice::UpdateParameterNames() {

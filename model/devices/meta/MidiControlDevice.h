@@ -66,7 +66,7 @@ public:
   TObservableBaseType<int> mVisiblePages{1};
 
 private:
-  void OnSlotChanged(TObservable* sender, int code);
+  void UpdateSlotNamesAndConverters();
 
   std::array<TPtr<TMidiControlDeviceFilterDeviceParameter>, kSlotCount> mControllerValues;
   TPtr<TValueConverter<float>> mpValueConverter;
