@@ -184,7 +184,7 @@ void TPlayerEngine::AttachObservers() {
   data.mBeatsPerMin.AddNotifier(this, &TPlayerEngine::OnSongTempoChanged);
   data.mLinesPerBeat.AddNotifier(this, &TPlayerEngine::OnSongLinesPerBeatChanged);
   data.mTicksPerLine.AddNotifier(this, &TPlayerEngine::OnSongTicksPerLineChanged);
-  data.mAdjustVstTempoWithTPL.AddNotifier(this, &TPlayerEngine::OnTempoAdjustmentChanged);
+  data.mAdjustVstTempoWithTPL.AddDidChangeNotifier<&TPlayerEngine::ReconfigureTiming>(this);
   data.mPlaybackEngineVersion.AddNotifier(this, &TPlayerEngine::OnPlaybackEngineVersionChanged);
   data.mFollowAutomations.AddNotifier(this, &TPlayerEngine::OnFollowAutomationsChanged);
   mpSettingsDevices->mSyncOutDeviceName.AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(this);

@@ -512,7 +512,7 @@ private:
   void OnSongTempoChanged(TObservable* sender, int code);
   void OnSongLinesPerBeatChanged(TObservable* sender, int code);
   void OnSongTicksPerLineChanged(TObservable* sender, int code);
-  void OnTempoAdjustmentChanged(TObservable* sender, int code);
+  void ReconfigureTiming();
   void OnPlaybackEngineVersionChanged(TObservable* sender, int code);
   void OnFollowAutomationsChanged(TObservable* sender, int code);
   static void OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,

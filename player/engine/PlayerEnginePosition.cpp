@@ -687,10 +687,7 @@ void TPlayerEngine::OnSongTicksPerLineChanged(TObservable* sender, int code) {
   }
 }
 
-void TPlayerEngine::OnTempoAdjustmentChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerEngine::ReconfigureTiming() {
   ConfigureTickCounter();
   RecomputeSamplePosition();
   RecomputeBeatPositions();

@@ -62,14 +62,15 @@ TAudioPluginDspDevice::TAudioPluginDspDevice(TAudioPluginDevice* document)
     plugin.SetBypassed(inactive);
   }
   plugin.LatencyChangedObservable().AddNotifier(this, &TAudioPluginDspDevice::OnPluginLatencyChanged);
-  plugin.BusLayoutChangedObservable().AddNotifier(this, &TAudioPluginDspDevice::OnPluginBusLayoutChanged);
+  plugin.BusLayoutChangedObservable().AddDidChangeNotifier<&TAudioPluginDspDevice::RebuildBusBuffers>(this);
   document->mActiveProgram.AddNotifier(this, &TAudioPluginDspDevice::OnActiveProgramChanged);
   document->SetPlayerDevice(this);
 }
 
 TAudioPluginDspDevice::~TAudioPluginDspDevice() {
   mpPlugin->LatencyChangedObservable().RemoveNotifier(this, &TAudioPluginDspDevice::OnPluginLatencyChanged);
-  mpPlugin->BusLayoutChangedObservable().RemoveNotifier(this, &TAudioPluginDspDevice::OnPluginBusLayoutChanged);
+  mpPlugin->BusLayoutChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDspDevice::RebuildBusBuffers>(
+      this);
   mpPluginDocument->mActiveProgram.RemoveNotifier(this, &TAudioPluginDspDevice::OnActiveProgramChanged);
   if (mpPluginDocument->PlayerDevice() == this) {
     mpPluginDocument->SetPlayerDevice(nullptr);
@@ -97,10 +98,7 @@ void TAudioPluginDspDevice::OnPluginLatencyChanged(TObservable* sender, int code
   LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
 
-void TAudioPluginDspDevice::OnPluginBusLayoutChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDspDevice::RebuildBusBuffers() {
   UpdateBusBuffers();
   ResizeBusBuffers();
   RebuildChannelPointers();

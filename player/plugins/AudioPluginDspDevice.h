@@ -130,7 +130,7 @@ protected:
   // Measured blocks that count as audible keep a device of the two-second mode awake.
   bool Measures() const;
   void OnPluginLatencyChanged(TObservable* sender, int code);
-  void OnPluginBusLayoutChanged(TObservable* sender, int code);
+  void RebuildBusBuffers();
   void OnActiveProgramChanged(TObservable* sender, int code);
   void SetBypassDelays();
 

@@ -152,13 +152,15 @@ TSubChainDspDevice::TSubChainDspDevice(TSubChainDevice* document)
     mMacros.emplace_back(new TSubChainPlayerMacroParameter(this, &document->Macro(index)));
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSubChainDspDevice::OnCompensationChanged);
+    prefs->mPluginDelayCompensationIsOn.AddDidChangeNotifier<&TSubChainDspDevice::UpdateAlignmentAndOffsets>(
+        this);
   }
 }
 
 TSubChainDspDevice::~TSubChainDspDevice() {
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mPluginDelayCompensationIsOn.RemoveNotifier(this, &TSubChainDspDevice::OnCompensationChanged);
+    prefs->mPluginDelayCompensationIsOn
+        .RemoveDidChangeNotifier<&TSubChainDspDevice::UpdateAlignmentAndOffsets>(this);
   }
   for (int index = 0; index < ChainCount(); ++index) {
     TDocumentList<TFilterDevice>& list = mpSubChainDocument->Chain(index).Devices();
@@ -287,11 +289,9 @@ void TSubChainDspDevice::OnInnerLatencyChanged(TObservable* sender, int code) {
   }
 }
 
-void TSubChainDspDevice::OnCompensationChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChainAlignment();
-    UpdateLatencyOffsets();
-  }
+void TSubChainDspDevice::UpdateAlignmentAndOffsets() {
+  UpdateChainAlignment();
+  UpdateLatencyOffsets();
 }
 
 // ---- latency

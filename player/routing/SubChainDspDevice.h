@@ -150,7 +150,7 @@ private:
   void OnInnerSendTargetsChanged(TObservable* sender, int code);
   void OnInnerModulationTargetsChanged(TObservable* sender, int code);
   void OnInnerLatencyChanged(TObservable* sender, int code);
-  void OnCompensationChanged(TObservable* sender, int code);
+  void UpdateAlignmentAndOffsets();
   // The structure changed: alignment, offsets, both relays and the own latency-changed.
   void AfterStructureChange();
 

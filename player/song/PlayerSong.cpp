@@ -339,20 +339,20 @@ void TPlayerSong::SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int firs
 
 void TPlayerSong::AttachDeviceNotifiers(TDspDevice* device) {
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
   device->LatencyChangedObservable().AddNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
 }
 
 void TPlayerSong::DetachDeviceNotifiers(TDspDevice* device) {
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
   device->LatencyChangedObservable().RemoveNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
 }
@@ -372,11 +372,9 @@ void TPlayerSong::OnPluginChanged(TObservable* sender, int code) {
   }
 }
 
-void TPlayerSong::OnDeviceTargetsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpEngine->RequestMixerReplan();
-    mpEngine->RequestLatencyUpdate();
-  }
+void TPlayerSong::ReplanMixerAndLatency() {
+  mpEngine->RequestMixerReplan();
+  mpEngine->RequestLatencyUpdate();
 }
 
 void TPlayerSong::OnDeviceLatencyChanged(TObservable* sender, int code) {

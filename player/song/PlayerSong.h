@@ -527,7 +527,7 @@ private:
   // ---- change notifiers
   void OnAutomationChanged(TObservable* sender, int code);
   void OnPluginChanged(TObservable* sender, int code);
-  void OnDeviceTargetsChanged(TObservable* sender, int code);
+  void ReplanMixerAndLatency();
   void OnDeviceLatencyChanged(TObservable* sender, int code);
 
   TPtr<TPlayerPatternTrackAutomationCache::TMemory> mpAutomationCacheMemory;
