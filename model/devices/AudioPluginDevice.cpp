@@ -87,17 +87,18 @@ TAudioPluginDevice::TAudioPluginDevice(int pluginType, const TString& identifier
   SyncParameters();
   mPluginType.AddNotifier(this, &TAudioPluginDevice::OnIdentityChanged, TObservable::kDeliverDirect);
   mPluginIdentifier.AddNotifier(this, &TAudioPluginDevice::OnIdentityChanged, TObservable::kDeliverDirect);
-  mPluginDisplayName.AddNotifier(this, &TAudioPluginDevice::OnDisplayNameChanged, TObservable::kDeliverDirect);
-  mPluginShortDisplayName.AddNotifier(this, &TAudioPluginDevice::OnShortDisplayNameChanged,
-                                      TObservable::kDeliverDirect);
+  mPluginDisplayName.AddDidChangeNotifier<&TAudioPluginDevice::TakePluginDisplayName>(
+      this, TObservable::kDeliverDirect);
+  mPluginShortDisplayName.AddDidChangeNotifier<&TAudioPluginDevice::TakePluginShortDisplayName>(
+      this, TObservable::kDeliverDirect);
   mActiveProgram.AddNotifier(this, &TAudioPluginDevice::OnActiveProgramChanged, TObservable::kDeliverDirect);
 }
 
 TAudioPluginDevice::~TAudioPluginDevice() {
   mPluginType.RemoveNotifier(this, &TAudioPluginDevice::OnIdentityChanged);
   mPluginIdentifier.RemoveNotifier(this, &TAudioPluginDevice::OnIdentityChanged);
-  mPluginDisplayName.RemoveNotifier(this, &TAudioPluginDevice::OnDisplayNameChanged);
-  mPluginShortDisplayName.RemoveNotifier(this, &TAudioPluginDevice::OnShortDisplayNameChanged);
+  mPluginDisplayName.RemoveDidChangeNotifier<&TAudioPluginDevice::TakePluginDisplayName>(this);
+  mPluginShortDisplayName.RemoveDidChangeNotifier<&TAudioPluginDevice::TakePluginShortDisplayName>(this);
   mActiveProgram.RemoveNotifier(this, &TAudioPluginDevice::OnActiveProgramChanged);
   if (mpPlugin) {
     AttachPluginReactions(false);
@@ -185,15 +186,16 @@ void TAudioPluginDevice::AttachPluginReactions(bool attach) {
     plugin.AutomatedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginAutomated, TObservable::kDeliverDirect);
     plugin.ProgramChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginProgramChanged,
                                                   TObservable::kDeliverDirect);
-    plugin.BusLayoutChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginBusLayoutChanged,
-                                                    TObservable::kDeliverDirect);
+    plugin.BusLayoutChangedObservable().AddDidChangeNotifier<&TAudioPluginDevice::NotifyBusLayoutChanged>(
+        this, TObservable::kDeliverDirect);
   } else {
     plugin.ParameterSetChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterSetChanged);
     plugin.ParameterInfoChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterInfoChanged);
     plugin.WakeUpRequestObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest);
     plugin.AutomatedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginAutomated);
     plugin.ProgramChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginProgramChanged);
-    plugin.BusLayoutChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginBusLayoutChanged);
+    plugin.BusLayoutChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::NotifyBusLayoutChanged>(
+        this);
   }
 }
 
@@ -210,16 +212,10 @@ void TAudioPluginDevice::OnIdentityChanged(TObservable* sender, int code) {
   }
 }
 
-void TAudioPluginDevice::OnDisplayNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    SetDisplayName(mPluginDisplayName.Value());
-  }
-}
+void TAudioPluginDevice::TakePluginDisplayName() { SetDisplayName(mPluginDisplayName.Value()); }
 
-void TAudioPluginDevice::OnShortDisplayNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ShortNameObservable() = mPluginShortDisplayName.Value();
-  }
+void TAudioPluginDevice::TakePluginShortDisplayName() {
+  ShortNameObservable() = mPluginShortDisplayName.Value();
 }
 
 void TAudioPluginDevice::OnActiveProgramChanged(TObservable* sender, int code) {
@@ -309,11 +305,7 @@ void TAudioPluginDevice::OnPluginProgramChanged(TObservable* sender, int code) {
   }
 }
 
-void TAudioPluginDevice::OnPluginBusLayoutChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mBusLayoutChanged.Notify(TObservable::kDidChange);
-  }
-}
+void TAudioPluginDevice::NotifyBusLayoutChanged() { mBusLayoutChanged.Notify(TObservable::kDidChange); }
 
 // ---- the forwarder of mirror changes
 

@@ -200,15 +200,15 @@ protected:
 private:
   void RegisterMembers();
   void OnIdentityChanged(TObservable* sender, int code);
-  void OnDisplayNameChanged(TObservable* sender, int code);
-  void OnShortDisplayNameChanged(TObservable* sender, int code);
+  void TakePluginDisplayName();
+  void TakePluginShortDisplayName();
   void OnActiveProgramChanged(TObservable* sender, int code);
   void OnPluginParameterSetChanged(TObservable* sender, int code);
   void OnPluginParameterInfoChanged(TObservable* sender, int code);
   void OnPluginWakeUpRequest(TObservable* sender, int code);
   void OnPluginAutomated(TObservable* sender, int code);
   void OnPluginProgramChanged(TObservable* sender, int code);
-  void OnPluginBusLayoutChanged(TObservable* sender, int code);
+  void NotifyBusLayoutChanged();
   void OnMirrorAudioValueChanged(TObservable* sender, int code);
   // The track chain that holds the device; null elsewhere.
   TFilterDeviceContainer* OwningTrackChain() const;

@@ -108,7 +108,7 @@ TFilterDevice::TFilterDevice(const TString& deviceName, const TString& displayNa
   for (TObservable* name :
        {static_cast<TObservable*>(&mNumberedDisplayName), static_cast<TObservable*>(&mNumberedShortName),
         static_cast<TObservable*>(&mCustomDeviceName)}) {
-    name->AddNotifier(this, &TFilterDevice::OnNameChanged, TObservable::kDeliverInObserverRole);
+    name->AddDidChangeNotifier<&TFilterDevice::NotifyNameChanged>(this, TObservable::kDeliverInObserverRole);
   }
 }
 
@@ -143,11 +143,7 @@ void TFilterDevice::SetLinkTargetName(const TString& text) {
   mShortName = text;
 }
 
-void TFilterDevice::OnNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mNameChanged.Notify(TObservable::kDidChange);
-  }
-}
+void TFilterDevice::NotifyNameChanged() { mNameChanged.Notify(TObservable::kDidChange); }
 
 // ---- parameters
 

@@ -213,7 +213,7 @@ protected:
 
 private:
   void OnUserEdit(TObservable* sender, int code);
-  void OnNameChanged(TObservable* sender, int code);
+  void NotifyNameChanged();
   void ReportPresetFailure(const char16_t* messageTemplate, const TString& message) const;
   void SendParameterSetEvent(int code);
 

@@ -63,9 +63,9 @@ void TSubChainDeviceMacroParameter::WatchMappingValues(TSubChainDeviceMacroMappi
   for (TObservable* value : {static_cast<TObservable*>(&mapping.mMin), static_cast<TObservable*>(&mapping.mMax),
                              static_cast<TObservable*>(&mapping.mScaling)}) {
     if (watch) {
-      value->AddNotifier(this, &TSubChainDeviceMacroParameter::OnMappingValuesChanged);
+      value->AddDidChangeNotifier<&TSubChainDeviceMacroParameter::NotifyMappingsChanged>(this);
     } else {
-      value->RemoveNotifier(this, &TSubChainDeviceMacroParameter::OnMappingValuesChanged);
+      value->RemoveDidChangeNotifier<&TSubChainDeviceMacroParameter::NotifyMappingsChanged>(this);
     }
   }
 }
@@ -97,10 +97,8 @@ void TSubChainDeviceMacroParameter::OnMappingRemoved(TObservable* sender, int co
   }
 }
 
-void TSubChainDeviceMacroParameter::OnMappingValuesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mMappingsChanged.Notify(TObservable::kDidChange);
-  }
+void TSubChainDeviceMacroParameter::NotifyMappingsChanged() {
+  mMappingsChanged.Notify(TObservable::kDidChange);
 }
 
 // ---- the macro converter

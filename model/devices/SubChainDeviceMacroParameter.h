@@ -64,7 +64,7 @@ public:
 private:
   void OnMappingAdded(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
-  void OnMappingValuesChanged(TObservable* sender, int code);
+  void NotifyMappingsChanged();
   void WatchMappingValues(TSubChainDeviceMacroMapping& mapping, bool watch);
 
   TPtr<TMacroValueConverter> mpMacroConverter;

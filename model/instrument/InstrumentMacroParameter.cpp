@@ -153,15 +153,15 @@ void TInstrumentMacroParameter::SwapDeviceMappings(int type, int chain, int firs
 // ---- the mapped flags ------------------------------------------------------------------------
 
 void TInstrumentMacroParameter::AttachShapeNotifiers(TInstrumentParameterMapping& mapping) {
-  mapping.mMin.AddNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mMax.AddNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mScaling.AddNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
+  mapping.mMin.AddDidChangeNotifier<&TInstrumentMacroParameter::NotifyMappingsChanged>(this);
+  mapping.mMax.AddDidChangeNotifier<&TInstrumentMacroParameter::NotifyMappingsChanged>(this);
+  mapping.mScaling.AddDidChangeNotifier<&TInstrumentMacroParameter::NotifyMappingsChanged>(this);
 }
 
 void TInstrumentMacroParameter::DetachShapeNotifiers(TInstrumentParameterMapping& mapping) {
-  mapping.mScaling.RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mMax.RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
-  mapping.mMin.RemoveNotifier(this, &TInstrumentMacroParameter::OnMappingShapeChanged);
+  mapping.mScaling.RemoveDidChangeNotifier<&TInstrumentMacroParameter::NotifyMappingsChanged>(this);
+  mapping.mMax.RemoveDidChangeNotifier<&TInstrumentMacroParameter::NotifyMappingsChanged>(this);
+  mapping.mMin.RemoveDidChangeNotifier<&TInstrumentMacroParameter::NotifyMappingsChanged>(this);
 }
 
 void TInstrumentMacroParameter::OnMappingAdded(TObservable* sender, int code) {
@@ -180,8 +180,4 @@ void TInstrumentMacroParameter::OnMappingAdded(TObservable* sender, int code) {
   mMappingsChanged.Notify(TObservable::kDidChange);
 }
 
-void TInstrumentMacroParameter::OnMappingShapeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mMappingsChanged.Notify(TObservable::kDidChange);
-  }
-}
+void TInstrumentMacroParameter::NotifyMappingsChanged() { mMappingsChanged.Notify(TObservable::kDidChange); }

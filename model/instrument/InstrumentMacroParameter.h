@@ -58,7 +58,7 @@ public:
 private:
   void OnMappingAdded(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
-  void OnMappingShapeChanged(TObservable* sender, int code);
+  void NotifyMappingsChanged();
   void AttachShapeNotifiers(TInstrumentParameterMapping& mapping);
   void DetachShapeNotifiers(TInstrumentParameterMapping& mapping);
   // Removes every mapping the predicate accepts, front to back.

@@ -70,14 +70,16 @@ TSampleEnvelopeModulationDevice::TSampleEnvelopeModulationDevice()
   }
   AddParameterMember(mpDecay.Get(), TString(u"mpDecay"));
   AddNodeMember(mpNodes.Get(), TString(u"Nodes"), kSavedAndUndone);
-  mpNodes->mLength.AddNotifier(this, &TSampleEnvelopeModulationDevice::OnLengthChanged, TObservable::kDeliverDirect);
-  mBipolar.AddNotifier(this, &TSampleEnvelopeModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
+  mpNodes->mLength.AddDidChangeNotifier<&TSampleEnvelopeModulationDevice::ClampPositionsToLength>(
+      this, TObservable::kDeliverDirect);
+  mBipolar.AddDidChangeNotifier<&TSampleEnvelopeModulationDevice::ApplyPolarity>(this,
+                                                                                 TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleEnvelopeModulationDevice::~TSampleEnvelopeModulationDevice() {
-  mBipolar.RemoveNotifier(this, &TSampleEnvelopeModulationDevice::OnBipolarChanged);
-  mpNodes->mLength.RemoveNotifier(this, &TSampleEnvelopeModulationDevice::OnLengthChanged);
+  mBipolar.RemoveDidChangeNotifier<&TSampleEnvelopeModulationDevice::ApplyPolarity>(this);
+  mpNodes->mLength.RemoveDidChangeNotifier<&TSampleEnvelopeModulationDevice::ClampPositionsToLength>(this);
   EnvelopeDeviceTemplates().Release();
 }
 
@@ -120,14 +122,10 @@ void TSampleEnvelopeModulationDevice::OnTempoSyncChanged() {
   mpNodes->mLength = ScaleModulationEnvelopePosition(mpNodes->mLength.Value(), factor);
 }
 
-void TSampleEnvelopeModulationDevice::OnLengthChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ClampModulationEnvelopePositions(mpNodes->mLength.Value(), mSustainPos, mLoopStart, mLoopEnd);
-  }
+void TSampleEnvelopeModulationDevice::ClampPositionsToLength() {
+  ClampModulationEnvelopePositions(mpNodes->mLength.Value(), mSustainPos, mLoopStart, mLoopEnd);
 }
 
-void TSampleEnvelopeModulationDevice::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpNodes->mPolarity.SetEnumValue(mBipolar.Value() ? TEnvelope::kBipolar : TEnvelope::kUnipolar);
-  }
+void TSampleEnvelopeModulationDevice::ApplyPolarity() {
+  mpNodes->mPolarity.SetEnumValue(mBipolar.Value() ? TEnvelope::kBipolar : TEnvelope::kUnipolar);
 }

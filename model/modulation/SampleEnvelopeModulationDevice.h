@@ -54,8 +54,8 @@ public:
   TObservableEnum<TAudioTypes::TLoopMode> mLoopMode{TAudioTypes::kLoopModeOff};
 
 private:
-  void OnLengthChanged(TObservable* sender, int code);
-  void OnBipolarChanged(TObservable* sender, int code);
+  void ClampPositionsToLength();
+  void ApplyPolarity();
 
   TPtr<TSampleModulationDeviceParameter> mpDecay;
   TPtr<TEnvelope> mpNodes;

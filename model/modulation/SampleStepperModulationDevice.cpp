@@ -42,12 +42,13 @@ TSampleStepperModulationDevice::TSampleStepperModulationDevice()
   WatchForPresetChange(mStepAmount);
   AddParameterMember(mpReset.Get(), TString(u"mpReset"));
   AddNodeMember(mpNodes.Get(), TString(u"Nodes"), kXmlReadWrite | kUndoable);
-  mBipolar.AddNotifier(this, &TSampleStepperModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
+  mBipolar.AddDidChangeNotifier<&TSampleStepperModulationDevice::ApplyPolarity>(this,
+                                                                                TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleStepperModulationDevice::~TSampleStepperModulationDevice() {
-  mBipolar.RemoveNotifier(this, &TSampleStepperModulationDevice::OnBipolarChanged);
+  mBipolar.RemoveDidChangeNotifier<&TSampleStepperModulationDevice::ApplyPolarity>(this);
   StepperTemplates().Release();
 }
 
@@ -70,8 +71,6 @@ void TSampleStepperModulationDevice::ApplyTargetDefaults(int target) {
   ApplyPanningOrPitchDefaults(target);
 }
 
-void TSampleStepperModulationDevice::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpNodes->mPolarity.SetEnumValue(mBipolar.Value() ? TEnvelope::kBipolar : TEnvelope::kUnipolar);
-  }
+void TSampleStepperModulationDevice::ApplyPolarity() {
+  mpNodes->mPolarity.SetEnumValue(mBipolar.Value() ? TEnvelope::kBipolar : TEnvelope::kUnipolar);
 }

@@ -40,7 +40,7 @@ public:
   TObservableBaseType<int> mStepAmount{1};
 
 private:
-  void OnBipolarChanged(TObservable* sender, int code);
+  void ApplyPolarity();
 
   TPtr<TSampleModulationDeviceNonContinousParameter> mpReset;
   TPtr<TEnvelope> mpNodes;

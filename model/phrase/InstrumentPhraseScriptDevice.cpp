@@ -47,34 +47,37 @@ TInstrumentPhraseScriptDevice::TInstrumentPhraseScriptDevice()
   AddObservableListMember(mParagraphs, LUMBO_MEMBER_ELEMENT_NAME(mParagraphs), kXmlReadWrite | kUndoable);
   AddObservableListMember(mCommittedLines, LUMBO_MEMBER_ELEMENT_NAME(mCommittedLines), kUndoable);
   InitTypeName();
-  mParagraphs.GetListChangedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged,
-                                                     TObservable::kDeliverDirect);
-  mParagraphs.ElementChangedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged,
-                                                     TObservable::kDeliverDirect);
+  mParagraphs.GetListChangedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::CountPendingEdit>(this,
+                                                                              TObservable::kDeliverDirect);
+  mParagraphs.ElementChangedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::CountPendingEdit>(this,
+                                                                              TObservable::kDeliverDirect);
   mpInputParameters->AddedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterAdded,
                                                    TObservable::kDeliverDirect);
   mpInputParameters->RemovedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterRemoved,
                                                      TObservable::kDeliverDirect);
-  mpInputParameters->SwappedObservable().AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParametersSwapped,
-                                                     TObservable::kDeliverDirect);
+  mpInputParameters->SwappedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::MarkParametersChangedDuringUndo>(
+          this, TObservable::kDeliverDirect);
 }
 
 TInstrumentPhraseScriptDevice::~TInstrumentPhraseScriptDevice() {
-  mParagraphs.GetListChangedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged);
-  mParagraphs.ElementChangedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnParagraphsChanged);
+  mParagraphs.GetListChangedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::CountPendingEdit>(this);
+  mParagraphs.ElementChangedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::CountPendingEdit>(this);
   mpInputParameters->AddedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterAdded);
   mpInputParameters->RemovedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParameterRemoved);
-  mpInputParameters->SwappedObservable().RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputParametersSwapped);
+  mpInputParameters->SwappedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::MarkParametersChangedDuringUndo>(this);
   for (int i = 0; i < mpInputParameters->Count(); ++i) {
-    mpInputParameters->At(i)->mValue.RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputValueChanged);
+    mpInputParameters->At(i)
+        ->mValue.RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::NotifyInputValuesChanged>(this);
   }
 }
 
-void TInstrumentPhraseScriptDevice::OnParagraphsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mPendingEditCount = mPendingEditCount.Value() + 1;
-  }
-}
+void TInstrumentPhraseScriptDevice::CountPendingEdit() { mPendingEditCount = mPendingEditCount.Value() + 1; }
 
 TPhraseScriptHolder* TInstrumentPhraseScriptDevice::OwningPhrase() const {
   return dynamic_cast<TPhraseScriptHolder*>(Parent());
@@ -275,8 +278,8 @@ void TInstrumentPhraseScriptDevice::OnInputParameterAdded(TObservable* sender, i
   mParametersChangedDuringUndo = true;
   if (auto* event = dynamic_cast<TDocumentListElementEvent*>(sender)) {
     if (auto* parameter = dynamic_cast<TInstrumentPhraseScriptParameter*>(event->Node())) {
-      parameter->mValue.AddNotifier(this, &TInstrumentPhraseScriptDevice::OnInputValueChanged,
-                                    TObservable::kDeliverDirect);
+      parameter->mValue.AddDidChangeNotifier<&TInstrumentPhraseScriptDevice::NotifyInputValuesChanged>(
+          this, TObservable::kDeliverDirect);
       AddParameter(parameter);
     }
   }
@@ -289,22 +292,17 @@ void TInstrumentPhraseScriptDevice::OnInputParameterRemoved(TObservable* sender,
   mParametersChangedDuringUndo = true;
   if (auto* event = dynamic_cast<TDocumentListElementEvent*>(sender)) {
     if (auto* parameter = dynamic_cast<TInstrumentPhraseScriptParameter*>(event->Node())) {
-      parameter->mValue.RemoveNotifier(this, &TInstrumentPhraseScriptDevice::OnInputValueChanged);
+      parameter->mValue.RemoveDidChangeNotifier<&TInstrumentPhraseScriptDevice::NotifyInputValuesChanged>(
+          this);
       RemoveParameter(parameter);
     }
   }
 }
 
-void TInstrumentPhraseScriptDevice::OnInputParametersSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mParametersChangedDuringUndo = true;
-  }
-}
+void TInstrumentPhraseScriptDevice::MarkParametersChangedDuringUndo() { mParametersChangedDuringUndo = true; }
 
-void TInstrumentPhraseScriptDevice::OnInputValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mInputValuesChanged.Notify(TObservable::kDidChange);
-  }
+void TInstrumentPhraseScriptDevice::NotifyInputValuesChanged() {
+  mInputValuesChanged.Notify(TObservable::kDidChange);
 }
 
 void TInstrumentPhraseScriptDevice::UpdateScriptParameters(const std::vector<TPhraseScriptParameterInfo>& infos) {

@@ -134,11 +134,11 @@ public:
   static std::vector<TPhraseScriptParameterInfo> ParameterInfosOf(const TMotivixParameterSet& set);
 
 private:
-  void OnParagraphsChanged(TObservable* sender, int code);
+  void CountPendingEdit();
   void OnInputParameterAdded(TObservable* sender, int code);
   void OnInputParameterRemoved(TObservable* sender, int code);
-  void OnInputParametersSwapped(TObservable* sender, int code);
-  void OnInputValueChanged(TObservable* sender, int code);
+  void MarkParametersChangedDuringUndo();
+  void NotifyInputValuesChanged();
   // The commit without its undo name: true when the committed lines changed.
   bool CommitLines();
   // Hands the content-changed listeners a fresh event with the committed text.

@@ -197,18 +197,16 @@ TConvolverDevice::TConvolverDevice()
   WatchForPresetChange(mStereo);
   WatchForPresetChange(mSampleName);
   WatchForPresetChange(mSampleDirectoryPath);
-  mImpulseDataSampleRate.AddNotifier(this, &TConvolverDevice::OnImpulseDataChanged);
-  mpImpulseDataLeft->DataChangedObservable().AddNotifier(this, &TConvolverDevice::OnImpulseDataChanged);
-  mpImpulseDataRight->DataChangedObservable().AddNotifier(this, &TConvolverDevice::OnImpulseDataChanged);
+  mImpulseDataSampleRate.AddDidChangeNotifier<&TConvolverDevice::MarkImpulseDataDirty>(this);
+  mpImpulseDataLeft->DataChangedObservable().AddDidChangeNotifier<&TConvolverDevice::MarkImpulseDataDirty>(
+      this);
+  mpImpulseDataRight->DataChangedObservable().AddDidChangeNotifier<&TConvolverDevice::MarkImpulseDataDirty>(
+      this);
 }
 
 TConvolverDevice::~TConvolverDevice() = default;
 
-void TConvolverDevice::OnImpulseDataChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mImpulseDataDirty = true;
-  }
-}
+void TConvolverDevice::MarkImpulseDataDirty() { mImpulseDataDirty = true; }
 
 void TConvolverDevice::SetNoImpulseData() {
   mImpulseDataSampleRate.SetValue(0);

@@ -123,7 +123,7 @@ public:
   std::atomic<int32_t>& PendingUpdates() { return mPendingUpdates; }
 
 private:
-  void OnImpulseDataChanged(TObservable* sender, int code);
+  void MarkImpulseDataDirty();
   // Bags emptied and the rate 0, in the open undo step.
   void SetNoImpulseData();
 
