@@ -186,7 +186,7 @@ void TPlayerEngine::AttachObservers() {
   data.mTicksPerLine.AddNotifier(this, &TPlayerEngine::OnSongTicksPerLineChanged);
   data.mAdjustVstTempoWithTPL.AddDidChangeNotifier<&TPlayerEngine::ReconfigureTiming>(this);
   data.mPlaybackEngineVersion.AddNotifier(this, &TPlayerEngine::OnPlaybackEngineVersionChanged);
-  data.mFollowAutomations.AddNotifier(this, &TPlayerEngine::OnFollowAutomationsChanged);
+  data.mFollowAutomations.AddDidChangeNotifier<&TPlayerEngine::RequestRechase>(this);
   mpSettingsDevices->mSyncOutDeviceName.AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(this);
   mpSettingsDevices->MidiDeviceListObservable().AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(
       this);

@@ -514,7 +514,7 @@ private:
   void OnSongTicksPerLineChanged(TObservable* sender, int code);
   void ReconfigureTiming();
   void OnPlaybackEngineVersionChanged(TObservable* sender, int code);
-  void OnFollowAutomationsChanged(TObservable* sender, int code);
+  void RequestRechase();
   static void OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,
                                    const TPatternLine& oldLine, const TPatternLine& newLine);
   void PrepareInputs(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,

@@ -704,11 +704,7 @@ void TPlayerEngine::OnPlaybackEngineVersionChanged(TObservable* sender, int code
                            mpTickTimeCounter->mUnshuffledSamplesPerLine);
 }
 
-void TPlayerEngine::OnFollowAutomationsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mRechaseRequested = true;
-  }
-}
+void TPlayerEngine::RequestRechase() { mRechaseRequested = true; }
 
 void TPlayerEngine::OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,
                                          const TPatternLine& oldLine, const TPatternLine& newLine) {

@@ -60,13 +60,13 @@ TPlayerInstrumentParameterMapping::TPlayerInstrumentParameterMapping(TInstrument
       mScaling(this, &document->mScaling),
       mpDocument(document) {
   ForEachMappingMember(*document, [this](auto& member) {
-    member.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+    member.template AddDidChangeNotifier<&TPlayerInstrumentParameterMapping::MarkChanged>(this);
   });
 }
 
 TPlayerInstrumentParameterMapping::~TPlayerInstrumentParameterMapping() {
   ForEachMappingMember(*mpDocument, [this](auto& member) {
-    member.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+    member.template RemoveDidChangeNotifier<&TPlayerInstrumentParameterMapping::MarkChanged>(this);
   });
 }
 
@@ -75,11 +75,7 @@ float TPlayerInstrumentParameterMapping::Map(float macroNormalized) const {
   return std::clamp(x * (mMax - mMin) + mMin, 0.0f, 1.0f);
 }
 
-void TPlayerInstrumentParameterMapping::OnMemberChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mChanged = true;
-  }
-}
+void TPlayerInstrumentParameterMapping::MarkChanged() { mChanged = true; }
 
 // ---- a macro
 

@@ -59,7 +59,7 @@ public:
   bool mChanged = true;
 
 private:
-  void OnMemberChanged(TObservable* sender, int code);
+  void MarkChanged();
 
   TPtr<TInstrumentParameterMapping> mpDocument;
 };

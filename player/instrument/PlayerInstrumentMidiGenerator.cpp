@@ -22,8 +22,8 @@ TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerInstrument
       mHasOutputDevice(generator->HasOutputDevice()) {
   mOutputDeviceIndex.store(LookUpOutputDevice(), std::memory_order_relaxed);
   // Direct, so that the flag is current before the audio side hears of the change that made it.
-  generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged,
-                                     TObservable::kDeliverDirect);
+  generator->mDeviceName.AddDidChangeNotifier<&TPlayerInstrumentMidiGenerator::UpdateHasOutputDevice>(
+      this, TObservable::kDeliverDirect);
   generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
   if (mpDevices) {
     mpDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
@@ -31,7 +31,8 @@ TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerInstrument
 }
 
 TPlayerInstrumentMidiGenerator::~TPlayerInstrumentMidiGenerator() {
-  mpGenerator->mDeviceName.RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged);
+  mpGenerator->mDeviceName.RemoveDidChangeNotifier<&TPlayerInstrumentMidiGenerator::UpdateHasOutputDevice>(
+      this);
   mpGenerator->mDeviceName.RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
   // The layer may have gone first (it is the process's, the generator the song's).
   if (mpDevices && TAudioAndMidiDevicesHook::Instance() == mpDevices) {
@@ -39,10 +40,8 @@ TPlayerInstrumentMidiGenerator::~TPlayerInstrumentMidiGenerator() {
   }
 }
 
-void TPlayerInstrumentMidiGenerator::OnDeviceNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mHasOutputDevice.store(mpGenerator->HasOutputDevice(), std::memory_order_relaxed);
-  }
+void TPlayerInstrumentMidiGenerator::UpdateHasOutputDevice() {
+  mHasOutputDevice.store(mpGenerator->HasOutputDevice(), std::memory_order_relaxed);
 }
 
 int TPlayerInstrumentMidiGenerator::LookUpOutputDevice() const {

@@ -37,9 +37,10 @@ TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstru
   phrases.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped,
                                           TObservable::kDeliverDirect);
   generator->mSelectedPhraseIndex.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
-  generator->SelectedPhraseObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged);
+  generator->SelectedPhraseObservable()
+      .AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::FollowSelectedPhrase>(this);
   generator->mPlaybackMode.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged);
-  generator->mPlaybackSync.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged);
+  generator->mPlaybackSync.AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::FollowPlaybackSync>(this);
   // Room for the phrases a song usually holds, so that insertions on the Audio role rarely
   // grow the list.
   mPhrases.reserve(static_cast<std::size_t>(std::max(phrases.Count(), kReservedPhrases)));
@@ -236,11 +237,7 @@ void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable*
   }
 }
 
-void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyPhrasePlaybackSync(false);
-  }
-}
+void TPlayerInstrumentPhraseGenerator::FollowSelectedPhrase() { ApplyPhrasePlaybackSync(false); }
 
 void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
@@ -249,11 +246,7 @@ void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender
   }
 }
 
-void TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyPhrasePlaybackSync(true);
-  }
-}
+void TPlayerInstrumentPhraseGenerator::FollowPlaybackSync() { ApplyPhrasePlaybackSync(true); }
 
 // ---- the program commands (PlayerPhraseGeneratorCommands.h), beside the generator they drive
 

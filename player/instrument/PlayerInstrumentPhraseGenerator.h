@@ -93,9 +93,9 @@ private:
   void OnPhraseRemoved(TObservable* sender, int code);
   void OnPhrasesSwapped(TObservable* sender, int code);
   void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
-  void OnSelectedPhraseChanged(TObservable* sender, int code);
+  void FollowSelectedPhrase();
   void OnPlaybackModeChanged(TObservable* sender, int code);
-  void OnPlaybackSyncChanged(TObservable* sender, int code);
+  void FollowPlaybackSync();
 
   int mSelectedPhraseIndex = -1;
   int mPlaybackMode = 1;
