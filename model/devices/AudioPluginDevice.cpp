@@ -184,8 +184,8 @@ void TAudioPluginDevice::AttachPluginReactions(bool attach) {
     plugin.WakeUpRequestObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest,
                                                  TObservable::kDeliverInObserverRole);
     plugin.AutomatedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginAutomated, TObservable::kDeliverDirect);
-    plugin.ProgramChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginProgramChanged,
-                                                  TObservable::kDeliverDirect);
+    plugin.ProgramChangedObservable().AddDidChangeNotifier<&TAudioPluginDevice::FollowPluginProgram>(
+        this, TObservable::kDeliverDirect);
     plugin.BusLayoutChangedObservable().AddDidChangeNotifier<&TAudioPluginDevice::NotifyBusLayoutChanged>(
         this, TObservable::kDeliverDirect);
   } else {
@@ -193,7 +193,7 @@ void TAudioPluginDevice::AttachPluginReactions(bool attach) {
     plugin.ParameterInfoChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterInfoChanged);
     plugin.WakeUpRequestObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest);
     plugin.AutomatedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginAutomated);
-    plugin.ProgramChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginProgramChanged);
+    plugin.ProgramChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::FollowPluginProgram>(this);
     plugin.BusLayoutChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::NotifyBusLayoutChanged>(
         this);
   }
@@ -289,10 +289,7 @@ void TAudioPluginDevice::TakePluginProgram() {
   ClearPresetModified();
 }
 
-void TAudioPluginDevice::OnPluginProgramChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDevice::FollowPluginProgram() {
   if (CurrentThreadRole() == kThreadRoleGui) {
     TakePluginProgram();
     return;

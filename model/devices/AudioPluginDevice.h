@@ -207,7 +207,7 @@ private:
   void OnPluginParameterInfoChanged(TObservable* sender, int code);
   void OnPluginWakeUpRequest(TObservable* sender, int code);
   void OnPluginAutomated(TObservable* sender, int code);
-  void OnPluginProgramChanged(TObservable* sender, int code);
+  void FollowPluginProgram();
   void NotifyBusLayoutChanged();
   void OnMirrorAudioValueChanged(TObservable* sender, int code);
   // The track chain that holds the device; null elsewhere.

@@ -20,7 +20,7 @@ TMetaDevice::TMetaDevice(const TString& deviceName, const TString& displayName, 
   for (int i = 0; i < linkCount; ++i) {
     TPtr<TMetaDeviceLink> link(new TMetaDeviceLink(this, i, linkCount == 1));
     for (TFilterDeviceParameter* parameter : {&link->Parameter(), &link->Effect(), &link->Track()}) {
-      parameter->mValue.AddNotifier(this, &TMetaDevice::OnLinkTargetChanged);
+      parameter->mValue.AddDidChangeNotifier<&TMetaDevice::FollowLinkTargets>(this);
     }
     mLinks.push_back(std::move(link));
   }
@@ -81,10 +81,7 @@ void TMetaDevice::RefreshLinkConverters() {
 
 void TMetaDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*META")); }
 
-void TMetaDevice::OnLinkTargetChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMetaDevice::FollowLinkTargets() {
   UpdateDisplayName();
   OnLinksRefreshed();
   if (TSongContext* song = OwningSongContext(*this)) {

@@ -85,7 +85,7 @@ private:
 
   // The first link's member name: "mDest<word>" with one link, "mOut1<word>" with several.
   TString LinkMemberName(const char16_t* word) const;
-  void OnLinkTargetChanged(TObservable* sender, int code);
+  void FollowLinkTargets();
   void RefreshLinks();
   void WatchChains(TSongContext& song);
   void UnwatchChains();

@@ -61,7 +61,7 @@ TMetaDeviceLink::TMetaDeviceLink(TMetaDeviceLinkOwner* device, int index, bool o
   mpMinConverter->SetTarget(nullptr, TRange<float>(0.0f, 1.0f));
   mpMaxConverter->SetTarget(nullptr, TRange<float>(0.0f, 1.0f));
   for (TFilterDeviceParameter* parameter : {mpTrack.Get(), mpEffect.Get(), mpParameter.Get()}) {
-    parameter->mValue.AddNotifier(this, &TMetaDeviceLink::OnTargetValueChanged);
+    parameter->mValue.AddDidChangeNotifier<&TMetaDeviceLink::WatchNewTarget>(this);
   }
 }
 
@@ -220,10 +220,7 @@ void TMetaDeviceLink::ResetDisplayValues() {
   mCurrentOutputValue.store(0.0f, std::memory_order_relaxed);
 }
 
-void TMetaDeviceLink::OnTargetValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMetaDeviceLink::WatchNewTarget() {
   UpdateWatchedParameter();
   UpdateMinMaxConverters();
   ResetDisplayValues();

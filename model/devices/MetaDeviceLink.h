@@ -102,7 +102,7 @@ public:
 private:
   // The device holding the link as a device of its chain; null once it is gone.
   const TFilterDevice* OwnDevice() const;
-  void OnTargetValueChanged(TObservable* sender, int code);
+  void WatchNewTarget();
   void UpdateWatchedParameterAndConverters();
 
   int mIndex;

@@ -44,7 +44,7 @@ TMultiSendDeviceOutput::TMultiSendDeviceOutput(TMultiSendOutputOwner& device, in
                                        TFilterDeviceParameter::kDeviceOnly)) {
   mpAmount->SetValueConverter(TPtr<TValueConverter<float>>(new TVolumeValueConverter(0.0f, 1.0f)));
   mpPanning->SetValueConverter(TPtr<TValueConverter<float>>(new TPanValueConverter()));
-  mpReceiver->mValue.AddNotifier(this, &TMultiSendDeviceOutput::OnReceiverChanged);
+  mpReceiver->mValue.AddDidChangeNotifier<&TMultiSendDeviceOutput::UpdateOwnerReceivers>(this);
 }
 
 TMultiSendDeviceOutput::~TMultiSendDeviceOutput() { StopWatchingName(); }
@@ -164,10 +164,7 @@ void TMultiSendDeviceOutput::UpdateReceiverStatus() {
   SetMultiSendStatus(mReceiverStatus, status);
 }
 
-void TMultiSendDeviceOutput::OnReceiverChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TMultiSendDeviceOutput::UpdateOwnerReceivers() {
   if (TMultiSendOutputOwner* device = mDevice.Get()) {
     device->UpdateReceiverStatuses();
     device->UpdateReceiverNames();

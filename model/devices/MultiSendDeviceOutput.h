@@ -77,7 +77,7 @@ public:
   TObservableBaseType<bool> mEnabled{true};
 
 private:
-  void OnReceiverChanged(TObservable* sender, int code);
+  void UpdateOwnerReceivers();
   void OnWatchedNameChanged(TObservable* sender, int code);
   // The name value of the target (a track's or an effect chain's mName), or null.
   TObservableBaseType<TString>* TargetName(TDocumentNode*& owner) const;

@@ -53,8 +53,8 @@ TSideChainDevice::TSideChainDevice()
   AddParameterMember(mpSendPan.Get(), TString(u"mpSendPan"));
   AddParameterMember(mpDestChainIndex.Get(), TString(u"mpDestChainIndex"));
   AddParameterMember(mpDestEffectIndex.Get(), TString(u"mpDestEffectIndex"));
-  mpDestChainIndex->mValue.AddNotifier(this, &TSideChainDevice::OnDestinationChanged);
-  mpDestEffectIndex->mValue.AddNotifier(this, &TSideChainDevice::OnDestinationChanged);
+  mpDestChainIndex->mValue.AddDidChangeNotifier<&TSideChainDevice::FollowDestination>(this);
+  mpDestEffectIndex->mValue.AddDidChangeNotifier<&TSideChainDevice::FollowDestination>(this);
   InitTypeName();
   UpdateLinkName();
 }
@@ -225,10 +225,7 @@ void TSideChainDevice::UpdateStatusText() {
   mStatusText = status;
 }
 
-void TSideChainDevice::OnDestinationChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSideChainDevice::FollowDestination() {
   // A new destination addresses a new device at once: the shown name must not keep naming the
   // old one until the song next changes.
   TFilterDevice* target = GetTargetDevice();

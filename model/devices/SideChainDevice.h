@@ -78,7 +78,7 @@ public:
 private:
   enum class TOwnChainKind { kNone, kTrack, kSampleChain };
 
-  void OnDestinationChanged(TObservable* sender, int code);
+  void FollowDestination();
   void UpdateTargetTexts();
   void ClearDestination();
   void ObserveSong(TSongContext& song, bool observe);

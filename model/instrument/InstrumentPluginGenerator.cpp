@@ -290,15 +290,18 @@ void TInstrumentPluginGenerator::OnAfterLoading(bool succeeded) {
 
 void TInstrumentPluginGenerator::ObserveDevice(TAudioPluginDevice& device, bool observe) {
   if (observe) {
-    device.mActiveProgram.AddNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);
+    device.mActiveProgram.AddDidChangeNotifier<&TInstrumentPluginGenerator::FollowDeviceActiveProgram>(this);
     device.PluginInstanceChangedObservable().AddNotifier(this,
                                                          &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
-    device.BusLayoutChangedObservable().AddNotifier(this, &TInstrumentPluginGenerator::OnDevicePluginEvent);
+    device.BusLayoutChangedObservable()
+        .AddDidChangeNotifier<&TInstrumentPluginGenerator::FollowDevicePluginEvent>(this);
   } else {
-    device.BusLayoutChangedObservable().RemoveNotifier(this, &TInstrumentPluginGenerator::OnDevicePluginEvent);
+    device.BusLayoutChangedObservable()
+        .RemoveDidChangeNotifier<&TInstrumentPluginGenerator::FollowDevicePluginEvent>(this);
     device.PluginInstanceChangedObservable().RemoveNotifier(
         this, &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
-    device.mActiveProgram.RemoveNotifier(this, &TInstrumentPluginGenerator::OnDeviceActiveProgramChanged);
+    device.mActiveProgram.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::FollowDeviceActiveProgram>(
+        this);
   }
 }
 
@@ -338,11 +341,9 @@ void TInstrumentPluginGenerator::OnSlotElementRemoved(TObservable* sender, int c
   }
 }
 
-void TInstrumentPluginGenerator::OnDeviceActiveProgramChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    const TInternalChangeScope internal(GetDocumentRoot());
-    UpdateInstrumentName();
-  }
+void TInstrumentPluginGenerator::FollowDeviceActiveProgram() {
+  const TInternalChangeScope internal(GetDocumentRoot());
+  UpdateInstrumentName();
 }
 
 void TInstrumentPluginGenerator::OnDevicePluginInstanceChanged(TObservable* sender, int code) {
@@ -353,11 +354,9 @@ void TInstrumentPluginGenerator::OnDevicePluginInstanceChanged(TObservable* send
   }
 }
 
-void TInstrumentPluginGenerator::OnDevicePluginEvent(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    const TInternalChangeScope internal(GetDocumentRoot());
-    UpdateOutputRoutings();
-  }
+void TInstrumentPluginGenerator::FollowDevicePluginEvent() {
+  const TInternalChangeScope internal(GetDocumentRoot());
+  UpdateOutputRoutings();
 }
 
 void TInstrumentPluginGenerator::ObserveRouting(TInstrumentPluginRouting& routing, bool observe) {

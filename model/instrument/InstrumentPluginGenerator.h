@@ -178,9 +178,9 @@ private:
   void OnRoutingEnabledChanged(TObservable* sender, int code);
   void OnRoutingAutoAssignChanged(TObservable* sender, int code);
   void OnEffectiveSourceChanged(TObservable* sender, int code);
-  void OnDeviceActiveProgramChanged(TObservable* sender, int code);
+  void FollowDeviceActiveProgram();
   void OnDevicePluginInstanceChanged(TObservable* sender, int code);
-  void OnDevicePluginEvent(TObservable* sender, int code);
+  void FollowDevicePluginEvent();
   void ObserveDevice(TAudioPluginDevice& device, bool observe);
   void ObserveRouting(TInstrumentPluginRouting& routing, bool observe);
 

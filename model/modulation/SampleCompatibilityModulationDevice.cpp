@@ -78,20 +78,20 @@ TSampleCompatibilityModulationDevice::TSampleCompatibilityModulationDevice()
            &mEnvelopeLoopEnd, &mEnvelopeLoopMode, &mLfo1Mode, &mLfo2Mode, &mAutoAmpIsActive}) {
     WatchForPresetChange(*watched);
   }
-  mpEnvelopeNodes->mLength.AddNotifier(this, &TSampleCompatibilityModulationDevice::OnLengthChanged,
-                                       TObservable::kDeliverDirect);
+  mpEnvelopeNodes->mLength
+      .AddDidChangeNotifier<&TSampleCompatibilityModulationDevice::ClampPositionsToLength>(
+          this, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleCompatibilityModulationDevice::~TSampleCompatibilityModulationDevice() {
-  mpEnvelopeNodes->mLength.RemoveNotifier(this, &TSampleCompatibilityModulationDevice::OnLengthChanged);
+  mpEnvelopeNodes->mLength
+      .RemoveDidChangeNotifier<&TSampleCompatibilityModulationDevice::ClampPositionsToLength>(this);
 }
 
-void TSampleCompatibilityModulationDevice::OnLengthChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ClampModulationEnvelopePositions(mpEnvelopeNodes->mLength.Value(), mEnvelopeSustainPos, mEnvelopeLoopStart,
-                                     mEnvelopeLoopEnd);
-  }
+void TSampleCompatibilityModulationDevice::ClampPositionsToLength() {
+  ClampModulationEnvelopePositions(mpEnvelopeNodes->mLength.Value(), mEnvelopeSustainPos, mEnvelopeLoopStart,
+                                   mEnvelopeLoopEnd);
 }
 
 void TSampleCompatibilityModulationDevice::OnBeforeLoading() {

@@ -75,7 +75,7 @@ public:
   TObservableBaseType<bool> mAutoAmpIsActive{false};
 
 private:
-  void OnLengthChanged(TObservable* sender, int code);
+  void ClampPositionsToLength();
   void AssignEnvelopeFrom(const TSampleEnvelopeModulationDevice& envelope);
   // One old LFO as an LFO device at the target, behind an Operand at Volume.
   void UpgradeLfo(int mode, const TSampleModulationDeviceParameter& frequency,

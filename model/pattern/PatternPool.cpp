@@ -71,7 +71,8 @@ TPatternPool::TPatternPool(TPatternSongContext* song)
   for (int i = 0; i < kNumberedPatternClipboards; ++i) {
     mpClipBoards->AppendNode(TPtr<TPatternClipboard>(new TPatternClipboard()).Get());
   }
-  mCurrentLine.AddNotifier(this, &TPatternPool::OnCurrentLineChanged, TObservable::kDeliverInObserverRole);
+  mCurrentLine.AddDidChangeNotifier<&TPatternPool::FollowCurrentLine>(this,
+                                                                      TObservable::kDeliverInObserverRole);
   mpPatterns->AddedObservable().AddNotifier(this, &TPatternPool::OnPatternAdded, TObservable::kDeliverInObserverRole);
   mpPatterns->RemovedObservable().AddNotifier(this, &TPatternPool::OnPatternRemoved,
                                               TObservable::kDeliverInObserverRole);
@@ -542,10 +543,7 @@ void TPatternPool::OnPatternNameChanged(TObservable* sender, int code) {
   }
 }
 
-void TPatternPool::OnCurrentLineChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPatternPool::FollowCurrentLine() {
   const TPatternSongContext* song = mSong.Get();
   TPlayerEngineHook* engine = TPlayerEngineHook::Instance();
   if (!song || !engine || !song->GlobalSongData().IsFollowingPlayer() || engine->IsPlaying() ||

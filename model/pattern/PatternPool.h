@@ -300,7 +300,7 @@ private:
   void OnAutomationChanged(TObservable* sender, int code);
   void OnNumberOfLinesChanged(TObservable* sender, int code);
   void OnPatternNameChanged(TObservable* sender, int code);
-  void OnCurrentLineChanged(TObservable* sender, int code);
+  void FollowCurrentLine();
 
   TPatternSongRef mSong;
   TPtr<TPatternClipboard> mpTempClipboard;

@@ -60,7 +60,7 @@ TPatternSequence::TPatternSequence(TPatternSongContext* song)
   }
   mpSequenceEntries->AddedObservable().AddNotifier(this, &TPatternSequence::OnEntryAdded, mode);
   mpSequenceEntries->RemovedObservable().AddNotifier(this, &TPatternSequence::OnEntryRemoved, mode);
-  mCurrentPosition.AddNotifier(this, &TPatternSequence::OnPositionChanged, mode);
+  mCurrentPosition.AddDidChangeNotifier<&TPatternSequence::FollowPosition>(this, mode);
 }
 
 TPatternSequence::~TPatternSequence() = default;
@@ -312,10 +312,7 @@ void TPatternSequence::OnSectionNameChanged(TObservable* sender, int code) {
   }
 }
 
-void TPatternSequence::OnPositionChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPatternSequence::FollowPosition() {
   ClampPoolLineTo(GetCurrentPatternIndex());
   if (TPlayerEngineHook* engine = TPlayerEngineHook::Instance(); engine && PlayerFollowsSequenceSelection()) {
     engine->SetCurrentPosInSequencer(CurrentPosition());

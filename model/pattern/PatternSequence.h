@@ -110,7 +110,7 @@ private:
   void OnEntryMutedTracksChanged(TObservable* sender, int code);
   void OnSectionStartChanged(TObservable* sender, int code);
   void OnSectionNameChanged(TObservable* sender, int code);
-  void OnPositionChanged(TObservable* sender, int code);
+  void FollowPosition();
 
   TPatternSequencePosAddedObservable mPosAdded;
   TPatternSequenceAssignmentChangedObservable mAssignmentChanged;

@@ -110,7 +110,7 @@ TFormulaMetaDevice::TFormulaMetaDevice()
   mpInputC->AudioValue().SetValue(0.5f);
 
   for (TObservableBaseType<TString>* name : {&mInputNameA, &mInputNameB, &mInputNameC}) {
-    name->AddNotifier(this, &TFormulaMetaDevice::OnInputNameChanged);
+    name->AddDidChangeNotifier<&TFormulaMetaDevice::CopyInputNames>(this);
   }
   for (auto* list : {&mFormulaParagraphs, &mFunctionsParagraphs}) {
     list->GetListChangedObservable().AddNotifier(this, &TFormulaMetaDevice::OnFormulaTextChanged);
@@ -125,14 +125,11 @@ TFormulaMetaDevice::~TFormulaMetaDevice() {
     list->ElementChangedObservable().RemoveNotifier(this, &TFormulaMetaDevice::OnFormulaTextChanged);
   }
   for (TObservableBaseType<TString>* name : {&mInputNameA, &mInputNameB, &mInputNameC}) {
-    name->RemoveNotifier(this, &TFormulaMetaDevice::OnInputNameChanged);
+    name->RemoveDidChangeNotifier<&TFormulaMetaDevice::CopyInputNames>(this);
   }
 }
 
-void TFormulaMetaDevice::OnInputNameChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TFormulaMetaDevice::CopyInputNames() {
   mpInputA->DisplayName().SetValue(mInputNameA.Value());
   mpInputB->DisplayName().SetValue(mInputNameB.Value());
   mpInputC->DisplayName().SetValue(mInputNameC.Value());

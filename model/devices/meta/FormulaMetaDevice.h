@@ -104,7 +104,7 @@ public:
   TObservableEnum<TInfoTextType> mInfoTextType{kInfo};
 
 private:
-  void OnInputNameChanged(TObservable* sender, int code);
+  void CopyInputNames();
   void OnFormulaTextChanged(TObservable* sender, int code);
   // The formula as it stands between the parentheses of the return line.
   TString FormulaText() const;
