@@ -26,11 +26,12 @@ TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerChainSongContext
   mOutputDelay.SetGrowthOwner(this, 0);
   Build();
   OnMaxBlockSizeChanged(CurrentBlockSize());
-  document->mRoutingIndex.AddNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);
+  document->mRoutingIndex.AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::FollowRouting>(this);
 }
 
 TPlayerSampleDspDeviceChain::~TPlayerSampleDspDeviceChain() {
-  mpSampleChainDocument->mRoutingIndex.RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);
+  mpSampleChainDocument->mRoutingIndex.RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::FollowRouting>(
+      this);
   for (int index = 0; index < DeviceCount(); ++index) {
     UnwatchDevice(Device(index));
   }
@@ -96,10 +97,7 @@ void TPlayerSampleDspDeviceChain::OnDeviceDetached(TDspDevice* device) { Unwatch
 
 void TPlayerSampleDspDeviceChain::OnDevicesSwapped(int first, int second) { RecomputeLatencies(); }
 
-void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerSampleDspDeviceChain::FollowRouting() {
   if (TPlayerChainSongContext* song = SongContext()) {
     song->SongEngine().RequestMixerReplan();
   }

@@ -185,7 +185,7 @@ void TPlayerEngine::AttachObservers() {
   data.mLinesPerBeat.AddNotifier(this, &TPlayerEngine::OnSongLinesPerBeatChanged);
   data.mTicksPerLine.AddNotifier(this, &TPlayerEngine::OnSongTicksPerLineChanged);
   data.mAdjustVstTempoWithTPL.AddDidChangeNotifier<&TPlayerEngine::ReconfigureTiming>(this);
-  data.mPlaybackEngineVersion.AddNotifier(this, &TPlayerEngine::OnPlaybackEngineVersionChanged);
+  data.mPlaybackEngineVersion.AddDidChangeNotifier<&TPlayerEngine::ApplyPlaybackEngineVersion>(this);
   data.mFollowAutomations.AddDidChangeNotifier<&TPlayerEngine::RequestRechase>(this);
   mpSettingsDevices->mSyncOutDeviceName.AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(this);
   mpSettingsDevices->MidiDeviceListObservable().AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(

@@ -513,7 +513,7 @@ private:
   void OnSongLinesPerBeatChanged(TObservable* sender, int code);
   void OnSongTicksPerLineChanged(TObservable* sender, int code);
   void ReconfigureTiming();
-  void OnPlaybackEngineVersionChanged(TObservable* sender, int code);
+  void ApplyPlaybackEngineVersion();
   void RequestRechase();
   static void OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,
                                    const TPatternLine& oldLine, const TPatternLine& newLine);

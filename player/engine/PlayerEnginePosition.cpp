@@ -694,10 +694,7 @@ void TPlayerEngine::ReconfigureTiming() {
   RecomputeLoopRangeAndSongLength();
 }
 
-void TPlayerEngine::OnPlaybackEngineVersionChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerEngine::ApplyPlaybackEngineVersion() {
   mRechaseRequested = true;
   ConfigureTickCounter();
   ApplyLineTimingToRecords(mNominalBpm, mEffectiveBpm, LinesPerBeat(), mTicksPerLine,

@@ -112,7 +112,7 @@ TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerInstrume
                                          TObservable::kDeliverDirect);
   mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
-  macro->AudioValue().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
+  macro->AudioValue().AddDidChangeNotifier<&TPlayerInstrumentMacroParameter::ApplyEveryMapping>(this);
 }
 
 TPlayerInstrumentMacroParameter::~TPlayerInstrumentMacroParameter() {
@@ -120,7 +120,7 @@ TPlayerInstrumentMacroParameter::~TPlayerInstrumentMacroParameter() {
   mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInsertedPrepare);
   mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
-  mpMacro->AudioValue().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
+  mpMacro->AudioValue().RemoveDidChangeNotifier<&TPlayerInstrumentMacroParameter::ApplyEveryMapping>(this);
 }
 
 float TPlayerInstrumentMacroParameter::NormalizedValue() const { return mpMacro->NormalizedAudioValue(); }
@@ -140,10 +140,7 @@ void TPlayerInstrumentMacroParameter::ApplyChangedMappings() {
   }
 }
 
-void TPlayerInstrumentMacroParameter::OnValueChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentMacroParameter::ApplyEveryMapping() {
   for (int index = 0; index < MappingCount(); ++index) {
     ApplyMapping(index);
   }

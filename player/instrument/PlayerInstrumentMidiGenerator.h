@@ -46,7 +46,7 @@ public:
 private:
   void UpdateHasOutputDevice();
   // The name or the device list changed (Audio role).
-  void OnOutputDevicesChanged(TObservable* sender, int code);
+  void FollowOutputDevices();
   int LookUpOutputDevice() const;
 
   TPlayerInstrumentSongContext* mpSong;

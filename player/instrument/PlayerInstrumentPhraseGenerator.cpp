@@ -36,10 +36,11 @@ TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstru
                                           TObservable::kDeliverDirect);
   phrases.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped,
                                           TObservable::kDeliverDirect);
-  generator->mSelectedPhraseIndex.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
+  generator->mSelectedPhraseIndex
+      .AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::CopySelectedPhraseIndex>(this);
   generator->SelectedPhraseObservable()
       .AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::FollowSelectedPhrase>(this);
-  generator->mPlaybackMode.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged);
+  generator->mPlaybackMode.AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::CopyPlaybackMode>(this);
   generator->mPlaybackSync.AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::FollowPlaybackSync>(this);
   // Room for the phrases a song usually holds, so that insertions on the Audio role rarely
   // grow the list.
@@ -230,20 +231,16 @@ void TPlayerInstrumentPhraseGenerator::PostListEdit(std::function<void()> edit) 
   communicator->PostFunction(kThreadRoleAudio, [self, edit = std::move(edit)] { edit(); });
 }
 
-void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    // The GUI may set the value again meanwhile: it is read whole.
-    mSelectedPhraseIndex = LoadRelaxed(mpDocument->mSelectedPhraseIndex.Value());
-  }
+void TPlayerInstrumentPhraseGenerator::CopySelectedPhraseIndex() {
+  // The GUI may set the value again meanwhile: it is read whole.
+  mSelectedPhraseIndex = LoadRelaxed(mpDocument->mSelectedPhraseIndex.Value());
 }
 
 void TPlayerInstrumentPhraseGenerator::FollowSelectedPhrase() { ApplyPhrasePlaybackSync(false); }
 
-void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mPlaybackMode = static_cast<int>(LoadRelaxed(mpDocument->mPlaybackMode.Value()));
-    ApplyPhrasePlaybackSync(true);
-  }
+void TPlayerInstrumentPhraseGenerator::CopyPlaybackMode() {
+  mPlaybackMode = static_cast<int>(LoadRelaxed(mpDocument->mPlaybackMode.Value()));
+  ApplyPhrasePlaybackSync(true);
 }
 
 void TPlayerInstrumentPhraseGenerator::FollowPlaybackSync() { ApplyPhrasePlaybackSync(true); }

@@ -92,9 +92,9 @@ private:
   void OnPhraseAdded(TObservable* sender, int code);
   void OnPhraseRemoved(TObservable* sender, int code);
   void OnPhrasesSwapped(TObservable* sender, int code);
-  void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
+  void CopySelectedPhraseIndex();
   void FollowSelectedPhrase();
-  void OnPlaybackModeChanged(TObservable* sender, int code);
+  void CopyPlaybackMode();
   void FollowPlaybackSync();
 
   int mSelectedPhraseIndex = -1;

@@ -63,10 +63,11 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstru
   TDocumentList<TDocumentNode>& slot = generator->PluginDevice().OptionalNodes();
   slot.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
   slot.RemovedObservable().AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::Detach>(this);
-  generator->mAliasInstrumentIndex.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
-  generator->mAliasFxIndices.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
-  generator->mMidiOutputRoutingIndex.AddNotifier(this,
-                                                 &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  generator->mAliasInstrumentIndex
+      .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasInstrument>(this);
+  generator->mAliasFxIndices.AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasFx>(this);
+  generator->mMidiOutputRoutingIndex
+      .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting>(this);
   generator->mAutoSuspend.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   TDocumentList<TInstrumentPluginRouting>& routings = generator->OutputRoutings();
   routings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
@@ -99,10 +100,11 @@ TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
   TDocumentList<TDocumentNode>& slot = mpDocument->PluginDevice().OptionalNodes();
   slot.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
   slot.RemovedObservable().RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::Detach>(this);
-  mpDocument->mAliasInstrumentIndex.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
-  mpDocument->mAliasFxIndices.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
-  mpDocument->mMidiOutputRoutingIndex.RemoveNotifier(this,
-                                                     &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  mpDocument->mAliasInstrumentIndex
+      .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasInstrument>(this);
+  mpDocument->mAliasFxIndices.RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasFx>(this);
+  mpDocument->mMidiOutputRoutingIndex
+      .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting>(this);
   TDocumentList<TInstrumentPluginRouting>& routings = mpDocument->OutputRoutings();
   routings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
   routings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
@@ -287,10 +289,7 @@ void TPlayerInstrumentPluginGenerator::RegisterAliasEntries(bool add) {
   }
 }
 
-void TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentPluginGenerator::FollowAliasInstrument() {
   const int alias = mAliasInstrument.Value();
   if (alias == -1) {
     RegisterAliasEntries(false);
@@ -305,10 +304,7 @@ void TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged(TObservable* sen
   RefreshQueryAnswers();
 }
 
-void TPlayerInstrumentPluginGenerator::OnAliasFxChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentPluginGenerator::FollowAliasFx() {
   const TInstrumentPluginFxAlias alias = mpDocument->mAliasFxIndices.Value();
   mAliasFxTrack = alias.mTrackIndex;
   mAliasFxDevice = alias.mDeviceIndex;
@@ -591,10 +587,7 @@ bool TPlayerInstrumentPluginGenerator::HoldsMidiOutputNote(int channel, int note
          mHeldNotes[static_cast<std::size_t>(channel)].test(static_cast<std::size_t>(note));
 }
 
-void TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting() {
   const int routing = mMidiOutputRouting.Value();
   if (routing != mRoutingTarget) {
     ReleaseMidiOutputNotes(mRoutingTarget);

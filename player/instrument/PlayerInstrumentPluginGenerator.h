@@ -166,9 +166,9 @@ private:
   // The device at the FX alias's position when it hosts a plug-in.
   TDspDevice* FxAliasDevice(int track, int device) const;
   void OnPluginSlotAdded(TObservable* sender, int code);
-  void OnAliasInstrumentChanged(TObservable* sender, int code);
-  void OnAliasFxChanged(TObservable* sender, int code);
-  void OnMidiOutputRoutingChanged(TObservable* sender, int code);
+  void FollowAliasInstrument();
+  void FollowAliasFx();
+  void FollowMidiOutputRouting();
   void OnRoutingInserted(TObservable* sender, int code);
   void OnRoutingRemoved(TObservable* sender, int code);
   void OnRoutingsSwapped(TObservable* sender, int code);

@@ -61,14 +61,15 @@ TAudioPluginDspDevice::TAudioPluginDspDevice(TAudioPluginDevice* document)
   if (plugin.BypassedState() != (inactive ? 1 : 0)) {
     plugin.SetBypassed(inactive);
   }
-  plugin.LatencyChangedObservable().AddNotifier(this, &TAudioPluginDspDevice::OnPluginLatencyChanged);
+  plugin.LatencyChangedObservable().AddDidChangeNotifier<&TAudioPluginDspDevice::FollowPluginLatency>(this);
   plugin.BusLayoutChangedObservable().AddDidChangeNotifier<&TAudioPluginDspDevice::RebuildBusBuffers>(this);
   document->mActiveProgram.AddNotifier(this, &TAudioPluginDspDevice::OnActiveProgramChanged);
   document->SetPlayerDevice(this);
 }
 
 TAudioPluginDspDevice::~TAudioPluginDspDevice() {
-  mpPlugin->LatencyChangedObservable().RemoveNotifier(this, &TAudioPluginDspDevice::OnPluginLatencyChanged);
+  mpPlugin->LatencyChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDspDevice::FollowPluginLatency>(
+      this);
   mpPlugin->BusLayoutChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDspDevice::RebuildBusBuffers>(
       this);
   mpPluginDocument->mActiveProgram.RemoveNotifier(this, &TAudioPluginDspDevice::OnActiveProgramChanged);
@@ -90,10 +91,7 @@ void TAudioPluginDspDevice::SetBypassDelays() {
   }
 }
 
-void TAudioPluginDspDevice::OnPluginLatencyChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDspDevice::FollowPluginLatency() {
   SetBypassDelays();
   LatencyChangedObservable().Notify(TObservable::kDidChange);
 }

@@ -165,7 +165,7 @@ TSubChainDspDevice::~TSubChainDspDevice() {
   for (int index = 0; index < ChainCount(); ++index) {
     TDocumentList<TFilterDevice>& list = mpSubChainDocument->Chain(index).Devices();
     list.AddedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDeviceInserted);
-    list.RemovedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDeviceRemoved);
+    list.RemovedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::DropRemovedInnerDevice>(this);
     list.SwappedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::UpdateLatencyOffsets>(this);
   }
   while (!mRegister.empty()) {
@@ -199,7 +199,7 @@ void TSubChainDspDevice::BuildInnerChains() {
     mChains.push_back(chain);
     TDocumentList<TFilterDevice>& list = document.Devices();
     list.AddedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDeviceInserted);
-    list.RemovedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDeviceRemoved);
+    list.RemovedObservable().AddDidChangeNotifier<&TSubChainDspDevice::DropRemovedInnerDevice>(this);
     list.SwappedObservable().AddDidChangeNotifier<&TSubChainDspDevice::UpdateLatencyOffsets>(this);
     for (int device = 0; device < document.DeviceCount(); ++device) {
       RegisterInnerDevice(document.GetDevice(device));
@@ -226,7 +226,7 @@ void TSubChainDspDevice::RegisterInnerDevice(TFilterDevice* document) {
   if (TObservable* modulation = found->ModulationTargetsChangedObservable()) {
     modulation->AddNotifier(this, &TSubChainDspDevice::OnInnerModulationTargetsChanged);
   }
-  found->LatencyChangedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerLatencyChanged);
+  found->LatencyChangedObservable().AddDidChangeNotifier<&TSubChainDspDevice::FollowInnerLatency>(this);
 }
 
 void TSubChainDspDevice::UnregisterDevice(std::size_t entry) {
@@ -237,7 +237,7 @@ void TSubChainDspDevice::UnregisterDevice(std::size_t entry) {
   if (TObservable* modulation = device.ModulationTargetsChangedObservable()) {
     modulation->RemoveNotifier(this, &TSubChainDspDevice::OnInnerModulationTargetsChanged);
   }
-  device.LatencyChangedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerLatencyChanged);
+  device.LatencyChangedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::FollowInnerLatency>(this);
   mRegister.erase(mRegister.begin() + static_cast<std::ptrdiff_t>(entry));
 }
 
@@ -259,10 +259,7 @@ void TSubChainDspDevice::OnInnerDeviceInserted(TObservable* sender, int code) {
   AfterStructureChange();
 }
 
-void TSubChainDspDevice::OnInnerDeviceRemoved(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSubChainDspDevice::DropRemovedInnerDevice() {
   // The inner chain dropped the audio device before this runs: the pair whose device left the
   // chains goes, searched from the end.
   for (std::size_t entry = mRegister.size(); entry-- > 0;) {
@@ -282,11 +279,9 @@ void TSubChainDspDevice::OnInnerModulationTargetsChanged(TObservable* sender, in
   mModulationTargetsRelay.Notify(code);
 }
 
-void TSubChainDspDevice::OnInnerLatencyChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChainAlignment();
-    LatencyChangedObservable().Notify(TObservable::kDidChange);
-  }
+void TSubChainDspDevice::FollowInnerLatency() {
+  UpdateChainAlignment();
+  LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
 
 void TSubChainDspDevice::UpdateAlignmentAndOffsets() {

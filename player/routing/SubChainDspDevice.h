@@ -146,10 +146,10 @@ private:
   void RegisterInnerDevice(TFilterDevice* document);
   void UnregisterDevice(std::size_t entry);
   void OnInnerDeviceInserted(TObservable* sender, int code);
-  void OnInnerDeviceRemoved(TObservable* sender, int code);
+  void DropRemovedInnerDevice();
   void OnInnerSendTargetsChanged(TObservable* sender, int code);
   void OnInnerModulationTargetsChanged(TObservable* sender, int code);
-  void OnInnerLatencyChanged(TObservable* sender, int code);
+  void FollowInnerLatency();
   void UpdateAlignmentAndOffsets();
   // The structure changed: alignment, offsets, both relays and the own latency-changed.
   void AfterStructureChange();
