@@ -67,10 +67,11 @@ void TAudioAndMidiDevices::JoinMidiManager(TMidiIO& midi) {
   mpMidi = &midi;
   midi.DevicesChangedObservable().AddNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
   ForEachCopiedMidiSetting(midi, *this, [this](auto& preference, auto&) {
-    preference.AddNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
+    preference.template AddDidChangeNotifier<&TAudioAndMidiDevices::CopyMidiSyncSettings>(this);
   });
-  ForEachIgnoredControllersEvent(
-      midi, [this](TObservable& event) { event.AddNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting); });
+  ForEachIgnoredControllersEvent(midi, [this](TObservable& event) {
+    event.AddDidChangeNotifier<&TAudioAndMidiDevices::CopyMidiSyncSettings>(this);
+  });
   CopyMidiSyncSettings();
 }
 
@@ -80,10 +81,11 @@ void TAudioAndMidiDevices::LeaveMidiManager(TMidiIO& midi) {
   }
   midi.DevicesChangedObservable().RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiDeviceList);
   ForEachCopiedMidiSetting(midi, *this, [this](auto& preference, auto&) {
-    preference.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting);
+    preference.template RemoveDidChangeNotifier<&TAudioAndMidiDevices::CopyMidiSyncSettings>(this);
   });
-  ForEachIgnoredControllersEvent(
-      midi, [this](TObservable& event) { event.RemoveNotifier(this, &TAudioAndMidiDevices::OnMidiSyncSetting); });
+  ForEachIgnoredControllersEvent(midi, [this](TObservable& event) {
+    event.RemoveDidChangeNotifier<&TAudioAndMidiDevices::CopyMidiSyncSettings>(this);
+  });
   mpMidi = nullptr;
 }
 
@@ -95,12 +97,6 @@ void TAudioAndMidiDevices::CopyMidiSyncSettings() {
       ignored.push_back(mpMidi->mIgnoredControllers.At(index)->Value());
     }
     SetIgnoredControllers(ignored);
-  }
-}
-
-void TAudioAndMidiDevices::OnMidiSyncSetting(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    CopyMidiSyncSettings();
   }
 }
 

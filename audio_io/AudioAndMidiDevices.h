@@ -74,7 +74,6 @@ public:
 
   void OnAudioDeviceState(TObservable* sender, int code);
   void OnMidiDeviceList(TObservable* sender, int code);
-  void OnMidiSyncSetting(TObservable* sender, int code);
 
 private:
   void CopyMidiSyncSettings();

@@ -101,11 +101,11 @@ void TMultilineScriptTextField::Construct(TObservableBaseType<int>* textSize) {
     mCompletionClosers = {u'(', u')', u'[', u']'};
   }
   if (textSize) {
-    textSize->AddNotifier(this, &TMultilineScriptTextField::OnTextSizeChanged);
+    textSize->AddDidChangeNotifier<&TMultilineScriptTextField::ApplyTextSize>(this);
   }
   if (TTextList* list = Paragraphs().List()) {
-    list->AddedObservable().AddNotifier(this, &TMultilineScriptTextField::OnParagraphCountChanged);
-    list->RemovedObservable().AddNotifier(this, &TMultilineScriptTextField::OnParagraphCountChanged);
+    list->AddedObservable().AddDidChangeNotifier<&TMultilineScriptTextField::LayOutForNewGutter>(this);
+    list->RemovedObservable().AddDidChangeNotifier<&TMultilineScriptTextField::LayOutForNewGutter>(this);
   }
   if (TTimerDispatcher* timers = TTimerDispatcher::Instance()) {
     timers->AddTimer(TTimerHandler(this, &TMultilineScriptTextField::OnHoverTimer), kHoverTimerMilliseconds);
@@ -162,12 +162,6 @@ void TMultilineScriptTextField::HideLineNumbers() {
   mShowLineNumbers = false;
   Invalidate();
   LayOutForNewGutter();
-}
-
-void TMultilineScriptTextField::OnParagraphCountChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    LayOutForNewGutter();
-  }
 }
 
 void TMultilineScriptTextField::LayOutForNewGutter() {
@@ -235,12 +229,6 @@ void TMultilineScriptTextField::ResetTextSize() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TObservableBaseType<int>* value = mTextSize.Get()) {
     value->SetValue(kDefaultTextSize);
-  }
-}
-
-void TMultilineScriptTextField::OnTextSizeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyTextSize();
   }
 }
 

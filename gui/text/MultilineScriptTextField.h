@@ -204,10 +204,8 @@ private:
   TMultilineScriptTextField(TTextList& text, int32_t kind, TCodeView);
 
   void Construct(TObservableBaseType<int>* textSize);
-  void OnTextSizeChanged(TObservable* sender, int code);
   // Paragraphs came or went: a gutter that grew or shrank with their count lays the text out
   // again.
-  void OnParagraphCountChanged(TObservable* sender, int code);
   void LayOutForNewGutter();
   void OnHoverTimer();
   // ---- language service (MultilineScriptTextFieldServer.cpp)

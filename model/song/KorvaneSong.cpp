@@ -124,7 +124,7 @@ TKorvaneSong::TKorvaneSong(int songFlags)
 
   if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
     devices->AudioDeviceChangedObservable().AddNotifier(this, &TKorvaneSong::OnAudioOutputsChanged);
-    devices->MidiDeviceListObservable().AddNotifier(this, &TKorvaneSong::OnMidiDeviceListChanged);
+    devices->MidiDeviceListObservable().AddDidChangeNotifier<&TKorvaneSong::RebuildMidiInputRouting>(this);
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mPrehearSampleVolume.AddNotifier(this, &TKorvaneSong::OnPrehearSampleVolumeChanged);

@@ -381,7 +381,7 @@ private:
   // The track, chain and instrument notifiers, one list for attaching and detaching.
   struct TSongNotifier {
     TObservable* mObservable;
-    void (TKorvaneSong::*mFunction)(TObservable*, int);
+    TObservable::TBoundNotifier mNotifier;
   };
   std::vector<TSongNotifier> TrackNotifiers(TSequencerTrack& track);
   std::vector<TSongNotifier> InstrumentNotifiers(TKorvaneInstrument& instrument);
@@ -398,20 +398,12 @@ private:
   void OnTrackListChanged(TObservable* sender, int code);
   void OnInstrumentListChanged(TObservable* sender, int code);
   void OnTrackChainDevicesChanged(TObservable* sender, int code);
-  void OnTrackSelectedDeviceChanged(TObservable* sender, int code);
-  void OnTrackColumnCountChanged(TObservable* sender, int code);
-  void OnMidiInputPropertiesChanged(TObservable* sender, int code);
-  void OnSelectedPhraseChanged(TObservable* sender, int code);
-  void OnSamplesChanged(TObservable* sender, int code);
-  void OnModulationSetsChanged(TObservable* sender, int code);
   void OnSampleDeviceChainsChanged(TObservable* sender, int code);
-  void OnSelectedSampleDeviceChainChanged(TObservable* sender, int code);
+  void UpdateSelectedSampleChainAndDevice();
   void OnSampleChainDevicesChanged(TObservable* sender, int code);
-  void OnSampleChainSelectedDeviceChanged(TObservable* sender, int code);
   void OnPrehearSampleVolumeChanged(TObservable* sender, int code);
   void OnRealSoloModeChanged(TObservable* sender, int code);
   void OnAudioOutputsChanged(TObservable* sender, int code);
-  void OnMidiDeviceListChanged(TObservable* sender, int code);
 
   // The selection trackers: each computes its object from the current selection and, when
   // it differs from the tracked one, tracks it and notifies its bang.

@@ -37,40 +37,54 @@ void TKorvaneSong::ForwardTo(TObservable* sender, int code) {
 std::vector<TKorvaneSong::TSongNotifier> TKorvaneSong::TrackNotifiers(TSequencerTrack& track) {
   TTrackFilterDeviceChain& chain = track.FilterDevices();
   return {
-      {&chain.Devices().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnTrackChainDevicesChanged},
-      {&chain.SelectionObservable(), &TKorvaneSong::OnTrackSelectedDeviceChanged},
-      {&track.mNumberOfVisibleNoteColumns, &TKorvaneSong::OnTrackColumnCountChanged},
-      {&track.mNumberOfVisibleEffectColumns, &TKorvaneSong::OnTrackColumnCountChanged},
-      {&track.mName, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackNameChanged>},
-      {&track.mVisible, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackVisibilityChanged>},
-      {&track.mGroupNestingLevel, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackGroupNestingChanged>},
+      {&chain.Devices().GetAddedRemovedOrSwappedObservable(),
+       TObservable::Bind(this, &TKorvaneSong::OnTrackChainDevicesChanged)},
+      {&chain.SelectionObservable(),
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedTrackDevice>(this)},
+      {&track.mNumberOfVisibleNoteColumns,
+       TObservable::BindDidChange<&TKorvaneSong::ClampSelectedColumnIndex>(this)},
+      {&track.mNumberOfVisibleEffectColumns,
+       TObservable::BindDidChange<&TKorvaneSong::ClampSelectedColumnIndex>(this)},
+      {&track.mName, TObservable::Bind(this, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackNameChanged>)},
+      {&track.mVisible,
+       TObservable::Bind(this, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackVisibilityChanged>)},
+      {&track.mGroupNestingLevel,
+       TObservable::Bind(this, &TKorvaneSong::ForwardTo<&TKorvaneSong::mTrackGroupNestingChanged>)},
   };
 }
 
 std::vector<TKorvaneSong::TSongNotifier> TKorvaneSong::InstrumentNotifiers(TKorvaneInstrument& instrument) {
   TInstrumentSampleGenerator& samples = instrument.SampleGenerator();
   return {
-      {&instrument.MidiInputProperties().ChangedObservable(), &TKorvaneSong::OnMidiInputPropertiesChanged},
-      {&instrument.PhraseGenerator().SelectedPhraseObservable(), &TKorvaneSong::OnSelectedPhraseChanged},
-      {&samples.Samples().GetAddedRemovedOrSwappedObservable(), &TKorvaneSong::OnSamplesChanged},
-      {&samples.mSelectedSampleIndex, &TKorvaneSong::OnSamplesChanged},
+      {&instrument.MidiInputProperties().ChangedObservable(),
+       TObservable::BindDidChange<&TKorvaneSong::RebuildMidiInputRouting>(this)},
+      {&instrument.PhraseGenerator().SelectedPhraseObservable(),
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedPhrase>(this)},
+      {&samples.Samples().GetAddedRemovedOrSwappedObservable(),
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedSample>(this)},
+      {&samples.mSelectedSampleIndex, TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedSample>(this)},
       {&samples.ModulationSets().GetAddedRemovedOrSwappedObservable(),
-       &TKorvaneSong::OnModulationSetsChanged},
-      {&samples.mSelectedModulationSetIndex, &TKorvaneSong::OnModulationSetsChanged},
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedModulationSet>(this)},
+      {&samples.mSelectedModulationSetIndex,
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedModulationSet>(this)},
       {&samples.DeviceChains().GetAddedRemovedOrSwappedObservable(),
-       &TKorvaneSong::OnSampleDeviceChainsChanged},
-      {&samples.mSelectedDeviceChainIndex, &TKorvaneSong::OnSelectedSampleDeviceChainChanged},
-      {&samples.ChainDevicesChangedObservable(), &TKorvaneSong::OnSampleChainDevicesChanged},
-      {&samples.ChainSelectedDeviceChangedObservable(), &TKorvaneSong::OnSampleChainSelectedDeviceChanged},
-      {&instrument.mName, &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentNameChanged>},
+       TObservable::Bind(this, &TKorvaneSong::OnSampleDeviceChainsChanged)},
+      {&samples.mSelectedDeviceChainIndex,
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedSampleChainAndDevice>(this)},
+      {&samples.ChainDevicesChangedObservable(),
+       TObservable::Bind(this, &TKorvaneSong::OnSampleChainDevicesChanged)},
+      {&samples.ChainSelectedDeviceChangedObservable(),
+       TObservable::BindDidChange<&TKorvaneSong::UpdateSelectedSampleDevice>(this)},
+      {&instrument.mName,
+       TObservable::Bind(this, &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentNameChanged>)},
       {&instrument.MidiGenerator().mDeviceName,
-       &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentMidiGeneratorChanged>},
+       TObservable::Bind(this, &TKorvaneSong::ForwardTo<&TKorvaneSong::mInstrumentMidiGeneratorChanged>)},
   };
 }
 
 void TKorvaneSong::AttachTrackObservers(TSequencerTrack& track) {
   for (const TSongNotifier& notifier : TrackNotifiers(track)) {
-    notifier.mObservable->AddNotifier(this, notifier.mFunction);
+    notifier.mObservable->AddNotifier(notifier.mNotifier);
   }
   const bool isMaster = track.TrackKind() == TSequencerTrack::kTrackKindMaster;
   if (isMaster && mMasterTrack.Get() != &track) {
@@ -83,19 +97,19 @@ void TKorvaneSong::AttachTrackObservers(TSequencerTrack& track) {
 
 void TKorvaneSong::DetachTrackObservers(TSequencerTrack& track) {
   for (const TSongNotifier& notifier : TrackNotifiers(track)) {
-    notifier.mObservable->RemoveNotifier(this, notifier.mFunction);
+    notifier.mObservable->RemoveNotifier(notifier.mNotifier);
   }
 }
 
 void TKorvaneSong::AttachInstrumentObservers(TKorvaneInstrument& instrument) {
   for (const TSongNotifier& notifier : InstrumentNotifiers(instrument)) {
-    notifier.mObservable->AddNotifier(this, notifier.mFunction);
+    notifier.mObservable->AddNotifier(notifier.mNotifier);
   }
 }
 
 void TKorvaneSong::DetachInstrumentObservers(TKorvaneInstrument& instrument) {
   for (const TSongNotifier& notifier : InstrumentNotifiers(instrument)) {
-    notifier.mObservable->RemoveNotifier(this, notifier.mFunction);
+    notifier.mObservable->RemoveNotifier(notifier.mNotifier);
   }
 }
 
@@ -169,58 +183,19 @@ void TKorvaneSong::OnTrackChainDevicesChanged(TObservable* sender, int code) {
   }
 }
 
-void TKorvaneSong::OnTrackSelectedDeviceChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedTrackDevice();
-  }
-}
-
-void TKorvaneSong::OnTrackColumnCountChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ClampSelectedColumnIndex();
-  }
-}
-
-void TKorvaneSong::OnMidiInputPropertiesChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildMidiInputRouting();
-  }
-}
-
-void TKorvaneSong::OnSelectedPhraseChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedPhrase();
-  }
-}
-
-void TKorvaneSong::OnSamplesChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedSample();
-  }
-}
-
-void TKorvaneSong::OnModulationSetsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedModulationSet();
-  }
-}
-
 void TKorvaneSong::OnSampleDeviceChainsChanged(TObservable* sender, int code) {
   if (!IsSongChangeCode(code)) {
     return;
   }
   mSampleDeviceChainsChanged.Notify(code);
   if (code == TObservable::kDidChange) {
-    UpdateSelectedSampleDeviceChain();
-    UpdateSelectedSampleDevice();
+    UpdateSelectedSampleChainAndDevice();
   }
 }
 
-void TKorvaneSong::OnSelectedSampleDeviceChainChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedSampleDeviceChain();
-    UpdateSelectedSampleDevice();
-  }
+void TKorvaneSong::UpdateSelectedSampleChainAndDevice() {
+  UpdateSelectedSampleDeviceChain();
+  UpdateSelectedSampleDevice();
 }
 
 void TKorvaneSong::OnSampleChainDevicesChanged(TObservable* sender, int code) {
@@ -228,12 +203,6 @@ void TKorvaneSong::OnSampleChainDevicesChanged(TObservable* sender, int code) {
     return;
   }
   mSampleDevicesChanged.Notify(code);
-  if (code == TObservable::kDidChange) {
-    UpdateSelectedSampleDevice();
-  }
-}
-
-void TKorvaneSong::OnSampleChainSelectedDeviceChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     UpdateSelectedSampleDevice();
   }
@@ -263,12 +232,6 @@ void TKorvaneSong::OnRealSoloModeChanged(TObservable* sender, int code) {
 void TKorvaneSong::OnAudioOutputsChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange) {
     ClampTrackOutputRoutings();
-  }
-}
-
-void TKorvaneSong::OnMidiDeviceListChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildMidiInputRouting();
   }
 }
 

@@ -41,7 +41,8 @@ TPlayerDspDeviceChain::~TPlayerDspDeviceChain() {
   }
   mActivityTests.clear();
   for (TPtr<TDspDevice>& device : mDevices) {
-    device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+    device->ActivityChangedObservable().RemoveDidChangeNotifier<&TPlayerDspDeviceChain::RebuildActivityTests>(
+        this);
     if (device->ParentChain() == this) {
       device->SetParentChain(nullptr);
     }
@@ -133,7 +134,8 @@ void TPlayerDspDeviceChain::InsertDevice(TDspDevice* device, int index) {
   const int rate = CurrentSampleRate();
   device->ChangeSampleRate(rate);
   device->ChangeMaxBlockSize(CurrentBlockSize());
-  device->ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  device->ActivityChangedObservable().AddDidChangeNotifier<&TPlayerDspDeviceChain::RebuildActivityTests>(
+      this);
   OnDevicePrepared(device);
   LinkDevice(device, index);
 }
@@ -186,7 +188,8 @@ void TPlayerDspDeviceChain::RemoveDevice(int index) {
 }
 
 void TPlayerDspDeviceChain::DetachRemovedDevice(TDspDevice* device) {
-  device->ActivityChangedObservable().RemoveNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  device->ActivityChangedObservable().RemoveDidChangeNotifier<&TPlayerDspDeviceChain::RebuildActivityTests>(
+      this);
   OnDeviceDetached(device);
   if (IsTopLevelTrackChain()) {
     mpSong->DetachDeviceNotifiers(device);
@@ -297,7 +300,7 @@ void TPlayerDspDeviceChain::OnDocumentDeviceInsertedPrepare(TObservable* sender,
   TDspDevice& device = *prepared.mpDevice;
   device.ChangeSampleRate(CurrentSampleRate());
   device.ChangeMaxBlockSize(CurrentBlockSize());
-  device.ActivityChangedObservable().AddNotifier(this, &TPlayerDspDeviceChain::OnDeviceActivityChanged);
+  device.ActivityChangedObservable().AddDidChangeNotifier<&TPlayerDspDeviceChain::RebuildActivityTests>(this);
   OnDevicePrepared(&device);
   if (IsTopLevelTrackChain()) {
     mpSong->AttachDeviceNotifiers(&device);
@@ -356,11 +359,5 @@ void TPlayerDspDeviceChain::OnDocumentDevicesSwapped(TObservable* sender, int co
   if (IsTopLevelTrackChain()) {
     mpSong->SwapTrackAutomationDeviceIndices(mpTrack, event->FirstIndex(), event->SecondIndex());
     MarkEngineRecomputation();
-  }
-}
-
-void TPlayerDspDeviceChain::OnDeviceActivityChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildActivityTests();
   }
 }

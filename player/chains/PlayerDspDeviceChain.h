@@ -114,7 +114,6 @@ private:
   void OnDocumentDeviceInserted(TObservable* sender, int code);
   void OnDocumentDeviceRemoved(TObservable* sender, int code);
   void OnDocumentDevicesSwapped(TObservable* sender, int code);
-  void OnDeviceActivityChanged(TObservable* sender, int code);
 
   // Both lists keep room for PlayerListCapacity(devices).
   std::vector<TPtr<TDspDevice>> mDevices;

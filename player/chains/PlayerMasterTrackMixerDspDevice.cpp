@@ -29,7 +29,8 @@ TPlayerMasterTrackMixerDspDevice::TPlayerMasterTrackMixerDspDevice(TMasterTrackM
   SetHeadroomApplies(false);
   UpdateOutputChannels();
   if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
-    devices->AudioDeviceChangedObservable().AddNotifier(this, &TPlayerMasterTrackMixerDspDevice::OnAudioDeviceChanged);
+    devices->AudioDeviceChangedObservable()
+        .AddDidChangeNotifier<&TPlayerMasterTrackMixerDspDevice::UpdateOutputChannels>(this);
   }
   document->BpmAutomator().AudioValue().AddNotifier(this, &TPlayerMasterTrackMixerDspDevice::OnBpmChanged);
   document->LpbAutomator().AudioValue().AddNotifier(this, &TPlayerMasterTrackMixerDspDevice::OnLpbChanged);
@@ -38,8 +39,8 @@ TPlayerMasterTrackMixerDspDevice::TPlayerMasterTrackMixerDspDevice(TMasterTrackM
 
 TPlayerMasterTrackMixerDspDevice::~TPlayerMasterTrackMixerDspDevice() {
   if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
-    devices->AudioDeviceChangedObservable().RemoveNotifier(this,
-                                                           &TPlayerMasterTrackMixerDspDevice::OnAudioDeviceChanged);
+    devices->AudioDeviceChangedObservable()
+        .RemoveDidChangeNotifier<&TPlayerMasterTrackMixerDspDevice::UpdateOutputChannels>(this);
   }
   mpMasterDocument->BpmAutomator().AudioValue().RemoveNotifier(this, &TPlayerMasterTrackMixerDspDevice::OnBpmChanged);
   mpMasterDocument->LpbAutomator().AudioValue().RemoveNotifier(this, &TPlayerMasterTrackMixerDspDevice::OnLpbChanged);
@@ -60,12 +61,6 @@ void TPlayerMasterTrackMixerDspDevice::UpdateOutputChannels() {
   }
   // The host-driven driver has no output stage: the host does its own.
   mOutputStage = devices && devices->AudioDriverType() >= 0;
-}
-
-void TPlayerMasterTrackMixerDspDevice::OnAudioDeviceChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateOutputChannels();
-  }
 }
 
 void TPlayerMasterTrackMixerDspDevice::SetSampleRate(int rate) {

@@ -46,7 +46,6 @@ private:
     TSoftClipper mClipper;
   };
 
-  void OnAudioDeviceChanged(TObservable* sender, int code);
   void OnBpmChanged(TObservable* sender, int code);
   void OnLpbChanged(TObservable* sender, int code);
   void OnTplChanged(TObservable* sender, int code);

@@ -26,11 +26,12 @@ TPlayerSampleDspDeviceChain::TPlayerSampleDspDeviceChain(TPlayerChainSongContext
   mOutputDelay.SetGrowthOwner(this, 0);
   Build();
   OnMaxBlockSizeChanged(CurrentBlockSize());
-  document->mRoutingIndex.AddNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);
+  document->mRoutingIndex.AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::FollowRouting>(this);
 }
 
 TPlayerSampleDspDeviceChain::~TPlayerSampleDspDeviceChain() {
-  mpSampleChainDocument->mRoutingIndex.RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnRoutingChanged);
+  mpSampleChainDocument->mRoutingIndex.RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::FollowRouting>(
+      this);
   for (int index = 0; index < DeviceCount(); ++index) {
     UnwatchDevice(Device(index));
   }
@@ -55,23 +56,24 @@ void TPlayerSampleDspDeviceChain::RecomputeLatencies() {
 }
 
 void TPlayerSampleDspDeviceChain::WatchDevice(TDspDevice* device) {
-  device->LatencyChangedObservable().AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  device->LatencyChangedObservable().AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(
+      this);
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
 }
 
 void TPlayerSampleDspDeviceChain::UnwatchDevice(TDspDevice* device) {
-  device->LatencyChangedObservable().RemoveNotifier(this,
-                                                    &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+  device->LatencyChangedObservable()
+      .RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSampleDspDeviceChain::RecomputeLatencies>(this);
   }
 }
 
@@ -95,16 +97,7 @@ void TPlayerSampleDspDeviceChain::OnDeviceDetached(TDspDevice* device) { Unwatch
 
 void TPlayerSampleDspDeviceChain::OnDevicesSwapped(int first, int second) { RecomputeLatencies(); }
 
-void TPlayerSampleDspDeviceChain::OnDeviceLatencyOrTargetsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RecomputeLatencies();
-  }
-}
-
-void TPlayerSampleDspDeviceChain::OnRoutingChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerSampleDspDeviceChain::FollowRouting() {
   if (TPlayerChainSongContext* song = SongContext()) {
     song->SongEngine().RequestMixerReplan();
   }

@@ -87,8 +87,7 @@ private:
   void RecomputeLatencies();
   void WatchDevice(TDspDevice* device);
   void UnwatchDevice(TDspDevice* device);
-  void OnDeviceLatencyOrTargetsChanged(TObservable* sender, int code);
-  void OnRoutingChanged(TObservable* sender, int code);
+  void FollowRouting();
 
   TAudioValue<int> mRouting;
   TSpinLock mVoiceInputLock;

@@ -184,17 +184,12 @@ void TPlayerEngine::AttachObservers() {
   data.mBeatsPerMin.AddNotifier(this, &TPlayerEngine::OnSongTempoChanged);
   data.mLinesPerBeat.AddNotifier(this, &TPlayerEngine::OnSongLinesPerBeatChanged);
   data.mTicksPerLine.AddNotifier(this, &TPlayerEngine::OnSongTicksPerLineChanged);
-  data.mAdjustVstTempoWithTPL.AddNotifier(this, &TPlayerEngine::OnTempoAdjustmentChanged);
-  data.mPlaybackEngineVersion.AddNotifier(this, &TPlayerEngine::OnPlaybackEngineVersionChanged);
-  data.mFollowAutomations.AddNotifier(this, &TPlayerEngine::OnFollowAutomationsChanged);
-  mpSettingsDevices->mSyncOutDeviceName.AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
-  mpSettingsDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerEngine::OnSyncOutputChanged);
-}
-
-void TPlayerEngine::OnSyncOutputChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ResolveSyncOutputDevice();
-  }
+  data.mAdjustVstTempoWithTPL.AddDidChangeNotifier<&TPlayerEngine::ReconfigureTiming>(this);
+  data.mPlaybackEngineVersion.AddDidChangeNotifier<&TPlayerEngine::ApplyPlaybackEngineVersion>(this);
+  data.mFollowAutomations.AddDidChangeNotifier<&TPlayerEngine::RequestRechase>(this);
+  mpSettingsDevices->mSyncOutDeviceName.AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(this);
+  mpSettingsDevices->MidiDeviceListObservable().AddDidChangeNotifier<&TPlayerEngine::ResolveSyncOutputDevice>(
+      this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -459,7 +459,6 @@ private:
   void ApplyBlockSize();
   void RecomputeActiveOutputs();
   void ResolveSyncOutputDevice();
-  void OnSyncOutputChanged(TObservable* sender, int code);
 
   // The block walk.
   void FollowHostTransport(const THostTimeInfo& hostTimeInfo);
@@ -513,9 +512,9 @@ private:
   void OnSongTempoChanged(TObservable* sender, int code);
   void OnSongLinesPerBeatChanged(TObservable* sender, int code);
   void OnSongTicksPerLineChanged(TObservable* sender, int code);
-  void OnTempoAdjustmentChanged(TObservable* sender, int code);
-  void OnPlaybackEngineVersionChanged(TObservable* sender, int code);
-  void OnFollowAutomationsChanged(TObservable* sender, int code);
+  void ReconfigureTiming();
+  void ApplyPlaybackEngineVersion();
+  void RequestRechase();
   static void OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,
                                    const TPatternLine& oldLine, const TPatternLine& newLine);
   void PrepareInputs(TBufferList inputsLeft, TBufferList inputsRight, TBufferList outputsLeft,

@@ -687,31 +687,21 @@ void TPlayerEngine::OnSongTicksPerLineChanged(TObservable* sender, int code) {
   }
 }
 
-void TPlayerEngine::OnTempoAdjustmentChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerEngine::ReconfigureTiming() {
   ConfigureTickCounter();
   RecomputeSamplePosition();
   RecomputeBeatPositions();
   RecomputeLoopRangeAndSongLength();
 }
 
-void TPlayerEngine::OnPlaybackEngineVersionChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerEngine::ApplyPlaybackEngineVersion() {
   mRechaseRequested = true;
   ConfigureTickCounter();
   ApplyLineTimingToRecords(mNominalBpm, mEffectiveBpm, LinesPerBeat(), mTicksPerLine,
                            mpTickTimeCounter->mUnshuffledSamplesPerLine);
 }
 
-void TPlayerEngine::OnFollowAutomationsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mRechaseRequested = true;
-  }
-}
+void TPlayerEngine::RequestRechase() { mRechaseRequested = true; }
 
 void TPlayerEngine::OnPatternLineChanged(void* engine, TPattern* pattern, TPatternTrack* track, int row,
                                          const TPatternLine& oldLine, const TPatternLine& newLine) {

@@ -60,13 +60,13 @@ TPlayerInstrumentParameterMapping::TPlayerInstrumentParameterMapping(TInstrument
       mScaling(this, &document->mScaling),
       mpDocument(document) {
   ForEachMappingMember(*document, [this](auto& member) {
-    member.AddNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+    member.template AddDidChangeNotifier<&TPlayerInstrumentParameterMapping::MarkChanged>(this);
   });
 }
 
 TPlayerInstrumentParameterMapping::~TPlayerInstrumentParameterMapping() {
   ForEachMappingMember(*mpDocument, [this](auto& member) {
-    member.RemoveNotifier(this, &TPlayerInstrumentParameterMapping::OnMemberChanged);
+    member.template RemoveDidChangeNotifier<&TPlayerInstrumentParameterMapping::MarkChanged>(this);
   });
 }
 
@@ -75,11 +75,7 @@ float TPlayerInstrumentParameterMapping::Map(float macroNormalized) const {
   return std::clamp(x * (mMax - mMin) + mMin, 0.0f, 1.0f);
 }
 
-void TPlayerInstrumentParameterMapping::OnMemberChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mChanged = true;
-  }
-}
+void TPlayerInstrumentParameterMapping::MarkChanged() { mChanged = true; }
 
 // ---- a macro
 
@@ -116,7 +112,7 @@ TPlayerInstrumentMacroParameter::TPlayerInstrumentMacroParameter(TPlayerInstrume
                                          TObservable::kDeliverDirect);
   mappings.AddedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
-  macro->AudioValue().AddNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
+  macro->AudioValue().AddDidChangeNotifier<&TPlayerInstrumentMacroParameter::ApplyEveryMapping>(this);
 }
 
 TPlayerInstrumentMacroParameter::~TPlayerInstrumentMacroParameter() {
@@ -124,7 +120,7 @@ TPlayerInstrumentMacroParameter::~TPlayerInstrumentMacroParameter() {
   mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInsertedPrepare);
   mappings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnMappingRemoved);
-  mpMacro->AudioValue().RemoveNotifier(this, &TPlayerInstrumentMacroParameter::OnValueChanged);
+  mpMacro->AudioValue().RemoveDidChangeNotifier<&TPlayerInstrumentMacroParameter::ApplyEveryMapping>(this);
 }
 
 float TPlayerInstrumentMacroParameter::NormalizedValue() const { return mpMacro->NormalizedAudioValue(); }
@@ -144,10 +140,7 @@ void TPlayerInstrumentMacroParameter::ApplyChangedMappings() {
   }
 }
 
-void TPlayerInstrumentMacroParameter::OnValueChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentMacroParameter::ApplyEveryMapping() {
   for (int index = 0; index < MappingCount(); ++index) {
     ApplyMapping(index);
   }

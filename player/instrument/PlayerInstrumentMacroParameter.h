@@ -59,7 +59,7 @@ public:
   bool mChanged = true;
 
 private:
-  void OnMemberChanged(TObservable* sender, int code);
+  void MarkChanged();
 
   TPtr<TInstrumentParameterMapping> mpDocument;
 };
@@ -114,7 +114,7 @@ private:
   void OnMappingInsertedPrepare(TObservable* sender, int code);
   void OnMappingInserted(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
-  void OnValueChanged(TObservable* sender, int code);
+  void ApplyEveryMapping();
   TPlayerInstrumentParts* Instrument() const;
   void ApplyToModulationSet(const TPlayerInstrumentParameterMapping& mapping, float value, int framePosition,
                             int lineFrames);

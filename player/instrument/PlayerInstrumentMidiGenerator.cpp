@@ -22,27 +22,29 @@ TPlayerInstrumentMidiGenerator::TPlayerInstrumentMidiGenerator(TPlayerInstrument
       mHasOutputDevice(generator->HasOutputDevice()) {
   mOutputDeviceIndex.store(LookUpOutputDevice(), std::memory_order_relaxed);
   // Direct, so that the flag is current before the audio side hears of the change that made it.
-  generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged,
-                                     TObservable::kDeliverDirect);
-  generator->mDeviceName.AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+  generator->mDeviceName.AddDidChangeNotifier<&TPlayerInstrumentMidiGenerator::UpdateHasOutputDevice>(
+      this, TObservable::kDeliverDirect);
+  generator->mDeviceName.AddDidChangeNotifier<&TPlayerInstrumentMidiGenerator::FollowOutputDevices>(this);
   if (mpDevices) {
-    mpDevices->MidiDeviceListObservable().AddNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+    mpDevices->MidiDeviceListObservable()
+        .AddDidChangeNotifier<&TPlayerInstrumentMidiGenerator::FollowOutputDevices>(this);
   }
 }
 
 TPlayerInstrumentMidiGenerator::~TPlayerInstrumentMidiGenerator() {
-  mpGenerator->mDeviceName.RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnDeviceNameChanged);
-  mpGenerator->mDeviceName.RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+  mpGenerator->mDeviceName.RemoveDidChangeNotifier<&TPlayerInstrumentMidiGenerator::UpdateHasOutputDevice>(
+      this);
+  mpGenerator->mDeviceName.RemoveDidChangeNotifier<&TPlayerInstrumentMidiGenerator::FollowOutputDevices>(
+      this);
   // The layer may have gone first (it is the process's, the generator the song's).
   if (mpDevices && TAudioAndMidiDevicesHook::Instance() == mpDevices) {
-    mpDevices->MidiDeviceListObservable().RemoveNotifier(this, &TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged);
+    mpDevices->MidiDeviceListObservable()
+        .RemoveDidChangeNotifier<&TPlayerInstrumentMidiGenerator::FollowOutputDevices>(this);
   }
 }
 
-void TPlayerInstrumentMidiGenerator::OnDeviceNameChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mHasOutputDevice.store(mpGenerator->HasOutputDevice(), std::memory_order_relaxed);
-  }
+void TPlayerInstrumentMidiGenerator::UpdateHasOutputDevice() {
+  mHasOutputDevice.store(mpGenerator->HasOutputDevice(), std::memory_order_relaxed);
 }
 
 int TPlayerInstrumentMidiGenerator::LookUpOutputDevice() const {
@@ -51,10 +53,7 @@ int TPlayerInstrumentMidiGenerator::LookUpOutputDevice() const {
                                                    : -1;
 }
 
-void TPlayerInstrumentMidiGenerator::OnOutputDevicesChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentMidiGenerator::FollowOutputDevices() {
   const int index = LookUpOutputDevice();
   if (index == OutputDeviceIndex()) {
     return;

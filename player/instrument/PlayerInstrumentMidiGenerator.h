@@ -44,9 +44,9 @@ public:
   TAudioValue<int> mLength;
 
 private:
-  void OnDeviceNameChanged(TObservable* sender, int code);
+  void UpdateHasOutputDevice();
   // The name or the device list changed (Audio role).
-  void OnOutputDevicesChanged(TObservable* sender, int code);
+  void FollowOutputDevices();
   int LookUpOutputDevice() const;
 
   TPlayerInstrumentSongContext* mpSong;

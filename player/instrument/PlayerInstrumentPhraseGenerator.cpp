@@ -36,10 +36,12 @@ TPlayerInstrumentPhraseGenerator::TPlayerInstrumentPhraseGenerator(TPlayerInstru
                                           TObservable::kDeliverDirect);
   phrases.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped,
                                           TObservable::kDeliverDirect);
-  generator->mSelectedPhraseIndex.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged);
-  generator->SelectedPhraseObservable().AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged);
-  generator->mPlaybackMode.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged);
-  generator->mPlaybackSync.AddNotifier(this, &TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged);
+  generator->mSelectedPhraseIndex
+      .AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::CopySelectedPhraseIndex>(this);
+  generator->SelectedPhraseObservable()
+      .AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::FollowSelectedPhrase>(this);
+  generator->mPlaybackMode.AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::CopyPlaybackMode>(this);
+  generator->mPlaybackSync.AddDidChangeNotifier<&TPlayerInstrumentPhraseGenerator::FollowPlaybackSync>(this);
   // Room for the phrases a song usually holds, so that insertions on the Audio role rarely
   // grow the list.
   mPhrases.reserve(static_cast<std::size_t>(std::max(phrases.Count(), kReservedPhrases)));
@@ -229,31 +231,19 @@ void TPlayerInstrumentPhraseGenerator::PostListEdit(std::function<void()> edit) 
   communicator->PostFunction(kThreadRoleAudio, [self, edit = std::move(edit)] { edit(); });
 }
 
-void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    // The GUI may set the value again meanwhile: it is read whole.
-    mSelectedPhraseIndex = LoadRelaxed(mpDocument->mSelectedPhraseIndex.Value());
-  }
+void TPlayerInstrumentPhraseGenerator::CopySelectedPhraseIndex() {
+  // The GUI may set the value again meanwhile: it is read whole.
+  mSelectedPhraseIndex = LoadRelaxed(mpDocument->mSelectedPhraseIndex.Value());
 }
 
-void TPlayerInstrumentPhraseGenerator::OnSelectedPhraseChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyPhrasePlaybackSync(false);
-  }
+void TPlayerInstrumentPhraseGenerator::FollowSelectedPhrase() { ApplyPhrasePlaybackSync(false); }
+
+void TPlayerInstrumentPhraseGenerator::CopyPlaybackMode() {
+  mPlaybackMode = static_cast<int>(LoadRelaxed(mpDocument->mPlaybackMode.Value()));
+  ApplyPhrasePlaybackSync(true);
 }
 
-void TPlayerInstrumentPhraseGenerator::OnPlaybackModeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mPlaybackMode = static_cast<int>(LoadRelaxed(mpDocument->mPlaybackMode.Value()));
-    ApplyPhrasePlaybackSync(true);
-  }
-}
-
-void TPlayerInstrumentPhraseGenerator::OnPlaybackSyncChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyPhrasePlaybackSync(true);
-  }
-}
+void TPlayerInstrumentPhraseGenerator::FollowPlaybackSync() { ApplyPhrasePlaybackSync(true); }
 
 // ---- the program commands (PlayerPhraseGeneratorCommands.h), beside the generator they drive
 

@@ -92,10 +92,10 @@ private:
   void OnPhraseAdded(TObservable* sender, int code);
   void OnPhraseRemoved(TObservable* sender, int code);
   void OnPhrasesSwapped(TObservable* sender, int code);
-  void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
-  void OnSelectedPhraseChanged(TObservable* sender, int code);
-  void OnPlaybackModeChanged(TObservable* sender, int code);
-  void OnPlaybackSyncChanged(TObservable* sender, int code);
+  void CopySelectedPhraseIndex();
+  void FollowSelectedPhrase();
+  void CopyPlaybackMode();
+  void FollowPlaybackSync();
 
   int mSelectedPhraseIndex = -1;
   int mPlaybackMode = 1;

@@ -62,11 +62,12 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstru
       mRoutingTarget(generator->mMidiOutputRoutingIndex.Value()) {
   TDocumentList<TDocumentNode>& slot = generator->PluginDevice().OptionalNodes();
   slot.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
-  slot.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved);
-  generator->mAliasInstrumentIndex.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
-  generator->mAliasFxIndices.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
-  generator->mMidiOutputRoutingIndex.AddNotifier(this,
-                                                 &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  slot.RemovedObservable().AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::Detach>(this);
+  generator->mAliasInstrumentIndex
+      .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasInstrument>(this);
+  generator->mAliasFxIndices.AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasFx>(this);
+  generator->mMidiOutputRoutingIndex
+      .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting>(this);
   generator->mAutoSuspend.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   TDocumentList<TInstrumentPluginRouting>& routings = generator->OutputRoutings();
   routings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
@@ -90,18 +91,20 @@ TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
   mpDocument->ClearQueryHooks(this);
   mpDocument->mAutoSuspend.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   if (mpDevice) {
-    mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+    mpDevice->LatencyChangedObservable()
+        .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::RequestLatencyUpdate>(this);
     if (TAudioPlugin* plugin = PluginOf(mpDevice.Get()); plugin && plugin->HasMidiOutputReceiver(this)) {
       plugin->SetMidiOutputReceiver(nullptr, nullptr);
     }
   }
   TDocumentList<TDocumentNode>& slot = mpDocument->PluginDevice().OptionalNodes();
   slot.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotAdded);
-  slot.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved);
-  mpDocument->mAliasInstrumentIndex.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged);
-  mpDocument->mAliasFxIndices.RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnAliasFxChanged);
-  mpDocument->mMidiOutputRoutingIndex.RemoveNotifier(this,
-                                                     &TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged);
+  slot.RemovedObservable().RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::Detach>(this);
+  mpDocument->mAliasInstrumentIndex
+      .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasInstrument>(this);
+  mpDocument->mAliasFxIndices.RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowAliasFx>(this);
+  mpDocument->mMidiOutputRoutingIndex
+      .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting>(this);
   TDocumentList<TInstrumentPluginRouting>& routings = mpDocument->OutputRoutings();
   routings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
   routings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
@@ -212,7 +215,8 @@ void TPlayerInstrumentPluginGenerator::AttachDevice(TDspDevice* device) {
       device->ChangeMaxBlockSize(engine.PlayerBlockSize());
     }
   }
-  device->LatencyChangedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+  device->LatencyChangedObservable()
+      .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::RequestLatencyUpdate>(this);
   RequestLatencyUpdate();
   if (!device->IsActive() || !device->IsAwake()) {
     device->WakeUp();
@@ -250,7 +254,8 @@ void TPlayerInstrumentPluginGenerator::DropDevice() {
   if (mpSong) {
     mpSong->RemovePluginDeviceEntries(InstrumentIndex());
   }
-  mpDevice->LatencyChangedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged);
+  mpDevice->LatencyChangedObservable()
+      .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::RequestLatencyUpdate>(this);
   const TPtr<TDspDevice> dropped = std::exchange(mpDevice, TPtr<TDspDevice>());
   // The level query lets go of the device before it may go.
   InstallQueries();
@@ -264,22 +269,10 @@ void TPlayerInstrumentPluginGenerator::RequestLatencyUpdate() {
   }
 }
 
-void TPlayerInstrumentPluginGenerator::OnDeviceLatencyChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RequestLatencyUpdate();
-  }
-}
-
 void TPlayerInstrumentPluginGenerator::OnPluginSlotAdded(TObservable* sender, int code) {
   const auto* event = static_cast<TDocumentWasAddedObservable*>(sender);
   if (code == TObservable::kDidChange && !IsAliased()) {
     Attach(dynamic_cast<TAudioPluginDevice*>(event->Node()));
-  }
-}
-
-void TPlayerInstrumentPluginGenerator::OnPluginSlotRemoved(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Detach();
   }
 }
 
@@ -296,10 +289,7 @@ void TPlayerInstrumentPluginGenerator::RegisterAliasEntries(bool add) {
   }
 }
 
-void TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentPluginGenerator::FollowAliasInstrument() {
   const int alias = mAliasInstrument.Value();
   if (alias == -1) {
     RegisterAliasEntries(false);
@@ -314,10 +304,7 @@ void TPlayerInstrumentPluginGenerator::OnAliasInstrumentChanged(TObservable* sen
   RefreshQueryAnswers();
 }
 
-void TPlayerInstrumentPluginGenerator::OnAliasFxChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentPluginGenerator::FollowAliasFx() {
   const TInstrumentPluginFxAlias alias = mpDocument->mAliasFxIndices.Value();
   mAliasFxTrack = alias.mTrackIndex;
   mAliasFxDevice = alias.mDeviceIndex;
@@ -600,10 +587,7 @@ bool TPlayerInstrumentPluginGenerator::HoldsMidiOutputNote(int channel, int note
          mHeldNotes[static_cast<std::size_t>(channel)].test(static_cast<std::size_t>(note));
 }
 
-void TPlayerInstrumentPluginGenerator::OnMidiOutputRoutingChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting() {
   const int routing = mMidiOutputRouting.Value();
   if (routing != mRoutingTarget) {
     ReleaseMidiOutputNotes(mRoutingTarget);

@@ -166,15 +166,13 @@ private:
   // The device at the FX alias's position when it hosts a plug-in.
   TDspDevice* FxAliasDevice(int track, int device) const;
   void OnPluginSlotAdded(TObservable* sender, int code);
-  void OnPluginSlotRemoved(TObservable* sender, int code);
-  void OnAliasInstrumentChanged(TObservable* sender, int code);
-  void OnAliasFxChanged(TObservable* sender, int code);
-  void OnMidiOutputRoutingChanged(TObservable* sender, int code);
+  void FollowAliasInstrument();
+  void FollowAliasFx();
+  void FollowMidiOutputRouting();
   void OnRoutingInserted(TObservable* sender, int code);
   void OnRoutingRemoved(TObservable* sender, int code);
   void OnRoutingsSwapped(TObservable* sender, int code);
   void OnRoutingValueChanged(TObservable* sender, int code);
-  void OnDeviceLatencyChanged(TObservable* sender, int code);
   void WatchRouting(TPlayerInstrumentPluginRouting& routing, bool watch);
   void UpdateAssignedTrack();
   void CheckTrackConflict();

@@ -53,10 +53,12 @@ TPlayerInstrumentSampleGenerator::TPlayerInstrumentSampleGenerator(TPlayerInstru
   TPtr<TPlayerSampleSplitTable> table = mpLayoutTable;
   mpSplitMap->InstallTable(table);
   SetMaxBlockSize(CurrentBlockSize());
-  generator->SplitMap().MappingsChanged().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnKeyzonesChanged,
-                                                      TObservable::kDeliverDirect);
-  samples.SwappedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped,
-                                          TObservable::kDeliverDirect);
+  generator->SplitMap()
+      .MappingsChanged()
+      .AddDidChangeNotifier<&TPlayerInstrumentSampleGenerator::RequestSampleAndZoneLayout>(
+          this, TObservable::kDeliverDirect);
+  samples.SwappedObservable().AddDidChangeNotifier<&TPlayerInstrumentSampleGenerator::RequestSampleLayout>(
+      this, TObservable::kDeliverDirect);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInsertedPrepare,
                                      TObservable::kDeliverDirect);
   sets.AddedObservable().AddNotifier(this, &TPlayerInstrumentSampleGenerator::OnModulationSetInserted);
@@ -305,17 +307,11 @@ private:
 
 }  // namespace
 
-void TPlayerInstrumentSampleGenerator::OnKeyzonesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RequestLayout(kLayoutSamples | kLayoutZones);
-  }
+void TPlayerInstrumentSampleGenerator::RequestSampleAndZoneLayout() {
+  RequestLayout(kLayoutSamples | kLayoutZones);
 }
 
-void TPlayerInstrumentSampleGenerator::OnSamplesSwapped(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RequestLayout(kLayoutSamples);
-  }
-}
+void TPlayerInstrumentSampleGenerator::RequestSampleLayout() { RequestLayout(kLayoutSamples); }
 
 void TPlayerInstrumentSampleGenerator::RequestLayout(uint32_t changes) {
   if (mInstrumentGone) {
@@ -405,8 +401,12 @@ void TPlayerInstrumentSampleGenerator::ForgetInstrument() {
 }
 
 void TPlayerInstrumentSampleGenerator::DetachLayoutNotifiers() {
-  mpDocument->SplitMap().MappingsChanged().RemoveNotifier(this, &TPlayerInstrumentSampleGenerator::OnKeyzonesChanged);
-  mpDocument->Samples().SwappedObservable().RemoveNotifier(this, &TPlayerInstrumentSampleGenerator::OnSamplesSwapped);
+  mpDocument->SplitMap()
+      .MappingsChanged()
+      .RemoveDidChangeNotifier<&TPlayerInstrumentSampleGenerator::RequestSampleAndZoneLayout>(this);
+  mpDocument->Samples()
+      .SwappedObservable()
+      .RemoveDidChangeNotifier<&TPlayerInstrumentSampleGenerator::RequestSampleLayout>(this);
 }
 
 namespace {

@@ -221,8 +221,8 @@ private:
   void RenumberSamplesFrom(int index);
   // Direct, on the editing thread: a layout is asked for. The mapping notice covers added and
   // removed samples and every change of a keyzone's layer or ranges.
-  void OnKeyzonesChanged(TObservable* sender, int code);
-  void OnSamplesSwapped(TObservable* sender, int code);
+  void RequestSampleAndZoneLayout();
+  void RequestSampleLayout();
   enum : uint32_t { kLayoutSamples = 1u, kLayoutZones = 2u };
   void RequestLayout(uint32_t changes);
   void DetachLayoutNotifiers();

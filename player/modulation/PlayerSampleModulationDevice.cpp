@@ -112,7 +112,7 @@ TPlayerSampleModulationDevice::TPlayerSampleModulationDevice(TKind kind, TPlayer
   Bind(document->mOperator, mOperator);
   Bind(document->mBipolar, mBipolar);
   Bind(document->mTempoSynced, mTempoSynced);
-  document->mTempoSynced.AddNotifier(this, &TPlayerSampleModulationDevice::OnTempoSyncedChanged);
+  document->mTempoSynced.AddDidChangeNotifier<&TPlayerSampleModulationDevice::CopyTempoSynced>(this);
   document->ParameterSetChangedObservable().AddNotifier(this, &TPlayerSampleModulationDevice::OnParameterSetChanged);
 }
 
@@ -151,10 +151,7 @@ void TPlayerSampleModulationDevice::OnConvertedValueChanged(TObservable* sender,
   }
 }
 
-void TPlayerSampleModulationDevice::OnTempoSyncedChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerSampleModulationDevice::CopyTempoSynced() {
   // Every converted time switches unit at once, whichever notifier runs first.
   mTempoSynced = LoadRelaxed(mpDocument->mTempoSynced.Value());
   UpdateConvertedValues(nullptr);
@@ -311,13 +308,11 @@ TPlayerSampleStepperModulationDevice::TPlayerSampleStepperModulationDevice(TPlay
     : TPlayerSampleModulationDevice(kStepper, set, document) {
   Bind(document->mStepAmount, mStepAmount);
   BindEnvelope(document->Envelope(), mEnvelope);
-  document->Reset().AudioValue().AddNotifier(this, &TPlayerSampleStepperModulationDevice::OnResetChanged);
+  document->Reset().AudioValue().AddDidChangeNotifier<&TPlayerSampleStepperModulationDevice::FollowReset>(
+      this);
 }
 
-void TPlayerSampleStepperModulationDevice::OnResetChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerSampleStepperModulationDevice::FollowReset() {
   auto& reset = static_cast<TSampleStepperModulationDevice&>(BoundDocument()).Reset();
   if (reset.IsUnset()) {
     return;

@@ -178,7 +178,7 @@ private:
 
   void AddBinding(TObservable* source, void* target, TCopyFunction copy);
   void OnBoundValueChanged(TObservable* sender, int code);
-  void OnTempoSyncedChanged(TObservable* sender, int code);
+  void CopyTempoSynced();
   void OnConvertedValueChanged(TObservable* sender, int code);
   void OnEnvelopeChanged(TObservable* sender, int code);
   void OnParameterSetChanged(TObservable* sender, int code);
@@ -346,7 +346,7 @@ public:
 private:
   // A value of the reset parameter other than -1 is a reset, read once; the parameter goes back
   // to -1 without a notification.
-  void OnResetChanged(TObservable* sender, int code);
+  void FollowReset();
 
   std::atomic<int> mStep{0};
   std::atomic<bool> mSkipNext{true};

@@ -42,7 +42,7 @@ TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerPhraseSongContext* song,
     }
   }
   CopyShuffleAmounts();
-  phrase->mNumberOfLines.AddNotifier(this, &TPlayerInstrumentPhrase::OnNumberOfLinesChanged);
+  phrase->mNumberOfLines.AddDidChangeNotifier<&TPlayerInstrumentPhrase::TrimTrailingEmptyLines>(this);
   // Attached after mLinesPerBeat's own notifier, so the players read the new value.
   phrase->mLinesPerBeat.AddNotifier(this, &TPlayerInstrumentPhrase::OnLinesPerBeatChanged);
   // Attaching reports code 0 at once, which fills the state copies.
@@ -50,7 +50,7 @@ TPlayerInstrumentPhrase::TPlayerInstrumentPhrase(TPlayerPhraseSongContext* song,
   for (int column = 0; column < states; ++column) {
     phrase->mNoteColumnStates.At(column)->AddNotifier(this, &TPlayerInstrumentPhrase::OnNoteColumnStateChanged);
   }
-  phrase->mShuffleAmounts.AddNotifier(this, &TPlayerInstrumentPhrase::OnShuffleAmountsChanged);
+  phrase->mShuffleAmounts.AddDidChangeNotifier<&TPlayerInstrumentPhrase::CopyShuffleAmounts>(this);
   phrase->AddLineChangeCallback(this, &TPlayerInstrumentPhrase::OnDocumentLineChanged);
 }
 
@@ -85,12 +85,6 @@ bool TPlayerInstrumentPhrase::IsMidiCommandLine(const TPlayerPatternLine& line, 
 
 int TPlayerInstrumentPhrase::IndexInGenerator() const { return mpOwner ? mpOwner->IndexOfPhrase(*this) : -1; }
 
-void TPlayerInstrumentPhrase::OnNumberOfLinesChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    TrimTrailingEmptyLines();
-  }
-}
-
 void TPlayerInstrumentPhrase::OnNoteColumnStateChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange && code != TObservable::kNotifierAttached) {
     return;
@@ -122,12 +116,6 @@ void TPlayerInstrumentPhrase::OnLinesPerBeatChanged(TObservable* sender, int cod
 }
 
 int TPlayerInstrumentPhrase::InstrumentIndex() const { return mpOwner ? mpOwner->OwnerInstrumentIndex() : -1; }
-
-void TPlayerInstrumentPhrase::OnShuffleAmountsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    CopyShuffleAmounts();
-  }
-}
 
 void TPlayerInstrumentPhrase::CopyShuffleAmounts() {
   const TObservableList<TObservableBaseType<int>>& amounts = mpDocument->mShuffleAmounts;

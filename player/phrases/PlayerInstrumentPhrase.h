@@ -68,12 +68,10 @@ public:
 private:
   static void OnDocumentLineChanged(void* receiver, TPatternLineContainer* container, int row,
                                     const TPatternLine& oldLine, const TPatternLine& newLine);
-  void OnNumberOfLinesChanged(TObservable* sender, int code);
   void OnLinesPerBeatChanged(TObservable* sender, int code);
   void OnNoteColumnStateChanged(TObservable* sender, int code);
   // The index of the instrument that holds the phrase; -1 outside a playing song.
   int InstrumentIndex() const;
-  void OnShuffleAmountsChanged(TObservable* sender, int code);
   void CopyShuffleAmounts();
 
   TPlayerPhraseSongContext* mpSong;

@@ -61,15 +61,17 @@ TAudioPluginDspDevice::TAudioPluginDspDevice(TAudioPluginDevice* document)
   if (plugin.BypassedState() != (inactive ? 1 : 0)) {
     plugin.SetBypassed(inactive);
   }
-  plugin.LatencyChangedObservable().AddNotifier(this, &TAudioPluginDspDevice::OnPluginLatencyChanged);
-  plugin.BusLayoutChangedObservable().AddNotifier(this, &TAudioPluginDspDevice::OnPluginBusLayoutChanged);
+  plugin.LatencyChangedObservable().AddDidChangeNotifier<&TAudioPluginDspDevice::FollowPluginLatency>(this);
+  plugin.BusLayoutChangedObservable().AddDidChangeNotifier<&TAudioPluginDspDevice::RebuildBusBuffers>(this);
   document->mActiveProgram.AddNotifier(this, &TAudioPluginDspDevice::OnActiveProgramChanged);
   document->SetPlayerDevice(this);
 }
 
 TAudioPluginDspDevice::~TAudioPluginDspDevice() {
-  mpPlugin->LatencyChangedObservable().RemoveNotifier(this, &TAudioPluginDspDevice::OnPluginLatencyChanged);
-  mpPlugin->BusLayoutChangedObservable().RemoveNotifier(this, &TAudioPluginDspDevice::OnPluginBusLayoutChanged);
+  mpPlugin->LatencyChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDspDevice::FollowPluginLatency>(
+      this);
+  mpPlugin->BusLayoutChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDspDevice::RebuildBusBuffers>(
+      this);
   mpPluginDocument->mActiveProgram.RemoveNotifier(this, &TAudioPluginDspDevice::OnActiveProgramChanged);
   if (mpPluginDocument->PlayerDevice() == this) {
     mpPluginDocument->SetPlayerDevice(nullptr);
@@ -89,18 +91,12 @@ void TAudioPluginDspDevice::SetBypassDelays() {
   }
 }
 
-void TAudioPluginDspDevice::OnPluginLatencyChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDspDevice::FollowPluginLatency() {
   SetBypassDelays();
   LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
 
-void TAudioPluginDspDevice::OnPluginBusLayoutChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioPluginDspDevice::RebuildBusBuffers() {
   UpdateBusBuffers();
   ResizeBusBuffers();
   RebuildChannelPointers();

@@ -129,8 +129,8 @@ protected:
   void GrowVectors();
   // Measured blocks that count as audible keep a device of the two-second mode awake.
   bool Measures() const;
-  void OnPluginLatencyChanged(TObservable* sender, int code);
-  void OnPluginBusLayoutChanged(TObservable* sender, int code);
+  void FollowPluginLatency();
+  void RebuildBusBuffers();
   void OnActiveProgramChanged(TObservable* sender, int code);
   void SetBypassDelays();
 

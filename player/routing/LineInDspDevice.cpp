@@ -108,7 +108,8 @@ TLineInDspDevice::TLineInDspDevice(TLineInDevice* document)
   document->mInputChannelMode.AddNotifier(this, &TLineInDspDevice::OnDocumentChanged);
   document->mInputLatencyMode.AddNotifier(this, &TLineInDspDevice::OnDocumentChanged);
   if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
-    devices->AudioDeviceChangedObservable().AddNotifier(this, &TLineInDspDevice::OnAudioDeviceChanged);
+    devices->AudioDeviceChangedObservable().AddDidChangeNotifier<&TLineInDspDevice::FollowDriverLatency>(
+        this);
   }
   UpdateReturnDelay();
   if (IsActive()) {
@@ -149,10 +150,7 @@ void TLineInDspDevice::OnDocumentChanged(TObservable* sender, int code) {
   }
 }
 
-void TLineInDspDevice::OnAudioDeviceChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TLineInDspDevice::FollowDriverLatency() {
   const float before = mDriverLatency;
   ReadDriverLatency();
   if (mDriverLatency != before) {

@@ -86,7 +86,7 @@ public:
 
 private:
   void OnDocumentChanged(TObservable* sender, int code);
-  void OnAudioDeviceChanged(TObservable* sender, int code);
+  void FollowDriverLatency();
   void ReadDriverLatency();
   void UpdateReturnDelay();
   void UpdateInputDelay();

@@ -64,23 +64,17 @@ TSubChainPlayerMacroParameter::TSubChainPlayerMacroParameter(TSubChainDspDevice*
   }
   mappings.AddedObservable().AddNotifier(this, &TSubChainPlayerMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().AddNotifier(this, &TSubChainPlayerMacroParameter::OnMappingRemoved);
-  macro->AudioValue().AddNotifier(this, &TSubChainPlayerMacroParameter::OnValueChanged);
+  macro->AudioValue().AddDidChangeNotifier<&TSubChainPlayerMacroParameter::ApplyAllMappings>(this);
 }
 
 TSubChainPlayerMacroParameter::~TSubChainPlayerMacroParameter() {
   TDocumentList<TSubChainDeviceMacroMapping>& mappings = mpMacro->Mappings();
   mappings.AddedObservable().RemoveNotifier(this, &TSubChainPlayerMacroParameter::OnMappingInserted);
   mappings.RemovedObservable().RemoveNotifier(this, &TSubChainPlayerMacroParameter::OnMappingRemoved);
-  mpMacro->AudioValue().RemoveNotifier(this, &TSubChainPlayerMacroParameter::OnValueChanged);
+  mpMacro->AudioValue().RemoveDidChangeNotifier<&TSubChainPlayerMacroParameter::ApplyAllMappings>(this);
 }
 
 float TSubChainPlayerMacroParameter::Value() const { return mpMacro->AudioValue().Value(); }
-
-void TSubChainPlayerMacroParameter::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    ApplyAllMappings();
-  }
-}
 
 void TSubChainPlayerMacroParameter::OnMappingInserted(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -158,19 +152,21 @@ TSubChainDspDevice::TSubChainDspDevice(TSubChainDevice* document)
     mMacros.emplace_back(new TSubChainPlayerMacroParameter(this, &document->Macro(index)));
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSubChainDspDevice::OnCompensationChanged);
+    prefs->mPluginDelayCompensationIsOn.AddDidChangeNotifier<&TSubChainDspDevice::UpdateAlignmentAndOffsets>(
+        this);
   }
 }
 
 TSubChainDspDevice::~TSubChainDspDevice() {
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mPluginDelayCompensationIsOn.RemoveNotifier(this, &TSubChainDspDevice::OnCompensationChanged);
+    prefs->mPluginDelayCompensationIsOn
+        .RemoveDidChangeNotifier<&TSubChainDspDevice::UpdateAlignmentAndOffsets>(this);
   }
   for (int index = 0; index < ChainCount(); ++index) {
     TDocumentList<TFilterDevice>& list = mpSubChainDocument->Chain(index).Devices();
     list.AddedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDeviceInserted);
-    list.RemovedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDeviceRemoved);
-    list.SwappedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerDevicesSwapped);
+    list.RemovedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::DropRemovedInnerDevice>(this);
+    list.SwappedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::UpdateLatencyOffsets>(this);
   }
   while (!mRegister.empty()) {
     UnregisterDevice(mRegister.size() - 1);
@@ -203,8 +199,8 @@ void TSubChainDspDevice::BuildInnerChains() {
     mChains.push_back(chain);
     TDocumentList<TFilterDevice>& list = document.Devices();
     list.AddedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDeviceInserted);
-    list.RemovedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDeviceRemoved);
-    list.SwappedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerDevicesSwapped);
+    list.RemovedObservable().AddDidChangeNotifier<&TSubChainDspDevice::DropRemovedInnerDevice>(this);
+    list.SwappedObservable().AddDidChangeNotifier<&TSubChainDspDevice::UpdateLatencyOffsets>(this);
     for (int device = 0; device < document.DeviceCount(); ++device) {
       RegisterInnerDevice(document.GetDevice(device));
     }
@@ -230,7 +226,7 @@ void TSubChainDspDevice::RegisterInnerDevice(TFilterDevice* document) {
   if (TObservable* modulation = found->ModulationTargetsChangedObservable()) {
     modulation->AddNotifier(this, &TSubChainDspDevice::OnInnerModulationTargetsChanged);
   }
-  found->LatencyChangedObservable().AddNotifier(this, &TSubChainDspDevice::OnInnerLatencyChanged);
+  found->LatencyChangedObservable().AddDidChangeNotifier<&TSubChainDspDevice::FollowInnerLatency>(this);
 }
 
 void TSubChainDspDevice::UnregisterDevice(std::size_t entry) {
@@ -241,7 +237,7 @@ void TSubChainDspDevice::UnregisterDevice(std::size_t entry) {
   if (TObservable* modulation = device.ModulationTargetsChangedObservable()) {
     modulation->RemoveNotifier(this, &TSubChainDspDevice::OnInnerModulationTargetsChanged);
   }
-  device.LatencyChangedObservable().RemoveNotifier(this, &TSubChainDspDevice::OnInnerLatencyChanged);
+  device.LatencyChangedObservable().RemoveDidChangeNotifier<&TSubChainDspDevice::FollowInnerLatency>(this);
   mRegister.erase(mRegister.begin() + static_cast<std::ptrdiff_t>(entry));
 }
 
@@ -263,10 +259,7 @@ void TSubChainDspDevice::OnInnerDeviceInserted(TObservable* sender, int code) {
   AfterStructureChange();
 }
 
-void TSubChainDspDevice::OnInnerDeviceRemoved(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSubChainDspDevice::DropRemovedInnerDevice() {
   // The inner chain dropped the audio device before this runs: the pair whose device left the
   // chains goes, searched from the end.
   for (std::size_t entry = mRegister.size(); entry-- > 0;) {
@@ -278,12 +271,6 @@ void TSubChainDspDevice::OnInnerDeviceRemoved(TObservable* sender, int code) {
   AfterStructureChange();
 }
 
-void TSubChainDspDevice::OnInnerDevicesSwapped(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLatencyOffsets();
-  }
-}
-
 void TSubChainDspDevice::OnInnerSendTargetsChanged(TObservable* sender, int code) {
   mSendTargetsRelay.Notify(code);
 }
@@ -292,18 +279,14 @@ void TSubChainDspDevice::OnInnerModulationTargetsChanged(TObservable* sender, in
   mModulationTargetsRelay.Notify(code);
 }
 
-void TSubChainDspDevice::OnInnerLatencyChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChainAlignment();
-    LatencyChangedObservable().Notify(TObservable::kDidChange);
-  }
+void TSubChainDspDevice::FollowInnerLatency() {
+  UpdateChainAlignment();
+  LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
 
-void TSubChainDspDevice::OnCompensationChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateChainAlignment();
-    UpdateLatencyOffsets();
-  }
+void TSubChainDspDevice::UpdateAlignmentAndOffsets() {
+  UpdateChainAlignment();
+  UpdateLatencyOffsets();
 }
 
 // ---- latency

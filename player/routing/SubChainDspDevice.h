@@ -69,7 +69,6 @@ public:
   void ApplyDirtyMappings();
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   void OnMappingInserted(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
 
@@ -147,12 +146,11 @@ private:
   void RegisterInnerDevice(TFilterDevice* document);
   void UnregisterDevice(std::size_t entry);
   void OnInnerDeviceInserted(TObservable* sender, int code);
-  void OnInnerDeviceRemoved(TObservable* sender, int code);
-  void OnInnerDevicesSwapped(TObservable* sender, int code);
+  void DropRemovedInnerDevice();
   void OnInnerSendTargetsChanged(TObservable* sender, int code);
   void OnInnerModulationTargetsChanged(TObservable* sender, int code);
-  void OnInnerLatencyChanged(TObservable* sender, int code);
-  void OnCompensationChanged(TObservable* sender, int code);
+  void FollowInnerLatency();
+  void UpdateAlignmentAndOffsets();
   // The structure changed: alignment, offsets, both relays and the own latency-changed.
   void AfterStructureChange();
 

@@ -30,8 +30,10 @@ TPlayerGlobalSongData::TPlayerGlobalSongData(TPlayerSongEngine* engine, TGlobalS
       mpData(data),
       mpEngine(engine) {
   CopyShuffleAmounts();
-  data->mShuffleAmounts.ElementChangedObservable().AddNotifier(this, &TPlayerGlobalSongData::OnShuffleAmountsChanged);
-  data->mShuffleAmounts.GetListChangedObservable().AddNotifier(this, &TPlayerGlobalSongData::OnShuffleAmountsChanged);
+  data->mShuffleAmounts.ElementChangedObservable()
+      .AddDidChangeNotifier<&TPlayerGlobalSongData::CopyShuffleAmounts>(this);
+  data->mShuffleAmounts.GetListChangedObservable()
+      .AddDidChangeNotifier<&TPlayerGlobalSongData::CopyShuffleAmounts>(this);
 }
 
 TPlayerGlobalSongData::~TPlayerGlobalSongData() = default;
@@ -40,12 +42,6 @@ void TPlayerGlobalSongData::CopyShuffleAmounts() {
   const int count = std::min(mpData->mShuffleAmounts.Count(), kShuffleAmountCount);
   for (int index = 0; index < count; ++index) {
     mShuffleAmounts[index] = mpData->mShuffleAmounts.At(index)->Value();
-  }
-}
-
-void TPlayerGlobalSongData::OnShuffleAmountsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    CopyShuffleAmounts();
   }
 }
 

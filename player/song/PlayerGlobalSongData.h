@@ -27,7 +27,6 @@ public:
   ~TPlayerGlobalSongData() override;
 
   // The changed code copies the list's first four values (fewer when the list is shorter).
-  void OnShuffleAmountsChanged(TObservable* sender, int code);
 
   // Whether note entry follows playback: not without the player preference mFollowPlayer;
   // always outside edit mode; in edit mode while the engine plays.

@@ -87,9 +87,9 @@ TPlayerOscMapper::TPlayerOscMapper(TPlayerSong* song, TOscMapper* mapper)
   }
   mapper->SetBuiltInMessages(BuiltInMessages());
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mOscServerEnabled.AddNotifier(this, &TPlayerOscMapper::OnOscPreferenceChanged);
-    prefs->mOscServerPort.AddNotifier(this, &TPlayerOscMapper::OnOscPreferenceChanged);
-    prefs->mOscServerProtocol.AddNotifier(this, &TPlayerOscMapper::OnOscPreferenceChanged);
+    prefs->mOscServerEnabled.AddDidChangeNotifier<&TPlayerOscMapper::ScheduleRestart>(this);
+    prefs->mOscServerPort.AddDidChangeNotifier<&TPlayerOscMapper::ScheduleRestart>(this);
+    prefs->mOscServerProtocol.AddDidChangeNotifier<&TPlayerOscMapper::ScheduleRestart>(this);
   }
 }
 
@@ -99,10 +99,7 @@ TPlayerOscMapper::~TPlayerOscMapper() {
   }
 }
 
-void TPlayerOscMapper::OnOscPreferenceChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPlayerOscMapper::ScheduleRestart() {
   if (mpRestart->mPending.exchange(true, std::memory_order_acq_rel)) {
     return;
   }

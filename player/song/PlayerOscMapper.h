@@ -57,7 +57,7 @@ public:
   TOscPostBudget& PostedMessages() { return *mpPostedMessages; }
 
   // Audio role: code 3 of a preference posts the restart.
-  void OnOscPreferenceChanged(TObservable* sender, int code);
+  void ScheduleRestart();
 
 private:
   TPlayerSong* mpSong;

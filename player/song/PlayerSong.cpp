@@ -126,10 +126,12 @@ void TPlayerSong::RegisterListNotifiers() {
   tracks.RemovedObservable().AddNotifier(this, &TPlayerSong::OnTrackRemoved, sameRole);
   tracks.SwappedObservable().AddNotifier(this, &TPlayerSong::OnTracksSwapped, sameRole);
   TPatternPool& pool = mpSong->PatternPool();
-  pool.AliasChangedObservable().AddNotifier(this, &TPlayerSong::OnAutomationChanged, sameRole);
-  pool.AutomationAddedObservable().AddNotifier(this, &TPlayerSong::OnAutomationChanged, sameRole);
-  pool.AutomationRemovedObservable().AddNotifier(this, &TPlayerSong::OnAutomationChanged, sameRole);
-  pool.AutomationChangedObservable().AddNotifier(this, &TPlayerSong::OnAutomationChanged, sameRole);
+  pool.AliasChangedObservable().AddDidChangeNotifier<&TPlayerSong::RefreshAutomationState>(this, sameRole);
+  pool.AutomationAddedObservable().AddDidChangeNotifier<&TPlayerSong::RefreshAutomationState>(this, sameRole);
+  pool.AutomationRemovedObservable().AddDidChangeNotifier<&TPlayerSong::RefreshAutomationState>(this,
+                                                                                                sameRole);
+  pool.AutomationChangedObservable().AddDidChangeNotifier<&TPlayerSong::RefreshAutomationState>(this,
+                                                                                                sameRole);
 }
 
 int TPlayerSong::ScriptPhraseInstrumentCount() const {
@@ -339,51 +341,37 @@ void TPlayerSong::SwapTrackAutomationDeviceIndices(TPlayerTrack* track, int firs
 
 void TPlayerSong::AttachDeviceNotifiers(TDspDevice* device) {
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->AddNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->AddDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
-  device->LatencyChangedObservable().AddNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
+  device->LatencyChangedObservable().AddDidChangeNotifier<&TPlayerSong::UpdateLatency>(this);
 }
 
 void TPlayerSong::DetachDeviceNotifiers(TDspDevice* device) {
   if (TObservable* targets = device->SendTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
   if (TObservable* targets = device->ModulationTargetsChangedObservable()) {
-    targets->RemoveNotifier(this, &TPlayerSong::OnDeviceTargetsChanged);
+    targets->RemoveDidChangeNotifier<&TPlayerSong::ReplanMixerAndLatency>(this);
   }
-  device->LatencyChangedObservable().RemoveNotifier(this, &TPlayerSong::OnDeviceLatencyChanged);
+  device->LatencyChangedObservable().RemoveDidChangeNotifier<&TPlayerSong::UpdateLatency>(this);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Change notifiers
 
-void TPlayerSong::OnAutomationChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpEngine->RequestAutomationStateRefresh();
-  }
+void TPlayerSong::RefreshAutomationState() { mpEngine->RequestAutomationStateRefresh(); }
+
+void TPlayerSong::ReplanMixer() { mpEngine->RequestMixerReplan(); }
+
+void TPlayerSong::ReplanMixerAndLatency() {
+  mpEngine->RequestMixerReplan();
+  mpEngine->RequestLatencyUpdate();
 }
 
-void TPlayerSong::OnPluginChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpEngine->RequestMixerReplan();
-  }
-}
-
-void TPlayerSong::OnDeviceTargetsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpEngine->RequestMixerReplan();
-    mpEngine->RequestLatencyUpdate();
-  }
-}
-
-void TPlayerSong::OnDeviceLatencyChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mpEngine->RequestLatencyUpdate();
-  }
-}
+void TPlayerSong::UpdateLatency() { mpEngine->RequestLatencyUpdate(); }
 
 void TPlayerSong::ProcessTrackLines() {
   const int position = mpEngine->CurrentSequencePosition();

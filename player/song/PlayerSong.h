@@ -525,10 +525,10 @@ private:
   void MapStoredTrackIndices(TMap&& map);
 
   // ---- change notifiers
-  void OnAutomationChanged(TObservable* sender, int code);
-  void OnPluginChanged(TObservable* sender, int code);
-  void OnDeviceTargetsChanged(TObservable* sender, int code);
-  void OnDeviceLatencyChanged(TObservable* sender, int code);
+  void RefreshAutomationState();
+  void ReplanMixer();
+  void ReplanMixerAndLatency();
+  void UpdateLatency();
 
   TPtr<TPlayerPatternTrackAutomationCache::TMemory> mpAutomationCacheMemory;
   TPtr<TPlayerGlobalSongData> mpGlobalSongData;

@@ -93,17 +93,17 @@ TPtr<TPlayerInstrument> TPlayerSong::PrepareInstrument(TKorvaneInstrument* instr
   player->SetSampleRate(mpEngine->PlayerSampleRate());
   player->SetMaxBlockSize(mpEngine->PlayerBlockSize());
   TPlayerInstrumentPluginGenerator& plugin = player->PluginGenerator();
-  plugin.PluginChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
-  plugin.RoutingChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
-  plugin.CurrentTrackChangedObservable().AddNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.PluginChangedObservable().AddDidChangeNotifier<&TPlayerSong::ReplanMixer>(this);
+  plugin.RoutingChangedObservable().AddDidChangeNotifier<&TPlayerSong::ReplanMixer>(this);
+  plugin.CurrentTrackChangedObservable().AddDidChangeNotifier<&TPlayerSong::ReplanMixer>(this);
   return player;
 }
 
 void TPlayerSong::DetachInstrumentNotifiers(TPlayerInstrument& instrument) {
   TPlayerInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
-  plugin.PluginChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
-  plugin.RoutingChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
-  plugin.CurrentTrackChangedObservable().RemoveNotifier(this, &TPlayerSong::OnPluginChanged);
+  plugin.PluginChangedObservable().RemoveDidChangeNotifier<&TPlayerSong::ReplanMixer>(this);
+  plugin.RoutingChangedObservable().RemoveDidChangeNotifier<&TPlayerSong::ReplanMixer>(this);
+  plugin.CurrentTrackChangedObservable().RemoveDidChangeNotifier<&TPlayerSong::ReplanMixer>(this);
 }
 
 void TPlayerSong::OnInstrumentInsertedPrepare(TObservable* sender, int code) {

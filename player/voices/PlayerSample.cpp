@@ -68,7 +68,8 @@ TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrumen
     value->AddNotifier(this, &TPlayerSample::OnPlaybackValueChanged);
   }
   // Whether any sample auto-seeks comes with the generator's layout.
-  sample->mAutoSeek.AddNotifier(this, &TPlayerSample::OnLayoutValueChanged, TObservable::kDeliverDirect);
+  sample->mAutoSeek.AddDidChangeNotifier<&TPlayerSample::ReportLayoutValuesChanged>(
+      this, TObservable::kDeliverDirect);
   markers.AddedObservable().AddNotifier(this, &TPlayerSample::OnSliceMarkerInserted);
   markers.RemovedObservable().AddNotifier(this, &TPlayerSample::OnSliceMarkerRemoved);
   if (DocumentStretches()) {
@@ -92,11 +93,7 @@ void TPlayerSample::OnBufferChanged(TObservable* sender, int code) {
   mIsAlias = mpDocument->IsAlias();
 }
 
-void TPlayerSample::OnLayoutValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpGenerator->LayoutValuesChanged();
-  }
-}
+void TPlayerSample::ReportLayoutValuesChanged() { mpGenerator->LayoutValuesChanged(); }
 
 void TPlayerSample::OnPlaybackValueChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {

@@ -103,7 +103,7 @@ private:
   int InstrumentIndex() const;
   void OnBufferChanged(TObservable* sender, int code);
   void OnPlaybackValueChanged(TObservable* sender, int code);
-  void OnLayoutValueChanged(TObservable* sender, int code);
+  void ReportLayoutValuesChanged();
   bool WatchStretching(TSample* sample);
   void OnStretchingChanged(TObservable* sender, int code);
   bool DocumentStretches() const;

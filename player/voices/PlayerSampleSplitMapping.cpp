@@ -10,14 +10,11 @@ TPlayerSampleSplitMapping::TPlayerSampleSplitMapping(TPlayerSample* sample, TPla
     : mpSample(sample), mpGenerator(generator), mpDocument(mapping) {
   for (TObservable* value :
        std::initializer_list<TObservable*>{&mapping->mBaseNote, &mapping->mMapKeyToPitch, &mapping->mMapVelocityToVolume}) {
-    value->AddNotifier(this, &TPlayerSampleSplitMapping::OnLookupValueChanged, TObservable::kDeliverDirect);
+    value->AddDidChangeNotifier<&TPlayerSampleSplitMapping::ReportLayoutValuesChanged>(
+        this, TObservable::kDeliverDirect);
   }
 }
 
 TPlayerSampleSplitMapping::~TPlayerSampleSplitMapping() = default;
 
-void TPlayerSampleSplitMapping::OnLookupValueChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mpGenerator->LayoutValuesChanged();
-  }
-}
+void TPlayerSampleSplitMapping::ReportLayoutValuesChanged() { mpGenerator->LayoutValuesChanged(); }

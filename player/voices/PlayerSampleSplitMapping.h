@@ -23,7 +23,7 @@ public:
   TSampleSplitMapping& Document() const { return *mpDocument; }
 
 private:
-  void OnLookupValueChanged(TObservable* sender, int code);
+  void ReportLayoutValuesChanged();
 
   // Not counted: the sample owns its mapping, and its generator the sample.
   TPlayerSample* mpSample;

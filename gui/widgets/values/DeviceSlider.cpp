@@ -36,7 +36,7 @@ template <class T>
 TDeviceSlider<T>::TDeviceSlider(TValue<T>* value, const TRange<T>& range, T defaultValue, int mode, int orientation)
     : mVertical(orientation == 1), mValue(value) {
   mSlider = new TSlider<T>(value, range, defaultValue, mode);
-  mSlider->mShownValue.AddNotifier(this, &TDeviceSlider::OnValueChanged);
+  mSlider->mShownValue.template AddDidChangeNotifier<&TDeviceSlider::RefreshValueText>(this);
   mSlider->mChangeNotification = TDelegate<void(bool)>(this, &TDeviceSlider::OnSliderEdited);
   mValueBox = new TValueBox<T>(value, range);
   mValueBox->SetValueConverter(mSlider->ValueConverter());
@@ -45,7 +45,7 @@ TDeviceSlider<T>::TDeviceSlider(TValue<T>* value, const TRange<T>& range, T defa
   mValueBox->SetVisible(false);
   mValueEditor = new TValueDragger<T>(value, range, mSlider->ValueConverter(), 2);
   if (value) {
-    value->AddNotifier(this, &TDeviceSlider::OnValueChanged);
+    value->template AddDidChangeNotifier<&TDeviceSlider::RefreshValueText>(this);
   }
   mLabel = new TLabelBackgroundView(this);
   mValueView = new TBackgroundView(kDeviceSliderTextStyle);
@@ -60,16 +60,9 @@ TDeviceSlider<T>::TDeviceSlider(TValue<T>* value, const TRange<T>& range, T defa
 
 template <class T>
 TDeviceSlider<T>::~TDeviceSlider() {
-  mSlider->mShownValue.RemoveNotifier(this, &TDeviceSlider::OnValueChanged);
+  mSlider->mShownValue.template RemoveDidChangeNotifier<&TDeviceSlider::RefreshValueText>(this);
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TDeviceSlider::OnValueChanged);
-  }
-}
-
-template <class T>
-void TDeviceSlider<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshValueText();
+    value->template RemoveDidChangeNotifier<&TDeviceSlider::RefreshValueText>(this);
   }
 }
 

@@ -87,7 +87,6 @@ public:
 
 private:
   void OnSliderEdited(bool rightButton);
-  void OnValueChanged(TObservable* sender, int code);
 
   bool mVertical;
   int mLabelWidth = 60;

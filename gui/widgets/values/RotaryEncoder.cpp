@@ -17,7 +17,7 @@ template <class T>
 TRotaryEncoder<T>::TRotaryEncoder(TValue<T>* value, const TRange<T>& range, T defaultValue, int mode)
     : mValue(value), mMode(mode), mRange(range), mDefaultValue(defaultValue), mDragValue(defaultValue) {
   if (value) {
-    value->AddNotifier(this, &TRotaryEncoder::OnValueChanged);
+    value->template AddDidChangeNotifier<&TRotaryEncoder::Invalidate>(this);
   }
   mConverter = new TValueConverter<float>({0.0f, 100.0f}, TString(u"%"), TString(), TString(u"%.3f"), TString(u"%g"));
   SetSize(36, 36);
@@ -26,14 +26,7 @@ TRotaryEncoder<T>::TRotaryEncoder(TValue<T>* value, const TRange<T>& range, T de
 template <class T>
 TRotaryEncoder<T>::~TRotaryEncoder() {
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TRotaryEncoder::OnValueChanged);
-  }
-}
-
-template <class T>
-void TRotaryEncoder<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    value->template RemoveDidChangeNotifier<&TRotaryEncoder::Invalidate>(this);
   }
 }
 

@@ -61,7 +61,6 @@ public:
 
 private:
   void SetHovered(bool hovered);
-  void OnValueChanged(TObservable* sender, int code);
   // The pointer in window coordinates; the event point without a window to ask.
   TPointT<int> PointerPosition(int x, int y) const;
 

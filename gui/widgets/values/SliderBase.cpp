@@ -36,7 +36,7 @@ template <class T>
 TSliderBase<T>::TSliderBase(TValue<T>* value, const TRange<T>& range, T defaultValue, int mode)
     : mShownValue(defaultValue), mValue(value), mRange(range), mDefaultValue(defaultValue), mMode(mode) {
   if (value) {
-    value->AddNotifier(this, &TSliderBase::OnValueChanged);
+    value->template AddDidChangeNotifier<&TSliderBase::Invalidate>(this);
   }
   mConverter = SliderDefaultConverter<T>();
 }
@@ -44,14 +44,7 @@ TSliderBase<T>::TSliderBase(TValue<T>* value, const TRange<T>& range, T defaultV
 template <class T>
 TSliderBase<T>::~TSliderBase() {
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TSliderBase::OnValueChanged);
-  }
-}
-
-template <class T>
-void TSliderBase<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    value->template RemoveDidChangeNotifier<&TSliderBase::Invalidate>(this);
   }
 }
 

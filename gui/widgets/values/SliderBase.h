@@ -93,7 +93,6 @@ private:
   // event point when the pointer cannot be moved).
   void WarpToKnob(int x, int y);
   void SetHovered(bool hovered);
-  void OnValueChanged(TObservable* sender, int code);
 
   TWeakPtr<TValue<T>> mValue;
   TRange<T> mRange;

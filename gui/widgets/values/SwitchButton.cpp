@@ -41,7 +41,7 @@ TSwitchButton<T>::TSwitchButton(TValue<T>* value, int style) : mValue(value), mS
   InsertChild(mOnButton.Get(), ChildCount());
   InsertChild(mOffButton.Get(), ChildCount());
   if (value) {
-    value->AddNotifier(this, &TSwitchButton::OnValueChanged);
+    value->template AddDidChangeNotifier<&TSwitchButton::UpdateButtons>(this);
   }
   switch (style) {
     case 0:
@@ -60,7 +60,7 @@ TSwitchButton<T>::TSwitchButton(TValue<T>* value, int style) : mValue(value), mS
 template <class T>
 TSwitchButton<T>::~TSwitchButton() {
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TSwitchButton::OnValueChanged);
+    value->template RemoveDidChangeNotifier<&TSwitchButton::UpdateButtons>(this);
   }
 }
 
@@ -79,13 +79,6 @@ void TSwitchButton<T>::SetOn(bool on) {
     } else {
       value->SetValue(on ? T(1) : T(0));
     }
-  }
-}
-
-template <class T>
-void TSwitchButton<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateButtons();
   }
 }
 

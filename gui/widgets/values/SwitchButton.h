@@ -59,7 +59,6 @@ public:
 private:
   void UpdateButtons();
   void OnClicked(bool onButton, bool rightClick);
-  void OnValueChanged(TObservable* sender, int code);
   bool IsSingleButton() const { return mStyle >= 2; }
 
   TWeakPtr<TValue<T>> mValue;

@@ -51,7 +51,7 @@ void TSwitchButtonField<T>::Bind(TValue<T>* value) {
   mClickCallback = [this](int index) { Select(index, false); };
   mRightClickCallback = [this](int index) { Select(index, true); };
   if (value) {
-    value->AddNotifier(this, &TSwitchButtonField::OnValueChanged);
+    value->template AddDidChangeNotifier<&TSwitchButtonField::UpdatePressedStates>(this);
   }
   UpdateButtons();
 }
@@ -60,14 +60,7 @@ template <class T>
 TSwitchButtonField<T>::~TSwitchButtonField() {
   StopTimer();
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TSwitchButtonField::OnValueChanged);
-  }
-}
-
-template <class T>
-void TSwitchButtonField<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdatePressedStates();
+    value->template RemoveDidChangeNotifier<&TSwitchButtonField::UpdatePressedStates>(this);
   }
 }
 

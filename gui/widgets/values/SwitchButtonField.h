@@ -76,7 +76,6 @@ public:
 private:
   void Select(int index, bool rightClick);
   void StopDropHover();
-  void OnValueChanged(TObservable* sender, int code);
   void Bind(TValue<T>* value);
 
   TWeakPtr<TValue<T>> mValue;

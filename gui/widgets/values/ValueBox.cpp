@@ -42,7 +42,7 @@ template <class T>
 TValueBox<T>::TValueBox(TValue<T>* value, const TRange<T>& range, int decimal)
     : mValue(value), mRange(range), mDecimal(std::is_same_v<T, float> ? 1 : decimal) {
   if (value) {
-    value->AddNotifier(this, &TValueBox::OnValueChanged);
+    value->template AddDidChangeNotifier<&TValueBox::Invalidate>(this);
   }
   mConverter = ValueBoxDefaultConverter(range, mDecimal);
   mDragger = new TValueDragger<T>(value, range, mConverter.Get(), 1);
@@ -61,14 +61,7 @@ TValueBox<T>::TValueBox(TValue<T>* value, const TRange<T>& range, int decimal)
 template <class T>
 TValueBox<T>::~TValueBox() {
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TValueBox::OnValueChanged);
-  }
-}
-
-template <class T>
-void TValueBox<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    value->template RemoveDidChangeNotifier<&TValueBox::Invalidate>(this);
   }
 }
 

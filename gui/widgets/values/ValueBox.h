@@ -78,7 +78,6 @@ public:
 private:
   void Step(TStepCode code);
   void OnDraggerChanged(bool coarse);
-  void OnValueChanged(TObservable* sender, int code);
 
   TPtr<TIncDecButtonPair> mArrows;
   TPtr<TValueDragger<T>> mDragger;

@@ -18,7 +18,7 @@ TValueField<T>::TValueField(TValue<T>* value, const TRange<T>& range, TValueConv
   mDragger->mEditNotification = TDelegate<void()>(this, &TValueField::OnDraggerEdit);
   InsertChild(mDragger.Get(), ChildCount());
   if (value) {
-    value->AddNotifier(this, &TValueField::OnValueChanged);
+    value->template AddDidChangeNotifier<&TValueField::RefreshText>(this);
   }
   SetSize(60, 18);
   RefreshText();
@@ -27,7 +27,7 @@ TValueField<T>::TValueField(TValue<T>* value, const TRange<T>& range, TValueConv
 template <class T>
 TValueField<T>::~TValueField() {
   if (TValue<T>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TValueField::OnValueChanged);
+    value->template RemoveDidChangeNotifier<&TValueField::RefreshText>(this);
   }
 }
 
@@ -69,13 +69,6 @@ TString TValueField<T>::ShownText() const {
 template <class T>
 void TValueField<T>::RefreshText() {
   mBackground->SetText(ShownText());
-}
-
-template <class T>
-void TValueField<T>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshText();
-  }
 }
 
 template <class T>

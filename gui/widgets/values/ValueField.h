@@ -49,7 +49,6 @@ public:
 private:
   void RefreshText();
   void OnDraggerEdit();
-  void OnValueChanged(TObservable* sender, int code);
 
   TWeakPtr<TValue<T>> mValue;
   TRange<T> mRange;

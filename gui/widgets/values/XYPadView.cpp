@@ -60,7 +60,7 @@ TXYPadView<float>::TXYPadView(TValue<float>* xValue, TValue<float>* yValue, cons
 TXYPadView<float>::~TXYPadView() {
   for (TValue<float>* value : {mXValue.Get(), mYValue.Get()}) {
     if (value) {
-      value->RemoveNotifier(this, &TXYPadView<float>::OnValueChanged);
+      value->RemoveDidChangeNotifier<&TXYPadView<float>::Invalidate>(this);
     }
   }
 }
@@ -75,7 +75,7 @@ void TXYPadView<float>::Setup(TValue<float>* xValue, TValue<float>* yValue, cons
   mYValue = yValue;
   for (TValue<float>* value : {xValue, yValue}) {
     if (value) {
-      value->AddNotifier(this, &TXYPadView<float>::OnValueChanged);
+      value->AddDidChangeNotifier<&TXYPadView<float>::Invalidate>(this);
     }
   }
   mDragX = ModelX();
@@ -83,12 +83,6 @@ void TXYPadView<float>::Setup(TValue<float>* xValue, TValue<float>* yValue, cons
   mXConverter = XYPadConverter(xRange);
   mYConverter = XYPadConverter(yRange);
   SetSize(kXYPadSize, kXYPadSize);
-}
-
-void TXYPadView<float>::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }
 
 // ---- values

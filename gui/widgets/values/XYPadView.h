@@ -86,7 +86,6 @@ protected:
              float defaultX, float defaultY);
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   // The model value (or the default) clamped to the range.
   float ModelX() const;
   float ModelY() const;
