@@ -61,7 +61,10 @@ void TSample::DetachAliasNotifiers() {
   mAttachedEnd = TPtr<TSampleSliceMarker>();
 }
 
-void TSample::FollowIsAlias() {
+void TSample::OnIsAliasChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
   if (!mIsAlias.Value()) {
     if (mpBuffer->IsAlias()) {
       DetachAliasNotifiers();

@@ -171,14 +171,14 @@ TSample::TSample()
   AddObservableMember(mVZoomFactor, LUMBO_MEMBER_ELEMENT_NAME(mVZoomFactor), kXmlReadWrite);
   AddObservableMember(mLegacyBaseNote, TString(u"BaseNote"), kXmlRead);
   InitTypeName();
-  mIsAlias.AddDidChangeNotifier<&TSample::FollowIsAlias>(this);
+  mIsAlias.AddNotifier(this, &TSample::OnIsAliasChanged);
   mFileName.AddNotifier(this, &TSample::OnFileNameChanged);
 }
 
 TSample::~TSample() {
   mFileName.RemoveNotifier(this, &TSample::OnFileNameChanged);
   DetachAliasNotifiers();
-  mIsAlias.RemoveDidChangeNotifier<&TSample::FollowIsAlias>(this);
+  mIsAlias.RemoveNotifier(this, &TSample::OnIsAliasChanged);
 }
 
 bool TSample::IsSliced() const { return mpSliceMarkers->Count() > 0; }
