@@ -210,7 +210,7 @@ private:
   void OnHoverTimer();
   // ---- language service (MultilineScriptTextFieldServer.cpp)
   void StartLanguageService();
-  void OnServiceInitialized(TObservable* sender, int code);
+  void OpenDocumentWhenReady();
   void OpenDocument();
   void CloseDocument();
   void OnParagraphChanged(TObservable* sender, int code);

@@ -129,12 +129,13 @@ void TMultilineScriptTextField::StartLanguageService() {
   if (mService->IsReady()) {
     OpenDocument();
   } else if (mService->Client()) {
-    mService->InitializedObservable().AddNotifier(this, &TMultilineScriptTextField::OnServiceInitialized);
+    mService->InitializedObservable().AddDidChangeNotifier<&TMultilineScriptTextField::OpenDocumentWhenReady>(
+        this);
   }
 }
 
-void TMultilineScriptTextField::OnServiceInitialized(TObservable*, int code) {
-  if (code == TObservable::kDidChange && IsServiceReady()) {
+void TMultilineScriptTextField::OpenDocumentWhenReady() {
+  if (IsServiceReady()) {
     OpenDocument();
   }
 }

@@ -15,7 +15,8 @@ TMultilineTextFieldWindow::TMultilineTextFieldWindow(TWindow* parent, TMultiline
   mEditCopy->SetSize(field.Width(), field.Height());
   mEditCopy->SetSelection(field.CursorPosition(), field.AnchorPosition());
   mEditCopy->SetTopVisualLine(field.TopVisualLine());
-  mEditCopy->FocusObservable().AddNotifier(this, &TMultilineTextFieldWindow::OnCopyFocusChanged);
+  mEditCopy->FocusObservable().AddDidChangeNotifier<&TMultilineTextFieldWindow::CloseWhenCopyStopsEditing>(
+      this);
   const TPtr<TMainFrameView> frame = new TMainFrameView();
   frame->InsertChild(mEditCopy.Get(), 0);
   frame->SetSize(mEditCopy->Width(), mEditCopy->Height());
@@ -31,9 +32,9 @@ TMultilineTextFieldWindow::TMultilineTextFieldWindow(TWindow* parent, TMultiline
 
 TMultilineTextFieldWindow::~TMultilineTextFieldWindow() = default;
 
-void TMultilineTextFieldWindow::OnCopyFocusChanged(TObservable*, int code) {
+void TMultilineTextFieldWindow::CloseWhenCopyStopsEditing() {
   const TMultilineTextField* copy = mEditCopy.Get();
-  if (code == TObservable::kDidChange && copy && !copy->IsEditing()) {
+  if (copy && !copy->IsEditing()) {
     RequestCloseAfterNotification();
   }
 }

@@ -31,7 +31,7 @@ public:
   TMultilineTextField* EditCopy() const { return mEditCopy.Get(); }
 
 private:
-  void OnCopyFocusChanged(TObservable* sender, int code);
+  void CloseWhenCopyStopsEditing();
 
   TPtr<TMultilineTextField> mField;
   TPtr<TMultilineTextField> mEditCopy;

@@ -122,7 +122,7 @@ TTextView::TTextView(TConstValue<TString>* value, int colourStyle, int alignment
   FetchFont();
   SetSize(60, 18);
   if (value) {
-    value->AddNotifier(this, &TTextView::OnValueChanged);
+    value->AddDidChangeNotifier<&TTextView::RedrawNewText>(this);
   }
 }
 
@@ -131,16 +131,16 @@ TTextView::TTextView(TConstValue<TDirectory>* value)
   FetchFont();
   SetSize(60, 18);
   if (value) {
-    value->AddNotifier(this, &TTextView::OnValueChanged);
+    value->AddDidChangeNotifier<&TTextView::RedrawNewText>(this);
   }
 }
 
 TTextView::~TTextView() {
   if (TConstValue<TString>* value = mStringValue.Get()) {
-    value->RemoveNotifier(this, &TTextView::OnValueChanged);
+    value->RemoveDidChangeNotifier<&TTextView::RedrawNewText>(this);
   }
   if (TConstValue<TDirectory>* value = mPathValue.Get()) {
-    value->RemoveNotifier(this, &TTextView::OnValueChanged);
+    value->RemoveDidChangeNotifier<&TTextView::RedrawNewText>(this);
   }
 }
 
@@ -203,11 +203,7 @@ void TTextView::SetText(const TString& text) {
   TextChanged(true);
 }
 
-void TTextView::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    TextChanged(true);
-  }
-}
+void TTextView::RedrawNewText() { TextChanged(true); }
 
 void TTextView::SetFontRole(int role) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

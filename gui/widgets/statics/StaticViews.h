@@ -126,7 +126,7 @@ public:
   bool IsAbbreviated() const { return mAbbreviated; }
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
+  void RedrawNewText();
   // The steps after a change of text or font.
   void TextChanged(bool invalidate);
   void UpdateAbbreviated();
