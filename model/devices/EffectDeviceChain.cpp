@@ -1,9 +1,11 @@
 #include "model/devices/EffectDeviceChain.h"
 
+#include "base/files/Path.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "model/devices/FilterDevice.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/SongContext.h"
+#include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 
 namespace {
@@ -23,6 +25,34 @@ TPresetKind TEffectDeviceChain::PresetKind() const {
           .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries, .fileFilter = TString(u"*.xkvt"),
           .fileHandlerKind = TFileHandlerHook::kFileKindEffectChain};
 }
+
+bool TEffectDeviceChain::LoadPreset(const TString& path) {
+  return WithPlaceSelected([&] {
+    return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path),
+                                  TFileHandlerHook::kFileKindEffectChain, 0, false, ChainPlace() == kChainPlaceTrack);
+  });
+}
+
+bool TEffectDeviceChain::SavePreset(const TString& path) {
+  return WithPlaceSelected([&] { return SaveDeviceChainFileThroughHook(*this, path); });
+}
+
+int TEffectDeviceChain::PlaceIndex() const {
+  const TPlaceList place = PlaceList();
+  return place.mpList ? place.mpList->IndexOf(place.mpEntry) : -1;
+}
+
+int TEffectDeviceChain::PlaceChainCount() const {
+  const TPlaceList place = PlaceList();
+  return place.mpList ? place.mpList->Count() : 0;
+}
+
+TObservable* TEffectDeviceChain::PlaceListObservable() const {
+  const TPlaceList place = PlaceList();
+  return place.mpList ? &place.mpList->GetAddedRemovedOrSwappedObservable() : nullptr;
+}
+
+TObservable* TEffectDeviceChain::PlaceNamesObservable() const { return PlaceList().mpNamesChanged; }
 
 void TEffectDeviceChain::AppendDevicesFrom(TFilterDeviceContainer* source) {
   const TQueueFlushHold hold(kThreadRoleGui);

@@ -17,6 +17,11 @@
 class TEffectDeviceChain : public TFilterDeviceContainer {
 public:
   TPresetKind PresetKind() const override;
+  // Through the file handler and the chain writer, which work on the song's selection: the
+  // chain's place is selected for the time of the call and the selection restored after it,
+  // also when it fails (WithPlaceSelected). False outside a song or without the handler.
+  bool LoadPreset(const TString& path) override;
+  bool SavePreset(const TString& path) override;
 
   bool HasMixerDevice() const override { return true; }
   bool CanCombineIntoRodudi() const override { return true; }
@@ -36,7 +41,27 @@ public:
   void OnDeviceRemoved(TFilterDevice* device, int index) override;
   void OnDevicesSwapped(TFilterDevice* first, TFilterDevice* second) override;
 
+  // ---- where the chain sits, read from its PlaceList
+  int PlaceIndex() const override;
+  int PlaceChainCount() const override;
+  TObservable* PlaceListObservable() const override;
+  TObservable* PlaceNamesObservable() const override;
+
 protected:
+  // The list that holds the chain's place (the song's tracks, the generator's effects chains),
+  // the chain's own entry in it (its track, or the chain itself) and what tells of a change of
+  // the entries' names; all null outside a place, as by default.
+  struct TPlaceList {
+    TDocumentListBase* mpList = nullptr;
+    const TDocumentNode* mpEntry = nullptr;
+    TObservable* mpNamesChanged = nullptr;
+  };
+  virtual TPlaceList PlaceList() const { return {}; }
+  // Runs the file step with the chain's place selected in its song (its track, or its
+  // instrument and the chain among its generator's) and the selection restored after; false,
+  // without running it, outside a place in a song.
+  virtual bool WithPlaceSelected(const std::function<bool()>& step) = 0;
+
   // What an accepted copy loses before it goes in; by default nothing.
   virtual void PrepareMovedCopy(TFilterDevice& copy) {}
   // Whether a replacement of the devices resets the mixer's parameters; yes here.

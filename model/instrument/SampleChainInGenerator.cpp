@@ -1,12 +1,9 @@
-// A sample effect chain's members that read the generator and instrument holding it: its preset
-// load and save (which select it and its instrument for their duration), the instrument's macro
+// A sample effect chain's members that read the generator and instrument holding it: the
+// selection of it and its instrument for a preset's load and save, the instrument's macro
 // mappings that follow its devices, its place
 // among the generator's chains, and the lookups of its generator and index. They are defined here,
 // above the generator and the instrument, so that the chain's own source includes neither.
 
-#include "base/files/Path.h"
-#include "model/hooks/DocumentFilesHook.h"
-#include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentParameterMapping.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
@@ -44,31 +41,18 @@ private:
   int mChain;
 };
 
-// Runs the file step with the chain and its instrument selected; false when the chain is in no
-// instrument of a song.
-template <class TFileStep>
-bool WithSampleChainSelected(TSongContext* song, TSampleFilterDeviceChain& chain, TFileStep step) {
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(&chain);
+}  // namespace
+
+bool TSampleFilterDeviceChain::WithPlaceSelected(const std::function<bool()>& step) {
+  TSongContext* song = Song();
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
   const TKorvaneInstrument* instrument = generator ? generator->GetInstrument() : nullptr;
   if (!song || !instrument) {
     return false;
   }
   const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
-                                           generator->IndexOfDeviceChain(&chain));
+                                           generator->IndexOfDeviceChain(this));
   return step();
-}
-
-}  // namespace
-
-bool TSampleFilterDeviceChain::LoadPreset(const TString& path) {
-  return WithSampleChainSelected(Song(), *this, [&] {
-    return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path),
-                                  TFileHandlerHook::kFileKindEffectChain, 0, false, false);
-  });
-}
-
-bool TSampleFilterDeviceChain::SavePreset(const TString& path) {
-  return WithSampleChainSelected(Song(), *this, [&] { return SaveDeviceChainFileThroughHook(*this, path); });
 }
 
 void TSampleFilterDeviceChain::OnPlaceDevicesShifted(int place, const TRange<int>& moved, int delta) {
@@ -92,25 +76,18 @@ void TSampleFilterDeviceChain::OnPlaceDevicesSwapped(int place, int first, int s
   }
 }
 
-int TSampleFilterDeviceChain::PlaceChainCount() const {
-  const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator ? generator->DeviceChains().Count() : 0;
+TEffectDeviceChain::TPlaceList TSampleFilterDeviceChain::PlaceList() const {
+  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
+  if (!generator) {
+    return {};
+  }
+  return {.mpList = &generator->DeviceChains(), .mpEntry = this,
+          .mpNamesChanged = &generator->DeviceChainNameChangedObservable()};
 }
 
 TFilterDeviceContainer* TSampleFilterDeviceChain::PlaceChainAt(int index) const {
   const TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator && index >= 0 && index < generator->DeviceChains().Count() ? generator->DeviceChains().At(index)
-                                                                              : nullptr;
-}
-
-TObservable* TSampleFilterDeviceChain::PlaceListObservable() const {
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator ? &generator->DeviceChains().GetAddedRemovedOrSwappedObservable() : nullptr;
-}
-
-TObservable* TSampleFilterDeviceChain::PlaceNamesObservable() const {
-  TInstrumentSampleGenerator* generator = GetOwningSampleGenerator(this);
-  return generator ? &generator->DeviceChainNameChangedObservable() : nullptr;
+  return generator ? generator->DeviceChains().At(index) : nullptr;
 }
 
 TInstrumentSampleGenerator* GetOwningSampleGenerator(const TDocumentNode* node) {

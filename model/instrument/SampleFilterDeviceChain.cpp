@@ -137,8 +137,6 @@ TStringDeque TSampleFilterDeviceChain::GetRoutingNames() const {
 
 // ---- the chains' owner
 
-int TSampleFilterDeviceChain::PlaceIndex() const { return GetSampleFxChainIndex(this); }
-
 TObservableBaseType<TString>* TSampleFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
   owner = this;
   return &mName;

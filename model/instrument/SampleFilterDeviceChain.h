@@ -30,11 +30,6 @@ public:
   TSampleFilterDeviceChain();
   ~TSampleFilterDeviceChain() override;
 
-  // ---- presets: effect-chain files, through the file handler and the chain writer, with
-  // this chain and its instrument selected for their duration; false outside a song.
-  bool LoadPreset(const TString& path) override;
-  bool SavePreset(const TString& path) override;
-
   // ---- the chain's rules
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
   bool AcceptsDevice(const TFilterDevice* device) const override;
@@ -43,11 +38,7 @@ public:
 
   // Among its generator's effects chains, named by its own name.
   TChainPlace ChainPlace() const override { return kChainPlaceSampleEffects; }
-  int PlaceIndex() const override;
-  int PlaceChainCount() const override;
   TFilterDeviceContainer* PlaceChainAt(int index) const override;
-  TObservable* PlaceListObservable() const override;
-  TObservable* PlaceNamesObservable() const override;
   TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) override;
 
   // ---- queries
@@ -68,6 +59,10 @@ public:
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
 
 protected:
+  // The generator's effects chains, the chain itself its entry there.
+  TPlaceList PlaceList() const override;
+  // The song's selected instrument and its generator's selected chain are the chain's own.
+  bool WithPlaceSelected(const std::function<bool()>& step) override;
   // Copies come without their MIDI mappings (and, as every moved copy, without their links to
   // tracks and instruments).
   void PrepareMovedCopy(TFilterDevice& copy) override;

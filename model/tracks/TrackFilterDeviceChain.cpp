@@ -1,6 +1,5 @@
 #include "model/tracks/TrackFilterDeviceChain.h"
 
-#include "base/files/Path.h"
 #include "base/text/TextOrdering.h"
 #include "document/DocumentTypeRegistry.h"
 #include "model/SongContext.h"
@@ -8,8 +7,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 #include "model/devices/MidiMapping.h"
 #include "model/devices/PresetLibraries.h"
-#include "model/hooks/DocumentFilesHook.h"
-#include "model/hooks/FileHandlerHook.h"
 #include "model/tracks/GroupTrackMixerDevice.h"
 #include "model/tracks/MasterTrackMixerDevice.h"
 #include "model/tracks/SendTrackMixerDevice.h"
@@ -52,29 +49,17 @@ TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
 
 TTrackFilterDeviceChain::~TTrackFilterDeviceChain() = default;
 
-int TTrackFilterDeviceChain::PlaceIndex() const {
-  const TSongContext* song = OwningSongContext(*this);
-  return song ? song->TrackList().IndexOf(GetParentNode()) : -1;
-}
-
-int TTrackFilterDeviceChain::PlaceChainCount() const {
-  const TSongContext* song = OwningSongContext(*this);
-  return song ? song->TrackList().Count() : 0;
+TEffectDeviceChain::TPlaceList TTrackFilterDeviceChain::PlaceList() const {
+  TSongContext* song = OwningSongContext(*this);
+  if (!song) {
+    return {};
+  }
+  return {.mpList = &song->TrackList(), .mpEntry = GetParentNode(), .mpNamesChanged = &song->TrackNameChangedObservable()};
 }
 
 TFilterDeviceContainer* TTrackFilterDeviceChain::PlaceChainAt(int index) const {
   const TSongContext* song = OwningSongContext(*this);
   return song ? song->TrackChainAt(index) : nullptr;
-}
-
-TObservable* TTrackFilterDeviceChain::PlaceListObservable() const {
-  TSongContext* song = OwningSongContext(*this);
-  return song ? &song->TrackList().GetAddedRemovedOrSwappedObservable() : nullptr;
-}
-
-TObservable* TTrackFilterDeviceChain::PlaceNamesObservable() const {
-  TSongContext* song = OwningSongContext(*this);
-  return song ? &song->TrackNameChangedObservable() : nullptr;
 }
 
 TObservableBaseType<TString>* TTrackFilterDeviceChain::ChainNameValue(TDocumentNode*& owner) {
@@ -96,25 +81,14 @@ TTrackSongContext* TTrackFilterDeviceChain::Song() const { return OwningTrackSon
 
 // ---- presets
 
-bool TTrackFilterDeviceChain::LoadPreset(const TString& path) {
+bool TTrackFilterDeviceChain::WithPlaceSelected(const std::function<bool()>& step) {
   TTrackSongContext* song = Song();
   const TTrackChainOwner* track = Owner();
   if (!song || !track) {
     return false;
   }
   const TSelectedTrackScope selected(*song, track->ChainOwnerTrackIndex());
-  return LoadFileThroughHandler(ExtractDirectory(path), ExtractFileName(path), TFileHandlerHook::kFileKindEffectChain,
-                                0, false, true);
-}
-
-bool TTrackFilterDeviceChain::SavePreset(const TString& path) {
-  TTrackSongContext* song = Song();
-  const TTrackChainOwner* track = Owner();
-  if (!song || !track) {
-    return false;
-  }
-  const TSelectedTrackScope selected(*song, track->ChainOwnerTrackIndex());
-  return SaveDeviceChainFileThroughHook(*this, path);
+  return step();
 }
 
 // ---- accepted devices

@@ -21,12 +21,6 @@ public:
   TTrackFilterDeviceChain();
   ~TTrackFilterDeviceChain() override;
 
-  // Through the file handler and the document-file writers, which work on the song's selected
-  // track: the chain's track is selected for the time of the call and the selection restored
-  // after it, also when it fails. False without a song or without the handler.
-  bool LoadPreset(const TString& path) override;
-  bool SavePreset(const TString& path) override;
-
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
   // The factory knows the device below "Audio/Effects", and the track hosts it.
   bool AcceptsDevice(const TFilterDevice* device) const override;
@@ -35,11 +29,7 @@ public:
 
   // Among the song's tracks, named and coloured as its track.
   TChainPlace ChainPlace() const override { return kChainPlaceTrack; }
-  int PlaceIndex() const override;
-  int PlaceChainCount() const override;
   TFilterDeviceContainer* PlaceChainAt(int index) const override;
-  TObservable* PlaceListObservable() const override;
-  TObservable* PlaceNamesObservable() const override;
   TObservableBaseType<TString>* ChainNameValue(TDocumentNode*& owner) override;
   TObservableBaseType<TColor>* ChainColorValue() override;
 
@@ -48,6 +38,10 @@ public:
   TSequencerTrack* OwningTrack() const;
 
 protected:
+  // The song's track list, the track its entry there; names as the song's tracks'.
+  TPlaceList PlaceList() const override;
+  // The song's selected track is the chain's own.
+  bool WithPlaceSelected(const std::function<bool()>& step) override;
   // Not the master's mixer, which keeps its mixer and transport settings.
   bool ResetsMixerOnReplace() const override;
   // The track's index, within a song.
