@@ -5,6 +5,7 @@
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/folders/UserSettings.h"
+#include "base/text/Formatting.h"
 #include "base/text/Placeholders.h"
 
 extern "C" {
@@ -44,6 +45,20 @@ bool TActionScriptLocation::IsCustom() const {
 
 void ShowActionScriptError(const TString& text) {
   ShowErrorMessage(text, ExpandProductPlaceholders(TString(u"$MProductString")));
+}
+
+TPtr<TScriptingEngineAccess> NewActionScriptEngine(bool switchedOn) {
+  TScriptingEngineHook* hook = TScriptingEngineHook::Instance();
+  return switchedOn && hook ? hook->CreateEngine(TScriptingEngineAccess::kAllOptions) : TPtr<TScriptingEngineAccess>();
+}
+
+void ShowActionScriptRunError(const TActionScriptLocation& location, const TString& error,
+                              const TString& customFailed, const TString& installedFailed) {
+  if (location.IsCustom()) {
+    ShowActionScriptError(FormatWithArguments(customFailed, location.mFoundPath, location.mInstalledPath, error));
+  } else {
+    ShowActionScriptError(FormatWithArguments(installedFailed, error));
+  }
 }
 
 void PushRawGlobal(lua_State* state, const char* name) {

@@ -8,6 +8,7 @@
 // checkout's "apps/XLumbo/Scripts".
 
 #include "base/text/String.h"
+#include "model/hooks/ScriptingEngineHook.h"
 
 #include <string>
 
@@ -23,8 +24,16 @@ struct TActionScriptLocation {
 };
 TActionScriptLocation FindActionScript(const TString& fileName);
 
+// An engine to run an action script in (with every option); null while the mapping's switch is off or where no
+// scripting engine is hooked in.
+TPtr<TScriptingEngineAccess> NewActionScriptEngine(bool switchedOn);
+
 // An error box with the product's name as caption.
 void ShowActionScriptError(const TString& text);
+// The error box of a found script that failed to run: for a custom one `customFailed` with the
+// script's path, the installed script's path and the error; else `installedFailed` with the error.
+void ShowActionScriptRunError(const TActionScriptLocation& location, const TString& error,
+                              const TString& customFailed, const TString& installedFailed);
 
 // The value of a global without the strict mode's checks.
 void PushRawGlobal(lua_State* state, const char* name);

@@ -219,9 +219,7 @@ TMidiMapper::~TMidiMapper() { mpEngine = nullptr; }
 // ---- the action script
 
 void TMidiMapper::LoadActionScript() {
-  TScriptingEngineHook* hook = TScriptingEngineHook::Instance();
-  mpEngine = IsMidiActionScriptSwitchOn() && hook ? hook->CreateEngine(TScriptingEngineAccess::kAllOptions)
-                                                  : TPtr<TScriptingEngineAccess>();
+  mpEngine = NewActionScriptEngine(IsMidiActionScriptSwitchOn());
   if (!mpEngine) {
     ReadAvailableActions();
     return;
@@ -242,22 +240,17 @@ void TMidiMapper::LoadActionScript() {
     ReadAvailableActions();
     return;
   }
-  if (location.IsCustom()) {
-    ShowActionScriptError(FormatWithArguments(
-        MidiActionText(u"Failed to initialize custom MIDI actions from the user preferences: '%s'.\n\n"
-                       u"The script either contains errors or the file is out of date, was written for an "
-                       u"older version of $MProductString.\n\n"
-                       u"In case it's out of date, use the applications default MIDI mapping script at '%s' "
-                       u"as new template, remove the file, or fix the errors listed below.\n\n"
-                       u"Script Error:\n%s"),
-        path, location.mInstalledPath, mpEngine->LastError()));
-  } else {
-    ShowActionScriptError(
-        FormatWithArguments(MidiActionText(u"Failed to initialize MIDI actions. MIDI mapping actions "
-                                           u"will not be available. Please try reinstalling the "
-                                           u"application.\n\n%s"),
-                            mpEngine->LastError()));
-  }
+  ShowActionScriptRunError(
+      location, mpEngine->LastError(),
+      MidiActionText(u"Failed to initialize custom MIDI actions from the user preferences: '%s'.\n\n"
+                     u"The script either contains errors or the file is out of date, was written for an "
+                     u"older version of $MProductString.\n\n"
+                     u"In case it's out of date, use the applications default MIDI mapping script at '%s' "
+                     u"as new template, remove the file, or fix the errors listed below.\n\n"
+                     u"Script Error:\n%s"),
+      MidiActionText(u"Failed to initialize MIDI actions. MIDI mapping actions "
+                     u"will not be available. Please try reinstalling the "
+                     u"application.\n\n%s"));
 }
 
 void TMidiMapper::RegisterMessageClass(lua_State* state) {

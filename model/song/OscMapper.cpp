@@ -133,9 +133,7 @@ TOscMapper::~TOscMapper() { mpEngine = nullptr; }
 
 void TOscMapper::LoadActionScript() {
   mScriptMessages.clear();
-  TScriptingEngineHook* hook = TScriptingEngineHook::Instance();
-  mpEngine = IsOscSwitchOn() && hook ? hook->CreateEngine(TScriptingEngineAccess::kAllOptions)
-                                     : TPtr<TScriptingEngineAccess>();
+  mpEngine = NewActionScriptEngine(IsOscSwitchOn());
   if (!mpEngine) {
     RebuildAllMessages();
     return;
@@ -155,18 +153,15 @@ void TOscMapper::LoadActionScript() {
   if (!mpEngine->RunFile(path)) {
     const TString error = mpEngine->LastError();
     mpEngine = nullptr;
-    if (location.IsCustom()) {
-      ShowActionScriptError(FormatWithArguments(
-          OscText(u"Failed to initialize custom OSC actions from the user preferences: '%s'.\n\n"
-                  u"The script either contains errors or the file is out of date, was written for an older "
-                  u"version of $MProductString.\n\n"
-                  u"In case it's out of date, use the applications default OSC mapping script at '%s' as new "
-                  u"template, remove the file, or fix the errors listed below.\n\n"
-                  u"Script Error:\n%s"),
-          path, location.mInstalledPath, error));
-    } else {
-      ShowActionScriptError(FormatWithArguments(OscText(kInternalScriptFailedText), error));
-    }
+    ShowActionScriptRunError(
+        location, error,
+        OscText(u"Failed to initialize custom OSC actions from the user preferences: '%s'.\n\n"
+                u"The script either contains errors or the file is out of date, was written for an older "
+                u"version of $MProductString.\n\n"
+                u"In case it's out of date, use the applications default OSC mapping script at '%s' as new "
+                u"template, remove the file, or fix the errors listed below.\n\n"
+                u"Script Error:\n%s"),
+        OscText(kInternalScriptFailedText));
     RebuildAllMessages();
     return;
   }
