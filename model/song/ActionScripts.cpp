@@ -61,6 +61,11 @@ void ShowActionScriptRunError(const TActionScriptLocation& location, const TStri
   }
 }
 
+TActionScriptCall::TActionScriptCall(const TPtr<TScriptingEngineAccess>& engine, TDocumentRoot* song)
+    : mStep(song), mpEngine(engine), mScope(*engine), mpState(engine->LuaState()), mTop(lua_gettop(mpState)) {}
+
+TActionScriptCall::~TActionScriptCall() { lua_settop(mpState, mTop); }
+
 void PushRawGlobal(lua_State* state, const char* name) {
   lua_pushstring(state, name);
   lua_rawget(state, LUA_GLOBALSINDEX);

@@ -8,6 +8,7 @@
 // checkout's "apps/XLumbo/Scripts".
 
 #include "base/text/String.h"
+#include "document/DocumentRoot.h"
 #include "model/hooks/ScriptingEngineHook.h"
 
 #include <string>
@@ -34,6 +35,27 @@ void ShowActionScriptError(const TString& text);
 // script's path, the installed script's path and the error; else `installedFailed` with the error.
 void ShowActionScriptRunError(const TActionScriptLocation& location, const TString& error,
                               const TString& customFailed, const TString& installedFailed);
+
+// One call into a mapping's action script, for the object's lifetime: in an undo step of the
+// song (where there is one), with the engine held and inside its call scope, and the Lua stack
+// put back where it stood at the end, on every exit path.
+class TActionScriptCall {
+public:
+  TActionScriptCall(const TPtr<TScriptingEngineAccess>& engine, TDocumentRoot* song);
+  ~TActionScriptCall();
+  TActionScriptCall(const TActionScriptCall&) = delete;
+  TActionScriptCall& operator=(const TActionScriptCall&) = delete;
+
+  TScriptingEngineAccess& Engine() const { return *mpEngine; }
+  lua_State* State() const { return mpState; }
+
+private:
+  const TManeuverScope mStep;
+  const TPtr<TScriptingEngineAccess> mpEngine;
+  const TScriptingCallScope mScope;
+  lua_State* const mpState;
+  const int mTop;
+};
 
 // The value of a global without the strict mode's checks.
 void PushRawGlobal(lua_State* state, const char* name);

@@ -353,19 +353,15 @@ void TMidiMapper::InvokeAction(const TString& action, const TMidiActionMessage& 
     return;
   }
   TSongPartsContext* song = mSong.Get();
-  const TManeuverScope step(song ? &song->SongDocument() : nullptr);
-  const TPtr<TScriptingEngineAccess> engine = mpEngine;
-  const TScriptingCallScope scope(*engine);
-  lua_State* state = engine->LuaState();
-  const int top = lua_gettop(state);
+  const TActionScriptCall call(mpEngine, song ? &song->SongDocument() : nullptr);
+  lua_State* state = call.State();
   PushRawGlobal(state, "invoke_action");
   const std::string name = ActionScriptUtf8(action);
   lua_pushlstring(state, name.data(), name.size());
   PushMessage(state, message);
   if (lua_pcall(state, 2, 0, 0) != 0) {
-    engine->ReportError(ActionScriptText(state, -1));
+    call.Engine().ReportError(ActionScriptText(state, -1));
   }
-  lua_settop(state, top);
 }
 
 // ---- the register

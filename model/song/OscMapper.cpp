@@ -271,31 +271,28 @@ void TOscMapper::PushArguments(lua_State* state, const std::vector<TArgument>& a
 
 bool TOscMapper::CallProcessMessage(const TString& address, const std::vector<TArgument>& arguments) {
   TSongPartsContext* song = mSong.Get();
-  const TManeuverScope step(song ? &song->SongDocument() : nullptr);
-  const TPtr<TScriptingEngineAccess> engine = mpEngine;
-  const TScriptingCallScope scope(*engine);
-  lua_State* state = engine->LuaState();
-  const int top = lua_gettop(state);
+  const TActionScriptCall call(mpEngine, song ? &song->SongDocument() : nullptr);
+  lua_State* state = call.State();
+  TScriptingEngineAccess& engine = call.Engine();
   if (!lua_checkstack(state, 8)) {
-    engine->ReportError(TString(u"OSC: out of Lua stack space"));
+    engine.ReportError(TString(u"OSC: out of Lua stack space"));
     return false;
   }
   PushRawGlobal(state, "process_message");
   const std::string name = ActionScriptUtf8(address);
   lua_pushlstring(state, name.data(), name.size());
   PushArguments(state, arguments);
-  bool handled = false;
   if (lua_pcall(state, 2, 1, 0) != 0) {
-    engine->ReportError(ActionScriptText(state, -1));
-  } else if (lua_type(state, -1) != LUA_TBOOLEAN) {
-    engine->ReportError(FormatWithArguments(
+    engine.ReportError(ActionScriptText(state, -1));
+    return false;
+  }
+  if (lua_type(state, -1) != LUA_TBOOLEAN) {
+    engine.ReportError(FormatWithArguments(
         TString(u"OSC: 'process_message' must return a boolean, but returned a '%s' for the message '%s'."),
         TString(lua_typename(state, lua_type(state, -1))), address));
-  } else {
-    handled = lua_toboolean(state, -1) != 0;
+    return false;
   }
-  lua_settop(state, top);
-  return handled;
+  return lua_toboolean(state, -1) != 0;
 }
 
 void TOscMapper::ProcessMessage(const TString& address, const std::vector<TArgument>& arguments, bool handled) {
