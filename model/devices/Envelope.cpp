@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -63,17 +64,11 @@ TEnvelope::TEnvelope()
   // Heard directly, whichever thread builds the envelope (a file thread reading an old file),
   // so that the batch sees each change at once. The polarity is the owner's: its changes send
   // no content event.
-  mPlayMode.AddNotifier(this, &TEnvelope::OnContentMemberChanged, TObservable::kDeliverDirect);
-  mLength.AddNotifier(this, &TEnvelope::OnContentMemberChanged, TObservable::kDeliverDirect);
-  mValueQuantum.AddNotifier(this, &TEnvelope::OnContentMemberChanged, TObservable::kDeliverDirect);
-  mPoints.AddedObservable().AddNotifier(this, &TEnvelope::OnContentMemberChanged,
-                                        TObservable::kDeliverDirect);
-  mPoints.RemovedObservable().AddNotifier(this, &TEnvelope::OnContentMemberChanged,
-                                          TObservable::kDeliverDirect);
-  mPoints.SwappedObservable().AddNotifier(this, &TEnvelope::OnContentMemberChanged,
-                                          TObservable::kDeliverDirect);
-  mPoints.ElementChangedObservable().AddNotifier(this, &TEnvelope::OnContentMemberChanged,
-                                                 TObservable::kDeliverDirect);
+  for (TObservable* content : std::initializer_list<TObservable*>{
+           &mPlayMode, &mLength, &mValueQuantum, &mPoints.AddedObservable(), &mPoints.RemovedObservable(),
+           &mPoints.SwappedObservable(), &mPoints.ElementChangedObservable()}) {
+    content->AddNotifier(this, &TEnvelope::OnContentMemberChanged, TObservable::kDeliverDirect);
+  }
   InitTypeName();
 }
 
