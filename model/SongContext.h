@@ -11,8 +11,9 @@
 // the song's track list, its tracks' effect chains and the observables that tell them when those
 // change here, and the hosted plug-ins open their gestures' undo steps on the current song.
 //
-// TSongInstrumentSelectionScope selects an instrument for the duration of a preset load or save
-// (the file handlers act on the selected instrument) and selects the previous one again after.
+// TSongInstrumentSelectionScope and TSongTrackSelectionScope select an instrument or a track for
+// the duration of a preset load or save (the file handlers act on the song's selection) and
+// select the previous one again after.
 //
 // Everything here runs on the GUI thread.
 //
@@ -98,17 +99,24 @@ TSongContext* OwningSongContext(const TDocumentNode& node);
 // the song (TKorvaneSong), which keeps it.
 TSongContext* CurrentSongContext();
 
-class TSongInstrumentSelectionScope {
+// Sets an owner's selected index (the song's instrument or track, a sample generator's effects
+// chain) for the scope's lifetime and the previous one again after it.
+template <class TOwner, int (TOwner::*Selected)() const, void (TOwner::*Select)(int)>
+class TSelectionScope {
 public:
-  TSongInstrumentSelectionScope(TSongContext& song, int instrumentIndex)
-      : mSong(song), mPreviousInstrument(song.SelectedInstrumentIndex()) {
-    song.SetSelectedInstrumentIndex(instrumentIndex);
+  TSelectionScope(TOwner& owner, int index) : mOwner(owner), mPrevious((owner.*Selected)()) {
+    (mOwner.*Select)(index);
   }
-  ~TSongInstrumentSelectionScope() { mSong.SetSelectedInstrumentIndex(mPreviousInstrument); }
-  TSongInstrumentSelectionScope(const TSongInstrumentSelectionScope&) = delete;
-  TSongInstrumentSelectionScope& operator=(const TSongInstrumentSelectionScope&) = delete;
+  ~TSelectionScope() { (mOwner.*Select)(mPrevious); }
+  TSelectionScope(const TSelectionScope&) = delete;
+  TSelectionScope& operator=(const TSelectionScope&) = delete;
 
 private:
-  TSongContext& mSong;
-  int mPreviousInstrument;
+  TOwner& mOwner;
+  const int mPrevious;
 };
+
+using TSongInstrumentSelectionScope =
+    TSelectionScope<TSongContext, &TSongContext::SelectedInstrumentIndex, &TSongContext::SetSelectedInstrumentIndex>;
+using TSongTrackSelectionScope =
+    TSelectionScope<TSongContext, &TSongContext::SelectedTrackIndex, &TSongContext::SetSelectedTrackIndex>;

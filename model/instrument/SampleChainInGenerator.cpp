@@ -15,31 +15,10 @@ namespace {
 
 constexpr int kSampleChainMappingType = TInstrumentParameterMapping::kTargetChainSampleDsp;
 
-// The song's selected instrument and the generator's selected chain are this chain's for the
-// scope's lifetime.
-class TSelectedSampleChainScope {
-public:
-  TSelectedSampleChainScope(TSongContext& song, TInstrumentSampleGenerator& generator, int instrument, int chain)
-      : mSong(song),
-        mGenerator(generator),
-        mInstrument(song.SelectedInstrumentIndex()),
-        mChain(generator.GetSelectedDeviceChainIndex()) {
-    mGenerator.SelectDeviceChain(chain);
-    mSong.SetSelectedInstrumentIndex(instrument);
-  }
-  ~TSelectedSampleChainScope() {
-    mSong.SetSelectedInstrumentIndex(mInstrument);
-    mGenerator.SelectDeviceChain(mChain);
-  }
-  TSelectedSampleChainScope(const TSelectedSampleChainScope&) = delete;
-  TSelectedSampleChainScope& operator=(const TSelectedSampleChainScope&) = delete;
-
-private:
-  TSongContext& mSong;
-  TInstrumentSampleGenerator& mGenerator;
-  int mInstrument;
-  int mChain;
-};
+// The generator's selected effects chain.
+using TSelectedChainScope = TSelectionScope<TInstrumentSampleGenerator,
+                                            &TInstrumentSampleGenerator::GetSelectedDeviceChainIndex,
+                                            &TInstrumentSampleGenerator::SelectDeviceChain>;
 
 }  // namespace
 
@@ -50,8 +29,8 @@ bool TSampleFilterDeviceChain::WithPlaceSelected(const std::function<bool()>& st
   if (!song || !instrument) {
     return false;
   }
-  const TSelectedSampleChainScope selected(*song, *generator, instrument->InstrumentIndex(),
-                                           generator->IndexOfDeviceChain(this));
+  const TSelectedChainScope chainSelected(*generator, generator->IndexOfDeviceChain(this));
+  const TSongInstrumentSelectionScope instrumentSelected(*song, instrument->InstrumentIndex());
   return step();
 }
 

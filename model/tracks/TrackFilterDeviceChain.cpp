@@ -23,21 +23,6 @@ const TString& TrackChainDevicePath() {
   return *path;
 }
 
-// The song's selected track is the chain's own for the time of the scope.
-class TSelectedTrackScope {
-public:
-  TSelectedTrackScope(TSongContext& song, int track) : mSong(song), mSelected(song.SelectedTrackIndex()) {
-    mSong.SetSelectedTrackIndex(track);
-  }
-  ~TSelectedTrackScope() { mSong.SetSelectedTrackIndex(mSelected); }
-  TSelectedTrackScope(const TSelectedTrackScope&) = delete;
-  TSelectedTrackScope& operator=(const TSelectedTrackScope&) = delete;
-
-private:
-  TSongContext& mSong;
-  int mSelected;
-};
-
 }  // namespace
 
 TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
@@ -87,7 +72,7 @@ bool TTrackFilterDeviceChain::WithPlaceSelected(const std::function<bool()>& ste
   if (!song || !track) {
     return false;
   }
-  const TSelectedTrackScope selected(*song, track->ChainOwnerTrackIndex());
+  const TSongTrackSelectionScope selected(*song, track->ChainOwnerTrackIndex());
   return step();
 }
 
