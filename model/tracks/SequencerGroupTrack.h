@@ -8,11 +8,5 @@
 
 class TSequencerGroupTrack : public TSequencerTrack {
 public:
-  TSequencerGroupTrack() {
-    SetDefaultsOfTracksWithoutNotes();
-    InitTypeName();
-  }
-
-  TTrackKind TrackKind() const override { return kTrackKindGroup; }
-  bool CanHostDevice(const TFilterDevice& device) const override;
+  TSequencerGroupTrack() : TSequencerTrack(kTrackKindGroup) { InitTypeName(); }
 };

@@ -8,12 +8,5 @@
 
 class TSequencerMasterTrack : public TSequencerTrack {
 public:
-  TSequencerMasterTrack() {
-    SetDefaultsOfTracksWithoutNotes();
-    InitTypeName();
-  }
-
-  TTrackKind TrackKind() const override { return kTrackKindMaster; }
-  // Not "#Send", "#Sidechain", "#Multiband Send", "*Velocity Tracker", "*Key Tracker".
-  bool CanHostDevice(const TFilterDevice& device) const override;
+  TSequencerMasterTrack() : TSequencerTrack(kTrackKindMaster) { InitTypeName(); }
 };

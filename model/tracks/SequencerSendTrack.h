@@ -7,12 +7,5 @@
 
 class TSequencerSendTrack : public TSequencerTrack {
 public:
-  TSequencerSendTrack() {
-    SetDefaultsOfTracksWithoutNotes();
-    InitTypeName();
-  }
-
-  TTrackKind TrackKind() const override { return kTrackKindSend; }
-  // Not "*Velocity Tracker" and "*Key Tracker": no notes reach the track.
-  bool CanHostDevice(const TFilterDevice& device) const override;
+  TSequencerSendTrack() : TSequencerTrack(kTrackKindSend) { InitTypeName(); }
 };

@@ -54,7 +54,8 @@ TSequencerTrack::TSequencerTrack() : mpFilterDevices(new TTrackFilterDeviceChain
 
 TSequencerTrack::~TSequencerTrack() = default;
 
-void TSequencerTrack::SetDefaultsOfTracksWithoutNotes() {
+TSequencerTrack::TSequencerTrack(TTrackKind kindWithoutNotes) : TSequencerTrack() {
+  mTrackKind = kindWithoutNotes;
   mNumberOfVisibleNoteColumns = 0;
   mNumberOfVisibleEffectColumns = 1;
   mVolumeColumnIsVisible = false;

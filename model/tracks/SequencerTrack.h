@@ -53,10 +53,11 @@ public:
   // older document holds fewer; extra ones are dropped) and recomputes the effective state.
   void OnAfterLoading(bool succeeded) override;
 
-  virtual TTrackKind TrackKind() const { return kTrackKindNormal; }
+  TTrackKind TrackKind() const { return mTrackKind; }
   // The track's half of the check its chain makes before it accepts a device, by the device's
-  // kind name.
-  virtual bool CanHostDevice(const TFilterDevice& device) const { return true; }
+  // kind name: a track without notes hosts no device that follows notes, and the master none
+  // that sends to another track (SequencerTrackKinds.cpp).
+  bool CanHostDevice(const TFilterDevice& device) const;
 
   // ---- state and solo
   void SetState(int state);
@@ -167,8 +168,8 @@ public:
   void SetChainOwnerState(int state) override { SetState(state); }
 
 protected:
-  // Master, send and group tracks take no note columns and show one effect column.
-  void SetDefaultsOfTracksWithoutNotes();
+  // A master, send or group track: it takes no note columns and shows one effect column.
+  explicit TSequencerTrack(TTrackKind kindWithoutNotes);
 
 private:
   void SetSubColumnVisible(TObservableBaseType<bool>& flag, bool visible);
@@ -176,6 +177,7 @@ private:
   void ClampRoutingToNesting();
   void FillNoteColumnLists();
 
+  TTrackKind mTrackKind = kTrackKindNormal;
   TPtr<TTrackFilterDeviceChain> mpFilterDevices;
   mutable TMeterBlock mMeterBlock;
   TObservableEnum<TSequencerTrackTypes::TTrackState> mEffectiveState;

@@ -1,10 +1,7 @@
-// The devices each kind of track without notes can host, by the device's kind name (exact,
-// case-sensitive).
+// The devices each kind of track can host, by the device's kind name (exact, case-sensitive).
 
 #include "model/devices/FilterDevice.h"
-#include "model/tracks/SequencerGroupTrack.h"
-#include "model/tracks/SequencerMasterTrack.h"
-#include "model/tracks/SequencerSendTrack.h"
+#include "model/tracks/SequencerTrack.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -23,14 +20,17 @@ bool IsNoteFollowingDevice(const TFilterDevice& device) {
 
 }  // namespace
 
-bool TSequencerSendTrack::CanHostDevice(const TFilterDevice& device) const { return !IsNoteFollowingDevice(device); }
-
-bool TSequencerGroupTrack::CanHostDevice(const TFilterDevice& device) const {
-  return !IsNoteFollowingDevice(device);
-}
-
-bool TSequencerMasterTrack::CanHostDevice(const TFilterDevice& device) const {
-  // The master's output goes to the device; it has no track to send to.
-  return !IsNoteFollowingDevice(device) &&
-         !IsOneOfTrackDeviceKinds(device, {u"#Send", u"#Sidechain", u"#Multiband Send"});
+bool TSequencerTrack::CanHostDevice(const TFilterDevice& device) const {
+  switch (mTrackKind) {
+    case kTrackKindNormal:
+      return true;
+    case kTrackKindMaster:
+      // The master's output goes to the device; it has no track to send to.
+      return !IsNoteFollowingDevice(device) &&
+             !IsOneOfTrackDeviceKinds(device, {u"#Send", u"#Sidechain", u"#Multiband Send"});
+    case kTrackKindSend:
+    case kTrackKindGroup:
+      return !IsNoteFollowingDevice(device);
+  }
+  return true;
 }
