@@ -10,6 +10,7 @@
 #include "model/pattern/PatternTrackAutomationCacheImpl.h"
 #include "model/GlobalSongData.h"
 #include "model/song/SongTimeAlgorithmRecalcCacheCommand.h"
+#include "model/song/SpeedTiming.h"
 #include "model/tracks/SequencerTrack.h"
 
 namespace {
@@ -109,19 +110,7 @@ bool TSongTime::IsTickBasedTiming() const {
 
 double TSongTime::LinesPerBeatForTicks(int ticks) const {
   const TSongPartsContext* song = Song();
-  if (!song || !song->GlobalSongData().mAdjustVstTempoWithTPL.Value()) {
-    return 4.0;
-  }
-  switch (ticks) {
-    case 1:
-      return 24.0;
-    case 2:
-      return 12.0;
-    case 3:
-      return 8.0;
-    default:
-      return 4.0;
-  }
+  return SpeedTimingLinesPerBeat(ticks, song && song->GlobalSongData().mAdjustVstTempoWithTPL.Value());
 }
 
 int TSongTime::SequenceLength() const {
