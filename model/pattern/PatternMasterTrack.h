@@ -7,9 +7,5 @@
 
 class TPatternMasterTrack : public TPatternTrack {
 public:
-  TPatternMasterTrack() { InitTypeName(); }
-
-  int MinNoteColumns() const override { return 0; }
-  int MaxNoteColumns() const override { return 0; }
-  int MinEffectColumns() const override { return 1; }
+  TPatternMasterTrack() : TPatternTrack(kColumnsWithoutNotes) { InitTypeName(); }
 };

@@ -7,9 +7,5 @@
 
 class TPatternSendTrack : public TPatternTrack {
 public:
-  TPatternSendTrack() { InitTypeName(); }
-
-  int MinNoteColumns() const override { return 0; }
-  int MaxNoteColumns() const override { return 0; }
-  int MinEffectColumns() const override { return 1; }
+  TPatternSendTrack() : TPatternTrack(kColumnsWithoutNotes) { InitTypeName(); }
 };

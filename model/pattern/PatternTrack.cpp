@@ -71,8 +71,12 @@ int TPatternTrackAutomation::GetTrackIndex() const {
   return slot ? slot->GetTrackIndex() : -1;
 }
 
-TPatternTrack::TPatternTrack()
-    : mpAutomations(new TPatternTrackAutomation()), mpAutomationCache(new TPatternTrackAutomationCacheImpl(this)) {
+TPatternTrack::TPatternTrack() : TPatternTrack(kNoteTrackColumns) {}
+
+TPatternTrack::TPatternTrack(const TColumnLimits& columnLimits)
+    : mColumnLimits(columnLimits),
+      mpAutomations(new TPatternTrackAutomation()),
+      mpAutomationCache(new TPatternTrackAutomationCacheImpl(this)) {
   AcquirePatternTrackNames();
   const int flags = kXmlReadWrite | kUndoable;
   AddObservableMember(mAliasPatternIndex, LUMBO_MEMBER_ELEMENT_NAME(mAliasPatternIndex), flags);

@@ -53,10 +53,10 @@ public:
   int NumberOfLines() const override { return mNumberOfLines; }
   // The cache is rebuilt, the automation's curves follow, and so does the pattern.
   void SetNumberOfLines(int count) override;
-  int MinNoteColumns() const override { return 1; }
-  int MaxNoteColumns() const override { return 12; }
-  int MinEffectColumns() const override { return 0; }
-  int MaxEffectColumns() const override { return 8; }
+  int MinNoteColumns() const override { return mColumnLimits.mMinNoteColumns; }
+  int MaxNoteColumns() const override { return mColumnLimits.mMaxNoteColumns; }
+  int MinEffectColumns() const override { return mColumnLimits.mMinEffectColumns; }
+  int MaxEffectColumns() const override { return mColumnLimits.mMaxEffectColumns; }
   int VisibleNoteColumns() const override;
   void SetVisibleNoteColumns(int count) override;
   int VisibleEffectColumns() const override;
@@ -154,6 +154,21 @@ public:
   TObservableBaseType<bool> mColorEnabled{false};
   TObservableBaseType<TColor> mColor;
 
+protected:
+  // The columns a slot of the track's kind shows at the least and at the most.
+  struct TColumnLimits {
+    int mMinNoteColumns;
+    int mMaxNoteColumns;
+    int mMinEffectColumns;
+    int mMaxEffectColumns;
+  };
+  // A sequencer track's slot: one to twelve note columns, up to eight effect columns.
+  static constexpr TColumnLimits kNoteTrackColumns{1, 12, 0, 8};
+  // The slot of a track without notes (the master, a send or a group track): no note columns,
+  // one to eight effect columns.
+  static constexpr TColumnLimits kColumnsWithoutNotes{0, 0, 1, 8};
+  explicit TPatternTrack(const TColumnLimits& columnLimits);
+
 private:
   void OnAliasIndexChanged(TObservable* sender, int code);
   void SendAliasEvent(int aliasIndex, int code);
@@ -169,6 +184,7 @@ private:
   // Stores every row of the other without the set-line listeners.
   void CopyRowsFrom(const TPatternLineContainer& other);
 
+  const TColumnLimits mColumnLimits;
   TPtr<TPatternTrackAutomation> mpAutomations;
   TPtr<TPatternTrackAutomationCacheImpl> mpAutomationCache;
   TPatternTrackAliasChangedObservable mAliasChanged;
