@@ -3,6 +3,7 @@
 #include "base/files/Path.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "model/devices/FilterDevice.h"
+#include "model/devices/FilterDeviceFactory.h"
 #include "model/devices/PresetLibraries.h"
 #include "model/SongContext.h"
 #include "model/hooks/DocumentFilesHook.h"
@@ -24,6 +25,15 @@ TPresetKind TEffectDeviceChain::PresetKind() const {
   return {.typeName = TString(u"Effect Chain"), .folder = EffectChainsFolderName(),
           .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries, .fileFilter = TString(u"*.xkvt"),
           .fileHandlerKind = TFileHandlerHook::kFileKindEffectChain};
+}
+
+const TString& TEffectDeviceChain::EffectsPath() {
+  static const TString* const path = new TString(u"Audio/Effects");
+  return *path;
+}
+
+bool TEffectDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
+  return device && IsDeviceKindRegistered(*device, EffectsPath()) && TakesEffect(*device);
 }
 
 bool TEffectDeviceChain::LoadPreset(const TString& path) {

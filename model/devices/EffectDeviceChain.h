@@ -24,6 +24,9 @@ public:
   bool SavePreset(const TString& path) override;
 
   bool HasMixerDevice() const override { return true; }
+  // The device factory knows the device's kind below "Audio/Effects" (EffectsPath) and the
+  // chain's own rule (TakesEffect) lets it in.
+  bool AcceptsDevice(const TFilterDevice* device) const override;
   bool CanCombineIntoRodudi() const override { return true; }
   // Copies of the other chain's devices but its mixer, those this chain accepts, each told it
   // moved to another chain and instrument and then prepared (PrepareMovedCopy); links between
@@ -48,6 +51,11 @@ public:
   TObservable* PlaceNamesObservable() const override;
 
 protected:
+  // Where the device factory keeps the kinds an effect chain takes.
+  static const TString& EffectsPath();
+  // The chain's own rule for a device of a known kind; by default every one goes in.
+  virtual bool TakesEffect(const TFilterDevice& device) const { return true; }
+
   // The list that holds the chain's place (the song's tracks, the generator's effects chains),
   // the chain's own entry in it (its track, or the chain itself) and what tells of a change of
   // the entries' names; all null outside a place, as by default.

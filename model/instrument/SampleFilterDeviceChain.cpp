@@ -25,11 +25,6 @@
 
 namespace {
 
-const TString& SampleChainDevicePath() {
-  static const TString* const path = new TString(u"Audio/Effects");
-  return *path;
-}
-
 // Kinds that control the instrument itself or feed audio in: never inside an instrument.
 bool IsRefusedSampleChainKind(const TString& kindName) {
   static const char16_t* const kRefused[] = {u"*Instr. MIDI Control", u"*Instr. MIDI-CC", u"*Instr. Automation",
@@ -53,11 +48,9 @@ TSampleFilterDeviceChain::TSampleFilterDeviceChain() {
   // without one it loads uninstantiated and keeps its document, so an instrument made where
   // plug-ins were hosted loads whole (and saves back unchanged) where they are not.
   Devices().SetAllowedClasses(ChainDeviceClassNames(
-      SampleChainDevicePath(), {StoredClassNameOf<TSampleMixerDevice>(), StoredClassNameOf<TAudioPluginDevice>()}));
+      EffectsPath(), {StoredClassNameOf<TSampleMixerDevice>(), StoredClassNameOf<TAudioPluginDevice>()}));
   Devices().SetRefusesUnlistedTypes(true);
 }
-
-TSampleFilterDeviceChain::~TSampleFilterDeviceChain() = default;
 
 TSongContext* TSampleFilterDeviceChain::Song() const { return OwningSongContext(*this); }
 
@@ -67,9 +60,8 @@ bool TSampleFilterDeviceChain::IsMixerDeviceType(const TFilterDevice* device) co
   return dynamic_cast<const TSampleMixerDevice*>(device) != nullptr;
 }
 
-bool TSampleFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
-  return device && IsDeviceKindRegistered(*device, SampleChainDevicePath()) &&
-         !IsRefusedSampleChainKind(device->DeviceName());
+bool TSampleFilterDeviceChain::TakesEffect(const TFilterDevice& device) const {
+  return !IsRefusedSampleChainKind(device.DeviceName());
 }
 
 // ---- combining and copying
@@ -79,7 +71,7 @@ void TSampleFilterDeviceChain::CombineIntoRodudi() {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Combine devicechain into Rodudi")), 0.0f);
   TFilterDeviceFactory* factory = TFilterDeviceFactory::Instance();
   const TPtr<TFilterDevice> rodudi =
-      factory ? factory->CreateDevice(SampleChainDevicePath(), TString(u"Rodudi"), false) : TPtr<TFilterDevice>();
+      factory ? factory->CreateDevice(EffectsPath(), TString(u"Rodudi"), false) : TPtr<TFilterDevice>();
   if (!rodudi) {
     return;
   }

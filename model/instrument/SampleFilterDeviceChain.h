@@ -28,11 +28,9 @@ class TSampleMixerDevice;
 class TSampleFilterDeviceChain : public TEffectDeviceChain {
 public:
   TSampleFilterDeviceChain();
-  ~TSampleFilterDeviceChain() override;
 
   // ---- the chain's rules
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
-  bool AcceptsDevice(const TFilterDevice* device) const override;
   // "Combine devicechain into Rodudi": a Rodudi from the device factory appended and selected.
   void CombineIntoRodudi() override;
 
@@ -59,6 +57,8 @@ public:
   TMeterBlock& MeterBlock() const { return mMeterBlock; }
 
 protected:
+  // No instrument-control kinds (IsSampleFxChainDevice).
+  bool TakesEffect(const TFilterDevice& device) const override;
   // The generator's effects chains, the chain itself its entry there.
   TPlaceList PlaceList() const override;
   // The song's selected instrument and its generator's selected chain are the chain's own.

@@ -18,21 +18,14 @@
 
 namespace {
 
-const TString& TrackChainDevicePath() {
-  static const TString* const path = new TString(u"Audio/Effects");
-  return *path;
-}
-
 }  // namespace
 
 TTrackFilterDeviceChain::TTrackFilterDeviceChain() {
   InitTypeName();
   Devices().SetAllowedClasses(ChainDeviceClassNames(
-      TrackChainDevicePath(), {StoredClassNameOf<TTrackMixerDevice>(), StoredClassNameOf<TMasterTrackMixerDevice>(),
+      EffectsPath(), {StoredClassNameOf<TTrackMixerDevice>(), StoredClassNameOf<TMasterTrackMixerDevice>(),
                                StoredClassNameOf<TSendTrackMixerDevice>(), StoredClassNameOf<TGroupTrackMixerDevice>()}));
 }
-
-TTrackFilterDeviceChain::~TTrackFilterDeviceChain() = default;
 
 TEffectDeviceChain::TPlaceList TTrackFilterDeviceChain::PlaceList() const {
   TSongContext* song = OwningSongContext(*this);
@@ -82,12 +75,9 @@ bool TTrackFilterDeviceChain::IsMixerDeviceType(const TFilterDevice* device) con
   return dynamic_cast<const TTrackMixerDevice*>(device) != nullptr;
 }
 
-bool TTrackFilterDeviceChain::AcceptsDevice(const TFilterDevice* device) const {
-  if (!device || !IsDeviceKindRegistered(*device, TrackChainDevicePath())) {
-    return false;
-  }
+bool TTrackFilterDeviceChain::TakesEffect(const TFilterDevice& device) const {
   const TTrackChainOwner* track = Owner();
-  return !track || track->ChainOwnerHostsDevice(*device);
+  return !track || track->ChainOwnerHostsDevice(device);
 }
 
 // ---- references to this track's devices

@@ -19,11 +19,8 @@ class TTrackSongContext;
 class TTrackFilterDeviceChain : public TEffectDeviceChain {
 public:
   TTrackFilterDeviceChain();
-  ~TTrackFilterDeviceChain() override;
 
   bool IsMixerDeviceType(const TFilterDevice* device) const override;
-  // The factory knows the device below "Audio/Effects", and the track hosts it.
-  bool AcceptsDevice(const TFilterDevice* device) const override;
   // Nothing stood behind the last device: its removal moves no reference.
   void OnDeviceRemoved(TFilterDevice* device, int index) override;
 
@@ -38,6 +35,8 @@ public:
   TSequencerTrack* OwningTrack() const;
 
 protected:
+  // The track hosts the device.
+  bool TakesEffect(const TFilterDevice& device) const override;
   // The song's track list, the track its entry there; names as the song's tracks'.
   TPlaceList PlaceList() const override;
   // The song's selected track is the chain's own.
