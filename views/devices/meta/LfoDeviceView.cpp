@@ -244,14 +244,6 @@ TLfoDeviceView::~TLfoDeviceView() {
   if (mEnvelopeView && IsExternalEnvelopeEditorShowing(mEnvelopeView->CurrentEnvelope())) {
     CloseExternalEnvelopeEditor();
   }
-  mOffsetSlider = nullptr;
-  mFrequencySlider = nullptr;
-  mPresets46 = nullptr;
-  mPresets13 = nullptr;
-  mEnvelopeView = nullptr;
-  mEnvelopePanel = nullptr;
-  mSidePanel = nullptr;
-  mMainColumn = nullptr;
 }
 
 TLfoDevice* TLfoDeviceView::LfoDevice() const {

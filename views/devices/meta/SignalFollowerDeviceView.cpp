@@ -152,12 +152,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   RebuildAllParameterMenus();
 }
 
-TSignalFollowerDeviceView::~TSignalFollowerDeviceView() {
-  mDestMinSlider = nullptr;
-  mDestMaxSlider = nullptr;
-  mDestOffSlider = nullptr;
-  mLookaheadBox = nullptr;
-}
+TSignalFollowerDeviceView::~TSignalFollowerDeviceView() = default;
 
 void TSignalFollowerDeviceView::OnDestinationChanged() {
   // Dest. Off keeps its own units.

@@ -84,12 +84,6 @@ TVivuzDeviceView::~TVivuzDeviceView() {
     device.Link(i).ConvertersChangedObservable().RemoveDidChangeNotifier<&TVivuzDeviceView::OnLinkChanged>(
         this);
   }
-  mMainColumn = nullptr;
-  mInputSlider = nullptr;
-  mPageArrows.reset();
-  for (TPtr<TRowRack>& row : mRows) {
-    row = nullptr;
-  }
 }
 
 TVivuzDevice* TVivuzDeviceView::VivuzDevice() const {

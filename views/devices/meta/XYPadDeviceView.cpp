@@ -168,19 +168,6 @@ TXYPadDeviceView::~TXYPadDeviceView() {
   for (TButton* button : {mShowButton.Get(), mHideButton.Get()}) {
     button->mLeftClickAction = nullptr;
   }
-  mYLevelBar = nullptr;
-  mXLevelBar = nullptr;
-  mSnapYBox = nullptr;
-  mSnapXBox = nullptr;
-  mAutoResetPair = nullptr;
-  mPadRow = nullptr;
-  mSetupColumn = nullptr;
-  mHideButton = nullptr;
-  mShowButton = nullptr;
-  mAxisSwitch = nullptr;
-  mYSetupView = nullptr;
-  mXSetupView = nullptr;
-  mPad = nullptr;
 }
 
 TXYPadDevice* TXYPadDeviceView::PadDevice() const {
