@@ -6,7 +6,6 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/desktop/Shell.h"
-#include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "dsp/converters/SentinelValueConverter.h"
@@ -31,6 +30,7 @@
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
 #include "model/song/InstrumentPhraseEditor.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/ScriptLanguageSettings.h"
 #include "views/phrase/InstrumentPhraseEditorPartsHost.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
@@ -163,24 +163,9 @@ TString TPhraseScriptEditorView::GuideAddress() {
   return address;
 }
 
-TString TPhraseScriptEditorView::ResourceFolder(const char16_t* below) {
-  TString folder = ResourceBaseDirectory().Path();
-  if (!folder.IsEmpty() && folder[folder.Length() - 1] != u'/') {
-    folder += TString(u"/");
-  }
-  return folder + TString(below);
-}
-
 TLspService::TSettings TPhraseScriptEditorView::LanguageSettings() {
-  TLspService::TSettings settings;
-  const TString workspace = ResourceFolder(u"Motivix/");
-  settings.RootPath = workspace;
-  settings.WorkspaceFolders = {{TString(u"Motivix"), workspace}};
-  settings.LibraryPaths = {ResourceFolder(u"Scripts/Types/motivix/library/")};
-  for (const char16_t* builtin : {u"debug", u"os", u"io", u"package", u"jit", u"ffi", u"bit"}) {
-    settings.DisabledBuiltins.emplace_back(builtin);
-  }
-  return settings;
+  return ScriptLanguageSettings(u"Motivix", u"Motivix/", u"Scripts/Types/motivix/library/",
+                                {u"debug", u"os", u"io", u"package", u"jit", u"ffi", u"bit"});
 }
 
 TInstrumentPhrase* TPhraseScriptEditorView::SelectedPhrase() const { return mSong ? mSong->SelectedPhrase() : nullptr; }
