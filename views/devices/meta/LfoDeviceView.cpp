@@ -166,9 +166,7 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   // 10.-12.
   device->SetExternalEditorCallbacks([this] { return IsExternalEditorOpen(); },
                                      [this](bool open) { SetExternalEditorOpen(open); });
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
   UpdatePresetButtons();
 }
 

@@ -147,9 +147,7 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSignalFollowerDeviceView::OnDelayCompensationChanged);
   }
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
 TSignalFollowerDeviceView::~TSignalFollowerDeviceView() = default;

@@ -72,9 +72,7 @@ TVivuzDeviceView::TVivuzDeviceView(TVivuzDevice* device) : TMetaDeviceView(devic
         this);
   }
   UpdatePages();
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
 TVivuzDeviceView::~TVivuzDeviceView() {

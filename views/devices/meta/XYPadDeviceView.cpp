@@ -149,9 +149,7 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
 
   UpdateAxisSetup();
   UpdateLayout();
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
 TXYPadDeviceView::~TXYPadDeviceView() {
