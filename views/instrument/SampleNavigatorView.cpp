@@ -189,12 +189,7 @@ TSampleNavigatorView::TSampleNavigatorView(TSampleGeneratorPages* generatorView,
   AppendChildView(*previewRow, mpPreview.Get());
   NavigatorViewFitHeight(*previewRow, previewRow->ContentSize());
   AppendChildView(*mpLowerColumn, previewRow);
-  mpLowerColumn->AddEmptyView({1, 6});
-  auto* separator = new TBackgroundView(23);
-  separator->SetSize(1, 2);
-  separator->SetLengthPolicies(new TDynamicLength(1, kNavigatorViewUnlimited), new TFixedLength(2));
-  AppendChildView(*mpLowerColumn, separator);
-  mpLowerColumn->AddEmptyView({1, 6});
+  TSamplePropertiesView::AppendSeparator(*mpLowerColumn);
   mpProperties = new TSamplePropertiesView(mpList.Get(), generatorView, song, doors.mTiming);
   FitPropertiesView();
   AppendChildView(*mpLowerColumn, mpProperties.Get());

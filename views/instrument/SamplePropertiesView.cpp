@@ -144,6 +144,15 @@ void TSamplePropertiesView::SetEngineTimingQuery(TEngineTimingQuery query) {
   gSamplePropertiesTimingQuery = query;
 }
 
+void TSamplePropertiesView::AppendSeparator(TDynamicColumnLayoutView& column) {
+  column.AddEmptyView({1, 6});
+  auto* separator = new TBackgroundView(23);
+  separator->SetSize(1, 2);
+  separator->SetLengthPolicies(new TDynamicLength(1, kSamplePropertiesUnlimited), new TFixedLength(2));
+  AppendChildView(column, separator);
+  column.AddEmptyView({1, 6});
+}
+
 bool IsValueBoxTextEditing(const TValueBox<float>& box) { return box.Dragger() && box.Dragger()->IsEditing(); }
 
 bool IsValueBoxTextEditing(const TValueBox<int>& box) { return box.Dragger() && box.Dragger()->IsEditing(); }
@@ -500,12 +509,7 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorListView* list, TSa
   AppendChildView(*mpRootColumn, choosers);
 
   mpLowerColumn = new TDynamicColumnLayoutView();
-  mpLowerColumn->AddEmptyView({1, 6});
-  auto* separator = new TBackgroundView(23);
-  separator->SetSize(1, 2);
-  separator->SetLengthPolicies(new TDynamicLength(1, kSamplePropertiesUnlimited), new TFixedLength(2));
-  AppendChildView(*mpLowerColumn, separator);
-  mpLowerColumn->AddEmptyView({1, 6});
+  AppendSeparator(*mpLowerColumn);
   auto* header = new TDynamicRowLayoutView();
   AppendChildView(*header, new TTextView(ExpandProductPlaceholders(u"Sample Properties"), 1, 1, 0));
   AppendChildView(*header, new TDynamicLayoutView::THorizontalSpring());

@@ -47,6 +47,9 @@ public:
   // door; tests install their own.
   using TEngineTimingQuery = bool (*)(double& samplesPerLine, int& sampleRate, float& tempo);
   static void SetEngineTimingQuery(TEngineTimingQuery query);
+  // The line between the sample navigator's parts: 2 pixels of background style 23 across the
+  // column, 6 pixels clear above and below it.
+  static void AppendSeparator(TDynamicColumnLayoutView& column);
 
   // list: the navigator's sample list, whose current and selected samples the panel edits;
   // pages: the generator view whose modulation and effects pages its choosers open.

@@ -18,6 +18,7 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/modulation/SampleModulationDevice.h"
 #include "model/modulation/SampleModulationSet.h"
+#include "views/common/FollowObservables.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
 #include "views/modulation/SampleModulationView.h"
 
@@ -84,11 +85,7 @@ TSampleModulationTargetOverviewView::~TSampleModulationTargetOverviewView() { Wa
 void TSampleModulationTargetOverviewView::Watch(bool watch) {
   using TSelf = TSampleModulationTargetOverviewView;
   const auto follow = [this, watch](TObservable& observable) {
-    if (watch) {
-      observable.AddNotifier(this, &TSelf::OnChanged, TObservable::kDeliverDirect);
-    } else {
-      observable.RemoveNotifier(this, &TSelf::OnChanged);
-    }
+    FollowObservable(observable, watch, this, &TSelf::OnChanged, TObservable::kDeliverDirect);
   };
   if (TSampleModulationView* page = mPage.Get()) {
     follow(page->CurrentTarget());

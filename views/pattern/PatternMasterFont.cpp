@@ -6,6 +6,7 @@
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
+#include "views/common/FollowObservables.h"
 #include "views/prefs/PatternEditorPrefs.h"
 
 #include <algorithm>
@@ -35,22 +36,13 @@ TPatternMasterFont::TPatternMasterFont() : mpSettings(new TPatternFontSettings()
 TPatternMasterFont::~TPatternMasterFont() { ObservePreferences(false); }
 
 void TPatternMasterFont::ObservePreferences(bool observe) {
-  const auto follow = [this, observe](TObservable& observable, void (TPatternMasterFont::*function)(TObservable*, int)) {
-    if (observe) {
-      observable.AddNotifier(this, function);
-    } else {
-      observable.RemoveNotifier(this, function);
-    }
-  };
   if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-    follow(prefs->mEnableHiDPIDisplay, &TPatternMasterFont::OnGraphPortPrefsChanged);
-    follow(prefs->mUIScaleFactor, &TPatternMasterFont::OnGraphPortPrefsChanged);
-    follow(prefs->mSystemDpiChanged, &TPatternMasterFont::OnGraphPortPrefsChanged);
+    FollowObservables({&prefs->mEnableHiDPIDisplay, &prefs->mUIScaleFactor, &prefs->mSystemDpiChanged}, observe, this,
+                      &TPatternMasterFont::OnGraphPortPrefsChanged);
   }
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
-    follow(prefs->mPatternVSpacing, &TPatternMasterFont::OnPatternEditorPrefsChanged);
-    follow(prefs->mPatternHSpacing, &TPatternMasterFont::OnPatternEditorPrefsChanged);
-    follow(prefs->mPatternFont, &TPatternMasterFont::OnPatternEditorPrefsChanged);
+    FollowObservables({&prefs->mPatternVSpacing, &prefs->mPatternHSpacing, &prefs->mPatternFont}, observe, this,
+                      &TPatternMasterFont::OnPatternEditorPrefsChanged);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/FollowObservables.h"
 #include "views/pattern/PatternFont.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseRenderer.h"
@@ -62,24 +63,11 @@ void TInstrumentPhraseEditorContentView::ObservePreferences(bool observe) {
   if (!prefs) {
     return;
   }
-  TObservable* fontValues[] = {&prefs->mPatternVSpacing, &prefs->mPatternHSpacing, &prefs->mPatternFont};
-  TObservable* lookValues[] = {&prefs->mHideZeroPatternEffects, &prefs->mSyntaxHighlightingInPattern};
-  for (TObservable* value : fontValues) {
-    if (observe) {
-      value->AddNotifier(this, &TInstrumentPhraseEditorContentView::OnFontPreferencesChanged,
-                         TObservable::kDeliverDirect);
-    } else {
-      value->RemoveNotifier(this, &TInstrumentPhraseEditorContentView::OnFontPreferencesChanged);
-    }
-  }
-  for (TObservable* value : lookValues) {
-    if (observe) {
-      value->AddNotifier(this, &TInstrumentPhraseEditorContentView::OnLookPreferencesChanged,
-                         TObservable::kDeliverDirect);
-    } else {
-      value->RemoveNotifier(this, &TInstrumentPhraseEditorContentView::OnLookPreferencesChanged);
-    }
-  }
+  using TSelf = TInstrumentPhraseEditorContentView;
+  FollowObservables({&prefs->mPatternVSpacing, &prefs->mPatternHSpacing, &prefs->mPatternFont}, observe, this,
+                    &TSelf::OnFontPreferencesChanged, TObservable::kDeliverDirect);
+  FollowObservables({&prefs->mHideZeroPatternEffects, &prefs->mSyntaxHighlightingInPattern}, observe, this,
+                    &TSelf::OnLookPreferencesChanged, TObservable::kDeliverDirect);
 }
 
 TInstrumentPhrase* TInstrumentPhraseEditorContentView::ShownPhrase() const {
@@ -477,26 +465,14 @@ void TInstrumentPhraseEditorContentView::ObservePhrase(TInstrumentPhrase* phrase
     return;
   }
   using TSelf = TInstrumentPhraseEditorContentView;
-  const auto watch = [&](TObservable& value, void (TSelf::*handler)(TObservable*, int)) {
-    if (observe) {
-      value.AddNotifier(this, handler, TObservable::kDeliverDirect);
-    } else {
-      value.RemoveNotifier(this, handler);
-    }
-  };
-  watch(phrase->mCurrentLine, &TSelf::OnCursorChanged);
-  watch(phrase->mCursorPosition, &TSelf::OnCursorChanged);
-  watch(phrase->mLinesPerBeat, &TSelf::OnLinesPerBeatChanged);
-  watch(phrase->mNumberOfLines, &TSelf::OnNumberOfLinesChanged);
-  for (TObservable* columns :
-       {static_cast<TObservable*>(&phrase->mVisibleNoteColumns), static_cast<TObservable*>(&phrase->mVisibleEffectColumns),
-        static_cast<TObservable*>(&phrase->mInstrumentColumnIsVisible),
-        static_cast<TObservable*>(&phrase->mVolumeColumnIsVisible),
-        static_cast<TObservable*>(&phrase->mPanningColumnIsVisible),
-        static_cast<TObservable*>(&phrase->mDelayColumnIsVisible),
-        static_cast<TObservable*>(&phrase->mSampleEffectsColumnIsVisible)}) {
-    watch(*columns, &TSelf::OnColumnsChanged);
-  }
+  constexpr TObservable::TNotifierMode kDirect = TObservable::kDeliverDirect;
+  FollowObservables({&phrase->mCurrentLine, &phrase->mCursorPosition}, observe, this, &TSelf::OnCursorChanged, kDirect);
+  FollowObservable(phrase->mLinesPerBeat, observe, this, &TSelf::OnLinesPerBeatChanged, kDirect);
+  FollowObservable(phrase->mNumberOfLines, observe, this, &TSelf::OnNumberOfLinesChanged, kDirect);
+  FollowObservables({&phrase->mVisibleNoteColumns, &phrase->mVisibleEffectColumns, &phrase->mInstrumentColumnIsVisible,
+                     &phrase->mVolumeColumnIsVisible, &phrase->mPanningColumnIsVisible, &phrase->mDelayColumnIsVisible,
+                     &phrase->mSampleEffectsColumnIsVisible},
+                    observe, this, &TSelf::OnColumnsChanged, kDirect);
   if (observe) {
     phrase->AddLineChangeCallback(this, &TSelf::OnPhraseLineChanged);
   } else {

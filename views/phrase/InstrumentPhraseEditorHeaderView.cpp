@@ -19,6 +19,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/FollowObservables.h"
 #include "views/pattern/PatternFont.h"
 #include "views/pattern/PatternMasterFont.h"
 #include "views/phrase/InstrumentPhraseDragContents.h"
@@ -427,33 +428,18 @@ void TInstrumentPhraseEditorHeaderView::ObservePreferences(bool observe) {
   if (!prefs) {
     return;
   }
-  TObservable* values[] = {&prefs->mPatternFont, &prefs->mPatternHSpacing, &prefs->mPatternVSpacing};
-  for (TObservable* value : values) {
-    if (observe) {
-      value->AddNotifier(this, &TInstrumentPhraseEditorHeaderView::OnFontPreferencesChanged,
-                         TObservable::kDeliverDirect);
-    } else {
-      value->RemoveNotifier(this, &TInstrumentPhraseEditorHeaderView::OnFontPreferencesChanged);
-    }
-  }
+  FollowObservables({&prefs->mPatternFont, &prefs->mPatternHSpacing, &prefs->mPatternVSpacing}, observe, this,
+                    &TInstrumentPhraseEditorHeaderView::OnFontPreferencesChanged, TObservable::kDeliverDirect);
 }
 
 void TInstrumentPhraseEditorHeaderView::ObservePhrase(TInstrumentPhrase* phrase, bool observe) {
   if (!phrase) {
     return;
   }
-  TObservable* values[] = {&phrase->mVisibleEffectColumns,     &phrase->mVisibleNoteColumns,
-                           &phrase->mVolumeColumnIsVisible,    &phrase->mPanningColumnIsVisible,
-                           &phrase->mDelayColumnIsVisible,     &phrase->mSampleEffectsColumnIsVisible,
-                           &phrase->mInstrumentColumnIsVisible};
-  for (TObservable* value : values) {
-    if (observe) {
-      value->AddNotifier(this, &TInstrumentPhraseEditorHeaderView::OnColumnsChanged,
-                         TObservable::kDeliverDirect);
-    } else {
-      value->RemoveNotifier(this, &TInstrumentPhraseEditorHeaderView::OnColumnsChanged);
-    }
-  }
+  FollowObservables({&phrase->mVisibleEffectColumns, &phrase->mVisibleNoteColumns, &phrase->mVolumeColumnIsVisible,
+                     &phrase->mPanningColumnIsVisible, &phrase->mDelayColumnIsVisible,
+                     &phrase->mSampleEffectsColumnIsVisible, &phrase->mInstrumentColumnIsVisible},
+                    observe, this, &TInstrumentPhraseEditorHeaderView::OnColumnsChanged, TObservable::kDeliverDirect);
 }
 
 void TInstrumentPhraseEditorHeaderView::Attach() {

@@ -75,6 +75,18 @@ void AppendScopeOperations(TMenuEntry::TEntries& entries, const char16_t* topic,
   }
 }
 
+// The column's and the phrase's submenu: "Select" marks the whole scope, then its clipboard
+// entries and its operations.
+TMenuEntry::TEntries ScopeEntries(const char16_t* topic, const char16_t* markAction, bool transposesEnabled) {
+  TMenuEntry::TEntries entries;
+  entries.push_back(ActionEntry(kSelectionTopic, u"Select", markAction));
+  entries.push_back(ActionEntry(topic, u"Cut", u"Clear and Copy"));
+  entries.push_back(ActionEntry(topic, u"Copy", u"Copy"));
+  entries.push_back(ActionEntry(topic, u"Paste", u"Paste"));
+  AppendScopeOperations(entries, topic, transposesEnabled);
+  return entries;
+}
+
 // "Hide Volume Column" while the part shows, "View Volume Column" while hidden, the binding's
 // own name without note columns.
 TPtr<TMenuEntry> VisibilityEntry(const TInstrumentPhrase* phrase, const char16_t* part,
@@ -107,12 +119,7 @@ std::vector<TPtr<TMenuEntry>> TInstrumentPhraseEditorView::ContextMenuEntries() 
   selection.push_back(ActionEntry(kBlockTopic, u"Paste", u"Paste"));
   AppendScopeOperations(selection, kBlockTopic, true);
 
-  TMenuEntry::TEntries column;
-  column.push_back(ActionEntry(kSelectionTopic, u"Select", u"Mark Whole Column"));
-  column.push_back(ActionEntry(kColumnTopic, u"Cut", u"Clear and Copy"));
-  column.push_back(ActionEntry(kColumnTopic, u"Copy", u"Copy"));
-  column.push_back(ActionEntry(kColumnTopic, u"Paste", u"Paste"));
-  AppendScopeOperations(column, kColumnTopic, cursorInNoteColumn);
+  TMenuEntry::TEntries column = ScopeEntries(kColumnTopic, u"Mark Whole Column", cursorInNoteColumn);
   column.push_back(VisibilityEntry(phrase, u"Volume", u"View/Hide Volume Column",
                                    &TInstrumentPhrase::VolumeColumnIsVisible, true));
   column.push_back(VisibilityEntry(phrase, u"Panning", u"View/Hide Panning Column",
@@ -122,12 +129,7 @@ std::vector<TPtr<TMenuEntry>> TInstrumentPhraseEditorView::ContextMenuEntries() 
   column.push_back(VisibilityEntry(phrase, u"Sample FX", u"View/Hide Sample FX Column",
                                    &TInstrumentPhrase::SampleEffectsColumnIsVisible, false));
 
-  TMenuEntry::TEntries whole;
-  whole.push_back(ActionEntry(kSelectionTopic, u"Select", u"Mark Whole Phrase"));
-  whole.push_back(ActionEntry(kPhraseTopic, u"Cut", u"Clear and Copy"));
-  whole.push_back(ActionEntry(kPhraseTopic, u"Copy", u"Copy"));
-  whole.push_back(ActionEntry(kPhraseTopic, u"Paste", u"Paste"));
-  AppendScopeOperations(whole, kPhraseTopic, true);
+  const TMenuEntry::TEntries whole = ScopeEntries(kPhraseTopic, u"Mark Whole Phrase", true);
 
   TMenuEntry::TEntries root;
   root.push_back(ActionEntry(kBlockTopic, u"Cut", u"Copy and Clear (2nd)", false, selectionValid));

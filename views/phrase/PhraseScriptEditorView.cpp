@@ -6,7 +6,6 @@
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "base/desktop/Shell.h"
-#include "base/folders/KnownFolders.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "dsp/converters/SentinelValueConverter.h"
@@ -31,6 +30,7 @@
 #include "model/phrase/InstrumentPhraseScriptParameter.h"
 #include "model/song/InstrumentPhraseEditor.h"
 #include "model/song/KorvaneSong.h"
+#include "views/common/ScriptLanguageSettings.h"
 #include "views/phrase/InstrumentPhraseEditorPartsHost.h"
 #include "views/phrase/PhraseEditorKeyBindings.h"
 #include "views/phrase/PhraseScriptEditorKeyBindings.h"
@@ -163,24 +163,9 @@ TString TPhraseScriptEditorView::GuideAddress() {
   return address;
 }
 
-TString TPhraseScriptEditorView::ResourceFolder(const char16_t* below) {
-  TString folder = ResourceBaseDirectory().Path();
-  if (!folder.IsEmpty() && folder[folder.Length() - 1] != u'/') {
-    folder += TString(u"/");
-  }
-  return folder + TString(below);
-}
-
 TLspService::TSettings TPhraseScriptEditorView::LanguageSettings() {
-  TLspService::TSettings settings;
-  const TString workspace = ResourceFolder(u"Motivix/");
-  settings.RootPath = workspace;
-  settings.WorkspaceFolders = {{TString(u"Motivix"), workspace}};
-  settings.LibraryPaths = {ResourceFolder(u"Scripts/Types/motivix/library/")};
-  for (const char16_t* builtin : {u"debug", u"os", u"io", u"package", u"jit", u"ffi", u"bit"}) {
-    settings.DisabledBuiltins.emplace_back(builtin);
-  }
-  return settings;
+  return ScriptLanguageSettings(u"Motivix", u"Motivix/", u"Scripts/Types/motivix/library/",
+                                {u"debug", u"os", u"io", u"package", u"jit", u"ffi", u"bit"});
 }
 
 TInstrumentPhrase* TPhraseScriptEditorView::SelectedPhrase() const { return mSong ? mSong->SelectedPhrase() : nullptr; }
@@ -375,29 +360,28 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
   AppendChildView(*tools, TPtr<TView>(new TDynamicLayoutView::THorizontalSpring()).Get());
 
   if (TInstrumentEditorPrefs* prefs = EditorPrefs()) {
+    // A preview setting: its 50-pixel box behind its label.
+    const auto appendLabelledBox = [&tools](TValueBox<int>& box, const char16_t* label, const char16_t* tooltip) {
+      box.SetSize(50, kEditorRowHeight);
+      box.SetTooltip(TString(tooltip));
+      const TPtr<TViewPair> pair = new TViewPair(TString(label), &box, -1);
+      FixViewSize(*pair, pair->Width(), pair->Height());
+      AppendChildView(*tools, pair.Get());
+    };
     mLinesPerBeatBox = new TValueBox<int>(&prefs->mPhraseScriptEditorPreviewLinesPerBeat,
                                           TRange<int>(0, kEditorMaxLinesPerBeat));
     mLinesPerBeatBox->SetValueConverter(TPtr<TValueConverter<int>>(new TSpecialValueValueConverter<int>(
                                             TRange<int>(0, kEditorMaxLinesPerBeat), TString(), TString(), 0,
                                             TString(u"-"), TString(u"%d"), TString(u"%d")))
                                             .Get());
-    mLinesPerBeatBox->SetSize(50, kEditorRowHeight);
-    mLinesPerBeatBox->SetTooltip(
-        TString(u"Set the number of pattern lines that make up a 'beat' in the event preview and when rendering a "
-                u"phrase from the script. '-' means use the song's LPB."));
-    const TPtr<TViewPair> lpb = new TViewPair(TString(u"LPB"), mLinesPerBeatBox.Get(), -1);
-    FixViewSize(*lpb, lpb->Width(), lpb->Height());
-    AppendChildView(*tools, lpb.Get());
-
+    appendLabelledBox(*mLinesPerBeatBox, u"LPB",
+                      u"Set the number of pattern lines that make up a 'beat' in the event preview and when rendering "
+                      u"a phrase from the script. '-' means use the song's LPB.");
     mEventCountBox = new TValueBox<int>(&prefs->mPhraseScriptEditorPreviewEventCount,
                                         TRange<int>(1, kEditorMaxEventCount));
-    mEventCountBox->SetSize(50, kEditorRowHeight);
-    mEventCountBox->SetTooltip(
-        TString(u"Set the number of events which should be generated for the preview and when rendering a phrase "
-                u"from the script."));
-    const TPtr<TViewPair> count = new TViewPair(TString(u"#"), mEventCountBox.Get(), -1);
-    FixViewSize(*count, count->Width(), count->Height());
-    AppendChildView(*tools, count.Get());
+    appendLabelledBox(*mEventCountBox, u"#",
+                      u"Set the number of events which should be generated for the preview and when rendering a "
+                      u"phrase from the script.");
   }
   const TPointT<int> content = tools->ContentSize();
   tools->SetSize(content.mX, content.mY);

@@ -81,8 +81,6 @@ public:
   static TPhraseScriptEditorView* Instance() { return TGloballyAccessible::Instance(); }
   // The address of the pattern library's online guide (below the product's home page).
   static TString GuideAddress();
-  // The resource folder with the path below it.
-  static TString ResourceFolder(const char16_t* below);
   // The script field's language-server settings: the workspace "Motivix" of the resource
   // folder, its library "Scripts/Types/motivix/library", seven built-in modules disabled.
   static TLspService::TSettings LanguageSettings();

@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/fonts/Font.h"
 #include "base/text/NumberFormatting.h"
-#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
@@ -24,7 +23,6 @@
 #include "views/sample_editor/SampleEditorStripHost.h"
 #include "views/sample_editor/SampleRecordDialog.h"
 
-#include <typeinfo>
 
 namespace {
 // Named, so that its short names stay apart from those of the files a unity build joins.
@@ -34,15 +32,7 @@ constexpr int kControlBarSpacing = 8;
 constexpr int kControlBarDividerStyle = 22;
 
 TBitmap* ControlBarBitmap(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->RecolorableBitmapInSlot(typeid(TSampleEditorControlBarView).name(), TString(path), 0);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSampleEditorControlBarView, 0>(TString(path));
 }
 
 void FixControlBarSize(::TView& view, int width) {

@@ -3,7 +3,6 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
-#include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableValue.h"
 #include "gui/widgets/Control.h"
@@ -26,7 +25,6 @@
 #include "views/sample_editor/SampleTimeRuler.h"
 #include "views/sample_editor/SampleWaveView.h"
 
-#include <typeinfo>
 
 namespace {
 // Named, so that its short names stay apart from those of the files a unity build joins.
@@ -39,15 +37,7 @@ constexpr int kToolsDividerStyle = 22;
 constexpr int kToolsSelectionTextWidth = 200;
 
 TBitmap* ToolsBitmap(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache || !path) {
-    return nullptr;
-  }
-  try {
-    return cache->RecolorableBitmapInSlot(typeid(TSampleEditorToolsView).name(), TString(path), 0);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return path ? TBitmapCache::FindRecolorableBitmap<TSampleEditorToolsView, 0>(TString(path)) : nullptr;
 }
 
 void FixToolsSize(::TView& view, int width, int height) { view.SetSize(width, height); }

@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "base/core/Ptr.h"
-#include "base/text/ReadableException.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
@@ -38,7 +37,6 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -176,15 +174,7 @@ std::vector<TSampleEditorCommand> BuildCommands() {
 // ---- building the page
 
 TBitmap* PageBitmap(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->RecolorableBitmapInSlot(typeid(TSampleEditorView).name(), TString(path), 0);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TSampleEditorView, 0>(TString(path));
 }
 
 TPtr<TButton> NewIconButton(const char16_t* icon, const char16_t* tooltip, int width, const char16_t* command) {

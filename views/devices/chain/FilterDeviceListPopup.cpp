@@ -4,7 +4,6 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/windows/WindowImpl.h"
 #include "base/text/Placeholders.h"
-#include "base/text/ReadableException.h"
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/BackgroundStyles.h"
@@ -15,7 +14,6 @@
 #include "views/devices/chain/FilterDeviceListView.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace {
 
@@ -52,15 +50,7 @@ int ListPopupNodeCount(const TNodeListViewNode* node) {
 }
 
 TBitmap* ListPopupBitmap(const char16_t* path) {
-  TBitmapCache* cache = TBitmapCache::Instance();
-  if (!cache) {
-    return nullptr;
-  }
-  try {
-    return cache->RecolorableBitmapInSlot(typeid(TFilterDeviceListPopup).name(), TString(path), 0);
-  } catch (const TReadableException&) {
-    return nullptr;
-  }
+  return TBitmapCache::FindRecolorableBitmap<TFilterDeviceListPopup, 0>(TString(path));
 }
 
 }  // namespace

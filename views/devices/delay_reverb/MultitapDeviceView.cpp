@@ -171,28 +171,6 @@ TMultitapDeviceView::~TMultitapDeviceView() {
     device->mVisibleTap.RemoveDidChangeNotifier<&TMultitapDeviceView::ApplyVisibleTap>(this);
     device->mFilterNamesChanged.RemoveNotifier(this, &TMultitapDeviceView::OnFilterConvertersChanged);
   }
-  for (TPtr<TAudioMeterView>& meter : mMeters) {
-    meter = nullptr;
-  }
-  mTapSelector = nullptr;
-  mPanelShowButton = nullptr;
-  mPanelHideButton = nullptr;
-  mPanicButton = nullptr;
-  for (int tap = 0; tap < kTapCount; ++tap) {
-    mRightOffsetSliders[size_t(tap)] = nullptr;
-    mLeftOffsetSliders[size_t(tap)] = nullptr;
-    mFilterQRacks[size_t(tap)] = nullptr;
-    mRightDelaySliders[size_t(tap)] = nullptr;
-    mLeftDelaySliders[size_t(tap)] = nullptr;
-    mRightSyncIndicatorRacks[size_t(tap)] = nullptr;
-    mLeftSyncIndicatorRacks[size_t(tap)] = nullptr;
-    mRightSetButtons[size_t(tap)] = nullptr;
-    mLeftSetButtons[size_t(tap)] = nullptr;
-    mTapPanels[size_t(tap)] = nullptr;
-    mTapSliderColumns[size_t(tap)] = nullptr;
-  }
-  mMeterRow = nullptr;
-  mPanelColumn = nullptr;
 }
 
 TMultitapDevice* TMultitapDeviceView::Multitap() const { return static_cast<TMultitapDevice*>(Device()); }

@@ -14,6 +14,7 @@
 #include "model/devices/filters/AnalogFilterDevice.h"
 #include "model/devices/filters/DigitalFilterDevice.h"
 #include "model/devices/filters/Filter3Device.h"
+#include "views/common/FollowObservables.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,13 +26,7 @@ constexpr TResponseNotifier kResponseModelsNotifier = &TFilterResponseView::OnSo
 
 // Attaches (or removes) the graph's notifier on every observable, in order.
 void WatchResponseSources(TFilterResponseView* graph, const std::vector<TObservable*>& sources, bool attach) {
-  for (TObservable* source : sources) {
-    if (attach) {
-      source->AddNotifier(graph, kResponseModelsNotifier);
-    } else {
-      source->RemoveNotifier(graph, kResponseModelsNotifier);
-    }
-  }
+  FollowObservables(sources, attach, graph, kResponseModelsNotifier);
 }
 
 std::vector<TObservable*> OversampledFilterSources(TOversampledFilterDevice& device, TObservable& model,

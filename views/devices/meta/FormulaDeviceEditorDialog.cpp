@@ -1,7 +1,6 @@
 #include "views/devices/meta/FormulaDeviceEditorDialog.h"
 
 #include "app/windows/WindowImpl.h"
-#include "base/folders/KnownFolders.h"
 #include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/Observable.h"
@@ -18,6 +17,7 @@
 #include "gui/windows/chrome/WindowChrome.h"
 #include "model/devices/meta/FormulaMetaDevice.h"
 #include "scripting/engine/ScriptTexts.h"
+#include "views/common/ScriptLanguageSettings.h"
 #include "views/devices/meta/FormulaEditingComponents.h"
 
 #include <algorithm>
@@ -43,14 +43,6 @@ TPtr<TSizePolicy> FormulaDialogStretching(int minimumWidth, int minimumHeight) {
 }
 
 // A resource folder path with '/' separators, ending in one.
-TString FormulaDialogResourceFolder(const char16_t* below) {
-  TString folder = ResourceBaseDirectory().Path();
-  if (!folder.IsEmpty() && folder[folder.Length() - 1] != u'/') {
-    folder += TString(u"/");
-  }
-  return folder + TString(below);
-}
-
 // Two blanks, the name padded to `width` characters, then ": " and the description.
 TString FormulaHelpEntry(const char16_t* name, const char16_t* description, int width = 9) {
   TString line(u"  ");
@@ -150,15 +142,8 @@ TString FormulaEditorHelpText() {
 }
 
 TLspService::TSettings TFormulaDeviceEditorDialog::FormulaLanguageSettings() {
-  TLspService::TSettings settings;
-  const TString workspace = FormulaDialogResourceFolder(u"Formula/");
-  settings.RootPath = workspace;
-  settings.WorkspaceFolders = {{TString(u"Formula"), workspace}};
-  settings.LibraryPaths = {FormulaDialogResourceFolder(u"Scripts/Types/formula/library")};
-  for (const char16_t* builtin : {u"debug", u"os", u"io", u"package", u"jit", u"ffi", u"bit", u"math"}) {
-    settings.DisabledBuiltins.emplace_back(builtin);
-  }
-  return settings;
+  return ScriptLanguageSettings(u"Formula", u"Formula/", u"Scripts/Types/formula/library",
+                                {u"debug", u"os", u"io", u"package", u"jit", u"ffi", u"bit", u"math"});
 }
 
 TFormulaDeviceEditorDialog::TFormulaDeviceEditorDialog(TFormulaMetaDevice* device, TCloseAction closeAction)

@@ -135,9 +135,7 @@ TFormulaMetaDeviceView::TFormulaMetaDeviceView(TFormulaMetaDevice* device) : TMe
   device->mInfoTextType.AddDidChangeNotifier<&TFormulaMetaDeviceView::ShowInfoState>(this);
   mFormulaField->FocusObservable().AddNotifier(this, &TFormulaMetaDeviceView::OnFormulaEditingChanged);
 
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
   UpdateLayout();
   ShowInfoState();
   ColourIndicator();

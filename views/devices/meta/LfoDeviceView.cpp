@@ -166,9 +166,7 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   // 10.-12.
   device->SetExternalEditorCallbacks([this] { return IsExternalEditorOpen(); },
                                      [this](bool open) { SetExternalEditorOpen(open); });
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
   UpdatePresetButtons();
 }
 
@@ -244,14 +242,6 @@ TLfoDeviceView::~TLfoDeviceView() {
   if (mEnvelopeView && IsExternalEnvelopeEditorShowing(mEnvelopeView->CurrentEnvelope())) {
     CloseExternalEnvelopeEditor();
   }
-  mOffsetSlider = nullptr;
-  mFrequencySlider = nullptr;
-  mPresets46 = nullptr;
-  mPresets13 = nullptr;
-  mEnvelopeView = nullptr;
-  mEnvelopePanel = nullptr;
-  mSidePanel = nullptr;
-  mMainColumn = nullptr;
 }
 
 TLfoDevice* TLfoDeviceView::LfoDevice() const {

@@ -82,19 +82,7 @@ TPtr<TViewPair> Pair(TView* first, TView* second, int gap) { return new TViewPai
 TMetaDeviceLinkViewCreator::TMetaDeviceLinkViewCreator(TFilterDeviceView* view, TMetaDeviceLink* link, int index)
     : mView(view), mLink(link), mLinkIndex(index) {}
 
-TMetaDeviceLinkViewCreator::~TMetaDeviceLinkViewCreator() {
-  mLink = nullptr;
-  mWatchedParameter = nullptr;
-  mWatchedDevice = nullptr;
-  mScalingChooser = nullptr;
-  mMaxSlider = nullptr;
-  mMinSlider = nullptr;
-  mMaxValueBox = nullptr;
-  mMinValueBox = nullptr;
-  mParameterChooser = nullptr;
-  mEffectChooser = nullptr;
-  mTrackChooser = nullptr;
-}
+TMetaDeviceLinkViewCreator::~TMetaDeviceLinkViewCreator() = default;
 
 // ---- where the device sits
 

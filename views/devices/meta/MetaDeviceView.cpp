@@ -46,3 +46,9 @@ void TMetaDeviceView::RebuildAllParameterMenus() {
     creator->RebuildParameterMenu();
   }
 }
+
+void TMetaDeviceView::RebuildAllMenus() {
+  RebuildAllTrackMenus();
+  RebuildAllEffectMenus();
+  RebuildAllParameterMenus();
+}

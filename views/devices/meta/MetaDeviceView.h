@@ -10,7 +10,7 @@
 //     column->InsertChild(LinkViewCreators()[0]->CreateDestinationRow().Get(), 0);
 //     side->InsertChild(CreateLinkMeterRow().Get(), 0);
 //     ...
-//     RebuildAllTrackMenus(); RebuildAllEffectMenus(); RebuildAllParameterMenus();
+//     RebuildAllMenus();
 //   }
 //
 // The creators live and die with the view (they are released before the frame part). GUI
@@ -41,6 +41,8 @@ public:
   void RebuildAllTrackMenus();
   void RebuildAllEffectMenus();
   void RebuildAllParameterMenus();
+  // The three, in this order: each menu lists what the one before it chose.
+  void RebuildAllMenus();
 
 private:
   std::vector<TPtr<TMetaDeviceLinkViewCreator>> mLinkViewCreators;

@@ -229,9 +229,7 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
 
   device->Link(0).ConvertersChangedObservable().AddDidChangeNotifier<&TMetaMixerDeviceView::OnLinkChanged>(
       this);
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
 TMetaMixerDeviceView::~TMetaMixerDeviceView() = default;

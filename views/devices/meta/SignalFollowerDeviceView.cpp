@@ -147,17 +147,10 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
     prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSignalFollowerDeviceView::OnDelayCompensationChanged);
   }
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
-TSignalFollowerDeviceView::~TSignalFollowerDeviceView() {
-  mDestMinSlider = nullptr;
-  mDestMaxSlider = nullptr;
-  mDestOffSlider = nullptr;
-  mLookaheadBox = nullptr;
-}
+TSignalFollowerDeviceView::~TSignalFollowerDeviceView() = default;
 
 void TSignalFollowerDeviceView::OnDestinationChanged() {
   // Dest. Off keeps its own units.

@@ -101,12 +101,6 @@ void RefreshDestinationTexts(TFilterDeviceSlider& minimum, TFilterDeviceSlider& 
   RefreshSliderValueText(maximum);
 }
 
-void RebuildAllMenus(TMetaDeviceView& view) {
-  view.RebuildAllTrackMenus();
-  view.RebuildAllEffectMenus();
-  view.RebuildAllParameterMenus();
-}
-
 }  // namespace
 
 // ---- TNoteTrackerDeviceView
@@ -162,7 +156,7 @@ TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device)
   UpdateRangeBoxes();
   device->mKeyTrackingMode.AddDidChangeNotifier<&TKeyTrackingDeviceView::UpdateRangeBoxes>(this);
   PlacePanels(*side, *range, link);
-  RebuildAllMenus(*this);
+  RebuildAllMenus();
 }
 
 TKeyTrackingDeviceView::~TKeyTrackingDeviceView() = default;
@@ -192,7 +186,7 @@ TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device)
   mRangeMaxBox->SetTooltip(ExpandProductPlaceholders(u"Configure the input range maximum."));
   AppendTo(*range, mRangeMaxBox.Get());
   PlacePanels(*side, *range, link);
-  RebuildAllMenus(*this);
+  RebuildAllMenus();
 }
 
 TVelocityDeviceView::~TVelocityDeviceView() = default;

@@ -72,9 +72,7 @@ TVivuzDeviceView::TVivuzDeviceView(TVivuzDevice* device) : TMetaDeviceView(devic
         this);
   }
   UpdatePages();
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
 TVivuzDeviceView::~TVivuzDeviceView() {
@@ -83,12 +81,6 @@ TVivuzDeviceView::~TVivuzDeviceView() {
   for (int i = 0; i < device.LinkCount(); ++i) {
     device.Link(i).ConvertersChangedObservable().RemoveDidChangeNotifier<&TVivuzDeviceView::OnLinkChanged>(
         this);
-  }
-  mMainColumn = nullptr;
-  mInputSlider = nullptr;
-  mPageArrows.reset();
-  for (TPtr<TRowRack>& row : mRows) {
-    row = nullptr;
   }
 }
 

@@ -149,9 +149,7 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
 
   UpdateAxisSetup();
   UpdateLayout();
-  RebuildAllTrackMenus();
-  RebuildAllEffectMenus();
-  RebuildAllParameterMenus();
+  RebuildAllMenus();
 }
 
 TXYPadDeviceView::~TXYPadDeviceView() {
@@ -168,19 +166,6 @@ TXYPadDeviceView::~TXYPadDeviceView() {
   for (TButton* button : {mShowButton.Get(), mHideButton.Get()}) {
     button->mLeftClickAction = nullptr;
   }
-  mYLevelBar = nullptr;
-  mXLevelBar = nullptr;
-  mSnapYBox = nullptr;
-  mSnapXBox = nullptr;
-  mAutoResetPair = nullptr;
-  mPadRow = nullptr;
-  mSetupColumn = nullptr;
-  mHideButton = nullptr;
-  mShowButton = nullptr;
-  mAxisSwitch = nullptr;
-  mYSetupView = nullptr;
-  mXSetupView = nullptr;
-  mPad = nullptr;
 }
 
 TXYPadDevice* TXYPadDeviceView::PadDevice() const {

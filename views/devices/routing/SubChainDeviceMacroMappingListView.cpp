@@ -21,6 +21,7 @@
 #include "model/devices/SubChainDevice.h"
 #include "model/devices/SubChainDeviceMacroMapping.h"
 #include "model/devices/SubChainDeviceMacroParameter.h"
+#include "views/common/FollowObservables.h"
 #include "views/devices/MacroMappingListParts.h"
 
 #include <initializer_list>
@@ -69,24 +70,13 @@ void TSubChainDeviceMacroMappingListView::TMappingRow::WatchTarget(bool watch) {
     mWatchedDevice = mpMapping->GetDestinationDevice();
   }
   if (TFilterDevice* device = mWatchedDevice.Get()) {
-    for (TObservable* name : std::initializer_list<TObservable*>{
-             &device->DisplayNameObservable(), &device->ShortNameObservable(), &device->NumberedDisplayName(),
-             &device->NumberedShortName(), &device->mCustomDeviceName, &device->NameChangedObservable()}) {
-      if (watch) {
-        name->AddNotifier(this, &TMappingRow::OnTargetNameChanged);
-      } else {
-        name->RemoveNotifier(this, &TMappingRow::OnTargetNameChanged);
-      }
-    }
+    FollowObservables({&device->DisplayNameObservable(), &device->ShortNameObservable(), &device->NumberedDisplayName(),
+                       &device->NumberedShortName(), &device->mCustomDeviceName, &device->NameChangedObservable()},
+                      watch, this, &TMappingRow::OnTargetNameChanged);
   }
   if (TFilterDeviceParameter* parameter = mWatchedParameter.Get()) {
-    if (watch) {
-      parameter->DisplayName().AddNotifier(this, &TMappingRow::OnTargetNameChanged);
-      parameter->ConverterChangedObservable().AddNotifier(this, &TMappingRow::OnTargetConverterChanged);
-    } else {
-      parameter->DisplayName().RemoveNotifier(this, &TMappingRow::OnTargetNameChanged);
-      parameter->ConverterChangedObservable().RemoveNotifier(this, &TMappingRow::OnTargetConverterChanged);
-    }
+    FollowObservable(parameter->DisplayName(), watch, this, &TMappingRow::OnTargetNameChanged);
+    FollowObservable(parameter->ConverterChangedObservable(), watch, this, &TMappingRow::OnTargetConverterChanged);
   }
   if (!watch) {
     mWatchedDevice = nullptr;

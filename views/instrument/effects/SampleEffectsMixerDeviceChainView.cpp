@@ -33,6 +33,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "model/song/KorvaneSong.h"
 #include "views/browser/FileListView.h"
+#include "views/common/FollowObservables.h"
 #include "views/common/MixerMeters.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/FilterDeviceDragContents.h"
@@ -233,11 +234,7 @@ void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
     routingSources = {&audio->DeviceStateNotifier()};
   }
   for (const auto& [observable, handler] : list) {
-    if (watch) {
-      observable->AddNotifier(this, handler, TObservable::kDeliverDirect);
-    } else {
-      observable->RemoveNotifier(this, handler);
-    }
+    FollowObservable(*observable, watch, this, handler, TObservable::kDeliverDirect);
   }
   // In the row's own role: the audio device's state changes on the Audio role too (a host that
   // changes the block size from its processing call), and the row hears of it on the GUI thread.

@@ -17,6 +17,7 @@
 #include "model/instrument/AudioPluginTypePrefixes.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "views/common/FollowObservables.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/devices/FilterDeviceDragContents.h"
 
@@ -98,11 +99,7 @@ void TSampleEffectsMixerDeviceView::Watch(bool watch) {
     watched.emplace_back(&generator->SelectedDeviceChainChangedObservable(), &TSelf::OnSelectionChanged);
   }
   for (const auto& [observable, handler] : watched) {
-    if (watch) {
-      observable->AddNotifier(this, handler, TObservable::kDeliverDirect);
-    } else {
-      observable->RemoveNotifier(this, handler);
-    }
+    FollowObservable(*observable, watch, this, handler, TObservable::kDeliverDirect);
   }
 }
 

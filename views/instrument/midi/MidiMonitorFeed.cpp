@@ -2,6 +2,7 @@
 
 #include "audio_io/midi/MidiPorts.h"
 #include "base/threads/ThreadCommunicator.h"
+#include "views/common/FollowObservables.h"
 #include "views/instrument/midi/MidiMonitorLines.h"
 #include "views/instrument/midi/MidiMonitorView.h"
 #include "views/prefs/MidiMonitorPrefs.h"
@@ -132,14 +133,8 @@ void TMidiMonitorFeed::ObserveFilters(bool observe) {
     }
     monitor->SetFed(observe);
     TMidiMonitorPrefs& filters = *monitor->Filters();
-    for (TObservable* flag : {static_cast<TObservable*>(&filters.mClockFilterEnabled),
-                              static_cast<TObservable*>(&filters.mActiveSensingFilterEnabled)}) {
-      if (observe) {
-        flag->AddNotifier(this, &TMidiMonitorFeed::OnFiltersChanged, TObservable::kDeliverDirect);
-      } else {
-        flag->RemoveNotifier(this, &TMidiMonitorFeed::OnFiltersChanged);
-      }
-    }
+    FollowObservables({&filters.mClockFilterEnabled, &filters.mActiveSensingFilterEnabled}, observe, this,
+                      &TMidiMonitorFeed::OnFiltersChanged, TObservable::kDeliverDirect);
   }
 }
 
