@@ -69,9 +69,6 @@ TDelayDspDevice::TDelayDspDevice(TDelayDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TDelayDspDevice::~TDelayDspDevice() = default;
-
 double TDelayDspDevice::EngineSamplesPerLine() const {
   if (TPlayerSongEngine* engine = Engine()) {
     return engine->TickTimeCounter().mSamplesPerLine;

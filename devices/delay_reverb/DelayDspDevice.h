@@ -23,7 +23,6 @@ class TDelayDevice;
 class TDelayDspDevice : public TDspDevice {
 public:
   explicit TDelayDspDevice(TDelayDevice* document);
-  ~TDelayDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

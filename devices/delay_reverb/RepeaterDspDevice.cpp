@@ -89,9 +89,6 @@ TRepeaterDspDevice::TRepeaterDspDevice(TRepeaterDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TRepeaterDspDevice::~TRepeaterDspDevice() = default;
-
 void TRepeaterDspDevice::SetSampleRate(int rate) {
   mpEnvelope->Build(rate);
   const double ms = static_cast<double>(rate) * 0.001;

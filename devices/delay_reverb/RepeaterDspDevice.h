@@ -59,7 +59,6 @@ public:
   };
 
   explicit TRepeaterDspDevice(TRepeaterDevice* document);
-  ~TRepeaterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

@@ -36,9 +36,6 @@ TStutterDspDevice::TStutterDspDevice(TStutterDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TStutterDspDevice::~TStutterDspDevice() = default;
-
 void TStutterDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -31,7 +31,6 @@ public:
   };
 
   explicit TStutterDspDevice(TStutterDevice* document);
-  ~TStutterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

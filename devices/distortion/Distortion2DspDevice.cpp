@@ -38,8 +38,6 @@ TDistortion2DspDevice::TDistortion2DspDevice(TDistortion2Device* document)
   SetMaxBlockSize(MaxBlockSize());
 }
 
-TDistortion2DspDevice::~TDistortion2DspDevice() = default;
-
 void TDistortion2DspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

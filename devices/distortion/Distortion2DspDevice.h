@@ -40,7 +40,6 @@ public:
   };
 
   explicit TDistortion2DspDevice(TDistortion2Device* document);
-  ~TDistortion2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Each channel through its bypass line: the latency's delay, nothing when it is 0.

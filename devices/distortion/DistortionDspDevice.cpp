@@ -36,9 +36,6 @@ TDistortionDspDevice::TDistortionDspDevice(TDistortionDevice* document)
   }
 }
 
-// The observer part detaches the notifiers; the filters go with their references.
-TDistortionDspDevice::~TDistortionDspDevice() = default;
-
 int64_t TDistortionDspDevice::ClipGain(float threshold) {
   const double base = static_cast<double>(threshold) * 0.00390625 + 7.0;
   double square = base * base;

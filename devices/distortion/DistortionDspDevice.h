@@ -31,7 +31,6 @@ public:
   static constexpr int kHighestPickedBand = 128;
 
   explicit TDistortionDspDevice(TDistortionDevice* document);
-  ~TDistortionDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

@@ -24,8 +24,6 @@ TLofi2DspDevice::TLofi2DspDevice(TLofi2Device* document) : TLofiDspDeviceBase(do
   }
 }
 
-TLofi2DspDevice::~TLofi2DspDevice() = default;
-
 void TLofi2DspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

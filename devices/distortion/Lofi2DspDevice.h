@@ -21,7 +21,6 @@ class TLofi2Device;
 class TLofi2DspDevice : public TLofiDspDeviceBase {
 public:
   explicit TLofi2DspDevice(TLofi2Device* document);
-  ~TLofi2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // The buffers stay untouched: the hold phase and the ramps advance.

@@ -19,8 +19,6 @@ TLofiDspDevice::TLofiDspDevice(TLofiDevice* document) : TLofiDspDeviceBase(docum
   }
 }
 
-TLofiDspDevice::~TLofiDspDevice() = default;
-
 void TLofiDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

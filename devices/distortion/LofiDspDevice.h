@@ -23,7 +23,6 @@ public:
   static constexpr double kEndlessHoldPeriod = 2147483647.0;
 
   explicit TLofiDspDevice(TLofiDevice* document);
-  ~TLofiDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
 

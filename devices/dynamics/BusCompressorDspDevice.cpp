@@ -30,9 +30,6 @@ TBusCompressorDspDevice::TBusCompressorDspDevice(TBusCompressorDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TBusCompressorDspDevice::~TBusCompressorDspDevice() = default;
-
 void TBusCompressorDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -23,7 +23,6 @@ class TBusCompressorDevice;
 class TBusCompressorDspDevice : public TDspDevice {
 public:
   explicit TBusCompressorDspDevice(TBusCompressorDevice* document);
-  ~TBusCompressorDspDevice() override;
 
   static int LookAheadOfRate(int rate);
 

@@ -33,9 +33,6 @@ TCompressorDspDevice::TCompressorDspDevice(TCompressorDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TCompressorDspDevice::~TCompressorDspDevice() = default;
-
 void TCompressorDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

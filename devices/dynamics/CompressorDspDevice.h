@@ -25,7 +25,6 @@ class TCompressorDevice;
 class TCompressorDspDevice : public TDspDevice {
 public:
   explicit TCompressorDspDevice(TCompressorDevice* document);
-  ~TCompressorDspDevice() override;
 
   // The look-ahead of 2 ms in samples at a rate, halves rounded away from zero.
   static int LookAheadOfRate(int rate);

@@ -58,9 +58,6 @@ TGate2DspDevice::TGate2DspDevice(TGate2Device* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TGate2DspDevice::~TGate2DspDevice() = default;
-
 void TGate2DspDevice::UpdateFilterSwitch() {
   const bool on = mHighPassFrequency > 20.0f || mLowPassFrequency < 18020.0f;
   if (on != mFiltersOn) {

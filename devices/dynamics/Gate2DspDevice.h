@@ -29,7 +29,6 @@ public:
   static constexpr double kSideChainFilterQ = 1.25;
 
   explicit TGate2DspDevice(TGate2Device* document);
-  ~TGate2DspDevice() override;
 
   // The look-ahead of 1 ms in samples, halves rounded away from zero.
   static int LookAheadOfRate(int rate);

@@ -43,9 +43,6 @@ TGateDspDevice::TGateDspDevice(TGateDevice* document) : TDspDevice(document, kSl
   }
 }
 
-// The observer part detaches the notifiers.
-TGateDspDevice::~TGateDspDevice() = default;
-
 void TGateDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

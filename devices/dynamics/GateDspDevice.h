@@ -22,7 +22,6 @@ class TGateDevice;
 class TGateDspDevice : public TDspDevice {
 public:
   explicit TGateDspDevice(TGateDevice* document);
-  ~TGateDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Envelopes 1.0, hold counters 0, gains 1.

@@ -34,8 +34,6 @@ TMaximizerDspDevice::TMaximizerDspDevice(TMaximizerDevice* document)
   }
 }
 
-TMaximizerDspDevice::~TMaximizerDspDevice() = default;
-
 void TMaximizerDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

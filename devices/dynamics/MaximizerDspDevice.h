@@ -22,7 +22,6 @@ class TMaximizerDevice;
 class TMaximizerDspDevice : public TDspDevice {
 public:
   explicit TMaximizerDspDevice(TMaximizerDevice* document);
-  ~TMaximizerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void ProcessBypassed(float* left, float* right, int frames) override;

@@ -30,9 +30,6 @@ TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defa
   mpEngineB->SetBandwidths(mBandWidths);
 }
 
-// The observer part detaches the notifiers; the engines go on the GUI role.
-TEqBandsDspDevice::~TEqBandsDspDevice() = default;
-
 void TEqBandsDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;
@@ -147,4 +144,3 @@ void TEqBandsDspDevice::OnPlaybackStarted(double position) { OnResumed(); }
 TEq5DspDevice::TEq5DspDevice(TEq5Device* document)
     : TEqBandsDspDevice(document, TEq5Device::kDefaultFrequencies, TEq5Device::kDefaultBandWidths) {}
 
-TEq5DspDevice::~TEq5DspDevice() = default;

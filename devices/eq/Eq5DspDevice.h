@@ -28,8 +28,6 @@ class TEqBandsDspDevice : public TDspDevice {
 public:
   static constexpr int kMaxBandCount = 10;
 
-  ~TEqBandsDspDevice() override;
-
   void Process(float* left, float* right, int frames) override;
   void SetMaxBlockSize(int frames) override;
   void SetSampleRate(int rate) override;
@@ -65,5 +63,4 @@ public:
   static constexpr int kBandCount = 5;
 
   explicit TEq5DspDevice(TEq5Device* document);
-  ~TEq5DspDevice() override;
 };

@@ -24,9 +24,6 @@ TMixerEqDspDevice::TMixerEqDspDevice(TMixerEqDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TMixerEqDspDevice::~TMixerEqDspDevice() = default;
-
 void TMixerEqDspDevice::RetargetMidBands() {
   TMixerEQ::TMidBand& left = mFilter.mMidLeft;
   TMixerEQ::TMidBand& right = mFilter.mMidRight;

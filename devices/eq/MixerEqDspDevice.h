@@ -22,7 +22,6 @@ class TMixerEqDevice;
 class TMixerEqDspDevice : public TDspDevice {
 public:
   explicit TMixerEqDspDevice(TMixerEqDevice* document);
-  ~TMixerEqDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // max(rate, 44100) for the kernel; every band's coefficients follow at once.

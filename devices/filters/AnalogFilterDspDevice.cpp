@@ -19,9 +19,6 @@ TAnalogFilterDspDevice::TAnalogFilterDspDevice(TAnalogFilterDevice* document)
   document->mOversamplingFactor.AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
 }
 
-// The observer part detaches the notifiers.
-TAnalogFilterDspDevice::~TAnalogFilterDspDevice() = default;
-
 void TAnalogFilterDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -19,7 +19,6 @@ class TAnalogFilterDevice;
 class TAnalogFilterDspDevice : public TOversampledFilterDspDevice {
 public:
   explicit TAnalogFilterDspDevice(TAnalogFilterDevice* document);
-  ~TAnalogFilterDspDevice() override;
 
   const TVAKorg35Filter& K35() const { return mK35; }
   const TVAMoogLadderFilter& Ladder() const { return mLadder; }

@@ -18,9 +18,6 @@ TComb2DspDevice::TComb2DspDevice(TComb2Device* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TComb2DspDevice::~TComb2DspDevice() = default;
-
 float TComb2DspDevice::DelayForNote(float note, int sampleRate) {
   const float lowest = std::max(1.0f, note);
   const double delay = static_cast<double>(sampleRate) * std::exp2(-(static_cast<double>(lowest) - 69.0) / 12.0) / 440.0;

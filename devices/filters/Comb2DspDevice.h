@@ -18,7 +18,6 @@ class TComb2Device;
 class TComb2DspDevice : public TDspDevice {
 public:
   explicit TComb2DspDevice(TComb2Device* document);
-  ~TComb2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Steps delay and feedback together until neither moves.

@@ -30,9 +30,6 @@ TCombDspDevice::TCombDspDevice(TCombDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TCombDspDevice::~TCombDspDevice() = default;
-
 float TCombDspDevice::DelayForFrequency(float position, int sampleRate) {
   const double hertz = 20.0 + 11005.0 * LookupExponentialCurve(std::clamp(position, 0.0f, 1.0f));
   const float delay = static_cast<float>(sampleRate) / static_cast<float>(hertz);

@@ -24,7 +24,6 @@ class TCombDevice;
 class TCombDspDevice : public TDspDevice {
 public:
   explicit TCombDspDevice(TCombDevice* document);
-  ~TCombDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Steps frequency and feedback together until neither moves.

@@ -17,9 +17,6 @@ TDigitalFilterDspDevice::TDigitalFilterDspDevice(TDigitalFilterDevice* document)
   document->Inertia().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
 }
 
-// The observer part detaches the notifiers.
-TDigitalFilterDspDevice::~TDigitalFilterDspDevice() = default;
-
 void TDigitalFilterDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

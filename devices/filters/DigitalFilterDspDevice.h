@@ -19,7 +19,6 @@ class TDigitalFilterDevice;
 class TDigitalFilterDspDevice : public TOversampledFilterDspDevice {
 public:
   explicit TDigitalFilterDspDevice(TDigitalFilterDevice* document);
-  ~TDigitalFilterDspDevice() override;
 
   const TStateVariableFilter& Svf() const { return mSvf; }
   const TButterworthFilter<4>& Butterworth4() const { return mButterworth4; }

@@ -12,9 +12,6 @@ TFilter1DspDevice::TFilter1DspDevice(TFilter1Device* document)
   document->Type().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
 }
 
-// The observer part detaches the notifiers.
-TFilter1DspDevice::~TFilter1DspDevice() = default;
-
 void TFilter1DspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

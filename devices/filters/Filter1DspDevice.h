@@ -14,7 +14,6 @@ class TFilter1Device;
 class TFilter1DspDevice : public TLegacyFilterDspDevice<TFilterBank1> {
 public:
   explicit TFilter1DspDevice(TFilter1Device* document);
-  ~TFilter1DspDevice() override;
 
 private:
   void OnParameterChanged(TObservable* sender, int code);

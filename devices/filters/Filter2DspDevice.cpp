@@ -16,9 +16,6 @@ TFilter2DspDevice::TFilter2DspDevice(TFilter2Device* document)
   document->mLimitMoogFilterOutput.AddNotifier(this, &TFilter2DspDevice::OnParameterChanged);
 }
 
-// The observer part detaches the notifiers.
-TFilter2DspDevice::~TFilter2DspDevice() = default;
-
 int TFilter2DspDevice::TailFrames(int rate) { return TruncateToInt(static_cast<double>(rate) * 0.2); }
 
 void TFilter2DspDevice::SetSampleRate(int rate) { SetTailLength(TailFrames(rate)); }

@@ -16,7 +16,6 @@ class TFilter2Device;
 class TFilter2DspDevice : public TLegacyFilterDspDevice<TFilterBank2> {
 public:
   explicit TFilter2DspDevice(TFilter2Device* document);
-  ~TFilter2DspDevice() override;
 
   void SetSampleRate(int rate) override;
 

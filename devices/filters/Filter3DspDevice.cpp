@@ -28,9 +28,6 @@ TFilter3DspDevice::TFilter3DspDevice(TFilter3Device* document)
   document->Inertia().AudioValue().AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
 }
 
-// The observer part detaches the notifiers.
-TFilter3DspDevice::~TFilter3DspDevice() = default;
-
 int TFilter3DspDevice::TailFrames(int rate) {
   return TruncateToInt(static_cast<double>(rate) * static_cast<double>(0.2f));
 }

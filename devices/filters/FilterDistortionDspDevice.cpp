@@ -37,8 +37,6 @@ TFilterDistortionDspDevice::TFilterDistortionDspDevice(TFilterDistortionDevice* 
   Reset();
 }
 
-TFilterDistortionDspDevice::~TFilterDistortionDspDevice() = default;
-
 void TFilterDistortionDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

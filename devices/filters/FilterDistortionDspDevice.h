@@ -41,7 +41,6 @@ public:
   };
 
   explicit TFilterDistortionDspDevice(TFilterDistortionDevice* document);
-  ~TFilterDistortionDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Steps the ramps up to `frames` times, stopping as soon as none moves.

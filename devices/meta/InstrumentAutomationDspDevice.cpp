@@ -44,8 +44,6 @@ TInstrumentAutomationDspDevice::TInstrumentAutomationDspDevice(TInstrumentAutoma
   }
 }
 
-TInstrumentAutomationDspDevice::~TInstrumentAutomationDspDevice() = default;
-
 void TInstrumentAutomationDspDevice::OnLinkChanged(TObservable*, int code) {
   if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
     mLinkedIndex.store(mpAutomation->mLinkedInstrument.Value(), std::memory_order_relaxed);

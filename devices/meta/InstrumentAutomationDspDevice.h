@@ -29,7 +29,6 @@ public:
   static constexpr int kSlotCount = 35;
 
   explicit TInstrumentAutomationDspDevice(TInstrumentAutomationDevice* document);
-  ~TInstrumentAutomationDspDevice() override;
 
   // ---- TDspDevice
   void OnTick() override;

@@ -14,9 +14,6 @@ TKeyTrackingDspDevice::TKeyTrackingDspDevice(TKeyTrackingDevice* document)
   document->mKeyTrackingMax.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
 }
 
-// The observer part detaches the notifiers.
-TKeyTrackingDspDevice::~TKeyTrackingDspDevice() = default;
-
 void TKeyTrackingDspDevice::OnPropertyChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -26,9 +26,6 @@ TMetaMixerDspDevice::TMetaMixerDspDevice(TMetaMixerDevice* document)
   mDirty = true;
 }
 
-// The observer part detaches the notifiers.
-TMetaMixerDspDevice::~TMetaMixerDspDevice() = default;
-
 void TMetaMixerDspDevice::OnParameterChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -19,7 +19,6 @@ class TMetaMixerDevice;
 class TMetaMixerDspDevice : public TMetaDspDevice {
 public:
   explicit TMetaMixerDspDevice(TMetaMixerDevice* document);
-  ~TMetaMixerDspDevice() override;
 
   void ResendAllOutputs() override;
   void OnTick() override;

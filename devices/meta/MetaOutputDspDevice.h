@@ -17,7 +17,6 @@ class TFilterDeviceParameter;
 
 class TMetaOutputDspDevice : public TMetaDspDevice {
 public:
-  ~TMetaOutputDspDevice() override;
 
   void ResendAllOutputs() override;
   void OnTick() override;

@@ -44,9 +44,6 @@ TSignalFollowerDspDevice::TSignalFollowerDspDevice(TSignalFollowerDevice* docume
   UpdateLookAhead();
 }
 
-// The observer part detaches the notifiers; the scheduler releases pending sends unrun.
-TSignalFollowerDspDevice::~TSignalFollowerDspDevice() = default;
-
 // ---- settings
 
 void TSignalFollowerDspDevice::OnParameterChanged(TObservable* sender, int code) {

@@ -35,7 +35,6 @@ class TSignalFollowerDevice;
 class TSignalFollowerDspDevice : public TMetaDspDevice {
 public:
   explicit TSignalFollowerDspDevice(TSignalFollowerDevice* document);
-  ~TSignalFollowerDspDevice() override;
 
   // ---- TDspDevice
   void BeginBlock() override;

@@ -16,9 +16,6 @@ TVelocityDspDevice::TVelocityDspDevice(TVelocityDevice* document)
   document->mVelocityMax.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
 }
 
-// The observer part detaches the notifiers.
-TVelocityDspDevice::~TVelocityDspDevice() = default;
-
 void TVelocityDspDevice::OnPropertyChanged(TObservable*, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

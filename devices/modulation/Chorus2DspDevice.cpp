@@ -28,8 +28,6 @@ TChorus2DspDevice::TChorus2DspDevice(TChorus2Device* document) : TSweptDelayDspD
   TSweptDelayDspDevice::Reset();
 }
 
-TChorus2DspDevice::~TChorus2DspDevice() = default;
-
 void TChorus2DspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -15,7 +15,6 @@ class TChorus2Device;
 class TChorus2DspDevice : public TSweptDelayDspDevice {
 public:
   explicit TChorus2DspDevice(TChorus2Device* document);
-  ~TChorus2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

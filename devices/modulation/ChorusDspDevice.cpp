@@ -37,8 +37,6 @@ TChorusDspDevice::TChorusDspDevice(TChorusDevice* document)
   }
 }
 
-TChorusDspDevice::~TChorusDspDevice() = default;
-
 void TChorusDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -24,7 +24,6 @@ class TChorusDevice;
 class TChorusDspDevice : public TLegacySweptDelayDspDevice {
 public:
   explicit TChorusDspDevice(TChorusDevice* document);
-  ~TChorusDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

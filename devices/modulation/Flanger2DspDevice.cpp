@@ -29,8 +29,6 @@ TFlanger2DspDevice::TFlanger2DspDevice(TFlanger2Device* document)
   TSweptDelayDspDevice::Reset();
 }
 
-TFlanger2DspDevice::~TFlanger2DspDevice() = default;
-
 float TFlanger2DspDevice::DisplayScale() const { return mAmplitude.mTarget / TFlanger2Device::kMaximumAmplitude; }
 
 void TFlanger2DspDevice::OnParameterChanged(TObservable* sender, int code) {

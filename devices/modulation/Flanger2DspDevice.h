@@ -16,7 +16,6 @@ class TFlanger2Device;
 class TFlanger2DspDevice : public TSweptDelayDspDevice {
 public:
   explicit TFlanger2DspDevice(TFlanger2Device* document);
-  ~TFlanger2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

@@ -42,8 +42,6 @@ TFlangerDspDevice::TFlangerDspDevice(TFlangerDevice* document)
   }
 }
 
-TFlangerDspDevice::~TFlangerDspDevice() = default;
-
 void TFlangerDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

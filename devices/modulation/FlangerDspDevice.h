@@ -23,7 +23,6 @@ class TFlangerDevice;
 class TFlangerDspDevice : public TLegacySweptDelayDspDevice {
 public:
   explicit TFlangerDspDevice(TFlangerDevice* document);
-  ~TFlangerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

@@ -39,8 +39,6 @@ TPhaser2DspDevice::TPhaser2DspDevice(TPhaser2Device* document)
   TPhaser2DspDevice::SetSampleRate(SampleRate());
 }
 
-TPhaser2DspDevice::~TPhaser2DspDevice() = default;
-
 void TPhaser2DspDevice::UpdateEdges() {
   const double half = static_cast<double>(SampleRate()) * 0.5;
   mNormalisedFloor = mFloorFrequency / half;

@@ -25,7 +25,6 @@ public:
   static constexpr float kRingingLevel = 2.5f;
 
   explicit TPhaser2DspDevice(TPhaser2Device* document);
-  ~TPhaser2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void AdvanceIdle(float* left, float* right, int frames) override;

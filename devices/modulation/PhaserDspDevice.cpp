@@ -18,8 +18,6 @@ TPhaserDspDevice::TPhaserDspDevice(TPhaserDevice* document)
   }
 }
 
-TPhaserDspDevice::~TPhaserDspDevice() = default;
-
 void TPhaserDspDevice::UpdateSweepRange(int32_t low, int32_t high) {
   const float k = 2.0f / static_cast<float>(SampleRate());
   mNormalisedFloor = static_cast<float>(low) * k;

@@ -27,7 +27,6 @@ public:
   static constexpr float kSmallestRange = 0.0001f;
 
   explicit TPhaserDspDevice(TPhaserDevice* document);
-  ~TPhaserDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

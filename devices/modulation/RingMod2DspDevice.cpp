@@ -31,8 +31,6 @@ TRingMod2DspDevice::TRingMod2DspDevice(TRingMod2Device* document)
   }
 }
 
-TRingMod2DspDevice::~TRingMod2DspDevice() = default;
-
 float TRingMod2DspDevice::InertiaCoefficient(float inertia) {
   const float scaled = 16.0f * inertia;
   const float coefficient = scaled * scaled * scaled * scaled * 0.0625f + TRingMod2Device::kMinimumInertia;

@@ -43,8 +43,6 @@ TRingModDspDevice::TRingModDspDevice(TRingModDevice* document)
   }
 }
 
-TRingModDspDevice::~TRingModDspDevice() = default;
-
 const double* TRingModDspDevice::FrequencyTable() {
   std::call_once(gRingModFrequenciesBuilt, &BuildRingModFrequencyTable);
   return gRingModFrequencies;

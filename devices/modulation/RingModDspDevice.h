@@ -24,7 +24,6 @@ public:
   static constexpr int kFrequencyTableSize = 2049;
 
   explicit TRingModDspDevice(TRingModDevice* document);
-  ~TRingModDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void AdvanceIdle(float* left, float* right, int frames) override;

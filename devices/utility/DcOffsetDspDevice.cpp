@@ -15,8 +15,6 @@ TDcOffsetDspDevice::TDcOffsetDspDevice(TDcOffsetDevice* document)
   document->AutoDc().AudioValue().AddNotifier(this, &TDcOffsetDspDevice::OnParameterChanged);
 }
 
-TDcOffsetDspDevice::~TDcOffsetDspDevice() = default;
-
 void TDcOffsetDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

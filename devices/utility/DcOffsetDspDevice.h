@@ -18,7 +18,6 @@ class TDcOffsetDevice;
 class TDcOffsetDspDevice : public TDspDevice {
 public:
   explicit TDcOffsetDspDevice(TDcOffsetDevice* document);
-  ~TDcOffsetDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;

@@ -79,8 +79,6 @@ TExciterDspDevice::TExciterDspDevice(TExciterDevice* document)
   SetTailLength(kTailFrames);
 }
 
-TExciterDspDevice::~TExciterDspDevice() = default;
-
 void TExciterDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -44,7 +44,6 @@ public:
   };
 
   explicit TExciterDspDevice(TExciterDevice* document);
-  ~TExciterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetMaxBlockSize(int frames) override;

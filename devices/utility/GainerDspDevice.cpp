@@ -30,9 +30,6 @@ TGainerDspDevice::TGainerDspDevice(TGainerDevice* document)
   document->mSmoothParameterChanges.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
 }
 
-// The observer part detaches the notifiers.
-TGainerDspDevice::~TGainerDspDevice() = default;
-
 void TGainerDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -22,7 +22,6 @@ class TGainerDevice;
 class TGainerDspDevice : public TDspDevice {
 public:
   explicit TGainerDspDevice(TGainerDevice* document);
-  ~TGainerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
 

@@ -46,8 +46,6 @@ TStereoExpanderDspDevice::TStereoExpanderDspDevice(TStereoExpanderDevice* docume
   document->mMonoMixMode.AddNotifier(this, &TStereoExpanderDspDevice::OnParameterChanged);
 }
 
-TStereoExpanderDspDevice::~TStereoExpanderDspDevice() = default;
-
 void TStereoExpanderDspDevice::OnParameterChanged(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

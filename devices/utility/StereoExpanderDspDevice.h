@@ -20,7 +20,6 @@ class TStereoExpanderDevice;
 class TStereoExpanderDspDevice : public TDspDevice {
 public:
   explicit TStereoExpanderDspDevice(TStereoExpanderDevice* document);
-  ~TStereoExpanderDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void Reset() override;
