@@ -24,7 +24,6 @@
 
 class TOversampledFilterDspDevice : public TOversampledStageDspDevice {
 public:
-
   void Process(float* left, float* right, int frames) override;
   // Steps the three ramps once per frame until they rest.
   void AdvanceIdle(float* left, float* right, int frames) override;

@@ -17,7 +17,6 @@ class TFilterDeviceParameter;
 
 class TMetaOutputDspDevice : public TMetaDspDevice {
 public:
-
   void ResendAllOutputs() override;
   void OnTick() override;
   void OnTargetTrackChanged(int link) override { mPending.Set(link); }
