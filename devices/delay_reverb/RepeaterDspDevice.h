@@ -91,7 +91,7 @@ public:
   const TRepeaterEnvelope& Envelope() const { return *mpEnvelope; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void OnMidiTriggerChanged(TObservable* sender, int code);
   // The repeat counter from 0 with the length taken now.
   void RestartRepeat();

@@ -56,7 +56,7 @@ public:
   const TRampable<float>& WetRamp() const { return mWet; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void StartCycle(int frame);
   template <bool kDryMoves, bool kWetMoves>
   void ProcessFrames(float* left, float* right, int frames, float rampFactor);

@@ -76,7 +76,7 @@ private:
     double mY2 = 0.0;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateFilters();
   void Render(float* left, float* right, int count);
   double ProcessChannel(TChannelState& state, const TCurveConstants& constants, double x) const;

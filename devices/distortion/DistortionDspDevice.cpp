@@ -32,7 +32,7 @@ TDistortionDspDevice::TDistortionDspDevice(TDistortionDevice* document)
   mpRightFilter->SetSampleRate(SampleRate());
   for (TFilterDeviceParameter* parameter : {&document->Threshold(), &document->LpOrClamp(), &document->WetOut(),
                                             &document->DryOut(), &document->GateOrFilter(), &document->Type()}) {
-    parameter->AudioValue().AddNotifier(this, &TDistortionDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TDistortionDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
@@ -55,10 +55,7 @@ int TDistortionDspDevice::FilterBand(float lpOrClamp) {
   return static_cast<int>(band);
 }
 
-void TDistortionDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDistortionDspDevice::OnParameterChanged(TObservable* sender) {
   TDistortionDevice& document = *mpDistortion;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.Threshold().AudioValue()) {

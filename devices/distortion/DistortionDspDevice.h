@@ -46,7 +46,7 @@ public:
   int32_t Dry() const { return mDry; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void ProcessClamp(float* left, float* right, int frames) const;
   void ProcessGate(float* left, float* right, int frames) const;
   void ProcessClip(float* left, float* right, int frames, bool filtered);

@@ -27,7 +27,7 @@ public:
   void AdvanceIdle(float* left, float* right, int frames) override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateHoldPeriod() override;
   bool RampsMove(float factor) const;
   void AdvanceRamps(float factor);

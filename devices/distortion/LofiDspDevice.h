@@ -29,7 +29,7 @@ public:
   float NoiseAmount() const { return mNoiseAmount; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateHoldPeriod() override;
 
   TLofiDevice* mpLofi;

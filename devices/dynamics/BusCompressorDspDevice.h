@@ -42,7 +42,7 @@ public:
   double LastGain() const { return mLastGain; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TBusCompressorDevice* mpBusCompressor;
   TBusCompressorStage mStageA;

@@ -45,7 +45,7 @@ public:
   float Threshold() const { return mThreshold; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   // The gains of `frames` (at most kGainChunk) frames from the detector, and the gain meter.
   void ComputeGains(const float* detectorLeft, const float* detectorRight, int frames, float* gains,
                     double& reduction);

@@ -40,7 +40,7 @@ private:
     TRampable<float> mGain;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TGateDevice* mpGate;
   float mThreshold = 0.0f;

@@ -39,7 +39,7 @@ public:
   double ThresholdGain() const { return mThreshold; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void ClearMeters();
 
   TMaximizerDevice* mpMaximizer;

@@ -15,11 +15,11 @@ TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defa
   std::copy(defaultBandWidths, defaultBandWidths + mBandCount, mBandWidths);
   mpEngineA = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
   mpEngineB = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
-  document->mInputMode.AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->mInputMode);
   for (int band = 0; band < mBandCount; ++band) {
-    document->Gain(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
-    document->Frequency(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
-    document->BandWidth(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->Gain(band).AudioValue());
+    AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->Frequency(band).AudioValue());
+    AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->BandWidth(band).AudioValue());
   }
   mMid.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
   mSide.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
@@ -30,10 +30,7 @@ TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defa
   mpEngineB->SetBandwidths(mBandWidths);
 }
 
-void TEqBandsDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TEqBandsDspDevice::OnParameterChanged(TObservable* sender) {
   TEqBandsDevice& document = *mpEq;
   if (sender == &document.mInputMode) {
     mInputMode = LoadRelaxed(document.mInputMode.Value());

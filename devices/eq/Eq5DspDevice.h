@@ -43,7 +43,7 @@ protected:
   TEqBandsDspDevice(TEqBandsDevice* document, const float* defaultFrequencies, const float* defaultBandWidths);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void ApplyGains();
 
   TEqBandsDevice* mpEq;

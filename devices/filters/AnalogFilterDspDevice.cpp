@@ -10,19 +10,16 @@ TAnalogFilterDspDevice::TAnalogFilterDspDevice(TAnalogFilterDevice* document)
   SetAnalogFilterLevels(mK35);
   SetAnalogFilterLevels(mLadder);
   SetAnalogFilterLevels(mDiode);
-  document->mModel.AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Cutoff().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Resonance().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Drive().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->mOversamplingFactor.AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->mModel);
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Type().AudioValue());
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Cutoff().AudioValue());
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Resonance().AudioValue());
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Inertia().AudioValue());
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Drive().AudioValue());
+  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->mOversamplingFactor);
 }
 
-void TAnalogFilterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TAnalogFilterDspDevice::OnParameterChanged(TObservable* sender) {
   TAnalogFilterDevice& document = *mpFilter;
   if (sender == &document.mModel) {
     SelectModel(document.mModel.Value());

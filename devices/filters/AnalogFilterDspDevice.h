@@ -31,7 +31,7 @@ protected:
   void UpdateRampSpeeds() override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void SelectModel(int32_t model);
 
   TAnalogFilterDevice* mpFilter;

@@ -41,7 +41,7 @@ public:
   const TCombRing& Ring() const { return mRing; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateDelay();
 
   TComb2Device* mpComb;

@@ -8,19 +8,16 @@
 TDigitalFilterDspDevice::TDigitalFilterDspDevice(TDigitalFilterDevice* document)
     : TOversampledFilterDspDevice(document, 20.0, 20000.0), mpFilter(document) {
   Reset();
-  document->mOversamplingFactor.AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->mModel.AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Cutoff().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Q().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Ripple().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->mOversamplingFactor);
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->mModel);
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Type().AudioValue());
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Cutoff().AudioValue());
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Q().AudioValue());
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Ripple().AudioValue());
+  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Inertia().AudioValue());
 }
 
-void TDigitalFilterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDigitalFilterDspDevice::OnParameterChanged(TObservable* sender) {
   TDigitalFilterDevice& document = *mpFilter;
   if (sender == &document.mModel) {
     SelectModel(document.mModel.Value());

@@ -33,7 +33,7 @@ protected:
   void UpdateRampSpeeds() override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void SelectModel(int32_t model);
 
   TDigitalFilterDevice* mpFilter;

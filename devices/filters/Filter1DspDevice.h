@@ -16,7 +16,7 @@ public:
   explicit TFilter1DspDevice(TFilter1Device* document);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TFilter1Device* mpFilter;
 };

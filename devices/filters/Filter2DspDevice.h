@@ -23,7 +23,7 @@ public:
   static int TailFrames(int rate);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TFilter2Device* mpFilter;
 };

@@ -22,7 +22,7 @@ public:
   double SweepScale() const { return mSweepScale; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   float DisplayScale() const override { return mDepth.mTarget; }
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);

@@ -35,7 +35,7 @@ public:
   bool FiltersRun() const;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);
 

@@ -21,7 +21,7 @@ public:
   void SetSampleRate(int rate) override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   float DisplayScale() const override;
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);

@@ -46,7 +46,7 @@ public:
   static double AllPassCoefficient(double f) { return (1.0 - f) / (1.0 + f); }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateEdges();
   void SetStageCount(float value);
   void FinishBlock(int frames);

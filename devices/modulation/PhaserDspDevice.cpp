@@ -14,7 +14,7 @@ TPhaserDspDevice::TPhaserDspDevice(TPhaserDevice* document)
   for (TFilterDeviceParameter* parameter : {&document->LowerEdge(), &document->UpperEdge(), &document->LfoRate(),
                                             &document->Depth(), &document->Feedback(), &document->Phase(),
                                             &document->Stages()}) {
-    parameter->AudioValue().AddNotifier(this, &TPhaserDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TPhaserDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
@@ -51,10 +51,7 @@ void TPhaserDspDevice::SetStageCount(float value) {
   mRightFeedback = mRightStages[static_cast<std::size_t>(count - 1)];
 }
 
-void TPhaserDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TPhaserDspDevice::OnParameterChanged(TObservable* sender) {
   TPhaserDevice& document = *mpPhaser;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.LowerEdge().AudioValue()) {

@@ -52,7 +52,7 @@ public:
   std::array<float, kMaximumStages>& MutableRightStages() { return mRightStages; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void SetStageCount(float value);
 
   TPhaserDevice* mpPhaser;

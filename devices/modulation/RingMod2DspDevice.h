@@ -42,7 +42,7 @@ public:
   static double NextModulatorSample(TBlepOscillator& oscillator, int32_t waveform);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateFrequency();
 
   TRingMod2Device* mpRingMod;

@@ -28,7 +28,7 @@ public:
   bool AutoDc() const { return mAutoDc; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TDcOffsetDevice* mpDcOffset;
   TRampable<float> mOffset;

@@ -23,17 +23,14 @@ TGainerDspDevice::TGainerDspDevice(TGainerDevice* document)
   RegisterRampable(&mPan, kSnapOnPlaybackStart | kSnapOnWakeUp);
   // The smoothing switch comes last: a document without smoothing then ends the glides from
   // unity that the first four calls started.
-  document->Volume().AudioValue().AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->Panning().AudioValue().AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->mLPhaseInvert.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->mRPhaseInvert.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->mSmoothParameterChanges.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->Volume().AudioValue());
+  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->Panning().AudioValue());
+  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->mLPhaseInvert);
+  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->mRPhaseInvert);
+  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->mSmoothParameterChanges);
 }
 
-void TGainerDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TGainerDspDevice::OnParameterChanged(TObservable* sender) {
   TGainerDevice& document = *mpGainer;
   if (sender == &document.Volume().AudioValue()) {
     const float gain = document.Volume().AudioValue().Value();

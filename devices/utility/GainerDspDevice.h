@@ -30,7 +30,7 @@ public:
   const TPanRampable<float>& PanRamp() const { return mPan; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TGainerDevice* mpGainer;
   TRampable<float> mGain;

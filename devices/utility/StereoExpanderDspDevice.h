@@ -29,7 +29,7 @@ public:
   const TStateVariableFilter& SurroundFilter() const { return mFilter; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TStereoExpanderDevice* mpExpander;
   TRampable<float> mWidth;

@@ -289,8 +289,25 @@ protected:
   // Devices that process without buffers give the meter what they put out, while it is on;
   // ProcessBlock meters the buffers itself. Allocates nothing.
   void MeterOutput(const float* left, const float* right, int frames);
+  // Attaches the device's OnValue (a member taking the sender) to a parameter's observable:
+  // it reads the value once at the attachment and again after each change, and hears no other
+  // code.
+  //   AddParameterNotifier<&TGainDspDevice::OnParameterChanged>(document->Volume().AudioValue());
+  template <auto OnValue>
+  void AddParameterNotifier(TObservable& observable) {
+    observable.AddNotifier(this, &TDspDevice::CallOnParameterValue<OnValue>);
+  }
 
 private:
+  template <class TDevice>
+  static TDevice* OwnerOf(void (TDevice::*)(TObservable*));
+  template <auto OnValue>
+  void CallOnParameterValue(TObservable* sender, int code) {
+    if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
+      (static_cast<decltype(OwnerOf(OnValue))>(this)->*OnValue)(sender);
+    }
+  }
+
   static bool ControlOnlyActivityTest(TDspDevice* device, bool inputSignal);
   static bool NeverSleepActivityTest(TDspDevice* device, bool inputSignal);
   static bool NoAutoSuspendActivityTest(TDspDevice* device, bool inputSignal);
