@@ -65,9 +65,8 @@ TCabinetSimulatorDspDevice::TCabinetSimulatorDspDevice(TCabinetSimulatorDevice* 
   }
   AddParameterNotifier<&TCabinetSimulatorDspDevice::OnParameterChanged>(document->mStereo);
   for (int band = 0; band < kBandCount; ++band) {
-    AddParameterNotifier<&TCabinetSimulatorDspDevice::OnParameterChanged>(document->Gain(band).AudioValue());
-    AddParameterNotifier<&TCabinetSimulatorDspDevice::OnParameterChanged>(document->mFrequencies[band]);
-    AddParameterNotifier<&TCabinetSimulatorDspDevice::OnParameterChanged>(document->mBandWidths[band]);
+    AddParameterNotifiers<&TCabinetSimulatorDspDevice::OnParameterChanged>(
+        {&document->Gain(band).AudioValue(), &document->mFrequencies[band], &document->mBandWidths[band]});
   }
   ApplyBands();
 }

@@ -17,9 +17,9 @@ TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defa
   mpEngineB = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
   AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->mInputMode);
   for (int band = 0; band < mBandCount; ++band) {
-    AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->Gain(band).AudioValue());
-    AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->Frequency(band).AudioValue());
-    AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->BandWidth(band).AudioValue());
+    AddParameterNotifiers<&TEqBandsDspDevice::OnParameterChanged>(
+        {&document->Gain(band).AudioValue(), &document->Frequency(band).AudioValue(),
+         &document->BandWidth(band).AudioValue()});
   }
   mMid.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
   mSide.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);

@@ -10,13 +10,10 @@ TAnalogFilterDspDevice::TAnalogFilterDspDevice(TAnalogFilterDevice* document)
   SetAnalogFilterLevels(mK35);
   SetAnalogFilterLevels(mLadder);
   SetAnalogFilterLevels(mDiode);
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->mModel);
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Type().AudioValue());
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Cutoff().AudioValue());
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Resonance().AudioValue());
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Inertia().AudioValue());
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->Drive().AudioValue());
-  AddParameterNotifier<&TAnalogFilterDspDevice::OnParameterChanged>(document->mOversamplingFactor);
+  AddParameterNotifiers<&TAnalogFilterDspDevice::OnParameterChanged>(
+      {&document->mModel, &document->Type().AudioValue(), &document->Cutoff().AudioValue(),
+       &document->Resonance().AudioValue(), &document->Inertia().AudioValue(),
+       &document->Drive().AudioValue(), &document->mOversamplingFactor});
 }
 
 void TAnalogFilterDspDevice::OnParameterChanged(TObservable* sender) {

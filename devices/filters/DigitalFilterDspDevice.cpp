@@ -8,13 +8,10 @@
 TDigitalFilterDspDevice::TDigitalFilterDspDevice(TDigitalFilterDevice* document)
     : TOversampledFilterDspDevice(document, 20.0, 20000.0), mpFilter(document) {
   Reset();
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->mOversamplingFactor);
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->mModel);
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Type().AudioValue());
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Cutoff().AudioValue());
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Q().AudioValue());
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Ripple().AudioValue());
-  AddParameterNotifier<&TDigitalFilterDspDevice::OnParameterChanged>(document->Inertia().AudioValue());
+  AddParameterNotifiers<&TDigitalFilterDspDevice::OnParameterChanged>(
+      {&document->mOversamplingFactor, &document->mModel, &document->Type().AudioValue(),
+       &document->Cutoff().AudioValue(), &document->Q().AudioValue(), &document->Ripple().AudioValue(),
+       &document->Inertia().AudioValue()});
 }
 
 void TDigitalFilterDspDevice::OnParameterChanged(TObservable* sender) {

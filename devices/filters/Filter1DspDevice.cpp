@@ -6,10 +6,9 @@
 
 TFilter1DspDevice::TFilter1DspDevice(TFilter1Device* document)
     : TLegacyFilterDspDevice<TFilterBank1>(document, kSleepAtOnce), mpFilter(document) {
-  AddParameterNotifier<&TFilter1DspDevice::OnParameterChanged>(document->Cutoff().AudioValue());
-  AddParameterNotifier<&TFilter1DspDevice::OnParameterChanged>(document->Resonance().AudioValue());
-  AddParameterNotifier<&TFilter1DspDevice::OnParameterChanged>(document->Inertia().AudioValue());
-  AddParameterNotifier<&TFilter1DspDevice::OnParameterChanged>(document->Type().AudioValue());
+  AddParameterNotifiers<&TFilter1DspDevice::OnParameterChanged>(
+      {&document->Cutoff().AudioValue(), &document->Resonance().AudioValue(),
+       &document->Inertia().AudioValue(), &document->Type().AudioValue()});
 }
 
 void TFilter1DspDevice::OnParameterChanged(TObservable* sender) {

@@ -9,11 +9,9 @@
 TFilter2DspDevice::TFilter2DspDevice(TFilter2Device* document)
     : TLegacyFilterDspDevice<TFilterBank2>(document, kSleepAfterTail), mpFilter(document) {
   SetTailLength(TailFrames(SampleRate()));
-  AddParameterNotifier<&TFilter2DspDevice::OnParameterChanged>(document->Cutoff().AudioValue());
-  AddParameterNotifier<&TFilter2DspDevice::OnParameterChanged>(document->Resonance().AudioValue());
-  AddParameterNotifier<&TFilter2DspDevice::OnParameterChanged>(document->Inertia().AudioValue());
-  AddParameterNotifier<&TFilter2DspDevice::OnParameterChanged>(document->Type().AudioValue());
-  AddParameterNotifier<&TFilter2DspDevice::OnParameterChanged>(document->mLimitMoogFilterOutput);
+  AddParameterNotifiers<&TFilter2DspDevice::OnParameterChanged>(
+      {&document->Cutoff().AudioValue(), &document->Resonance().AudioValue(),
+       &document->Inertia().AudioValue(), &document->Type().AudioValue(), &document->mLimitMoogFilterOutput});
 }
 
 int TFilter2DspDevice::TailFrames(int rate) { return TruncateToInt(static_cast<double>(rate) * 0.2); }

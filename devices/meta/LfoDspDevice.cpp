@@ -24,12 +24,10 @@ constexpr double kLfoPi = 3.14159265358979323846;
 
 TLfoDspDevice::TLfoDspDevice(TLfoDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpLfo(document), mpScheduler(new TCommandScheduler()) {
-  AddParameterNotifier<&TLfoDspDevice::OnParameterChanged>(document->Amplitude().AudioValue());
-  AddParameterNotifier<&TLfoDspDevice::OnParameterChanged>(document->Offset().AudioValue());
-  AddParameterNotifier<&TLfoDspDevice::OnParameterChanged>(document->Frequency().AudioValue());
-  AddParameterNotifier<&TLfoDspDevice::OnParameterChanged>(document->Type().AudioValue());
-  AddParameterNotifier<&TLfoDspDevice::OnParameterChanged>(document->ResetParameter().AudioValue());
-  AddParameterNotifier<&TLfoDspDevice::OnParameterChanged>(document->mUseAdjustedEnvelopeLength);
+  AddParameterNotifiers<&TLfoDspDevice::OnParameterChanged>(
+      {&document->Amplitude().AudioValue(), &document->Offset().AudioValue(),
+       &document->Frequency().AudioValue(), &document->Type().AudioValue(),
+       &document->ResetParameter().AudioValue(), &document->mUseAdjustedEnvelopeLength});
   document->CustomWaveChangedObservable().AddNotifier(this, &TLfoDspDevice::OnCustomWaveChanged);
   document->mCustomEnvelopeOneShot.AddNotifier(this, &TLfoDspDevice::OnOneShotChanged);
 }

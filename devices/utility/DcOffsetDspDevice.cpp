@@ -11,8 +11,8 @@ TDcOffsetDspDevice::TDcOffsetDspDevice(TDcOffsetDevice* document)
   RegisterRampable(&mOffset, kSnapOnPlaybackStart | kSnapOnWakeUp);
   mBlocker.Reset();
   SetSampleRate(SampleRate());
-  AddParameterNotifier<&TDcOffsetDspDevice::OnParameterChanged>(document->Offset().AudioValue());
-  AddParameterNotifier<&TDcOffsetDspDevice::OnParameterChanged>(document->AutoDc().AudioValue());
+  AddParameterNotifiers<&TDcOffsetDspDevice::OnParameterChanged>(
+      {&document->Offset().AudioValue(), &document->AutoDc().AudioValue()});
 }
 
 void TDcOffsetDspDevice::OnParameterChanged(TObservable* sender) {

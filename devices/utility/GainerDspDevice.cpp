@@ -23,11 +23,9 @@ TGainerDspDevice::TGainerDspDevice(TGainerDevice* document)
   RegisterRampable(&mPan, kSnapOnPlaybackStart | kSnapOnWakeUp);
   // The smoothing switch comes last: a document without smoothing then ends the glides from
   // unity that the first four calls started.
-  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->Volume().AudioValue());
-  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->Panning().AudioValue());
-  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->mLPhaseInvert);
-  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->mRPhaseInvert);
-  AddParameterNotifier<&TGainerDspDevice::OnParameterChanged>(document->mSmoothParameterChanges);
+  AddParameterNotifiers<&TGainerDspDevice::OnParameterChanged>(
+      {&document->Volume().AudioValue(), &document->Panning().AudioValue(), &document->mLPhaseInvert,
+       &document->mRPhaseInvert, &document->mSmoothParameterChanges});
 }
 
 void TGainerDspDevice::OnParameterChanged(TObservable* sender) {

@@ -10,8 +10,8 @@ TPdcTestDelayDspDevice::TPdcTestDelayDspDevice(TPdcTestDelayDevice* document)
     : TDspDevice(document, kSleepAfterTail), mpDelayDevice(document) {
   mLeftLine.Reserve(SampleRate() + 1);
   mRightLine.Reserve(SampleRate() + 1);
-  AddParameterNotifier<&TPdcTestDelayDspDevice::OnParameterChanged>(document->DelayInMs().AudioValue());
-  AddParameterNotifier<&TPdcTestDelayDspDevice::OnParameterChanged>(document->ReportLatency().AudioValue());
+  AddParameterNotifiers<&TPdcTestDelayDspDevice::OnParameterChanged>(
+      {&document->DelayInMs().AudioValue(), &document->ReportLatency().AudioValue()});
 }
 
 TPdcTestDelayDspDevice::~TPdcTestDelayDspDevice() {

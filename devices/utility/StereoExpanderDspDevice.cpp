@@ -41,9 +41,9 @@ TStereoExpanderDspDevice::TStereoExpanderDspDevice(TStereoExpanderDevice* docume
   mSurround.SetImmediately(0.0f);
   RegisterRampable(&mSurround, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mWidth, kSnapOnPlaybackStart | kSnapOnWakeUp);
-  AddParameterNotifier<&TStereoExpanderDspDevice::OnParameterChanged>(document->StereoWidth().AudioValue());
-  AddParameterNotifier<&TStereoExpanderDspDevice::OnParameterChanged>(document->SurroundWidth().AudioValue());
-  AddParameterNotifier<&TStereoExpanderDspDevice::OnParameterChanged>(document->mMonoMixMode);
+  AddParameterNotifiers<&TStereoExpanderDspDevice::OnParameterChanged>(
+      {&document->StereoWidth().AudioValue(), &document->SurroundWidth().AudioValue(),
+       &document->mMonoMixMode});
 }
 
 void TStereoExpanderDspDevice::OnParameterChanged(TObservable* sender) {

@@ -50,6 +50,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <memory_resource>
 #include <vector>
@@ -296,6 +297,13 @@ protected:
   template <auto OnValue>
   void AddParameterNotifier(TObservable& observable) {
     observable.AddNotifier(this, &TDspDevice::CallOnParameterValue<OnValue>);
+  }
+  // The same for several, attached (and so read) in the order given.
+  template <auto OnValue>
+  void AddParameterNotifiers(std::initializer_list<TObservable*> observables) {
+    for (TObservable* observable : observables) {
+      AddParameterNotifier<OnValue>(*observable);
+    }
   }
 
 private:

@@ -35,7 +35,8 @@ bool SwapPlayerListElements(TElements& elements, TPlayerListSwap indexes) {
   if (!indexes.Within(static_cast<int>(elements.size()))) {
     return false;
   }
-  std::swap(elements[static_cast<std::size_t>(indexes.first)], elements[static_cast<std::size_t>(indexes.second)]);
+  std::swap(elements[static_cast<std::size_t>(indexes.first)],
+            elements[static_cast<std::size_t>(indexes.second)]);
   return true;
 }
 

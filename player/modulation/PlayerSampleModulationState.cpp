@@ -581,9 +581,11 @@ bool TPlayerSampleModulationState::HasTimedProcessors(const TModulationProcessor
       case TProcessors::kAhdsr:
         return true;
       case TProcessors::kEnvelope:
-        return static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor.Device())->mEnvelope.HasPoints();
+        return static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor.Device())
+            ->mEnvelope.HasPoints();
       case TProcessors::kCompatibility:
-        return static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor.Device())->EnvelopeTakesPart();
+        return static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor.Device())
+            ->EnvelopeTakesPart();
       default:
         return false;
     }
@@ -599,7 +601,8 @@ bool TPlayerSampleModulationState::HasRunningProcessors(const TModulationProcess
       case TProcessors::kEnvelope: {
         const auto& device = *static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor.Device());
         const auto& envelope = static_cast<const TProcessors::TEnvelopeProcessor&>(processor);
-        return device.mEnvelope.HasPoints() && EnvelopeRuns(device, device.mLoopMode, envelope.mStepper.mPosition);
+        return device.mEnvelope.HasPoints() &&
+               EnvelopeRuns(device, device.mLoopMode, envelope.mStepper.mPosition);
       }
       case TProcessors::kCompatibility: {
         const auto& device = *static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor.Device());
