@@ -45,7 +45,7 @@ private:
     float mSyncOffset = 0.0f;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void UpdateDelayTarget(const TLineSettings& settings, TRampable<float>& delay);
   void UpdateLeftDelayTarget() { UpdateDelayTarget(mLeftSettings, mLeftDelay); }
   void UpdateRightDelayTarget() { UpdateDelayTarget(mRightSettings, mRightDelay); }

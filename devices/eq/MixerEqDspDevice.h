@@ -34,7 +34,7 @@ public:
   int InputMode() const { return mInputMode; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool immediately);
   // A mid value changed: the others of both sets follow the left set's targets.
   void RetargetMidBands();
 

@@ -45,7 +45,7 @@ public:
   const TCombRing& Ring() const { return mRing; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   template <bool kFrequencyMoves, bool kFeedbackMoves, bool kWetMoves, bool kDryMoves>
   void ProcessRun(float* left, float* right, int frames);
 

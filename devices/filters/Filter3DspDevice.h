@@ -51,7 +51,7 @@ public:
   int64_t DesignCount() const { return mDesignCount; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void SetInertia(float value);
   bool GlidesMove() const;
   void StepGlides(float rampRateFactor);

@@ -49,7 +49,7 @@ public:
   int32_t Waveform() const { return mLeftWaveform; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void SetOscillators(double hz, double phase);
   void Modulate(float& left, float& right, double amount);
 

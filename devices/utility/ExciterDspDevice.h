@@ -57,7 +57,7 @@ public:
   const TBand& Band(int band) const { return mBands[band]; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void SplitBands(const float* left, const float* right, int frames);
   void ProcessBand(TBand& band, float* left, float* right, int frames);
 
