@@ -54,7 +54,7 @@ TGate2DspDevice::TGate2DspDevice(TGate2Device* document)
         static_cast<TObservable*>(&document->SideChainHpFreq().AudioValue()),
         static_cast<TObservable*>(&document->Type().AudioValue()),
         static_cast<TObservable*>(&document->MixMode().AudioValue())}) {
-    observable->AddNotifier(this, &TGate2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TGate2DspDevice::OnParameterChanged>(*observable);
   }
 }
 
@@ -74,10 +74,7 @@ void TGate2DspDevice::UpdateTimes() {
   mHoldLength = static_cast<int32_t>(rate * mHold / 1000.0);
 }
 
-void TGate2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TGate2DspDevice::OnParameterChanged(TObservable* sender) {
   TGate2Device& document = *mpGate;
   const auto value = [sender](TFilterDeviceParameter& parameter, float& into) {
     if (sender != &parameter.AudioValue()) {

@@ -51,7 +51,7 @@ public:
   int MonoMixSize() const { return static_cast<int>(mMonoMix.size()); }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateFilterSwitch();
   void UpdateTimes();
   // The rings, the tail: the look-ahead plus 80 ms, at a rate.

@@ -46,7 +46,7 @@ private:
   friend class TInstrumentAutomationParameterChangeCommand;
 
   void OnLinkChanged(TObservable* sender, int code);
-  void OnNumberChanged(TObservable* sender, int code);
+  void OnNumberChanged(TObservable* sender);
   void OnValueChanged(TObservable* sender, int code);
   // What the command does when it falls due.
   void ApplyChange(int slot, float value);

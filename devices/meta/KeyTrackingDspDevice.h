@@ -19,7 +19,7 @@ public:
   void TrackNote(int note, int lineDelay);
 
 private:
-  void OnPropertyChanged(TObservable* sender, int code);
+  void OnPropertyChanged(TObservable* sender);
 
   TKeyTrackingDevice* mpKeyDocument;
   int mSource = -1;

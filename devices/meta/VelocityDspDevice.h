@@ -22,7 +22,7 @@ public:
   void TrackVelocity(int velocity, int lineDelay);
 
 private:
-  void OnPropertyChanged(TObservable* sender, int code);
+  void OnPropertyChanged(TObservable* sender);
   bool FollowsNoteOffs() const;
 
   TVelocityDevice* mpVelocityDocument;
