@@ -205,9 +205,9 @@ TConvolverDspDevice::TConvolverDspDevice(TConvolverDevice* document)
   for (TFilterDeviceParameter* parameter :
        {&document->Gain(), &document->Start(), &document->Length(), &document->Resample(), &document->Color(),
         &document->PreDelay(), &document->Dry(), &document->Wet()}) {
-    parameter->AudioValue().AddNotifier(this, &TConvolverDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TConvolverDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
-  document->mStereo.AddNotifier(this, &TConvolverDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TConvolverDspDevice::OnParameterChanged>(document->mStereo);
   document->ImpulseBufferChangedObservable().AddNotifier(this, &TConvolverDspDevice::OnImpulseBufferChanged);
   SetSampleRate(SampleRate());
   mWetBuffer.SetNumFrames(MaxBlockSize());
@@ -227,14 +227,11 @@ void TConvolverDspDevice::MarkImpulseDirty() {
   mChangeStopwatch.Restart();
 }
 
-void TConvolverDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TConvolverDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TConvolverDevice& document = *mpConvolver;
   const auto is = [sender](TFilterDeviceParameter& parameter) { return sender == &parameter.AudioValue(); };
   const auto value = [](TFilterDeviceParameter& parameter) { return parameter.AudioValue().Value(); };
-  const bool changed = code == TObservable::kDidChange;
+  const bool changed = !attached;
   if (is(document.Gain())) {
     mGain = value(document.Gain());
   } else if (is(document.Start())) {

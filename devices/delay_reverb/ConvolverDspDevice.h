@@ -86,7 +86,7 @@ public:
   static int LiveBackgroundThreads();
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void OnImpulseBufferChanged(TObservable* sender, int code);
   void MarkImpulseDirty();
   void ProcessChunk(float* left, float* right, int frames);

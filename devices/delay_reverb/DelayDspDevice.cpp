@@ -65,12 +65,9 @@ TDelayDspDevice::TDelayDspDevice(TDelayDevice* document)
         static_cast<TFilterDeviceParameter*>(&document->RSetSyncedDelay()), &document->MuteDrySignal(),
         &document->LTapPan(), &document->RTapPan(), &document->LineSync(), &document->LSyncTime(),
         &document->RSyncTime(), &document->LSyncOffset(), &document->RSyncOffset()}) {
-    parameter->AudioValue().AddNotifier(this, &TDelayDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TDelayDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-// The observer part detaches the notifiers.
-TDelayDspDevice::~TDelayDspDevice() = default;
 
 double TDelayDspDevice::EngineSamplesPerLine() const {
   if (TPlayerSongEngine* engine = Engine()) {
@@ -79,10 +76,7 @@ double TDelayDspDevice::EngineSamplesPerLine() const {
   return static_cast<double>(SampleRate()) / kDelayLinesPerSecondWithoutEngine;
 }
 
-void TDelayDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDelayDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TDelayDevice& document = *mpDelay;
   const auto valueOf = [](TFilterDeviceParameter& parameter) { return parameter.AudioValue().Value(); };
   if (sender == &document.TrackSend().AudioValue()) {
@@ -98,11 +92,11 @@ void TDelayDspDevice::OnParameterChanged(TObservable* sender, int code) {
   } else if (sender == &document.RFeedback().AudioValue()) {
     mRightFeedback.SetTarget(valueOf(document.RFeedback()));
   } else if (sender == &document.LSetSyncedDelay().AudioValue()) {
-    if (code == TObservable::kDidChange && !document.LSetSyncedDelay().IsUnset()) {
+    if (!attached && !document.LSetSyncedDelay().IsUnset()) {
       ApplySyncedDelay(true);
     }
   } else if (sender == &document.RSetSyncedDelay().AudioValue()) {
-    if (code == TObservable::kDidChange && !document.RSetSyncedDelay().IsUnset()) {
+    if (!attached && !document.RSetSyncedDelay().IsUnset()) {
       ApplySyncedDelay(false);
     }
   } else if (sender == &document.MuteDrySignal().AudioValue()) {

@@ -23,7 +23,6 @@ class TDelayDevice;
 class TDelayDspDevice : public TDspDevice {
 public:
   explicit TDelayDspDevice(TDelayDevice* document);
-  ~TDelayDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -46,7 +45,7 @@ private:
     float mSyncOffset = 0.0f;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void UpdateDelayTarget(const TLineSettings& settings, TRampable<float>& delay);
   void UpdateLeftDelayTarget() { UpdateDelayTarget(mLeftSettings, mLeftDelay); }
   void UpdateRightDelayTarget() { UpdateDelayTarget(mRightSettings, mRightDelay); }

@@ -289,9 +289,6 @@ TMultitapDspDevice::TMultitapDspDevice(TMultitapDevice* document)
   }
 }
 
-// The observer part detaches the notifiers.
-TMultitapDspDevice::~TMultitapDspDevice() = default;
-
 double TMultitapDspDevice::EngineSamplesPerLine() const {
   if (TPlayerSongEngine* engine = Engine()) {
     return engine->TickTimeCounter().mSamplesPerLine;

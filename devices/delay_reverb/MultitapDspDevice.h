@@ -127,7 +127,6 @@ private:
 class TMultitapDspDevice : public TDspDevice {
 public:
   explicit TMultitapDspDevice(TMultitapDevice* document);
-  ~TMultitapDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void ProcessBypassed(float* left, float* right, int frames) override;

@@ -81,16 +81,13 @@ TRepeaterDspDevice::TRepeaterDspDevice(TRepeaterDevice* document)
   RestartPositions();
 
   for (TFilterDeviceParameter* parameter : {&document->Divisor(), &document->Mode(), &document->SyncMode()}) {
-    parameter->AudioValue().AddNotifier(this, &TRepeaterDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TRepeaterDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
-  document->mHold.AddNotifier(this, &TRepeaterDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TRepeaterDspDevice::OnParameterChanged>(document->mHold);
   for (int i = 0; i < TRepeaterDevice::kNumberOfTriggers; ++i) {
     document->MidiTrigger(i).AudioValue().AddNotifier(this, &TRepeaterDspDevice::OnMidiTriggerChanged);
   }
 }
-
-// The observer part detaches the notifiers.
-TRepeaterDspDevice::~TRepeaterDspDevice() = default;
 
 void TRepeaterDspDevice::SetSampleRate(int rate) {
   mpEnvelope->Build(rate);
@@ -164,10 +161,7 @@ void TRepeaterDspDevice::RestartCapture() {
 
 void TRepeaterDspDevice::Reset() { RestartCapture(); }
 
-void TRepeaterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TRepeaterDspDevice::OnParameterChanged(TObservable* sender) {
   TRepeaterDevice& document = *mpRepeater;
   if (sender == &document.Divisor().AudioValue()) {
     mDivisor = document.Divisor().AudioValue().Value();

@@ -59,7 +59,6 @@ public:
   };
 
   explicit TRepeaterDspDevice(TRepeaterDevice* document);
-  ~TRepeaterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -92,7 +91,7 @@ public:
   const TRepeaterEnvelope& Envelope() const { return *mpEnvelope; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void OnMidiTriggerChanged(TObservable* sender, int code);
   // The repeat counter from 0 with the length taken now.
   void RestartRepeat();

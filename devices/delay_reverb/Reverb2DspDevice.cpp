@@ -34,18 +34,15 @@ TReverb2DspDevice::TReverb2DspDevice(TReverb2Device* document)
       mpRight(new TVelkoVerb(SampleRate())) {
   for (TFilterDeviceParameter* parameter : {&document->Duration(), &document->LPFilter(), &document->PreDelay(),
                                             &document->DryMix(), &document->Send()}) {
-    parameter->AudioValue().AddNotifier(this, &TReverb2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TReverb2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
-  document->mQualitySetup.AddNotifier(this, &TReverb2DspDevice::OnParameterChanged);
+  AddParameterNotifier<&TReverb2DspDevice::OnParameterChanged>(document->mQualitySetup);
 }
 
 // The observer part detaches the notifiers.
 TReverb2DspDevice::~TReverb2DspDevice() = default;
 
-void TReverb2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TReverb2DspDevice::OnParameterChanged(TObservable* sender) {
   TReverb2Device& document = *mpReverb;
   if (sender == &document.Duration().AudioValue()) {
     // The engines limit the index to their 100-entry gain tables.

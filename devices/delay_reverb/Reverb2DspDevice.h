@@ -33,7 +33,7 @@ public:
   const TVelkoVerb& RightEngine() const { return *mpRight; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TReverb2Device* mpReverb;
   TPtr<TVelkoVerb> mpLeft;

@@ -27,17 +27,14 @@ TReverb3DspDevice::TReverb3DspDevice(TReverb3Device* document)
   for (TFilterDeviceParameter* parameter :
        {&document->Duration(), &document->PreDelay(), &document->LowCut(), &document->LowGain(), &document->Color(),
         &document->Width(), &document->Pan(), &document->WetMix(), &document->DryMix()}) {
-    parameter->AudioValue().AddNotifier(this, &TReverb3DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TReverb3DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
 // The observer part detaches the notifiers.
 TReverb3DspDevice::~TReverb3DspDevice() = default;
 
-void TReverb3DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TReverb3DspDevice::OnParameterChanged(TObservable* sender) {
   TReverb3Device& document = *mpReverb;
   TVelkoVerb2& engine = *mpEngine;
   const auto is = [sender](TFilterDeviceParameter& parameter) { return sender == &parameter.AudioValue(); };

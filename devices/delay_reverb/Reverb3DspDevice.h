@@ -26,7 +26,7 @@ public:
   TVelkoVerb2& Engine() const { return *mpEngine; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TReverb3Device* mpReverb;
   TPtr<TVelkoVerb2> mpEngine;

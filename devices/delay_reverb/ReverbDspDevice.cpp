@@ -19,17 +19,14 @@ TReverbDspDevice::TReverbDspDevice(TReverbDevice* document)
     : TDspDevice(document, kSleepAfterTwoSeconds), mpReverb(document), mpImpl(new TReverbImpl()) {
   for (TFilterDeviceParameter* parameter :
        {&document->RoomSize(), &document->Width(), &document->Damp(), &document->DryMix(), &document->Send()}) {
-    parameter->AudioValue().AddNotifier(this, &TReverbDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TReverbDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
 // The observer part detaches the notifiers.
 TReverbDspDevice::~TReverbDspDevice() = default;
 
-void TReverbDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TReverbDspDevice::OnParameterChanged(TObservable* sender) {
   TReverbDevice& document = *mpReverb;
   TReverbImpl& impl = *mpImpl;
   if (sender == &document.Send().AudioValue()) {

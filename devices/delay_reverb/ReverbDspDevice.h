@@ -25,7 +25,7 @@ public:
   const TReverbImpl& Impl() const { return *mpImpl; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TReverbDevice* mpReverb;
   TPtr<TReverbImpl> mpImpl;

@@ -32,17 +32,11 @@ TStutterDspDevice::TStutterDspDevice(TStutterDevice* document)
   SetSampleRate(SampleRate());
   for (TFilterDeviceParameter* parameter : {&document->Divisor(), static_cast<TFilterDeviceParameter*>(&document->Buffer()),
                                             &document->Wet(), &document->Dry(), &document->Mode()}) {
-    parameter->AudioValue().AddNotifier(this, &TStutterDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TStutterDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-// The observer part detaches the notifiers.
-TStutterDspDevice::~TStutterDspDevice() = default;
-
-void TStutterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TStutterDspDevice::OnParameterChanged(TObservable* sender) {
   TStutterDevice& document = *mpStutter;
   const auto valueOf = [](TFilterDeviceParameter& parameter) { return parameter.AudioValue().Value(); };
   if (sender == &document.Divisor().AudioValue()) {

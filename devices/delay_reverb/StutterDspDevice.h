@@ -31,7 +31,6 @@ public:
   };
 
   explicit TStutterDspDevice(TStutterDevice* document);
-  ~TStutterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -57,7 +56,7 @@ public:
   const TRampable<float>& WetRamp() const { return mWet; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void StartCycle(int frame);
   template <bool kDryMoves, bool kWetMoves>
   void ProcessFrames(float* left, float* right, int frames, float rampFactor);

@@ -101,8 +101,6 @@ TVelkoVerb2::TVelkoVerb2(int sampleRate) {
   SetSampleRate(sampleRate);
 }
 
-TVelkoVerb2::~TVelkoVerb2() = default;
-
 void TVelkoVerb2::SetSampleRate(int rate) {
   if (rate == mSampleRate || rate <= 0) {
     return;

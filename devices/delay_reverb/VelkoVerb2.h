@@ -66,7 +66,6 @@ public:
   };
 
   explicit TVelkoVerb2(int sampleRate);
-  ~TVelkoVerb2() override;
 
   // Rates of 0 and below are ignored.
   void SetSampleRate(int rate);

@@ -61,13 +61,12 @@ TCabinetSimulatorDspDevice::TCabinetSimulatorDspDevice(TCabinetSimulatorDevice* 
   RegisterRampable(&mWet, kSnapOnPlaybackStart | kSnapOnWakeUp);
   for (TFilterDeviceParameter* parameter :
        {&document->Cabinet(), &document->Distortion(), &document->Routing(), &document->Dry(), &document->Wet()}) {
-    parameter->AudioValue().AddNotifier(this, &TCabinetSimulatorDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TCabinetSimulatorDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
-  document->mStereo.AddNotifier(this, &TCabinetSimulatorDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TCabinetSimulatorDspDevice::OnParameterChanged>(document->mStereo);
   for (int band = 0; band < kBandCount; ++band) {
-    document->Gain(band).AudioValue().AddNotifier(this, &TCabinetSimulatorDspDevice::OnParameterChanged);
-    document->mFrequencies[band].AddNotifier(this, &TCabinetSimulatorDspDevice::OnParameterChanged);
-    document->mBandWidths[band].AddNotifier(this, &TCabinetSimulatorDspDevice::OnParameterChanged);
+    AddParameterNotifiers<&TCabinetSimulatorDspDevice::OnParameterChanged>(
+        {&document->Gain(band).AudioValue(), &document->mFrequencies[band], &document->mBandWidths[band]});
   }
   ApplyBands();
 }
@@ -122,10 +121,7 @@ void TCabinetSimulatorDspDevice::ApplyBands() {
   }
 }
 
-void TCabinetSimulatorDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TCabinetSimulatorDspDevice::OnParameterChanged(TObservable* sender) {
   TCabinetSimulatorDevice& document = *mpCabinet;
   if (sender == &document.mStereo) {
     const bool stereo = document.mStereo.Value();

@@ -64,7 +64,7 @@ public:
 private:
   struct TPreparedCabinet;
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void PrepareCabinets(int rate);
   void SelectCabinet(int32_t index);
   void ApplyBands();

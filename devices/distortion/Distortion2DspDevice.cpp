@@ -27,10 +27,10 @@ TDistortion2DspDevice::TDistortion2DspDevice(TDistortion2Device* document)
   RegisterRampable(&mDrive, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mWet, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mDry, kSnapOnPlaybackStart | kSnapOnWakeUp);
-  document->mOversample.AddNotifier(this, &TDistortion2DspDevice::OnParameterChanged);
+  AddParameterNotifier<&TDistortion2DspDevice::OnParameterChanged>(document->mOversample);
   for (TFilterDeviceParameter* parameter : {&document->Type(), &document->Drive(), &document->Tone(),
                                             &document->WetOut(), &document->DryOut()}) {
-    parameter->AudioValue().AddNotifier(this, &TDistortion2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TDistortion2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
   UpdateFilters();
   mStage.UpdateBypassDelay();
@@ -38,12 +38,7 @@ TDistortion2DspDevice::TDistortion2DspDevice(TDistortion2Device* document)
   SetMaxBlockSize(MaxBlockSize());
 }
 
-TDistortion2DspDevice::~TDistortion2DspDevice() = default;
-
-void TDistortion2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDistortion2DspDevice::OnParameterChanged(TObservable* sender) {
   TDistortion2Device& document = *mpDistortion;
   if (sender == &document.mOversample) {
     const int32_t factor = document.mOversample.Value() ? 3 : 0;

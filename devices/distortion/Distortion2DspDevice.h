@@ -40,7 +40,6 @@ public:
   };
 
   explicit TDistortion2DspDevice(TDistortion2Device* document);
-  ~TDistortion2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Each channel through its bypass line: the latency's delay, nothing when it is 0.
@@ -77,7 +76,7 @@ private:
     double mY2 = 0.0;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateFilters();
   void Render(float* left, float* right, int count);
   double ProcessChannel(TChannelState& state, const TCurveConstants& constants, double x) const;

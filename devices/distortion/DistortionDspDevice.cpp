@@ -32,12 +32,9 @@ TDistortionDspDevice::TDistortionDspDevice(TDistortionDevice* document)
   mpRightFilter->SetSampleRate(SampleRate());
   for (TFilterDeviceParameter* parameter : {&document->Threshold(), &document->LpOrClamp(), &document->WetOut(),
                                             &document->DryOut(), &document->GateOrFilter(), &document->Type()}) {
-    parameter->AudioValue().AddNotifier(this, &TDistortionDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TDistortionDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-// The observer part detaches the notifiers; the filters go with their references.
-TDistortionDspDevice::~TDistortionDspDevice() = default;
 
 int64_t TDistortionDspDevice::ClipGain(float threshold) {
   const double base = static_cast<double>(threshold) * 0.00390625 + 7.0;
@@ -58,10 +55,7 @@ int TDistortionDspDevice::FilterBand(float lpOrClamp) {
   return static_cast<int>(band);
 }
 
-void TDistortionDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDistortionDspDevice::OnParameterChanged(TObservable* sender) {
   TDistortionDevice& document = *mpDistortion;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.Threshold().AudioValue()) {

@@ -31,7 +31,6 @@ public:
   static constexpr int kHighestPickedBand = 128;
 
   explicit TDistortionDspDevice(TDistortionDevice* document);
-  ~TDistortionDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -47,7 +46,7 @@ public:
   int32_t Dry() const { return mDry; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void ProcessClamp(float* left, float* right, int frames) const;
   void ProcessGate(float* left, float* right, int frames) const;
   void ProcessClip(float* left, float* right, int frames, bool filtered);

@@ -20,16 +20,11 @@ TLofi2DspDevice::TLofi2DspDevice(TLofi2Device* document) : TLofiDspDeviceBase(do
   RegisterRampable(&mNoise, kSnapOnPlaybackStart);
   for (TFilterDeviceParameter* parameter : {&document->Bits(), &document->Rate(), &document->Noise(),
                                             &document->WetOut(), &document->DryOut(), &document->Interpolate()}) {
-    parameter->AudioValue().AddNotifier(this, &TLofi2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TLofi2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-TLofi2DspDevice::~TLofi2DspDevice() = default;
-
-void TLofi2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TLofi2DspDevice::OnParameterChanged(TObservable* sender) {
   TLofi2Device& document = *mpLofi;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.Bits().AudioValue()) {

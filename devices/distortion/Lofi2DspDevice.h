@@ -21,14 +21,13 @@ class TLofi2Device;
 class TLofi2DspDevice : public TLofiDspDeviceBase {
 public:
   explicit TLofi2DspDevice(TLofi2Device* document);
-  ~TLofi2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // The buffers stay untouched: the hold phase and the ramps advance.
   void AdvanceIdle(float* left, float* right, int frames) override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateHoldPeriod() override;
   bool RampsMove(float factor) const;
   void AdvanceRamps(float factor);

@@ -15,16 +15,11 @@ constexpr float kLofiNoiseScale = 16384.0f;
 TLofiDspDevice::TLofiDspDevice(TLofiDevice* document) : TLofiDspDeviceBase(document), mpLofi(document) {
   for (TFilterDeviceParameter* parameter : {&document->BitCrunsh(), &document->Quality(), &document->Noise(),
                                             &document->WetOut(), &document->DryOut(), &document->Interpolate()}) {
-    parameter->AudioValue().AddNotifier(this, &TLofiDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TLofiDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-TLofiDspDevice::~TLofiDspDevice() = default;
-
-void TLofiDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TLofiDspDevice::OnParameterChanged(TObservable* sender) {
   TLofiDevice& document = *mpLofi;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.BitCrunsh().AudioValue()) {

@@ -23,14 +23,13 @@ public:
   static constexpr double kEndlessHoldPeriod = 2147483647.0;
 
   explicit TLofiDspDevice(TLofiDevice* document);
-  ~TLofiDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
 
   float NoiseAmount() const { return mNoiseAmount; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateHoldPeriod() override;
 
   TLofiDevice* mpLofi;

@@ -26,17 +26,11 @@ TBusCompressorDspDevice::TBusCompressorDspDevice(TBusCompressorDevice* document)
   Reset();
   for (TFilterDeviceParameter* parameter : {&document->Threshold(), &document->Ratio(), &document->Attack(),
                                             &document->Release(), &document->Knee(), &document->MakeUp()}) {
-    parameter->AudioValue().AddNotifier(this, &TBusCompressorDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TBusCompressorDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-// The observer part detaches the notifiers.
-TBusCompressorDspDevice::~TBusCompressorDspDevice() = default;
-
-void TBusCompressorDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TBusCompressorDspDevice::OnParameterChanged(TObservable* sender) {
   TBusCompressorDevice& document = *mpBusCompressor;
   if (sender == &document.Threshold().AudioValue()) {
     const float offset = document.Threshold().AudioValue().Value() - 10.0f;

@@ -23,7 +23,6 @@ class TBusCompressorDevice;
 class TBusCompressorDspDevice : public TDspDevice {
 public:
   explicit TBusCompressorDspDevice(TBusCompressorDevice* document);
-  ~TBusCompressorDspDevice() override;
 
   static int LookAheadOfRate(int rate);
 
@@ -43,7 +42,7 @@ public:
   double LastGain() const { return mLastGain; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TBusCompressorDevice* mpBusCompressor;
   TBusCompressorStage mStageA;

@@ -29,17 +29,11 @@ TCompressorDspDevice::TCompressorDspDevice(TCompressorDevice* document)
   Reset();
   for (TFilterDeviceParameter* parameter : {&document->LogThreshold(), &document->Ratio(), &document->Attack(),
                                             &document->Release(), &document->Gain()}) {
-    parameter->AudioValue().AddNotifier(this, &TCompressorDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TCompressorDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-// The observer part detaches the notifiers.
-TCompressorDspDevice::~TCompressorDspDevice() = default;
-
-void TCompressorDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TCompressorDspDevice::OnParameterChanged(TObservable* sender) {
   TCompressorDevice& document = *mpCompressor;
   const double rate = SampleRate();
   if (sender == &document.LogThreshold().AudioValue()) {

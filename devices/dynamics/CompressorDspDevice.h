@@ -25,7 +25,6 @@ class TCompressorDevice;
 class TCompressorDspDevice : public TDspDevice {
 public:
   explicit TCompressorDspDevice(TCompressorDevice* document);
-  ~TCompressorDspDevice() override;
 
   // The look-ahead of 2 ms in samples at a rate, halves rounded away from zero.
   static int LookAheadOfRate(int rate);
@@ -46,7 +45,7 @@ public:
   float Threshold() const { return mThreshold; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   // The gains of `frames` (at most kGainChunk) frames from the detector, and the gain meter.
   void ComputeGains(const float* detectorLeft, const float* detectorRight, int frames, float* gains,
                     double& reduction);

@@ -54,12 +54,9 @@ TGate2DspDevice::TGate2DspDevice(TGate2Device* document)
         static_cast<TObservable*>(&document->SideChainHpFreq().AudioValue()),
         static_cast<TObservable*>(&document->Type().AudioValue()),
         static_cast<TObservable*>(&document->MixMode().AudioValue())}) {
-    observable->AddNotifier(this, &TGate2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TGate2DspDevice::OnParameterChanged>(*observable);
   }
 }
-
-// The observer part detaches the notifiers.
-TGate2DspDevice::~TGate2DspDevice() = default;
 
 void TGate2DspDevice::UpdateFilterSwitch() {
   const bool on = mHighPassFrequency > 20.0f || mLowPassFrequency < 18020.0f;
@@ -77,10 +74,7 @@ void TGate2DspDevice::UpdateTimes() {
   mHoldLength = static_cast<int32_t>(rate * mHold / 1000.0);
 }
 
-void TGate2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TGate2DspDevice::OnParameterChanged(TObservable* sender) {
   TGate2Device& document = *mpGate;
   const auto value = [sender](TFilterDeviceParameter& parameter, float& into) {
     if (sender != &parameter.AudioValue()) {

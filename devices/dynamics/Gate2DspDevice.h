@@ -29,7 +29,6 @@ public:
   static constexpr double kSideChainFilterQ = 1.25;
 
   explicit TGate2DspDevice(TGate2Device* document);
-  ~TGate2DspDevice() override;
 
   // The look-ahead of 1 ms in samples, halves rounded away from zero.
   static int LookAheadOfRate(int rate);
@@ -52,7 +51,7 @@ public:
   int MonoMixSize() const { return static_cast<int>(mMonoMix.size()); }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateFilterSwitch();
   void UpdateTimes();
   // The rings, the tail: the look-ahead plus 80 ms, at a rate.

@@ -39,17 +39,11 @@ TGateDspDevice::TGateDspDevice(TGateDevice* document) : TDspDevice(document, kSl
   }
   for (TFilterDeviceParameter* parameter : {&document->Threshold(), &document->AttackInMs(), &document->HoldInMs(),
                                             &document->ReleaseInMs(), &document->GatedVolume()}) {
-    parameter->AudioValue().AddNotifier(this, &TGateDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TGateDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-// The observer part detaches the notifiers.
-TGateDspDevice::~TGateDspDevice() = default;
-
-void TGateDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TGateDspDevice::OnParameterChanged(TObservable* sender) {
   TGateDevice& document = *mpGate;
   const struct {
     TFilterDeviceParameter* mParameter;

@@ -22,7 +22,6 @@ class TGateDevice;
 class TGateDspDevice : public TDspDevice {
 public:
   explicit TGateDspDevice(TGateDevice* document);
-  ~TGateDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Envelopes 1.0, hold counters 0, gains 1.
@@ -41,7 +40,7 @@ private:
     TRampable<float> mGain;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TGateDevice* mpGate;
   float mThreshold = 0.0f;

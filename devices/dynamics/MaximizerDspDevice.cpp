@@ -30,16 +30,11 @@ TMaximizerDspDevice::TMaximizerDspDevice(TMaximizerDevice* document)
   for (TFilterDeviceParameter* parameter : {&document->InputGain(), &document->Threshold(),
                                             &document->LongTermRelease(), &document->TransientRelease(),
                                             &document->Ceiling()}) {
-    parameter->AudioValue().AddNotifier(this, &TMaximizerDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TMaximizerDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-TMaximizerDspDevice::~TMaximizerDspDevice() = default;
-
-void TMaximizerDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TMaximizerDspDevice::OnParameterChanged(TObservable* sender) {
   TMaximizerDevice& document = *mpMaximizer;
   if (sender == &document.InputGain().AudioValue()) {
     mBoost = DynamicsDecibelsToGain(document.InputGain().AudioValue().Value());

@@ -22,7 +22,6 @@ class TMaximizerDevice;
 class TMaximizerDspDevice : public TDspDevice {
 public:
   explicit TMaximizerDspDevice(TMaximizerDevice* document);
-  ~TMaximizerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void ProcessBypassed(float* left, float* right, int frames) override;
@@ -40,7 +39,7 @@ public:
   double ThresholdGain() const { return mThreshold; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void ClearMeters();
 
   TMaximizerDevice* mpMaximizer;

@@ -53,7 +53,7 @@ TShaperDspDevice::TShaperDspDevice(TShaperDevice* document) : TDspDevice(documen
   Reset();
   for (TFilterDeviceParameter* parameter :
        {&document->Threshold(), &document->Ratio(), &document->Attack(), &document->Release(), &document->Gain()}) {
-    parameter->AudioValue().AddNotifier(this, &TShaperDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TShaperDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
@@ -62,10 +62,7 @@ TShaperDspDevice::~TShaperDspDevice() = default;
 
 float TShaperDspDevice::SmoothedEnvelope(int channel) const { return mChannels[channel].mpSmoother->State()[1]; }
 
-void TShaperDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TShaperDspDevice::OnParameterChanged(TObservable* sender) {
   TShaperDevice& document = *mpShaper;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.Threshold().AudioValue()) {

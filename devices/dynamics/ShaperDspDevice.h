@@ -48,7 +48,7 @@ private:
     TPtr<TFilterBank2> mpSmoother;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TShaperDevice* mpShaper;
   int32_t mThreshold = 0;

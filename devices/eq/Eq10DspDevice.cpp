@@ -5,4 +5,3 @@
 TEq10DspDevice::TEq10DspDevice(TEq10Device* document)
     : TEqBandsDspDevice(document, TEq10Device::kDefaultFrequencies, TEq10Device::kDefaultBandWidths) {}
 
-TEq10DspDevice::~TEq10DspDevice() = default;

@@ -14,5 +14,4 @@ public:
   static constexpr int kBandCount = 10;
 
   explicit TEq10DspDevice(TEq10Device* document);
-  ~TEq10DspDevice() override;
 };

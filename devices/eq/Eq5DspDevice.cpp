@@ -15,11 +15,11 @@ TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defa
   std::copy(defaultBandWidths, defaultBandWidths + mBandCount, mBandWidths);
   mpEngineA = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
   mpEngineB = TPtr<TMultiBandFilter>(new TMultiBandFilter(mFrequencies, mBandWidths, mBandCount, SampleRate()));
-  document->mInputMode.AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TEqBandsDspDevice::OnParameterChanged>(document->mInputMode);
   for (int band = 0; band < mBandCount; ++band) {
-    document->Gain(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
-    document->Frequency(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
-    document->BandWidth(band).AudioValue().AddNotifier(this, &TEqBandsDspDevice::OnParameterChanged);
+    AddParameterNotifiers<&TEqBandsDspDevice::OnParameterChanged>(
+        {&document->Gain(band).AudioValue(), &document->Frequency(band).AudioValue(),
+         &document->BandWidth(band).AudioValue()});
   }
   mMid.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
   mSide.assign(static_cast<std::size_t>(MaxBlockSize()), 0.0f);
@@ -30,13 +30,7 @@ TEqBandsDspDevice::TEqBandsDspDevice(TEqBandsDevice* document, const float* defa
   mpEngineB->SetBandwidths(mBandWidths);
 }
 
-// The observer part detaches the notifiers; the engines go on the GUI role.
-TEqBandsDspDevice::~TEqBandsDspDevice() = default;
-
-void TEqBandsDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TEqBandsDspDevice::OnParameterChanged(TObservable* sender) {
   TEqBandsDevice& document = *mpEq;
   if (sender == &document.mInputMode) {
     mInputMode = LoadRelaxed(document.mInputMode.Value());
@@ -147,4 +141,3 @@ void TEqBandsDspDevice::OnPlaybackStarted(double position) { OnResumed(); }
 TEq5DspDevice::TEq5DspDevice(TEq5Device* document)
     : TEqBandsDspDevice(document, TEq5Device::kDefaultFrequencies, TEq5Device::kDefaultBandWidths) {}
 
-TEq5DspDevice::~TEq5DspDevice() = default;

@@ -28,8 +28,6 @@ class TEqBandsDspDevice : public TDspDevice {
 public:
   static constexpr int kMaxBandCount = 10;
 
-  ~TEqBandsDspDevice() override;
-
   void Process(float* left, float* right, int frames) override;
   void SetMaxBlockSize(int frames) override;
   void SetSampleRate(int rate) override;
@@ -45,7 +43,7 @@ protected:
   TEqBandsDspDevice(TEqBandsDevice* document, const float* defaultFrequencies, const float* defaultBandWidths);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void ApplyGains();
 
   TEqBandsDevice* mpEq;
@@ -65,5 +63,4 @@ public:
   static constexpr int kBandCount = 5;
 
   explicit TEq5DspDevice(TEq5Device* document);
-  ~TEq5DspDevice() override;
 };

@@ -17,15 +17,12 @@ TMixerEqDspDevice::TMixerEqDspDevice(TMixerEqDevice* document)
         static_cast<TRampableBase*>(&mFilter.mLowLeft.mGain), static_cast<TRampableBase*>(&mFilter.mLowRight.mGain)}) {
     RegisterRampable(ramp, snap);
   }
-  document->mInputMode.AddNotifier(this, &TMixerEqDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TMixerEqDspDevice::OnParameterChanged>(document->mInputMode);
   for (TFilterDeviceParameter* parameter :
        {&document->LowGain(), &document->MidGain(), &document->MidFreq(), &document->MidQ(), &document->HiGain()}) {
-    parameter->AudioValue().AddNotifier(this, &TMixerEqDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TMixerEqDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-// The observer part detaches the notifiers.
-TMixerEqDspDevice::~TMixerEqDspDevice() = default;
 
 void TMixerEqDspDevice::RetargetMidBands() {
   TMixerEQ::TMidBand& left = mFilter.mMidLeft;
@@ -38,11 +35,7 @@ void TMixerEqDspDevice::RetargetMidBands() {
   }
 }
 
-void TMixerEqDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
-  const bool immediately = code == TObservable::kNotifierAttached;
+void TMixerEqDspDevice::OnParameterChanged(TObservable* sender, bool immediately) {
   TMixerEqDevice& document = *mpMixerEq;
   if (sender == &document.mInputMode) {
     mInputMode = LoadRelaxed(document.mInputMode.Value());

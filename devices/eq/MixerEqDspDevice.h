@@ -22,7 +22,6 @@ class TMixerEqDevice;
 class TMixerEqDspDevice : public TDspDevice {
 public:
   explicit TMixerEqDspDevice(TMixerEqDevice* document);
-  ~TMixerEqDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // max(rate, 44100) for the kernel; every band's coefficients follow at once.
@@ -35,7 +34,7 @@ public:
   int InputMode() const { return mInputMode; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool immediately);
   // A mid value changed: the others of both sets follow the left set's targets.
   void RetargetMidBands();
 

@@ -149,8 +149,6 @@ TMultiBandFilter::TMultiBandFilter(const float* frequencies, const float* bandwi
   Restart(frequencies, bandwidths, sampleRate);
 }
 
-TMultiBandFilter::~TMultiBandFilter() = default;
-
 void TMultiBandFilter::Restart(const float* frequencies, const float* bandwidths, int sampleRate) {
   mSampleRate = static_cast<float>(sampleRate);
   for (std::size_t i = 0; i < mBands.size(); ++i) {

@@ -88,7 +88,6 @@ public:
   // Gains start at 0 dB, frequencies and bandwidths (bandCount values each) at the arrays; no
   // coefficient is computed yet. A band count below 1 counts as 1. Allocates.
   TMultiBandFilter(const float* frequencies, const float* bandwidths, int bandCount, int sampleRate);
-  ~TMultiBandFilter() override;
 
   // New targets for every band (bandCount values each).
   void SetGains(const float* gainsDb);

@@ -10,22 +10,13 @@ TAnalogFilterDspDevice::TAnalogFilterDspDevice(TAnalogFilterDevice* document)
   SetAnalogFilterLevels(mK35);
   SetAnalogFilterLevels(mLadder);
   SetAnalogFilterLevels(mDiode);
-  document->mModel.AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Cutoff().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Resonance().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->Drive().AudioValue().AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
-  document->mOversamplingFactor.AddNotifier(this, &TAnalogFilterDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TAnalogFilterDspDevice::OnParameterChanged>(
+      {&document->mModel, &document->Type().AudioValue(), &document->Cutoff().AudioValue(),
+       &document->Resonance().AudioValue(), &document->Inertia().AudioValue(),
+       &document->Drive().AudioValue(), &document->mOversamplingFactor});
 }
 
-// The observer part detaches the notifiers.
-TAnalogFilterDspDevice::~TAnalogFilterDspDevice() = default;
-
-void TAnalogFilterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TAnalogFilterDspDevice::OnParameterChanged(TObservable* sender) {
   TAnalogFilterDevice& document = *mpFilter;
   if (sender == &document.mModel) {
     SelectModel(document.mModel.Value());

@@ -19,7 +19,6 @@ class TAnalogFilterDevice;
 class TAnalogFilterDspDevice : public TOversampledFilterDspDevice {
 public:
   explicit TAnalogFilterDspDevice(TAnalogFilterDevice* document);
-  ~TAnalogFilterDspDevice() override;
 
   const TVAKorg35Filter& K35() const { return mK35; }
   const TVAMoogLadderFilter& Ladder() const { return mLadder; }
@@ -32,7 +31,7 @@ protected:
   void UpdateRampSpeeds() override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void SelectModel(int32_t model);
 
   TAnalogFilterDevice* mpFilter;

@@ -14,12 +14,9 @@ TComb2DspDevice::TComb2DspDevice(TComb2Device* document)
   RegisterRampable(&mMix, kSnapOnPlaybackStart | kSnapOnWakeUp);
   for (TFilterDeviceParameter* parameter : {&document->Note(), &document->Transpose(), &document->Feedback(),
                                             &document->Inertia(), &document->DryWet()}) {
-    parameter->AudioValue().AddNotifier(this, &TComb2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TComb2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-// The observer part detaches the notifiers.
-TComb2DspDevice::~TComb2DspDevice() = default;
 
 float TComb2DspDevice::DelayForNote(float note, int sampleRate) {
   const float lowest = std::max(1.0f, note);
@@ -31,10 +28,7 @@ void TComb2DspDevice::UpdateDelay() {
   mDelay.SetTarget(DelayForNote(static_cast<float>(mNote) + mTranspose, SampleRate()));
 }
 
-void TComb2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TComb2DspDevice::OnParameterChanged(TObservable* sender) {
   TComb2Device& document = *mpComb;
   if (sender == &document.Note().AudioValue()) {
     // Whole notes only; automation beyond the range cannot leave the int's range.

@@ -18,7 +18,6 @@ class TComb2Device;
 class TComb2DspDevice : public TDspDevice {
 public:
   explicit TComb2DspDevice(TComb2Device* document);
-  ~TComb2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Steps delay and feedback together until neither moves.
@@ -42,7 +41,7 @@ public:
   const TCombRing& Ring() const { return mRing; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateDelay();
 
   TComb2Device* mpComb;

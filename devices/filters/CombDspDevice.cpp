@@ -26,12 +26,9 @@ TCombDspDevice::TCombDspDevice(TCombDevice* document)
   for (TFilterDeviceParameter* parameter :
        {&document->Frequency(), &document->Feedback(), &document->WetOut(), &document->DryOut(),
         &document->Inertia()}) {
-    parameter->AudioValue().AddNotifier(this, &TCombDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TCombDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-// The observer part detaches the notifiers.
-TCombDspDevice::~TCombDspDevice() = default;
 
 float TCombDspDevice::DelayForFrequency(float position, int sampleRate) {
   const double hertz = 20.0 + 11005.0 * LookupExponentialCurve(std::clamp(position, 0.0f, 1.0f));
@@ -39,10 +36,7 @@ float TCombDspDevice::DelayForFrequency(float position, int sampleRate) {
   return std::clamp(delay, 0.0f, TCombRing::kMaxDelay);
 }
 
-void TCombDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TCombDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TCombDevice& document = *mpComb;
   if (sender == &document.Inertia().AudioValue()) {
     const float coefficient = CombInertiaCoefficient(document.Inertia().AudioValue().Value());
@@ -63,7 +57,7 @@ void TCombDspDevice::OnParameterChanged(TObservable* sender, int code) {
   for (const auto& target : targets) {
     if (sender == &target.mParameter->AudioValue()) {
       const float value = target.mParameter->AudioValue().Value() * target.mScale;
-      code == TObservable::kNotifierAttached ? target.mRamp->SetImmediately(value) : target.mRamp->SetTarget(value);
+      attached ? target.mRamp->SetImmediately(value) : target.mRamp->SetTarget(value);
     }
   }
 }

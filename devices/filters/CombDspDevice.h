@@ -24,7 +24,6 @@ class TCombDevice;
 class TCombDspDevice : public TDspDevice {
 public:
   explicit TCombDspDevice(TCombDevice* document);
-  ~TCombDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Steps frequency and feedback together until neither moves.
@@ -46,7 +45,7 @@ public:
   const TCombRing& Ring() const { return mRing; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   template <bool kFrequencyMoves, bool kFeedbackMoves, bool kWetMoves, bool kDryMoves>
   void ProcessRun(float* left, float* right, int frames);
 

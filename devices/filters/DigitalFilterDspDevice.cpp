@@ -8,22 +8,13 @@
 TDigitalFilterDspDevice::TDigitalFilterDspDevice(TDigitalFilterDevice* document)
     : TOversampledFilterDspDevice(document, 20.0, 20000.0), mpFilter(document) {
   Reset();
-  document->mOversamplingFactor.AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->mModel.AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Cutoff().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Q().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Ripple().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TDigitalFilterDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TDigitalFilterDspDevice::OnParameterChanged>(
+      {&document->mOversamplingFactor, &document->mModel, &document->Type().AudioValue(),
+       &document->Cutoff().AudioValue(), &document->Q().AudioValue(), &document->Ripple().AudioValue(),
+       &document->Inertia().AudioValue()});
 }
 
-// The observer part detaches the notifiers.
-TDigitalFilterDspDevice::~TDigitalFilterDspDevice() = default;
-
-void TDigitalFilterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDigitalFilterDspDevice::OnParameterChanged(TObservable* sender) {
   TDigitalFilterDevice& document = *mpFilter;
   if (sender == &document.mModel) {
     SelectModel(document.mModel.Value());

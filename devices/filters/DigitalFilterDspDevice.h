@@ -19,7 +19,6 @@ class TDigitalFilterDevice;
 class TDigitalFilterDspDevice : public TOversampledFilterDspDevice {
 public:
   explicit TDigitalFilterDspDevice(TDigitalFilterDevice* document);
-  ~TDigitalFilterDspDevice() override;
 
   const TStateVariableFilter& Svf() const { return mSvf; }
   const TButterworthFilter<4>& Butterworth4() const { return mButterworth4; }
@@ -34,7 +33,7 @@ protected:
   void UpdateRampSpeeds() override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void SelectModel(int32_t model);
 
   TDigitalFilterDevice* mpFilter;

@@ -6,19 +6,12 @@
 
 TFilter1DspDevice::TFilter1DspDevice(TFilter1Device* document)
     : TLegacyFilterDspDevice<TFilterBank1>(document, kSleepAtOnce), mpFilter(document) {
-  document->Cutoff().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
-  document->Resonance().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TFilter1DspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TFilter1DspDevice::OnParameterChanged>(
+      {&document->Cutoff().AudioValue(), &document->Resonance().AudioValue(),
+       &document->Inertia().AudioValue(), &document->Type().AudioValue()});
 }
 
-// The observer part detaches the notifiers.
-TFilter1DspDevice::~TFilter1DspDevice() = default;
-
-void TFilter1DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter1DspDevice::OnParameterChanged(TObservable* sender) {
   TFilter1Device& document = *mpFilter;
   if (FollowRampParameter(sender, document.Cutoff(), document.Resonance(), document.Inertia())) {
     return;

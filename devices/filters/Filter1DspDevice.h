@@ -14,10 +14,9 @@ class TFilter1Device;
 class TFilter1DspDevice : public TLegacyFilterDspDevice<TFilterBank1> {
 public:
   explicit TFilter1DspDevice(TFilter1Device* document);
-  ~TFilter1DspDevice() override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TFilter1Device* mpFilter;
 };

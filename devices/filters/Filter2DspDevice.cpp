@@ -9,24 +9,16 @@
 TFilter2DspDevice::TFilter2DspDevice(TFilter2Device* document)
     : TLegacyFilterDspDevice<TFilterBank2>(document, kSleepAfterTail), mpFilter(document) {
   SetTailLength(TailFrames(SampleRate()));
-  document->Cutoff().AudioValue().AddNotifier(this, &TFilter2DspDevice::OnParameterChanged);
-  document->Resonance().AudioValue().AddNotifier(this, &TFilter2DspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TFilter2DspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TFilter2DspDevice::OnParameterChanged);
-  document->mLimitMoogFilterOutput.AddNotifier(this, &TFilter2DspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TFilter2DspDevice::OnParameterChanged>(
+      {&document->Cutoff().AudioValue(), &document->Resonance().AudioValue(),
+       &document->Inertia().AudioValue(), &document->Type().AudioValue(), &document->mLimitMoogFilterOutput});
 }
-
-// The observer part detaches the notifiers.
-TFilter2DspDevice::~TFilter2DspDevice() = default;
 
 int TFilter2DspDevice::TailFrames(int rate) { return TruncateToInt(static_cast<double>(rate) * 0.2); }
 
 void TFilter2DspDevice::SetSampleRate(int rate) { SetTailLength(TailFrames(rate)); }
 
-void TFilter2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter2DspDevice::OnParameterChanged(TObservable* sender) {
   TFilter2Device& document = *mpFilter;
   if (FollowRampParameter(sender, document.Cutoff(), document.Resonance(), document.Inertia())) {
     return;

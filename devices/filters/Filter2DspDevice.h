@@ -16,7 +16,6 @@ class TFilter2Device;
 class TFilter2DspDevice : public TLegacyFilterDspDevice<TFilterBank2> {
 public:
   explicit TFilter2DspDevice(TFilter2Device* document);
-  ~TFilter2DspDevice() override;
 
   void SetSampleRate(int rate) override;
 
@@ -24,7 +23,7 @@ public:
   static int TailFrames(int rate);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TFilter2Device* mpFilter;
 };

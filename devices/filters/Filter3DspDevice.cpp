@@ -20,16 +20,10 @@ TFilter3DspDevice::TFilter3DspDevice(TFilter3Device* document)
   RegisterRampable(&mQ, kSnapOnPlaybackStart);
   RegisterRampable(&mGain, kSnapOnPlaybackStart);
   SetTailLength(TailFrames(SampleRate()));
-  document->mModel.AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
-  document->Frequency().AudioValue().AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
-  document->Q().AudioValue().AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
-  document->Gain().AudioValue().AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
-  document->Inertia().AudioValue().AddNotifier(this, &TFilter3DspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TFilter3DspDevice::OnParameterChanged>(
+      {&document->mModel, &document->Type().AudioValue(), &document->Frequency().AudioValue(),
+       &document->Q().AudioValue(), &document->Gain().AudioValue(), &document->Inertia().AudioValue()});
 }
-
-// The observer part detaches the notifiers.
-TFilter3DspDevice::~TFilter3DspDevice() = default;
 
 int TFilter3DspDevice::TailFrames(int rate) {
   return TruncateToInt(static_cast<double>(rate) * static_cast<double>(0.2f));
@@ -37,11 +31,7 @@ int TFilter3DspDevice::TailFrames(int rate) {
 
 void TFilter3DspDevice::SetSampleRate(int rate) { SetTailLength(TailFrames(rate)); }
 
-void TFilter3DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
-  const bool attached = code == TObservable::kNotifierAttached;
+void TFilter3DspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TFilter3Device& document = *mpFilter;
   if (sender == &document.mModel) {
     mModel = std::clamp(document.mModel.Value(), 0, 3);

@@ -26,7 +26,6 @@ class TFilter3Device;
 class TFilter3DspDevice : public TDspDevice {
 public:
   explicit TFilter3DspDevice(TFilter3Device* document);
-  ~TFilter3DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Moves the glides one step per 8 frames (or part of them) until they rest.
@@ -52,7 +51,7 @@ public:
   int64_t DesignCount() const { return mDesignCount; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void SetInertia(float value);
   bool GlidesMove() const;
   void StepGlides(float rampRateFactor);

@@ -27,22 +27,17 @@ TFilterDistortionDspDevice::TFilterDistortionDspDevice(TFilterDistortionDevice* 
   RegisterRampable(&mCutoff, kSnapOnPlaybackStart);
   RegisterRampable(&mDrive, kSnapOnPlaybackStart);
   RegisterRampable(&mResonance, kSnapOnPlaybackStart);
-  document->mOversample.AddNotifier(this, &TFilterDistortionDspDevice::OnParameterChanged);
+  AddParameterNotifier<&TFilterDistortionDspDevice::OnParameterChanged>(document->mOversample);
   for (TFilterDeviceParameter* parameter : {&document->FilterType(), &document->Drive(), &document->Cutoff(),
                                             &document->Resonance(), &document->Inertia()}) {
-    parameter->AudioValue().AddNotifier(this, &TFilterDistortionDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TFilterDistortionDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
   mStage.UpdateBypassDelay();
   SetMaxBlockSize(MaxBlockSize());
   Reset();
 }
 
-TFilterDistortionDspDevice::~TFilterDistortionDspDevice() = default;
-
-void TFilterDistortionDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFilterDistortionDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TFilterDistortionDevice& document = *mpFilter;
   if (sender == &document.mOversample) {
     SelectFactor(document.mOversample.Value() ? 3 : 0);
@@ -50,8 +45,8 @@ void TFilterDistortionDspDevice::OnParameterChanged(TObservable* sender, int cod
     return;
   }
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
-  const auto intake = [code, value](TRampable<float>& ramp) {
-    if (code == TObservable::kNotifierAttached) {
+  const auto intake = [attached, value](TRampable<float>& ramp) {
+    if (attached) {
       ramp.SetImmediately(value);
     } else {
       ramp.SetTarget(value);

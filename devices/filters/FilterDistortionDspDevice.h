@@ -41,7 +41,6 @@ public:
   };
 
   explicit TFilterDistortionDspDevice(TFilterDistortionDevice* document);
-  ~TFilterDistortionDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Steps the ramps up to `frames` times, stopping as soon as none moves.
@@ -68,7 +67,7 @@ private:
     double mDcInput = 0.0;
   };
 
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void Render(float* left, float* right, int count);
   float ProcessChannel(TChannelState& state, const TCoefficients& c, float input) const;
   bool AnyRampMoves(float rampRateFactor) const;

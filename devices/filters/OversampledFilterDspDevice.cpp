@@ -21,8 +21,6 @@ TOversampledFilterDspDevice::TOversampledFilterDspDevice(TFilterDevice* document
   SetMaxBlockSize(MaxBlockSize());
 }
 
-TOversampledFilterDspDevice::~TOversampledFilterDspDevice() = default;
-
 double TOversampledFilterDspDevice::CutoffHz(float cutoff) const {
   return mLowestHz + mCutoffSpanHz * LookupExponentialCurve(cutoff);
 }

@@ -24,8 +24,6 @@
 
 class TOversampledFilterDspDevice : public TOversampledStageDspDevice {
 public:
-  ~TOversampledFilterDspDevice() override;
-
   void Process(float* left, float* right, int frames) override;
   // Steps the three ramps once per frame until they rest.
   void AdvanceIdle(float* left, float* right, int frames) override;

@@ -3,9 +3,6 @@
 TOversampledStageDspDevice::TOversampledStageDspDevice(TFilterDevice* document, TSleepMode sleepMode)
     : TDspDevice(document, sleepMode) {}
 
-// The oversampler's filters go with their last reference.
-TOversampledStageDspDevice::~TOversampledStageDspDevice() = default;
-
 void TOversampledStageDspDevice::ProcessBypassed(float* left, float* right, int frames) {
   mStage.ProcessBypassed(left, right, frames);
 }

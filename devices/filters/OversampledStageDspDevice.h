@@ -14,8 +14,6 @@
 
 class TOversampledStageDspDevice : public TDspDevice {
 public:
-  ~TOversampledStageDspDevice() override;
-
   // Both channels through the bypass lines while the latency is above 0.
   void ProcessBypassed(float* left, float* right, int frames) override;
   int LatencyInSamples() const override { return mStage.Latency(); }

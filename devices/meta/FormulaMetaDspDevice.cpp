@@ -56,9 +56,9 @@ TFormulaMetaDspDevice::TFormulaMetaDspDevice(TFormulaMetaDevice* document)
 TFormulaMetaDspDevice::TFormulaMetaDspDevice(TFormulaMetaDevice* document,
                                              std::unique_ptr<TFormulaEvaluator> evaluator)
     : TMetaDspDevice(document, kControlOnly), mpFormula(document), mpEvaluator(std::move(evaluator)) {
-  document->InputA().AudioValue().AddNotifier(this, &TFormulaMetaDspDevice::OnInputChanged);
-  document->InputB().AudioValue().AddNotifier(this, &TFormulaMetaDspDevice::OnInputChanged);
-  document->InputC().AudioValue().AddNotifier(this, &TFormulaMetaDspDevice::OnInputChanged);
+  AddParameterNotifier<&TFormulaMetaDspDevice::OnInputChanged>(document->InputA().AudioValue());
+  AddParameterNotifier<&TFormulaMetaDspDevice::OnInputChanged>(document->InputB().AudioValue());
+  AddParameterNotifier<&TFormulaMetaDspDevice::OnInputChanged>(document->InputC().AudioValue());
   mpSource = document->LuaSource();
   document->LuaSourceChanged().AddNotifier(this, &TFormulaMetaDspDevice::OnSourceChanged);
   ReadTickTimes(mLive);
@@ -69,10 +69,7 @@ TFormulaMetaDspDevice::TFormulaMetaDspDevice(TFormulaMetaDevice* document,
 // The observer part detaches the notifiers; the scheduler releases pending hand-overs unrun.
 TFormulaMetaDspDevice::~TFormulaMetaDspDevice() = default;
 
-void TFormulaMetaDspDevice::OnInputChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFormulaMetaDspDevice::OnInputChanged(TObservable* sender, bool attached) {
   TFormulaMetaDevice& formula = *mpFormula;
   if (sender == &formula.InputA().AudioValue()) {
     mA = formula.InputA().AudioValue().Value();
@@ -81,7 +78,7 @@ void TFormulaMetaDspDevice::OnInputChanged(TObservable* sender, int code) {
   } else if (sender == &formula.InputC().AudioValue()) {
     mC = formula.InputC().AudioValue().Value();
   }
-  if (code == TObservable::kDidChange) {
+  if (!attached) {
     EvaluateAndSend();
   }
 }

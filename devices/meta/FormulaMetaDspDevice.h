@@ -78,7 +78,7 @@ public:
   const TFormulaEvaluator& Evaluator() const { return *mpEvaluator; }
 
 private:
-  void OnInputChanged(TObservable* sender, int code);
+  void OnInputChanged(TObservable* sender, bool attached);
   void OnSourceChanged(TObservable* sender, int code);
   // Every field but the counters.
   void ReadTickTimes(TTickTimes& record) const;

@@ -38,13 +38,11 @@ TInstrumentAutomationDspDevice::TInstrumentAutomationDspDevice(TInstrumentAutoma
     : TDspDevice(document, kControlOnly), mpAutomation(document) {
   document->mLinkedInstrument.AddNotifier(this, &TInstrumentAutomationDspDevice::OnLinkChanged);
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    document->mParameterNumbers[static_cast<std::size_t>(slot)].AddNotifier(
-        this, &TInstrumentAutomationDspDevice::OnNumberChanged);
+    AddParameterNotifier<&TInstrumentAutomationDspDevice::OnNumberChanged>(
+        document->mParameterNumbers[static_cast<std::size_t>(slot)]);
     document->ParameterValue(slot).AudioValue().AddNotifier(this, &TInstrumentAutomationDspDevice::OnValueChanged);
   }
 }
-
-TInstrumentAutomationDspDevice::~TInstrumentAutomationDspDevice() = default;
 
 void TInstrumentAutomationDspDevice::OnLinkChanged(TObservable*, int code) {
   if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
@@ -52,10 +50,7 @@ void TInstrumentAutomationDspDevice::OnLinkChanged(TObservable*, int code) {
   }
 }
 
-void TInstrumentAutomationDspDevice::OnNumberChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TInstrumentAutomationDspDevice::OnNumberChanged(TObservable* sender) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const auto at = static_cast<std::size_t>(slot);
     if (sender == &mpAutomation->mParameterNumbers[at]) {

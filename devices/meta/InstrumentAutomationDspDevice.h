@@ -29,7 +29,6 @@ public:
   static constexpr int kSlotCount = 35;
 
   explicit TInstrumentAutomationDspDevice(TInstrumentAutomationDevice* document);
-  ~TInstrumentAutomationDspDevice() override;
 
   // ---- TDspDevice
   void OnTick() override;
@@ -47,7 +46,7 @@ private:
   friend class TInstrumentAutomationParameterChangeCommand;
 
   void OnLinkChanged(TObservable* sender, int code);
-  void OnNumberChanged(TObservable* sender, int code);
+  void OnNumberChanged(TObservable* sender);
   void OnValueChanged(TObservable* sender, int code);
   // What the command does when it falls due.
   void ApplyChange(int slot, float value);

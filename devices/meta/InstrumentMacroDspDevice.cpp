@@ -23,9 +23,6 @@ TInstrumentMacroDspDevice::TInstrumentMacroDspDevice(TInstrumentMacroDevice* doc
   document->PhraseProgram().AudioValue().AddNotifier(this, &TInstrumentMacroDspDevice::OnDocumentChanged);
 }
 
-// The observer part detaches the notifiers.
-TInstrumentMacroDspDevice::~TInstrumentMacroDspDevice() = default;
-
 void TInstrumentMacroDspDevice::OnDocumentChanged(TObservable* sender, int code) {
   // The linked index is the audio value's own copy; the parameters send on changes only.
   if (code != TObservable::kDidChange) {

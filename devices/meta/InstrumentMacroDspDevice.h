@@ -30,7 +30,6 @@ public:
   static constexpr int kControllerCount = kMacroCount - kFirstController;
 
   explicit TInstrumentMacroDspDevice(TInstrumentMacroDevice* document);
-  ~TInstrumentMacroDspDevice() override;
 
   // The instrument driven now, or null.
   TPlayerInstrument* TargetInstrument() const;

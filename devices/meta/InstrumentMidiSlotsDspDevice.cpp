@@ -20,8 +20,6 @@ TInstrumentMidiSlotsDspDevice::TInstrumentMidiSlotsDspDevice(TFilterDevice* docu
   }
 }
 
-TInstrumentMidiSlotsDspDevice::~TInstrumentMidiSlotsDspDevice() = default;
-
 // ---- notifications
 
 void TInstrumentMidiSlotsDspDevice::OnLinkChanged(TObservable*, int code) {

@@ -23,8 +23,6 @@ public:
   // The most slots a device has.
   static constexpr int kMaximumSlotCount = 35;
 
-  ~TInstrumentMidiSlotsDspDevice() override;
-
   // ---- TDspDevice
   void OnTick() override;
   void ResendAllOutputs() override;

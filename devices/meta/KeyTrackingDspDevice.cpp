@@ -8,19 +8,13 @@
 
 TKeyTrackingDspDevice::TKeyTrackingDspDevice(TKeyTrackingDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpKeyDocument(document) {
-  document->mSrcInstrument.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
-  document->mKeyTrackingMode.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
-  document->mKeyTrackingMin.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
-  document->mKeyTrackingMax.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
+  AddParameterNotifier<&TKeyTrackingDspDevice::OnPropertyChanged>(document->mSrcInstrument);
+  AddParameterNotifier<&TKeyTrackingDspDevice::OnPropertyChanged>(document->mKeyTrackingMode);
+  AddParameterNotifier<&TKeyTrackingDspDevice::OnPropertyChanged>(document->mKeyTrackingMin);
+  AddParameterNotifier<&TKeyTrackingDspDevice::OnPropertyChanged>(document->mKeyTrackingMax);
 }
 
-// The observer part detaches the notifiers.
-TKeyTrackingDspDevice::~TKeyTrackingDspDevice() = default;
-
-void TKeyTrackingDspDevice::OnPropertyChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TKeyTrackingDspDevice::OnPropertyChanged(TObservable*) {
   const TKeyTrackingDevice& document = *mpKeyDocument;
   mSource = document.mSrcInstrument.Value();
   mMode = static_cast<int>(document.mKeyTrackingMode.Value());

@@ -13,14 +13,13 @@ class TKeyTrackingDevice;
 class TKeyTrackingDspDevice : public TMetaDspDevice {
 public:
   explicit TKeyTrackingDspDevice(TKeyTrackingDevice* document);
-  ~TKeyTrackingDspDevice() override;
 
   void OnNoteOn(int source, int note, int velocity, int lineDelay) override;
   // Sends the value of note 0 .. 119 at the line delay (1/256 line).
   void TrackNote(int note, int lineDelay);
 
 private:
-  void OnPropertyChanged(TObservable* sender, int code);
+  void OnPropertyChanged(TObservable* sender);
 
   TKeyTrackingDevice* mpKeyDocument;
   int mSource = -1;

@@ -24,12 +24,10 @@ constexpr double kLfoPi = 3.14159265358979323846;
 
 TLfoDspDevice::TLfoDspDevice(TLfoDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpLfo(document), mpScheduler(new TCommandScheduler()) {
-  document->Amplitude().AudioValue().AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
-  document->Offset().AudioValue().AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
-  document->Frequency().AudioValue().AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
-  document->Type().AudioValue().AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
-  document->ResetParameter().AudioValue().AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
-  document->mUseAdjustedEnvelopeLength.AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TLfoDspDevice::OnParameterChanged>(
+      {&document->Amplitude().AudioValue(), &document->Offset().AudioValue(),
+       &document->Frequency().AudioValue(), &document->Type().AudioValue(),
+       &document->ResetParameter().AudioValue(), &document->mUseAdjustedEnvelopeLength});
   document->CustomWaveChangedObservable().AddNotifier(this, &TLfoDspDevice::OnCustomWaveChanged);
   document->mCustomEnvelopeOneShot.AddNotifier(this, &TLfoDspDevice::OnOneShotChanged);
 }
@@ -47,10 +45,7 @@ bool TLfoDspDevice::UsesNewTiming() const {
   return engine && engine->HasPlayerSong() && engine->PlayerSong().GlobalSongData().mPlaybackEngineVersion.Value() >= 3;
 }
 
-void TLfoDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TLfoDspDevice::OnParameterChanged(TObservable* sender) {
   TLfoDevice& lfo = *mpLfo;
   mAmplitude = lfo.Amplitude().AudioValue().Value();
   mOffset = lfo.Offset().AudioValue().Value();

@@ -43,7 +43,7 @@ private:
   bool WaveValue(double& value);
   int TicksPerLine() const;
   bool UsesNewTiming() const;
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void OnOneShotChanged(TObservable* sender, int code);
   void OnCustomWaveChanged(TObservable* sender, int code);
 

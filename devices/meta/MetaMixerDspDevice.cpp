@@ -18,26 +18,22 @@ const float kMetaMixerFifteenth = static_cast<float>(1.0 / 15.0);
 TMetaMixerDspDevice::TMetaMixerDspDevice(TMetaMixerDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpMixer(document) {
   for (int index = 0; index < 3; ++index) {
-    document->InputParameter(index).AudioValue().AddNotifier(this, &TMetaMixerDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TMetaMixerDspDevice::OnParameterChanged>(
+        document->InputParameter(index).AudioValue());
   }
   for (int index = 0; index < 3; ++index) {
-    document->WeightParameter(index).AudioValue().AddNotifier(this, &TMetaMixerDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TMetaMixerDspDevice::OnParameterChanged>(
+        document->WeightParameter(index).AudioValue());
   }
   mDirty = true;
 }
 
-// The observer part detaches the notifiers.
-TMetaMixerDspDevice::~TMetaMixerDspDevice() = default;
-
-void TMetaMixerDspDevice::OnParameterChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TMetaMixerDspDevice::OnParameterChanged(TObservable*, bool attached) {
   for (int index = 0; index < 3; ++index) {
     mInputs[index] = mpMixer->InputParameter(index).AudioValue().Value();
     mWeights[index] = mpMixer->WeightParameter(index).AudioValue().Value();
   }
-  if (code == TObservable::kDidChange) {
+  if (!attached) {
     MixAndSend();
   }
 }

@@ -19,7 +19,6 @@ class TMetaMixerDevice;
 class TMetaMixerDspDevice : public TMetaDspDevice {
 public:
   explicit TMetaMixerDspDevice(TMetaMixerDevice* document);
-  ~TMetaMixerDspDevice() override;
 
   void ResendAllOutputs() override;
   void OnTick() override;
@@ -37,7 +36,7 @@ public:
   static float Mix(const float* inputs, const float* weights, float curve);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
 
   TMetaMixerDevice* mpMixer;
   float mInputs[3] = {};

@@ -8,9 +8,6 @@
 TMetaOutputDspDevice::TMetaOutputDspDevice(TMetaDevice* document, int outputs)
     : TMetaDspDevice(document, kControlOnly), mPending(outputs) {}
 
-// The observer part detaches the notifiers.
-TMetaOutputDspDevice::~TMetaOutputDspDevice() = default;
-
 void TMetaOutputDspDevice::TakeInput(int code, TFilterDeviceParameter& parameter, float& input) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

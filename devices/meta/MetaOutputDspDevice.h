@@ -17,8 +17,6 @@ class TFilterDeviceParameter;
 
 class TMetaOutputDspDevice : public TMetaDspDevice {
 public:
-  ~TMetaOutputDspDevice() override;
-
   void ResendAllOutputs() override;
   void OnTick() override;
   void OnTargetTrackChanged(int link) override { mPending.Set(link); }

@@ -11,8 +11,6 @@ TMidiCCDspDevice::TMidiCCDspDevice(TMidiCCDevice* document)
   }
 }
 
-TMidiCCDspDevice::~TMidiCCDspDevice() = default;
-
 // ---- sending
 
 void TMidiCCDspDevice::SendSlot(int slot, bool forced) {

@@ -22,7 +22,6 @@ public:
   static constexpr int kSlotCount = 14;
 
   explicit TMidiCCDspDevice(TMidiCCDevice* document);
-  ~TMidiCCDspDevice() override;
 
   void SendSlot(int slot, bool forced) override;
 

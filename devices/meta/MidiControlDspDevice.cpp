@@ -22,8 +22,6 @@ TMidiControlDspDevice::TMidiControlDspDevice(TMidiControlDevice* document)
   }
 }
 
-TMidiControlDspDevice::~TMidiControlDspDevice() = default;
-
 // ---- notifications
 
 void TMidiControlDspDevice::OnTypeChanged(TObservable* sender, int code) {

@@ -27,7 +27,6 @@ public:
   static_assert(kSlotCount <= kMaximumSlotCount);
 
   explicit TMidiControlDspDevice(TMidiControlDevice* document);
-  ~TMidiControlDspDevice() override;
 
   void SendSlot(int slot, bool forced) override;
 

@@ -39,20 +39,14 @@ TSignalFollowerDspDevice::TSignalFollowerDspDevice(TSignalFollowerDevice* docume
                                      &document->HighPass().AudioValue(),    &document->mListenToInput,
                                      &document->mLookAhead};
   for (TObservable* parameter : parameters) {
-    parameter->AddNotifier(this, &TSignalFollowerDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TSignalFollowerDspDevice::OnParameterChanged>(*parameter);
   }
   UpdateLookAhead();
 }
 
-// The observer part detaches the notifiers; the scheduler releases pending sends unrun.
-TSignalFollowerDspDevice::~TSignalFollowerDspDevice() = default;
-
 // ---- settings
 
-void TSignalFollowerDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TSignalFollowerDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   const TSignalFollowerDevice& document = *mpFollower;
   mAttackTime = document.Attack().AudioValue().Value();
   mReleaseTime = document.Release().AudioValue().Value();
@@ -70,13 +64,13 @@ void TSignalFollowerDspDevice::OnParameterChanged(TObservable* sender, int code)
     const float lookAhead = document.mLookAhead.Value();
     if (lookAhead != mLookAhead) {
       mLookAhead = lookAhead;
-      if (code == TObservable::kDidChange) {
+      if (!attached) {
         LatencyChangedObservable().Notify(TObservable::kDidChange);
       }
     }
     UpdateLookAhead();
   }
-  if (code == TObservable::kDidChange && sender == &document.DestOffset().AudioValue()) {
+  if (!attached && sender == &document.DestOffset().AudioValue()) {
     OnLinkChanged();
   }
 }

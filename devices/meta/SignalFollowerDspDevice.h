@@ -35,7 +35,6 @@ class TSignalFollowerDevice;
 class TSignalFollowerDspDevice : public TMetaDspDevice {
 public:
   explicit TSignalFollowerDspDevice(TSignalFollowerDevice* document);
-  ~TSignalFollowerDspDevice() override;
 
   // ---- TDspDevice
   void BeginBlock() override;
@@ -70,7 +69,7 @@ public:
   float SensitivityFactor() const { return mSensitivityFactor; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void OnDelayCompensationChanged(TObservable* sender, int code);
   void OnLinkChanged();
   void FollowSample(float x);

@@ -11,18 +11,12 @@
 
 TVelocityDspDevice::TVelocityDspDevice(TVelocityDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpVelocityDocument(document) {
-  document->mSrcInstrument.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
-  document->mVelocityMin.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
-  document->mVelocityMax.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
+  AddParameterNotifier<&TVelocityDspDevice::OnPropertyChanged>(document->mSrcInstrument);
+  AddParameterNotifier<&TVelocityDspDevice::OnPropertyChanged>(document->mVelocityMin);
+  AddParameterNotifier<&TVelocityDspDevice::OnPropertyChanged>(document->mVelocityMax);
 }
 
-// The observer part detaches the notifiers.
-TVelocityDspDevice::~TVelocityDspDevice() = default;
-
-void TVelocityDspDevice::OnPropertyChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TVelocityDspDevice::OnPropertyChanged(TObservable*) {
   const TVelocityDevice& document = *mpVelocityDocument;
   mSource = document.mSrcInstrument.Value();
   mMinimum = document.mVelocityMin.Value();

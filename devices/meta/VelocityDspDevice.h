@@ -15,7 +15,6 @@ class TVelocityDevice;
 class TVelocityDspDevice : public TMetaDspDevice {
 public:
   explicit TVelocityDspDevice(TVelocityDevice* document);
-  ~TVelocityDspDevice() override;
 
   void OnNoteOn(int source, int note, int velocity, int lineDelay) override;
   void OnNoteOff(int source, int releaseVelocity, int lineDelay) override;
@@ -23,7 +22,7 @@ public:
   void TrackVelocity(int velocity, int lineDelay);
 
 private:
-  void OnPropertyChanged(TObservable* sender, int code);
+  void OnPropertyChanged(TObservable* sender);
   bool FollowsNoteOffs() const;
 
   TVelocityDevice* mpVelocityDocument;

@@ -8,7 +8,4 @@ TVivuzDspDevice::TVivuzDspDevice(TVivuzDevice* document)
   document->Input().AudioValue().AddNotifier(this, &TVivuzDspDevice::OnInputChanged);
 }
 
-// The observer part detaches the notifier.
-TVivuzDspDevice::~TVivuzDspDevice() = default;
-
 void TVivuzDspDevice::OnInputChanged(TObservable*, int code) { TakeInput(code, mpVivuz->Input(), mInput); }

@@ -12,7 +12,6 @@ class TVivuzDevice;
 class TVivuzDspDevice : public TMetaOutputDspDevice {
 public:
   explicit TVivuzDspDevice(TVivuzDevice* document);
-  ~TVivuzDspDevice() override;
 
 private:
   float OutputInput(int) const override { return mInput; }

@@ -8,9 +8,6 @@ TXYPadDspDevice::TXYPadDspDevice(TXYPadDevice* document) : TMetaOutputDspDevice(
   document->ValueY().AudioValue().AddNotifier(this, &TXYPadDspDevice::OnYChanged);
 }
 
-// The observer part detaches the notifiers.
-TXYPadDspDevice::~TXYPadDspDevice() = default;
-
 void TXYPadDspDevice::OnXChanged(TObservable*, int code) { TakeInput(code, mpPad->ValueX(), mX); }
 
 void TXYPadDspDevice::OnYChanged(TObservable*, int code) { TakeInput(code, mpPad->ValueY(), mY); }

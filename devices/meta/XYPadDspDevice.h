@@ -12,7 +12,6 @@ class TXYPadDevice;
 class TXYPadDspDevice : public TMetaOutputDspDevice {
 public:
   explicit TXYPadDspDevice(TXYPadDevice* document);
-  ~TXYPadDspDevice() override;
 
 private:
   float OutputInput(int output) const override { return output == 0 ? mX : mY; }

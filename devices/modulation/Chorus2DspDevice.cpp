@@ -22,18 +22,13 @@ TChorus2DspDevice::TChorus2DspDevice(TChorus2Device* document) : TSweptDelayDspD
        {&document->Rate(), &document->Depth(), &document->Feedback(), &document->Delay(), &document->Dephase(),
         static_cast<TFilterDeviceParameter*>(&document->Reset()), &document->FilterType(), &document->FilterFreq(),
         &document->FilterResonance(), &document->FilterDrive(), &document->DryWetMix()}) {
-    parameter->AudioValue().AddNotifier(this, &TChorus2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TChorus2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
   TChorus2DspDevice::SetSampleRate(SampleRate());
   TSweptDelayDspDevice::Reset();
 }
 
-TChorus2DspDevice::~TChorus2DspDevice() = default;
-
-void TChorus2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TChorus2DspDevice::OnParameterChanged(TObservable* sender) {
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (HandleSweepParameter(sender, value)) {
     return;

@@ -15,7 +15,6 @@ class TChorus2Device;
 class TChorus2DspDevice : public TSweptDelayDspDevice {
 public:
   explicit TChorus2DspDevice(TChorus2Device* document);
-  ~TChorus2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -23,7 +22,7 @@ public:
   double SweepScale() const { return mSweepScale; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   float DisplayScale() const override { return mDepth.mTarget; }
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);

@@ -33,16 +33,11 @@ TChorusDspDevice::TChorusDspDevice(TChorusDevice* document)
        {&document->LfoRate(), &document->LfoDepth(), &document->Feedback(), &document->Delay(),
         &document->DryWetMix(), &document->Phase(), &document->FilterType(), &document->FilterFreq(),
         &document->FilterResonance()}) {
-    parameter->AudioValue().AddNotifier(this, &TChorusDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TChorusDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-TChorusDspDevice::~TChorusDspDevice() = default;
-
-void TChorusDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TChorusDspDevice::OnParameterChanged(TObservable* sender) {
   TChorusDevice& document = *mpChorus;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.LfoRate().AudioValue()) {

@@ -24,7 +24,6 @@ class TChorusDevice;
 class TChorusDspDevice : public TLegacySweptDelayDspDevice {
 public:
   explicit TChorusDspDevice(TChorusDevice* document);
-  ~TChorusDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -36,7 +35,7 @@ public:
   bool FiltersRun() const;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);
 

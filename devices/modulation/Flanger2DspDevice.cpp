@@ -23,20 +23,15 @@ TFlanger2DspDevice::TFlanger2DspDevice(TFlanger2Device* document)
        {&document->Amount(), &document->Rate(), &document->Amplitude(), &document->Feedback(), &document->Delay(),
         &document->Dephase(), static_cast<TFilterDeviceParameter*>(&document->Reset()), &document->FilterType(),
         &document->FilterFreq(), &document->FilterResonance(), &document->FilterDrive()}) {
-    parameter->AudioValue().AddNotifier(this, &TFlanger2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TFlanger2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
   TFlanger2DspDevice::SetSampleRate(SampleRate());
   TSweptDelayDspDevice::Reset();
 }
 
-TFlanger2DspDevice::~TFlanger2DspDevice() = default;
-
 float TFlanger2DspDevice::DisplayScale() const { return mAmplitude.mTarget / TFlanger2Device::kMaximumAmplitude; }
 
-void TFlanger2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFlanger2DspDevice::OnParameterChanged(TObservable* sender) {
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (HandleSweepParameter(sender, value)) {
     return;

@@ -16,13 +16,12 @@ class TFlanger2Device;
 class TFlanger2DspDevice : public TSweptDelayDspDevice {
 public:
   explicit TFlanger2DspDevice(TFlanger2Device* document);
-  ~TFlanger2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   float DisplayScale() const override;
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);

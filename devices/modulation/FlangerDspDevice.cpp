@@ -38,16 +38,11 @@ TFlangerDspDevice::TFlangerDspDevice(TFlangerDevice* document)
   for (TFilterDeviceParameter* parameter :
        {&document->Amount(), &document->Rate(), &document->Amplitude(), &document->Feedback(), &document->Delay(),
         &document->Phase(), &document->FilterType(), &document->FilterFreq(), &document->FilterResonance()}) {
-    parameter->AudioValue().AddNotifier(this, &TFlangerDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TFlangerDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
 
-TFlangerDspDevice::~TFlangerDspDevice() = default;
-
-void TFlangerDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFlangerDspDevice::OnParameterChanged(TObservable* sender) {
   TFlangerDevice& document = *mpFlanger;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.Amount().AudioValue()) {

@@ -23,7 +23,6 @@ class TFlangerDevice;
 class TFlangerDspDevice : public TLegacySweptDelayDspDevice {
 public:
   explicit TFlangerDspDevice(TFlangerDevice* document);
-  ~TFlangerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -39,7 +38,7 @@ public:
   bool FiltersRun() const;
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   template <bool kRamping>
   void ProcessFrames(float* left, float* right, int frames);
 

@@ -15,9 +15,6 @@ TLegacySweptDelayDspDevice::TLegacySweptDelayDspDevice(TFilterDevice* document)
   }
 }
 
-// The observer part detaches the notifiers; the rings and banks go with their members.
-TLegacySweptDelayDspDevice::~TLegacySweptDelayDspDevice() = default;
-
 void TLegacySweptDelayDspDevice::RestartLfos() {
   const double step = static_cast<double>(mRate / static_cast<float>(SampleRate()) * kTwoPi);
   mLeftLfo.Start(step, static_cast<double>(mRunningPhase));

@@ -21,8 +21,6 @@ public:
   static constexpr float kRingingLevel = 2.5f;
   static constexpr float kMaximumFeedback = 0.999f;
 
-  ~TLegacySweptDelayDspDevice() override;
-
   // The processing state, for the devices' tests.
   const TDelayRingBuffer& LeftLine() const { return mLeftLine; }
   const TDelayRingBuffer& RightLine() const { return mRightLine; }

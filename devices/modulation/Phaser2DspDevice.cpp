@@ -30,7 +30,7 @@ TPhaser2DspDevice::TPhaser2DspDevice(TPhaser2Device* document)
   for (TFilterDeviceParameter* parameter :
        {&document->Floor(), &document->Ceiling(), &document->Rate(), &document->Depth(), &document->Feedback(),
         &document->Dephase(), static_cast<TFilterDeviceParameter*>(&document->Reset()), &document->Stages()}) {
-    parameter->AudioValue().AddNotifier(this, &TPhaser2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TPhaser2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
   mLeftStages.fill(0.0);
   mRightStages.fill(0.0);
@@ -38,8 +38,6 @@ TPhaser2DspDevice::TPhaser2DspDevice(TPhaser2Device* document)
   mRightFeedback = 0.0;
   TPhaser2DspDevice::SetSampleRate(SampleRate());
 }
-
-TPhaser2DspDevice::~TPhaser2DspDevice() = default;
 
 void TPhaser2DspDevice::UpdateEdges() {
   const double half = static_cast<double>(SampleRate()) * 0.5;
@@ -58,10 +56,7 @@ void TPhaser2DspDevice::SetStageCount(float value) {
   mStageCount = count;
 }
 
-void TPhaser2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TPhaser2DspDevice::OnParameterChanged(TObservable* sender) {
   TPhaser2Device& document = *mpPhaser;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.Floor().AudioValue()) {

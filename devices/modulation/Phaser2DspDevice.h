@@ -25,7 +25,6 @@ public:
   static constexpr float kRingingLevel = 2.5f;
 
   explicit TPhaser2DspDevice(TPhaser2Device* document);
-  ~TPhaser2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void AdvanceIdle(float* left, float* right, int frames) override;
@@ -47,7 +46,7 @@ public:
   static double AllPassCoefficient(double f) { return (1.0 - f) / (1.0 + f); }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateEdges();
   void SetStageCount(float value);
   void FinishBlock(int frames);

@@ -14,11 +14,9 @@ TPhaserDspDevice::TPhaserDspDevice(TPhaserDevice* document)
   for (TFilterDeviceParameter* parameter : {&document->LowerEdge(), &document->UpperEdge(), &document->LfoRate(),
                                             &document->Depth(), &document->Feedback(), &document->Phase(),
                                             &document->Stages()}) {
-    parameter->AudioValue().AddNotifier(this, &TPhaserDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TPhaserDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-TPhaserDspDevice::~TPhaserDspDevice() = default;
 
 void TPhaserDspDevice::UpdateSweepRange(int32_t low, int32_t high) {
   const float k = 2.0f / static_cast<float>(SampleRate());
@@ -53,10 +51,7 @@ void TPhaserDspDevice::SetStageCount(float value) {
   mRightFeedback = mRightStages[static_cast<std::size_t>(count - 1)];
 }
 
-void TPhaserDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TPhaserDspDevice::OnParameterChanged(TObservable* sender) {
   TPhaserDevice& document = *mpPhaser;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.LowerEdge().AudioValue()) {

@@ -27,7 +27,6 @@ public:
   static constexpr float kSmallestRange = 0.0001f;
 
   explicit TPhaserDspDevice(TPhaserDevice* document);
-  ~TPhaserDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -53,7 +52,7 @@ public:
   std::array<float, kMaximumStages>& MutableRightStages() { return mRightStages; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void SetStageCount(float value);
 
   TPhaserDevice* mpPhaser;

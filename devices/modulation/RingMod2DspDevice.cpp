@@ -27,11 +27,9 @@ TRingMod2DspDevice::TRingMod2DspDevice(TRingMod2Device* document)
   RegisterRampable(&mDryWet, kSnapOnPlaybackStart | kSnapOnWakeUp);
   for (TFilterDeviceParameter* parameter : {&document->OscillatorType(), &document->Note(), &document->Transpose(),
                                             &document->Inertia(), &document->DryWet()}) {
-    parameter->AudioValue().AddNotifier(this, &TRingMod2DspDevice::OnParameterChanged);
+    AddParameterNotifier<&TRingMod2DspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-TRingMod2DspDevice::~TRingMod2DspDevice() = default;
 
 float TRingMod2DspDevice::InertiaCoefficient(float inertia) {
   const float scaled = 16.0f * inertia;
@@ -44,10 +42,7 @@ void TRingMod2DspDevice::UpdateFrequency() {
   mFrequency.SetTarget(static_cast<float>(440.0 * std::pow(2.0, (static_cast<double>(n) - 69.0) / 12.0)));
 }
 
-void TRingMod2DspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TRingMod2DspDevice::OnParameterChanged(TObservable* sender) {
   TRingMod2Device& document = *mpRingMod;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
   if (sender == &document.OscillatorType().AudioValue()) {

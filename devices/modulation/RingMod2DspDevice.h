@@ -25,7 +25,6 @@ public:
   enum TWaveform : int32_t { kSine = 0, kTriangle = 1, kSawtooth = 2, kSquare = 3 };
 
   explicit TRingMod2DspDevice(TRingMod2Device* document);
-  ~TRingMod2DspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void AdvanceIdle(float* left, float* right, int frames) override;
@@ -43,7 +42,7 @@ public:
   static double NextModulatorSample(TBlepOscillator& oscillator, int32_t waveform);
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateFrequency();
 
   TRingMod2Device* mpRingMod;

@@ -39,11 +39,9 @@ TRingModDspDevice::TRingModDspDevice(TRingModDevice* document)
   }
   for (TFilterDeviceParameter* parameter : {&document->OscillatorType(), &document->Frequency(), &document->Amount(),
                                             &document->Phase(), &document->Inertia()}) {
-    parameter->AudioValue().AddNotifier(this, &TRingModDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TRingModDspDevice::OnParameterChanged>(parameter->AudioValue());
   }
 }
-
-TRingModDspDevice::~TRingModDspDevice() = default;
 
 const double* TRingModDspDevice::FrequencyTable() {
   std::call_once(gRingModFrequenciesBuilt, &BuildRingModFrequencyTable);
@@ -62,14 +60,11 @@ float TRingModDspDevice::InertiaCoefficient(float inertia) {
   return std::min(coefficient, TRingModDevice::kMaximumInertia);
 }
 
-void TRingModDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TRingModDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TRingModDevice& document = *mpRingMod;
   const float value = static_cast<const TFilterDeviceParameter::TParameterAudioFloatObservable*>(sender)->Value();
-  const auto follow = [code, value](TRampable<float>& ramp) {
-    code == TObservable::kNotifierAttached ? ramp.SetImmediately(value) : ramp.SetTarget(value);
+  const auto follow = [attached, value](TRampable<float>& ramp) {
+    attached ? ramp.SetImmediately(value) : ramp.SetTarget(value);
   };
   if (sender == &document.OscillatorType().AudioValue()) {
     const int32_t index = std::clamp(RoundToInt(value), 0, kWaveTableCount - 1);

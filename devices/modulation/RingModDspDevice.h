@@ -24,7 +24,6 @@ public:
   static constexpr int kFrequencyTableSize = 2049;
 
   explicit TRingModDspDevice(TRingModDevice* document);
-  ~TRingModDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void AdvanceIdle(float* left, float* right, int frames) override;
@@ -50,7 +49,7 @@ public:
   int32_t Waveform() const { return mLeftWaveform; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void SetOscillators(double hz, double phase);
   void Modulate(float& left, float& right, double amount);
 

@@ -26,9 +26,6 @@ TSweptDelayDspDevice::TSweptDelayDspDevice(TSweptFilterDevice* document)
   }
 }
 
-// The observer part detaches the notifiers; the bank gives a comb's lines back.
-TSweptDelayDspDevice::~TSweptDelayDspDevice() = default;
-
 void TSweptDelayDspDevice::SetRate(float rate) {
   mLfo.mRate = rate < mMinimumRate ? mMinimumRate : rate;
   mLfo.Restart(-1.0, SampleRate());

@@ -29,8 +29,6 @@ public:
   static constexpr float kRingingLevel = 2.5f;
   static constexpr float kMaximumFeedback = 0.999f;
 
-  ~TSweptDelayDspDevice() override;
-
   void AdvanceIdle(float* left, float* right, int frames) override;
   bool IsRamping() const override { return true; }
   void Reset() override;

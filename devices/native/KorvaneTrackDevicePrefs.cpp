@@ -12,4 +12,3 @@ TKorvaneTrackDevicePrefs::TKorvaneTrackDevicePrefs()
   InitTypeName();
 }
 
-TKorvaneTrackDevicePrefs::~TKorvaneTrackDevicePrefs() = default;

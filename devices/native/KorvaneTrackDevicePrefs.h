@@ -11,7 +11,6 @@
 class TKorvaneTrackDevicePrefs : public TDocumentNode {
 public:
   TKorvaneTrackDevicePrefs();
-  ~TKorvaneTrackDevicePrefs() override;
 
   TObservableBaseType<TString> mIdentifier;
   TObservableBaseType<bool> mIsFavorite{false};

@@ -89,9 +89,6 @@ TKorvaneTrackDspsFactory::TKorvaneTrackDspsFactory()
   });
 }
 
-// The observer part detaches from the broadcast.
-TKorvaneTrackDspsFactory::~TKorvaneTrackDspsFactory() = default;
-
 void TKorvaneTrackDspsFactory::RegisterNativeDevices() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDevicesRegistered) {

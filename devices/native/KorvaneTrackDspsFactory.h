@@ -39,7 +39,6 @@ public:
 
   // The device factory must exist.
   TKorvaneTrackDspsFactory();
-  ~TKorvaneTrackDspsFactory() override;
 
   void RegisterNativeDevices();
   bool DevicesRegistered() const { return mDevicesRegistered; }

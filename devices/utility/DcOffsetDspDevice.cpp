@@ -11,16 +11,11 @@ TDcOffsetDspDevice::TDcOffsetDspDevice(TDcOffsetDevice* document)
   RegisterRampable(&mOffset, kSnapOnPlaybackStart | kSnapOnWakeUp);
   mBlocker.Reset();
   SetSampleRate(SampleRate());
-  document->Offset().AudioValue().AddNotifier(this, &TDcOffsetDspDevice::OnParameterChanged);
-  document->AutoDc().AudioValue().AddNotifier(this, &TDcOffsetDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TDcOffsetDspDevice::OnParameterChanged>(
+      {&document->Offset().AudioValue(), &document->AutoDc().AudioValue()});
 }
 
-TDcOffsetDspDevice::~TDcOffsetDspDevice() = default;
-
-void TDcOffsetDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDcOffsetDspDevice::OnParameterChanged(TObservable* sender) {
   if (sender == &mpDcOffset->Offset().AudioValue()) {
     mOffset.SetTarget(mpDcOffset->Offset().AudioValue().Value());
   } else if (sender == &mpDcOffset->AutoDc().AudioValue()) {

@@ -18,7 +18,6 @@ class TDcOffsetDevice;
 class TDcOffsetDspDevice : public TDspDevice {
 public:
   explicit TDcOffsetDspDevice(TDcOffsetDevice* document);
-  ~TDcOffsetDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetSampleRate(int rate) override;
@@ -29,7 +28,7 @@ public:
   bool AutoDc() const { return mAutoDc; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TDcOffsetDevice* mpDcOffset;
   TRampable<float> mOffset;

@@ -67,24 +67,19 @@ TExciterDspDevice::TExciterDspDevice(TExciterDevice* document)
   SetSampleRate(SampleRate());
   Reset();
 
-  document->LowFrequency().AudioValue().AddNotifier(this, &TExciterDspDevice::OnParameterChanged);
-  document->HighFrequency().AudioValue().AddNotifier(this, &TExciterDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TExciterDspDevice::OnParameterChanged>(
+      {&document->LowFrequency().AudioValue(), &document->HighFrequency().AudioValue()});
   for (int b = 0; b < kBandCount; ++b) {
-    document->ModeParameter(b).AudioValue().AddNotifier(this, &TExciterDspDevice::OnParameterChanged);
+    AddParameterNotifier<&TExciterDspDevice::OnParameterChanged>(document->ModeParameter(b).AudioValue());
     for (int m = 0; m < TExciterDevice::kChannelModeCount; ++m) {
-      document->SharpnessParameter(b, m).AudioValue().AddNotifier(this, &TExciterDspDevice::OnParameterChanged);
-      document->AmountParameter(b, m).AudioValue().AddNotifier(this, &TExciterDspDevice::OnParameterChanged);
+      AddParameterNotifiers<&TExciterDspDevice::OnParameterChanged>(
+          {&document->SharpnessParameter(b, m).AudioValue(), &document->AmountParameter(b, m).AudioValue()});
     }
   }
   SetTailLength(kTailFrames);
 }
 
-TExciterDspDevice::~TExciterDspDevice() = default;
-
-void TExciterDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TExciterDspDevice::OnParameterChanged(TObservable* sender, bool attached) {
   TExciterDevice& document = *mpExciter;
   const auto crossover = [&](TFilterDeviceParameter& parameter, TRampable<float>& ramp, TCrossoverFilter& filter,
                              float& position) {
@@ -92,7 +87,7 @@ void TExciterDspDevice::OnParameterChanged(TObservable* sender, int code) {
       return false;
     }
     const float value = parameter.AudioValue().Value();
-    if (code == TObservable::kDidChange) {
+    if (!attached) {
       ramp.SetTarget(value);
     } else {
       ramp.SetImmediately(value);

@@ -44,7 +44,6 @@ public:
   };
 
   explicit TExciterDspDevice(TExciterDevice* document);
-  ~TExciterDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void SetMaxBlockSize(int frames) override;
@@ -58,7 +57,7 @@ public:
   const TBand& Band(int band) const { return mBands[band]; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender, bool attached);
   void SplitBands(const float* left, const float* right, int frames);
   void ProcessBand(TBand& band, float* left, float* right, int frames);
 

@@ -23,20 +23,12 @@ TGainerDspDevice::TGainerDspDevice(TGainerDevice* document)
   RegisterRampable(&mPan, kSnapOnPlaybackStart | kSnapOnWakeUp);
   // The smoothing switch comes last: a document without smoothing then ends the glides from
   // unity that the first four calls started.
-  document->Volume().AudioValue().AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->Panning().AudioValue().AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->mLPhaseInvert.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->mRPhaseInvert.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
-  document->mSmoothParameterChanges.AddNotifier(this, &TGainerDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TGainerDspDevice::OnParameterChanged>(
+      {&document->Volume().AudioValue(), &document->Panning().AudioValue(), &document->mLPhaseInvert,
+       &document->mRPhaseInvert, &document->mSmoothParameterChanges});
 }
 
-// The observer part detaches the notifiers.
-TGainerDspDevice::~TGainerDspDevice() = default;
-
-void TGainerDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TGainerDspDevice::OnParameterChanged(TObservable* sender) {
   TGainerDevice& document = *mpGainer;
   if (sender == &document.Volume().AudioValue()) {
     const float gain = document.Volume().AudioValue().Value();

@@ -22,7 +22,6 @@ class TGainerDevice;
 class TGainerDspDevice : public TDspDevice {
 public:
   explicit TGainerDspDevice(TGainerDevice* document);
-  ~TGainerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
 
@@ -31,7 +30,7 @@ public:
   const TPanRampable<float>& PanRamp() const { return mPan; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TGainerDevice* mpGainer;
   TRampable<float> mGain;

@@ -4,4 +4,3 @@
 
 TNotePadDspDevice::TNotePadDspDevice(TNotePadDevice* document) : TDspDevice(document, kSleepAtOnce) {}
 
-TNotePadDspDevice::~TNotePadDspDevice() = default;

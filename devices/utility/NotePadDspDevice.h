@@ -10,5 +10,4 @@ class TNotePadDevice;
 class TNotePadDspDevice : public TDspDevice {
 public:
   explicit TNotePadDspDevice(TNotePadDevice* document);
-  ~TNotePadDspDevice() override;
 };

@@ -10,8 +10,8 @@ TPdcTestDelayDspDevice::TPdcTestDelayDspDevice(TPdcTestDelayDevice* document)
     : TDspDevice(document, kSleepAfterTail), mpDelayDevice(document) {
   mLeftLine.Reserve(SampleRate() + 1);
   mRightLine.Reserve(SampleRate() + 1);
-  document->DelayInMs().AudioValue().AddNotifier(this, &TPdcTestDelayDspDevice::OnParameterChanged);
-  document->ReportLatency().AudioValue().AddNotifier(this, &TPdcTestDelayDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TPdcTestDelayDspDevice::OnParameterChanged>(
+      {&document->DelayInMs().AudioValue(), &document->ReportLatency().AudioValue()});
 }
 
 TPdcTestDelayDspDevice::~TPdcTestDelayDspDevice() {
@@ -19,10 +19,7 @@ TPdcTestDelayDspDevice::~TPdcTestDelayDspDevice() {
   mRightLine.Release();
 }
 
-void TPdcTestDelayDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TPdcTestDelayDspDevice::OnParameterChanged(TObservable* sender) {
   if (sender == &mpDelayDevice->DelayInMs().AudioValue()) {
     // Automation and files may send values outside the parameter's range.
     const float delay =

@@ -34,7 +34,7 @@ public:
   const TSampleDelayLine& LeftLine() const { return mLeftLine; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
   void UpdateDelay();
 
   TPdcTestDelayDevice* mpDelayDevice;

@@ -41,17 +41,12 @@ TStereoExpanderDspDevice::TStereoExpanderDspDevice(TStereoExpanderDevice* docume
   mSurround.SetImmediately(0.0f);
   RegisterRampable(&mSurround, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mWidth, kSnapOnPlaybackStart | kSnapOnWakeUp);
-  document->StereoWidth().AudioValue().AddNotifier(this, &TStereoExpanderDspDevice::OnParameterChanged);
-  document->SurroundWidth().AudioValue().AddNotifier(this, &TStereoExpanderDspDevice::OnParameterChanged);
-  document->mMonoMixMode.AddNotifier(this, &TStereoExpanderDspDevice::OnParameterChanged);
+  AddParameterNotifiers<&TStereoExpanderDspDevice::OnParameterChanged>(
+      {&document->StereoWidth().AudioValue(), &document->SurroundWidth().AudioValue(),
+       &document->mMonoMixMode});
 }
 
-TStereoExpanderDspDevice::~TStereoExpanderDspDevice() = default;
-
-void TStereoExpanderDspDevice::OnParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TStereoExpanderDspDevice::OnParameterChanged(TObservable* sender) {
   TStereoExpanderDevice& document = *mpExpander;
   if (sender == &document.StereoWidth().AudioValue()) {
     mWidth.SetTarget(document.StereoWidth().AudioValue().Value());

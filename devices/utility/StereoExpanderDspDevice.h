@@ -20,7 +20,6 @@ class TStereoExpanderDevice;
 class TStereoExpanderDspDevice : public TDspDevice {
 public:
   explicit TStereoExpanderDspDevice(TStereoExpanderDevice* document);
-  ~TStereoExpanderDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void Reset() override;
@@ -30,7 +29,7 @@ public:
   const TStateVariableFilter& SurroundFilter() const { return mFilter; }
 
 private:
-  void OnParameterChanged(TObservable* sender, int code);
+  void OnParameterChanged(TObservable* sender);
 
   TStereoExpanderDevice* mpExpander;
   TRampable<float> mWidth;

@@ -50,8 +50,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <memory_resource>
+#include <type_traits>
 #include <vector>
 
 class TCommand;
@@ -289,8 +291,41 @@ protected:
   // Devices that process without buffers give the meter what they put out, while it is on;
   // ProcessBlock meters the buffers itself. Allocates nothing.
   void MeterOutput(const float* left, const float* right, int frames);
+  // Attaches the device's OnValue to a parameter's observable: it reads the value once at the
+  // attachment and again after each change, and hears no other code. OnValue takes the sender,
+  // or the sender and whether the call is the attachment's (where a ramp takes the value at once
+  // instead of gliding to it).
+  //   AddParameterNotifier<&TGainDspDevice::OnParameterChanged>(document->Volume().AudioValue());
+  template <auto OnValue>
+  void AddParameterNotifier(TObservable& observable) {
+    observable.AddNotifier(this, &TDspDevice::CallOnParameterValue<OnValue>);
+  }
+  // The same for several, attached (and so read) in the order given.
+  template <auto OnValue>
+  void AddParameterNotifiers(std::initializer_list<TObservable*> observables) {
+    for (TObservable* observable : observables) {
+      AddParameterNotifier<OnValue>(*observable);
+    }
+  }
 
 private:
+  template <class TDevice>
+  static TDevice* OwnerOf(void (TDevice::*)(TObservable*));
+  template <class TDevice>
+  static TDevice* OwnerOf(void (TDevice::*)(TObservable*, bool));
+  template <auto OnValue>
+  void CallOnParameterValue(TObservable* sender, int code) {
+    if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
+      return;
+    }
+    auto* device = static_cast<decltype(OwnerOf(OnValue))>(this);
+    if constexpr (std::is_invocable_v<decltype(OnValue), decltype(device), TObservable*, bool>) {
+      (device->*OnValue)(sender, code == TObservable::kNotifierAttached);
+    } else {
+      (device->*OnValue)(sender);
+    }
+  }
+
   static bool ControlOnlyActivityTest(TDspDevice* device, bool inputSignal);
   static bool NeverSleepActivityTest(TDspDevice* device, bool inputSignal);
   static bool NoAutoSuspendActivityTest(TDspDevice* device, bool inputSignal);

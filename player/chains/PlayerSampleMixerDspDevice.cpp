@@ -7,8 +7,6 @@ TPlayerSampleMixerDspDevice::TPlayerSampleMixerDspDevice(TSampleMixerDevice* doc
     : TPlayerMixerGainsDspDevice(document, document->Volume(), document->Panning(), document->PostVolume(),
                                  document->PostPanning()) {}
 
-TPlayerSampleMixerDspDevice::~TPlayerSampleMixerDspDevice() = default;
-
 void TPlayerSampleMixerDspDevice::Process(float* left, float* right, int frames) {
   TPlayerTrackMixerDspDevice::ApplyGains(mVolume, mPanning, 1.0f, left, right, frames, true);
 }

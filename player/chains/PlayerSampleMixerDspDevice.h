@@ -16,7 +16,6 @@
 class TPlayerSampleMixerDspDevice final : public TPlayerMixerGainsDspDevice {
 public:
   explicit TPlayerSampleMixerDspDevice(TSampleMixerDevice* document);
-  ~TPlayerSampleMixerDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   void ApplyPostVolumeAndPanning(float* left, float* right, int frames);

@@ -14,8 +14,6 @@ TPlayerSendTrackMixerDspDevice::TPlayerSendTrackMixerDspDevice(TSendTrackMixerDe
   ResizeSlots(mSendInputs, mSendInputFlags, mSendHasInput, MaxBlockSize());
 }
 
-TPlayerSendTrackMixerDspDevice::~TPlayerSendTrackMixerDspDevice() = default;
-
 void TPlayerSendTrackMixerDspDevice::SetMaxBlockSize(int frames) {
   TPlayerTrackMixerDspDevice::SetMaxBlockSize(frames);
   ResizeSlots(mSendInputs, mSendInputFlags, mSendHasInput, frames);

@@ -12,7 +12,6 @@ class TSendTrackMixerDevice;
 class TPlayerSendTrackMixerDspDevice : public TPlayerTrackMixerDspDevice {
 public:
   explicit TPlayerSendTrackMixerDspDevice(TSendTrackMixerDevice* document);
-  ~TPlayerSendTrackMixerDspDevice() override;
 
   void SetMaxBlockSize(int frames) override;
   void Reset() override;

@@ -169,8 +169,6 @@ TPlayerEnginePdc::TPlayerEnginePdc(TPlayerEngine* engine) : mpEngine(engine), mP
   UpdateDelays();
 }
 
-TPlayerEnginePdc::~TPlayerEnginePdc() = default;
-
 void TPlayerEnginePdc::OnCompensationSwitched(TObservable* sender, int code) {
   (void)sender;
   if (code == 3) {

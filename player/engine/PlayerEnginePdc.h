@@ -35,7 +35,6 @@ class TPlayerEngine;
 class TPlayerEnginePdc : public TAudioObject {
 public:
   explicit TPlayerEnginePdc(TPlayerEngine* engine);
-  ~TPlayerEnginePdc() override;
 
   // The compensated latency in samples (0 with compensation off), plus the extra delay of the
   // negative track delays with withNegativeDelay. On the audio thread pending updates run

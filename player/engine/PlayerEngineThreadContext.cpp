@@ -9,8 +9,6 @@ TPlayerEngineThreadContext::TPlayerEngineThreadContext(TPlayerEngineMixer* mixer
   Reserve(reservedComponents);
 }
 
-TPlayerEngineThreadContext::~TPlayerEngineThreadContext() = default;
-
 void TPlayerEngineThreadContext::Reserve(int components) {
   for (std::vector<int32_t>& list : mComponents) {
     list.reserve(static_cast<std::size_t>(components) + 1);

@@ -35,7 +35,6 @@ public:
   enum EPass : int32_t { kPassRender = 0, kPassInstrumentOutputs = 1, kPassChain = 2, kPassCount = 3 };
 
   TPlayerEngineThreadContext(TPlayerEngineMixer* mixer, int index, int reservedComponents);
-  ~TPlayerEngineThreadContext() override;
 
   int Index() const { return mIndex; }
   // Opens the plan's list for claims of the sub-block `generation` from position `first` on

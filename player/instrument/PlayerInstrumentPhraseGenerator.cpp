@@ -8,6 +8,7 @@
 #include "model/phrase/InstrumentPhrase.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
 #include "player/PlayerSongEngine.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/instrument/PlayerPhraseGeneratorCommands.h"
@@ -204,19 +205,16 @@ void TPlayerInstrumentPhraseGenerator::OnPhraseRemoved(TObservable* sender, int 
 }
 
 void TPlayerInstrumentPhraseGenerator::OnPhrasesSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (!swap) {
     return;
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  PostListEdit([this, first, second] {
-    if (first < 0 || second < 0 || first >= PhraseCount() || second >= PhraseCount()) {
+  PostListEdit([this, indexes = *swap] {
+    if (!SwapPlayerListElements(mPhrases, indexes)) {
       return;
     }
-    std::swap(mPhrases[static_cast<std::size_t>(first)], mPhrases[static_cast<std::size_t>(second)]);
     if (TPlayerInstrumentSongContext* song = PhrasePlayersSong()) {
-      song->SwapPhrasePlayers(mpInstrument->Index(), first, second);
+      song->SwapPhrasePlayers(mpInstrument->Index(), indexes.first, indexes.second);
     }
   });
 }

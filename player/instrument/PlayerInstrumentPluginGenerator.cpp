@@ -10,6 +10,7 @@
 #include "player/PlayerNoteInput.h"
 #include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerDspDeviceFactory.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/plugins/AudioPluginDspDevice.h"
@@ -364,12 +365,8 @@ void TPlayerInstrumentPluginGenerator::OnRoutingRemoved(TObservable* sender, int
 }
 
 void TPlayerInstrumentPluginGenerator::OnRoutingsSwapped(TObservable* sender, int code) {
-  const auto* event = static_cast<TDocumentListElementsSwappedObservable*>(sender);
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (code == TObservable::kDidChange && first >= 0 && second >= 0 && first < RoutingCount() &&
-      second < RoutingCount()) {
-    std::swap(mRoutings[static_cast<std::size_t>(first)], mRoutings[static_cast<std::size_t>(second)]);
+  if (const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code)) {
+    SwapPlayerListElements(mRoutings, *swap);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "model/instrument/SampleFilterDeviceChain.h"
 #include "player/chains/DspDevice.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/devices/CurrentAudioSettings.h"
 #include "player/instrument/PlayerInstrumentParts.h"
@@ -460,17 +461,12 @@ void TPlayerInstrumentSampleGenerator::OnModulationSetRemoved(TObservable* sende
 }
 
 void TPlayerInstrumentSampleGenerator::OnModulationSetsSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
-    return;
-  }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= ModulationSetCount() || second >= ModulationSetCount()) {
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (!swap || !swap->Within(ModulationSetCount())) {
     return;
   }
   StopAllSampleVoices();
-  std::swap(mModulationSets[static_cast<std::size_t>(first)], mModulationSets[static_cast<std::size_t>(second)]);
+  SwapPlayerListElements(mModulationSets, *swap);
 }
 
 void TPlayerInstrumentSampleGenerator::RenumberChainsFrom(int index) {
@@ -566,19 +562,12 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainRemoved(TObservable* sender,
 }
 
 void TPlayerInstrumentSampleGenerator::OnDeviceChainsSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
-    return;
-  }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= DeviceChainCount() || second >= DeviceChainCount()) {
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (!swap || !swap->Within(DeviceChainCount())) {
     return;
   }
   StopAllSampleVoices();
-  std::swap(mDeviceChains[static_cast<std::size_t>(first)], mDeviceChains[static_cast<std::size_t>(second)]);
-  mDeviceChains[static_cast<std::size_t>(first)]->SetChainIndex(first);
-  mDeviceChains[static_cast<std::size_t>(second)]->SetChainIndex(second);
+  SwapIndexedPlayerListElements(mDeviceChains, *swap, &TPlayerSampleDspDeviceChain::SetChainIndex);
   OnDeviceChainsChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "model/modulation/SampleStepperModulationDevice.h"
 #include "model/modulation/SampleVelocityTrackingModulationDevice.h"
 #include "model/modulation/SampleModulationSet.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/modulation/ModulationSlotStock.h"
@@ -176,13 +177,7 @@ void TPlayerSampleModulationSet::OnDeviceRemoved(TObservable* sender, int code) 
 }
 
 void TPlayerSampleModulationSet::OnDevicesSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
-    return;
-  }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first >= 0 && second >= 0 && first < DeviceCount() && second < DeviceCount()) {
-    std::swap(mDevices[static_cast<std::size_t>(first)], mDevices[static_cast<std::size_t>(second)]);
+  if (const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code)) {
+    SwapPlayerListElements(mDevices, *swap);
   }
 }

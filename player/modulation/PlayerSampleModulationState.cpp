@@ -55,6 +55,18 @@ bool ProcessorRuns(const TProcessors::TProcessor* processor) {
   return processor && processor->Device() && processor->Device()->IsActive();
 }
 
+// Whether `holds` holds for one of the list's running processors.
+template <class THolds>
+bool AnyRunningProcessor(const TModulationProcessorList& list, THolds holds) {
+  for (int index = 0; index < list.Count(); ++index) {
+    const TProcessors::TProcessor* processor = list.At(index);
+    if (ProcessorRuns(processor) && holds(*processor)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The compatibility and envelope processors' release fade has reached full attenuation.
 bool ReleaseFadeFinished(float decay, int releaseCounter) {
   return decay * kModulationStateReleaseFadeUnit * releaseCounter > 1.0;
@@ -564,66 +576,44 @@ void TPlayerSampleModulationState::FinishStereoLadderBlock(const float* left, co
 }
 
 bool TPlayerSampleModulationState::HasTimedProcessors(const TModulationProcessorList& list) {
-  for (int index = 0; index < list.Count(); ++index) {
-    const TProcessors::TProcessor* processor = list.At(index);
-    if (!ProcessorRuns(processor)) {
-      continue;
-    }
-    switch (processor->Kind()) {
+  return AnyRunningProcessor(list, [](const TProcessors::TProcessor& processor) {
+    switch (processor.Kind()) {
       case TProcessors::kAhdsr:
         return true;
       case TProcessors::kEnvelope:
-        if (static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor->Device())->mEnvelope.HasPoints()) {
-          return true;
-        }
-        break;
+        return static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor.Device())
+            ->mEnvelope.HasPoints();
       case TProcessors::kCompatibility:
-        if (static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor->Device())->EnvelopeTakesPart()) {
-          return true;
-        }
-        break;
+        return static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor.Device())
+            ->EnvelopeTakesPart();
       default:
-        break;
+        return false;
     }
-  }
-  return false;
+  });
 }
 
 bool TPlayerSampleModulationState::HasRunningProcessors(const TModulationProcessorList& list) {
-  for (int index = 0; index < list.Count(); ++index) {
-    const TProcessors::TProcessor* processor = list.At(index);
-    if (!ProcessorRuns(processor)) {
-      continue;
-    }
-    switch (processor->Kind()) {
+  return AnyRunningProcessor(list, [](const TProcessors::TProcessor& processor) {
+    switch (processor.Kind()) {
       case TProcessors::kAhdsr:
-        if (static_cast<const TProcessors::TAhdsrProcessor*>(processor)->mStage !=
-            TProcessors::TAhdsrProcessor::kFinished) {
-          return true;
-        }
-        break;
+        return static_cast<const TProcessors::TAhdsrProcessor&>(processor).mStage !=
+               TProcessors::TAhdsrProcessor::kFinished;
       case TProcessors::kEnvelope: {
-        const auto& device = *static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor->Device());
-        const auto* envelope = static_cast<const TProcessors::TEnvelopeProcessor*>(processor);
-        if (device.mEnvelope.HasPoints() && EnvelopeRuns(device, device.mLoopMode, envelope->mStepper.mPosition)) {
-          return true;
-        }
-        break;
+        const auto& device = *static_cast<const TPlayerSampleEnvelopeModulationDevice*>(processor.Device());
+        const auto& envelope = static_cast<const TProcessors::TEnvelopeProcessor&>(processor);
+        return device.mEnvelope.HasPoints() &&
+               EnvelopeRuns(device, device.mLoopMode, envelope.mStepper.mPosition);
       }
       case TProcessors::kCompatibility: {
-        const auto& device = *static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor->Device());
-        const auto* compatibility = static_cast<const TProcessors::TCompatibilityProcessor*>(processor);
-        if (device.EnvelopeTakesPart() &&
-            EnvelopeRuns(device, device.mEnvelopeLoopMode, compatibility->mStepper.mPosition)) {
-          return true;
-        }
-        break;
+        const auto& device = *static_cast<const TPlayerSampleCompatibilityModulationDevice*>(processor.Device());
+        const auto& compatibility = static_cast<const TProcessors::TCompatibilityProcessor&>(processor);
+        return device.EnvelopeTakesPart() &&
+               EnvelopeRuns(device, device.mEnvelopeLoopMode, compatibility.mStepper.mPosition);
       }
       default:
-        break;
+        return false;
     }
-  }
-  return false;
+  });
 }
 
 bool TPlayerSampleModulationState::IsVolumeFinished(const TModulationProcessorList& list) {

@@ -5,6 +5,7 @@
 #include "document/DocumentListEvents.h"
 #include "model/phrase/InstrumentPhraseMap.h"
 #include "model/phrase/InstrumentPhraseMapping.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/phrases/PlayerInstrumentPhraseTriggerOptions.h"
 #include "player/phrases/PlayerPhraseOwner.h"
 
@@ -118,17 +119,9 @@ void TPlayerInstrumentPhraseMap::OnMappingRemoved(TObservable* sender, int code)
 }
 
 void TPlayerInstrumentPhraseMap::OnMappingsSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
-    return;
+  if (const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code)) {
+    RunOnAudioRole([this, indexes = *swap] { SwapPlayerListElements(mMappings, indexes); });
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  RunOnAudioRole([this, first, second] {
-    if (first >= 0 && second >= 0 && first < MappingCount() && second < MappingCount()) {
-      std::swap(mMappings[static_cast<std::size_t>(first)], mMappings[static_cast<std::size_t>(second)]);
-    }
-  });
 }
 
 void TPlayerInstrumentPhraseMap::OnSelectedMappingChanged(TObservable* sender, int code) {

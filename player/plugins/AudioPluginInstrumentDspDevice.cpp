@@ -37,8 +37,6 @@ TAudioPluginInstrumentDspDevice::TAudioPluginInstrumentDspDevice(TAudioPluginDev
   }
 }
 
-TAudioPluginInstrumentDspDevice::~TAudioPluginInstrumentDspDevice() = default;
-
 void TAudioPluginInstrumentDspDevice::UpdateBusBuffers() {
   const std::size_t count = static_cast<std::size_t>(std::max(0, mpPlugin->OutputBusCount()));
   for (auto* list : {&mRenderBuffers, &mDeliveredBuffers}) {

@@ -22,7 +22,6 @@
 class TAudioPluginInstrumentDspDevice : public TAudioPluginDspDevice {
 public:
   explicit TAudioPluginInstrumentDspDevice(TAudioPluginDevice* document);
-  ~TAudioPluginInstrumentDspDevice() override;
 
   // ---- TDspDevice
   void BeginBlock() override;

@@ -118,9 +118,6 @@ TLineInDspDevice::TLineInDspDevice(TLineInDevice* document)
   LatencyChangedObservable().Notify(TObservable::kDidChange);
 }
 
-// The observer part detaches the notifiers.
-TLineInDspDevice::~TLineInDspDevice() = default;
-
 float TLineInDspDevice::ClampedVolume(float volume) {
   return LineInClamped(volume, 0.0f, TLineInDevice::kMaximumVolume, 1.0f);
 }

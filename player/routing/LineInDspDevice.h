@@ -43,7 +43,6 @@ public:
   static constexpr int kMidiReturnMode = TLineInDevice::kMidiReturnMode;
 
   explicit TLineInDspDevice(TLineInDevice* document);
-  ~TLineInDspDevice() override;
 
   // Ranges of the parameters; NaN gives the default.
   static float ClampedVolume(float volume);

@@ -4,4 +4,3 @@
 
 TRewireInDspDevice::TRewireInDspDevice(TRewireInDevice* document) : TRoutingDspDevice(document, kSleepAfterTail) {}
 
-TRewireInDspDevice::~TRewireInDspDevice() = default;

@@ -11,5 +11,4 @@ class TRewireInDevice;
 class TRewireInDspDevice : public TRoutingDspDevice {
 public:
   explicit TRewireInDspDevice(TRewireInDevice* document);
-  ~TRewireInDspDevice() override;
 };

@@ -4,8 +4,6 @@
 
 TRodudiDspDevice::TRodudiDspDevice(TRodudiDevice* document) : TSubChainDspDevice(document) {}
 
-TRodudiDspDevice::~TRodudiDspDevice() = default;
-
 void TRodudiDspDevice::OnAttachedToChain() {
   BuildInnerChains();
   if (Chain(0) != mpInnerChain.Get()) {

@@ -13,7 +13,6 @@ class TRodudiDevice;
 class TRodudiDspDevice : public TSubChainDspDevice {
 public:
   explicit TRodudiDspDevice(TRodudiDevice* document);
-  ~TRodudiDspDevice() override;
 
   void OnAttachedToChain() override;
   void Process(float* left, float* right, int frames) override;

@@ -41,8 +41,6 @@ TPlayerPatternLineProcessor::TPlayerPatternLineProcessor(TPlayerSong* song) : mp
   mMaybeRandom = DrawRandomUnit();
 }
 
-TPlayerPatternLineProcessor::~TPlayerPatternLineProcessor() = default;
-
 int TPlayerPatternLineProcessor::HexReading(TCharacterPair pair) { return ParseHexByteMnemonic(pair); }
 
 int TPlayerPatternLineProcessor::DigitReading(char character) { return Base36DigitValue(character); }

@@ -51,7 +51,6 @@ public:
   using TEffectTargets = std::pmr::vector<TEffectTarget>;
 
   explicit TPlayerPatternLineProcessor(TPlayerSong* song);
-  ~TPlayerPatternLineProcessor() override;
 
   TPlayerSong* PlayerSong() const { return mpSong; }
 

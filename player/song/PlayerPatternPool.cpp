@@ -10,6 +10,7 @@
 #include "model/pattern/PatternTrackAliasChangedObservable.h"
 #include "model/pattern/PatternTrackListEvents.h"
 #include "player/PlayerSongEngine.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/song/PlayerPattern.h"
 #include "player/song/PlayerPatternPoolSetNewLineCommand.h"
 #include "player/song/PlayerPatternTrack.h"
@@ -166,19 +167,10 @@ void TPlayerPatternPool::OnPatternRemoved(TObservable* sender, int code) {
 }
 
 void TPlayerPatternPool::OnPatternsSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
-    return;
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (swap && SwapIndexedPlayerListElements(mPatterns, *swap, &TPlayerPattern::SetIndex)) {
+    mpSong->SongEngine().OnPatternLengthChanged();
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (!Pattern(first) || !Pattern(second)) {
-    return;
-  }
-  std::swap(mPatterns[static_cast<std::size_t>(first)], mPatterns[static_cast<std::size_t>(second)]);
-  Pattern(first)->SetIndex(first);
-  Pattern(second)->SetIndex(second);
-  mpSong->SongEngine().OnPatternLengthChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/pattern/PatternSequenceEvents.h"
 #include "player/PlayerSongEngine.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/common/PlayerPreparedChange.h"
 #include "player/song/PlayerPatternSongContext.h"
 
@@ -139,17 +140,11 @@ void TPlayerPatternSequence::OnPositionRemoved(TObservable* sender, int code) {
 }
 
 void TPlayerPatternSequence::OnPositionsSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (!swap || !SwapPlayerListElements(mPatternIndices, *swap)) {
     return;
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= PositionCount() || second >= PositionCount()) {
-    return;
-  }
-  std::swap(mPatternIndices[static_cast<std::size_t>(first)], mPatternIndices[static_cast<std::size_t>(second)]);
-  std::swap(mMutedTracks[static_cast<std::size_t>(first)], mMutedTracks[static_cast<std::size_t>(second)]);
+  SwapPlayerListElements(mMutedTracks, *swap);
   UpdateUsedPatterns();
   mpSong->SongEngine().OnSequenceChanged();
 }

@@ -11,6 +11,7 @@
 #include "model/tracks/SequencerTrack.h"
 #include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerDspDeviceChain.h"
+#include "player/common/PlayerListSwap.h"
 #include "player/common/PlayerSongHandOff.h"
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
@@ -237,18 +238,11 @@ void TPlayerSong::OnInstrumentRemoved(TObservable* sender, int code) {
 }
 
 void TPlayerSong::OnInstrumentsSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (!swap || !SwapIndexedPlayerListElements(mInstruments, *swap, &TPlayerInstrument::SetIndex)) {
     return;
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= InstrumentCount() || second >= InstrumentCount()) {
-    return;
-  }
-  std::swap(mInstruments[static_cast<std::size_t>(first)], mInstruments[static_cast<std::size_t>(second)]);
-  Instrument(first)->SetIndex(first);
-  Instrument(second)->SetIndex(second);
+  const auto [first, second] = *swap;
   for (const TPtr<TPlayerTrack>& track : mTracks) {
     track->OnInstrumentsSwapped(first, second);
   }
@@ -367,20 +361,14 @@ void TPlayerSong::OnTrackRemoved(TObservable* sender, int code) {
 }
 
 void TPlayerSong::OnTracksSwapped(TObservable* sender, int code) {
-  const auto* event = dynamic_cast<TDocumentListElementsSwappedObservable*>(sender);
-  if (code != TObservable::kDidChange || !event) {
+  const std::optional<TPlayerListSwap> swap = PlayerListSwapDone(sender, code);
+  if (!swap || !swap->Within(TrackCount())) {
     return;
   }
-  const int first = event->FirstIndex();
-  const int second = event->SecondIndex();
-  if (first < 0 || second < 0 || first >= TrackCount() || second >= TrackCount()) {
-    return;
-  }
+  const auto [first, second] = *swap;
   {
     const TCriticalSection::TScopedLock lock(mTracksLock);
-    std::swap(mTracks[static_cast<std::size_t>(first)], mTracks[static_cast<std::size_t>(second)]);
-    Track(first)->SetIndex(first);
-    Track(second)->SetIndex(second);
+    SwapIndexedPlayerListElements(mTracks, *swap, &TPlayerTrack::SetIndex);
   }
   // The playable tracks: all but the master and the send tracks.
   const int playable = static_cast<int>(std::count_if(mTracks.begin(), mTracks.end(), [](const TPtr<TPlayerTrack>& track) {

@@ -29,47 +29,36 @@ thread_local int tQueryEntriesLocks = 0;
 
 bool QueryOnAudioThread() { return CurrentThreadRole() == kThreadRoleAudio; }
 
+// The lock a query takes: none on the audio thread, which changes what the queries read.
+TCriticalSection* QueryLock(TCriticalSection& lock) { return QueryOnAudioThread() ? nullptr : &lock; }
+
 // The track lock, off the audio thread.
 class TQueryTracksLock {
 public:
-  explicit TQueryTracksLock(TCriticalSection& lock) : mpLock(QueryOnAudioThread() ? nullptr : &lock) {
-    assert(tQueryEntriesLocks == 0 && "the track lock is taken before any entries lock");
-    if (mpLock) {
-      mpLock->Enter();
-    }
-  }
-  ~TQueryTracksLock() {
-    if (mpLock) {
-      mpLock->Leave();
-    }
-  }
-  TQueryTracksLock(const TQueryTracksLock&) = delete;
-  TQueryTracksLock& operator=(const TQueryTracksLock&) = delete;
+  explicit TQueryTracksLock(TCriticalSection& lock) : mLock(OutsideEntriesLocks(QueryLock(lock))) {}
 
 private:
-  TCriticalSection* mpLock;
+  static TCriticalSection* OutsideEntriesLocks(TCriticalSection* lock) {
+    assert(tQueryEntriesLocks == 0 && "the track lock is taken before any entries lock");
+    return lock;
+  }
+
+  TCriticalSection::TScopedLock mLock;
 };
 
 // A device player's entries lock, off the audio thread, inside the track lock.
 class TQueryEntriesLock {
 public:
-  explicit TQueryEntriesLock(TCriticalSection& lock) : mpLock(QueryOnAudioThread() ? nullptr : &lock) {
-    if (mpLock) {
-      mpLock->Enter();
-      ++tQueryEntriesLocks;
-    }
+  explicit TQueryEntriesLock(TCriticalSection& lock) : mHeld(!QueryOnAudioThread()), mLock(QueryLock(lock)) {
+    tQueryEntriesLocks += mHeld ? 1 : 0;
   }
-  ~TQueryEntriesLock() {
-    if (mpLock) {
-      --tQueryEntriesLocks;
-      mpLock->Leave();
-    }
-  }
+  ~TQueryEntriesLock() { tQueryEntriesLocks -= mHeld ? 1 : 0; }
   TQueryEntriesLock(const TQueryEntriesLock&) = delete;
   TQueryEntriesLock& operator=(const TQueryEntriesLock&) = delete;
 
 private:
-  TCriticalSection* mpLock;
+  bool mHeld;
+  TCriticalSection::TScopedLock mLock;
 };
 
 // The note and velocity of a slot as a pair (velocity -1 when the note is -1).

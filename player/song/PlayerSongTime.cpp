@@ -26,8 +26,6 @@ TPlayerSongTime::TPlayerSongTime(TPlayerSongTimeContext* song, TKorvaneSong* doc
     : TSongTimeAlgorithm(kThreadRoleAudio, document, std::pmr::new_delete_resource()),
       mpPlayerSong(song) {}
 
-TPlayerSongTime::~TPlayerSongTime() = default;
-
 bool TPlayerSongTime::IsTickBasedTiming() const {
   return mpPlayerSong->TimingSongData().mPlaybackEngineVersion < kFirstLinesPerBeatPlayerEngine;
 }

@@ -47,7 +47,6 @@ protected:
 class TPlayerSongTime : public TSongTimeAlgorithm {
 public:
   TPlayerSongTime(TPlayerSongTimeContext* song, TKorvaneSong* document);
-  ~TPlayerSongTime() override;
 
   bool IsTickBasedTiming() const override;
   double LinesPerBeatForTicks(int ticks) const override;

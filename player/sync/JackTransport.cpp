@@ -4,4 +4,3 @@
 
 TJackTransport::TJackTransport() : TObserver(kThreadRoleGui) {}
 
-TJackTransport::~TJackTransport() = default;

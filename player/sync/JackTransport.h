@@ -12,5 +12,4 @@ public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotJackTransport;
 
   TJackTransport();
-  ~TJackTransport() override;
 };

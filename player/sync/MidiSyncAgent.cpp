@@ -12,8 +12,6 @@ TMidiSyncAgent::TMidiSyncAgent() : TObserver(kThreadRoleMidi), mpIntervals(new T
   }
 }
 
-TMidiSyncAgent::~TMidiSyncAgent() = default;
-
 void TMidiSyncAgent::OnSyncInSmoothing(TObservable* sender, int code) {
   if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
     return;

@@ -32,7 +32,6 @@ public:
   static constexpr int kDefaultSyncInSmoothing = 40;
 
   TMidiSyncAgent();
-  ~TMidiSyncAgent() override;
 
   TPlayerEngine* Engine() const { return mpEngine; }
   void SetEngine(TPlayerEngine* engine) { mpEngine = engine; }
