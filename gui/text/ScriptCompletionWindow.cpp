@@ -7,6 +7,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
@@ -211,8 +212,7 @@ bool TScriptCompletionWindowListView::OnMouseMove(int x, int y, int modifiers) {
     const int item = relative + FirstRow();
     hover = item < ItemCount() ? item : -1;
   }
-  if (hover != mHoverRow) {
-    mHoverRow = hover;
+  if (AssignIfChanged(mHoverRow, hover)) {
     Invalidate();
   }
   return true;

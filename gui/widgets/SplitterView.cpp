@@ -1,5 +1,6 @@
 #include "gui/widgets/SplitterView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/ResizeSeparator.h"
 
@@ -85,10 +86,9 @@ void TSplitterView::SetSplitPosition(int position) {
 
 void TSplitterView::SetOrientation(int orientation) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (orientation == mOrientation) {
+  if (!AssignIfChanged(mOrientation, orientation)) {
     return;
   }
-  mOrientation = orientation;
   InstallSeparator();
   Layout();
 }

@@ -7,6 +7,7 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/files/Directory.h"
 #include "base/folders/KnownFolders.h"
 #include "base/globals/GlobalStorage.h"
@@ -242,8 +243,7 @@ void TNotificationMainFrameView::OnUpdate() {
   if (window && window->IsHighlighted() && NotificationVisualEffectsOn() && elapsed <= kNotificationFlashMs) {
     target = (1.0f - std::fmod(elapsed, kNotificationFlashMs) / kNotificationFlashMs) / 5.0f;
   }
-  if (target != mFlashOpacity) {
-    mFlashOpacity = target;
+  if (AssignIfChanged(mFlashOpacity, target)) {
     Invalidate();
   }
 }
