@@ -35,10 +35,14 @@ TColor MarksBlend(const TColor& colour, const TColor& other, float weight) {
   return blended;
 }
 
-// The squares of a marquee side: every square in the first and last 4c positions, every 2c
-// in between; the ends at the end opacity.
-void MarksSquares(TSurface& surface, const TRectT<int>& device, int c, float endOpacity, bool fill,
-                  const TColor& colour) {
+// The squares of a marquee frame around the rectangle, in device pixels of c = the integer
+// scale: every square in the first and last 4c positions of a side, every 2c in between; the
+// ends at the end opacity.
+void MarksSquares(TSurface& surface, const TRectT<int>& rect, float endOpacity, bool fill, const TColor& colour) {
+  const int c = MarksIntegerScale(surface);
+  TSurfaceScaleAndClipRestorer restorer(surface);
+  TRectT<int> device = rect;
+  surface.ResetScale(&device);
   if (fill && device.mWidth >= 2 * c && device.mHeight >= 2 * c) {
     surface.FillRect({device.mX + c, device.mY + c, device.mWidth - 2 * c, device.mHeight - 2 * c}, colour, 0.2f);
   }
@@ -105,6 +109,35 @@ void MarksStripes(TSurface& surface, const TRectT<int>& rect, float oddWeight, f
   }
 }
 
+// One table entry per device pixel line of the clipped rectangle: the columns from the left edge
+// on, or the rows from the bottom edge up; the last entry again past the table's end.
+void MarksColorTable(TSurface& surface, const TRectT<int>& rect, const TColorTable& table, bool columns) {
+  if (table.empty()) {
+    return;
+  }
+  TSurfaceScaleAndClipRestorer restorer(surface);
+  TRectT<int> device = rect;
+  surface.ResetScale(&device);
+  TRectT<int> clipped = device;
+  clipped.Intersect(surface.ClipRect());
+  if (clipped.mWidth <= 0 || clipped.mHeight <= 0) {
+    return;
+  }
+  const int last = int(table.size()) - 1;
+  if (columns) {
+    for (int column = clipped.mX; column < clipped.mX + clipped.mWidth; ++column) {
+      surface.DrawVerticalLine({column, clipped.mY}, clipped.mHeight,
+                               table[size_t(std::clamp(column - device.mX, 0, last))], 1.0f);
+    }
+  } else {
+    const int bottom = device.mY + device.mHeight - 1;
+    for (int row = clipped.mY; row < clipped.mY + clipped.mHeight; ++row) {
+      surface.DrawHorizontalLine({clipped.mX, row}, clipped.mWidth, table[size_t(std::clamp(bottom - row, 0, last))],
+                                 1.0f);
+    }
+  }
+}
+
 // A bar of two device pixels across the rectangle's thin side.
 void MarksInsertBar(TSurface& surface, const TRectT<int>& rect, const TColor& colour, bool vertical) {
   TSurfaceScaleAndClipRestorer restorer(surface);
@@ -154,20 +187,12 @@ void TSkin::DrawMarqueeFrame(TSurface& surface, const TRectT<int>& rect) {
 
 void TSkin::DrawMarqueeFrameInColor(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const int c = MarksIntegerScale(surface);
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  MarksSquares(surface, device, c, 1.0f, true, colour);
+  MarksSquares(surface, rect, 1.0f, true, colour);
 }
 
 void TSkin::DrawDashedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const int c = MarksIntegerScale(surface);
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  MarksSquares(surface, device, c, 0.5f, false, colour);
+  MarksSquares(surface, rect, 0.5f, false, colour);
 }
 
 void TSkin::DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
@@ -274,37 +299,12 @@ void TSkin::FillHorizontalStripesLight(TSurface& surface, const TRectT<int>& rec
 
 void TSkin::FillColorTableColumns(TSurface& surface, const TRectT<int>& rect, const TColorTable& table) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (table.empty()) {
-    return;
-  }
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  TRectT<int> clipped = device;
-  clipped.Intersect(surface.ClipRect());
-  const int last = int(table.size()) - 1;
-  for (int column = clipped.mX; column < clipped.mX + clipped.mWidth && clipped.mHeight > 0; ++column) {
-    surface.DrawVerticalLine({column, clipped.mY}, clipped.mHeight,
-                             table[size_t(std::clamp(column - device.mX, 0, last))], 1.0f);
-  }
+  MarksColorTable(surface, rect, table, true);
 }
 
 void TSkin::FillColorTableRows(TSurface& surface, const TRectT<int>& rect, const TColorTable& table) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (table.empty()) {
-    return;
-  }
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  TRectT<int> clipped = device;
-  clipped.Intersect(surface.ClipRect());
-  const int last = int(table.size()) - 1;
-  const int bottom = device.mY + device.mHeight - 1;
-  for (int row = clipped.mY; row < clipped.mY + clipped.mHeight && clipped.mWidth > 0; ++row) {
-    surface.DrawHorizontalLine({clipped.mX, row}, clipped.mWidth, table[size_t(std::clamp(bottom - row, 0, last))],
-                               1.0f);
-  }
+  MarksColorTable(surface, rect, table, false);
 }
 
 void TSkin::DrawVerticalInsertMarker(TSurface& surface, const TPointT<int>& point, int length,
