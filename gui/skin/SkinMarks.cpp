@@ -24,17 +24,6 @@ int MarksIntegerScale(const TSurface& surface) {
   return ratio.mDenominator == 0 ? INT_MAX : std::max(1, ratio.mNumerator / ratio.mDenominator);
 }
 
-float MarksScale(const TSurface& surface) {
-  const TRatio ratio = surface.ScaleRatio();
-  return ratio.mDenominator == 0 ? float(INT_MAX) : float(ratio.mNumerator) / float(ratio.mDenominator);
-}
-
-TColor MarksBlend(const TColor& colour, const TColor& other, float weight) {
-  TColor blended = colour;
-  blended.Blend(other, weight);
-  return blended;
-}
-
 // The squares of a marquee frame around the rectangle, in device pixels of c = the integer
 // scale: every square in the first and last 4c positions of a side, every 2c in between; the
 // ends at the end opacity.
@@ -88,9 +77,9 @@ TMarksCornerSize MarksCornerSize(const TRectT<int>& rect) {
 // Columns (or rows) of the clipped device rectangle in two colours by the stripe index.
 void MarksStripes(TSurface& surface, const TRectT<int>& rect, float oddWeight, float evenWeight, bool vertical) {
   const TSkinColors& theme = MarksTheme();
-  const TColor odd = MarksBlend(theme.mBody_Back.Value(), theme.mMain_Back.Value(), oddWeight);
-  const TColor even = MarksBlend(theme.mBody_Back.Value(), theme.mMain_Back.Value(), evenWeight);
-  const int stripe = std::max(1, int(std::lround(MarksScale(surface))));
+  const TColor odd = BlendedColor(theme.mBody_Back.Value(), theme.mMain_Back.Value(), oddWeight);
+  const TColor even = BlendedColor(theme.mBody_Back.Value(), theme.mMain_Back.Value(), evenWeight);
+  const int stripe = std::max(1, int(std::lround(SurfaceScale(surface))));
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device = rect;
   surface.ResetScale(&device);
@@ -132,8 +121,8 @@ void MarksColorTable(TSurface& surface, const TRectT<int>& rect, const TColorTab
   } else {
     const int bottom = device.mY + device.mHeight - 1;
     for (int row = clipped.mY; row < clipped.mY + clipped.mHeight; ++row) {
-      surface.DrawHorizontalLine({clipped.mX, row}, clipped.mWidth, table[size_t(std::clamp(bottom - row, 0, last))],
-                                 1.0f);
+      surface.DrawHorizontalLine({clipped.mX, row}, clipped.mWidth,
+                                 table[size_t(std::clamp(bottom - row, 0, last))], 1.0f);
     }
   }
 }
@@ -353,9 +342,9 @@ TColorTable TSkin::MeterColorTable(int kind, int count) {
   table.reserve(size_t(count));
   for (int i = 0; i < count; ++i) {
     if (i < k) {
-      table.push_back(MarksBlend(a, b, 1.0f - float(i) / twoThirds));
+      table.push_back(BlendedColor(a, b, 1.0f - float(i) / twoThirds));
     } else {
-      table.push_back(MarksBlend(c, d, 1.0f - (float(i) - twoThirds) / (n / 3.0f)));
+      table.push_back(BlendedColor(c, d, 1.0f - (float(i) - twoThirds) / (n / 3.0f)));
     }
   }
   return table;
@@ -434,7 +423,7 @@ void TSkin::DrawInvertedFrame(TSurface& surface, const TRectT<int>& rect) {
   MarksEachOutlinePixel(d, area, [&](const TPointT<int>& point) {
     const TColor pixel = surface.GetPixel(point);
     const int grey = (765 - pixel.mRed - pixel.mGreen - pixel.mBlue) / 3;
-    surface.SetPixel(point, MarksBlend(TColor(grey, grey, grey), pixel, 0.5f), 1.0f);
+    surface.SetPixel(point, BlendedColor(TColor(grey, grey, grey), pixel, 0.5f), 1.0f);
   });
 }
 
