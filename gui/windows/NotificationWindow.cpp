@@ -10,9 +10,9 @@
 #include "base/core/AssignIfChanged.h"
 #include "base/files/Directory.h"
 #include "base/folders/KnownFolders.h"
-#include "base/globals/GlobalStorage.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
+#include "gui/core/windows/PreviousWindow.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -34,12 +34,6 @@ constexpr const char16_t* kNotificationIconFile = u"Icons/Dialog_Standard.png";
 bool NotificationVisualEffectsOn() {
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
   return prefs && prefs->mVisualEffects.Value();
-}
-
-TNotificationWindow* NotificationPrevious() {
-  void* slot = GetGlobalStorageSlot(TNotificationWindow::kGlobalStoragePreviousSlot);
-  return slot ? static_cast<TNotificationWindow*>(static_cast<TGloballyAccessible<TNotificationWindow>*>(slot))
-              : nullptr;
 }
 
 // The icon when the skin has it and it loads; null otherwise.
@@ -76,9 +70,7 @@ TNotificationWindow::TNotificationWindow(const TString& text, TWindow* parent, c
                                          int32_t durationMs, bool highlight)
     : TViewWindow(parent, kTransientWindow), mText(text), mHighlight(highlight), mDuration(durationMs) {
   mBuilding = true;
-  if (TNotificationWindow* previous = NotificationPrevious(); previous && previous->HasNativeWindow()) {
-    previous->DestroyNativeWindow();
-  }
+  DestroyPreviousNativeWindow<TNotificationWindow>();
   SetForwardsKeysToParent(true);
   SetTransient(false);
   if (TWindowImpl* native = NativeWindow()) {
