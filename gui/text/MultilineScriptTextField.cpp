@@ -752,8 +752,7 @@ void TMultilineScriptTextField::InitEditCopy(TMultilineTextField& base) {
   }
   copy->SetKeywords(mColouring.Keywords());
   copy->mKeyBindingScopeName = mKeyBindingScopeName;
-  if (copy->mShowLineNumbers != mShowLineNumbers) {
-    copy->mShowLineNumbers = mShowLineNumbers;
+  if (AssignIfChanged(copy->mShowLineNumbers, mShowLineNumbers)) {
     copy->Invalidate();
   }
   copy->mHoverAllowed = mHoverAllowed;
