@@ -4,6 +4,7 @@
 #include "app/graphics/port/ScreenGeometry.h"
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 
 #include <algorithm>
@@ -51,8 +52,7 @@ TCaptureView::~TCaptureView() = default;
 
 void TCaptureView::SetOpacity(float opacity) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (opacity != mOpacity) {
-    mOpacity = opacity;
+  if (AssignIfChanged(mOpacity, opacity)) {
     Invalidate();
   }
 }

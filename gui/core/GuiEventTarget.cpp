@@ -1,6 +1,7 @@
 #include "gui/core/GuiEventTarget.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputRecord.h"
@@ -50,8 +51,7 @@ bool TGuiEventTarget::HandleRawKey(const TKeyboardKey& key, int released, int re
 
 void TGuiEventTarget::PropagateState(int state) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (state != mModifierState) {
-    mModifierState = state;
+  if (AssignIfChanged(mModifierState, state)) {
     OnStateChanged(state);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/DragContent.h"
 #include "gui/core/GuiInputState.h"
@@ -127,10 +128,9 @@ void TView::UpdateMainFrameLink() {
 }
 
 void TView::StoreMainFrameLink(TMainFrameView* frame) {
-  if (frame == mMainFrame) {
+  if (!AssignIfChanged(mMainFrame, frame)) {
     return;
   }
-  mMainFrame = frame;
   for (const TPtr<TView>& child : mChildren) {
     child->StoreMainFrameLink(frame);
   }

@@ -46,17 +46,8 @@ TColor DrawingMainBack() {
   return colours ? colours->mMain_Back.Value() : TSkinColors::DefaultMainBack();
 }
 
-// The surface's scale n / d; the largest int when d is 0.
-float DrawingScale(const TSurface& surface) {
-  const TRatio ratio = surface.ScaleRatio();
-  if (ratio.mDenominator == 0) {
-    return float(INT_MAX);
-  }
-  return float(ratio.mNumerator) / float(ratio.mDenominator);
-}
-
 int DrawingRoundedScale(const TSurface& surface) {
-  const float scale = DrawingScale(surface);
+  const float scale = SurfaceScale(surface);
   return scale >= float(INT_MAX) ? INT_MAX : int(std::lround(scale));
 }
 
@@ -165,7 +156,7 @@ void DrawGradientOutline(TSurface& surface, const TRectT<int>& deviceRect, const
 // wide and high, the outline goes round it; nothing when it lies outside the clip.
 template <class TFill>
 void DrawGradientFill(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float opacity, TFill fill) {
-  const float scale = DrawingScale(surface);
+  const float scale = SurfaceScale(surface);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device = rect;
   surface.ResetScale(&device);
@@ -179,7 +170,7 @@ void DrawGradientFill(TSurface& surface, const TRectT<int>& rect, const TColor& 
 }
 
 void DrawBevelLines(TSurface& surface, const TRectT<int>& rect, const TColor& lineColour, int cornerType) {
-  const float scale = DrawingScale(surface);
+  const float scale = SurfaceScale(surface);
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device = rect;
   surface.ResetScale(&device);
@@ -214,6 +205,24 @@ void DrawTextOfRole(TSurface& surface, const TRectT<int>& rect, const TString& t
 }
 
 }  // namespace
+
+float SurfaceScale(const TSurface& surface) {
+  const TRatio ratio = surface.ScaleRatio();
+  if (ratio.mDenominator == 0) {
+    return float(INT_MAX);
+  }
+  return float(ratio.mNumerator) / float(ratio.mDenominator);
+}
+
+TColor BlendedColor(const TColor& colour, const TColor& other, float weight) {
+  TColor blended = colour;
+  blended.Blend(other, weight);
+  return blended;
+}
+
+TRectT<int> InsetRect(const TRectT<int>& rect, int inset) {
+  return {rect.mX + inset, rect.mY + inset, rect.mWidth - 2 * inset, rect.mHeight - 2 * inset};
+}
 
 TColor AdjustBrightness(const TColor& colour, float factor) {
   const float exponent = std::clamp(DrawingContrast() + 1.65f, 0.2f, 3.0f);
@@ -397,7 +406,7 @@ void FillHorizontalGradient(TSurface& surface, const TRectT<int>& rect, const TC
 // ---- corner types
 
 TCornerRadii CornerRadiiOf(const TSurface& surface, int cornerType) {
-  const float scale = DrawingScale(surface);
+  const float scale = SurfaceScale(surface);
   const float small = (scale + 1.0f) * 0.25f;
   const float large = (scale + 1.0f) * 1.5f;
   switch (cornerType) {

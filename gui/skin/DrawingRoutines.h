@@ -52,6 +52,13 @@ inline constexpr float kBrightnessOutline = 0.33333334f;
 // 1.65 limited to 0.2..3, then clamped: at contrast 0 a factor above 1 lightens, at −2 it darkens.
 TColor AdjustBrightness(const TColor& colour, float factor);
 
+// The surface's scale n / d; the largest int when d is 0.
+float SurfaceScale(const TSurface& surface);
+// w · colour + (1 − w) · other.
+TColor BlendedColor(const TColor& colour, const TColor& other, float weight);
+// The rectangle moved in by the inset on every side.
+TRectT<int> InsetRect(const TRectT<int>& rect, int inset);
+
 // ---- text
 // Nothing for an empty text or a rectangle outside the clip. The text is centred vertically
 // (a text taller than the rectangle is cut evenly at both ends); right and centred texts place

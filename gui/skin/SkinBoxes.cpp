@@ -13,16 +13,6 @@ namespace {
 
 const TSkinColors& BoxesTheme() { return *TSkinColors::Instance(); }
 
-TRectT<int> BoxesInset(const TRectT<int>& rect, int inset) {
-  return {rect.mX + inset, rect.mY + inset, rect.mWidth - 2 * inset, rect.mHeight - 2 * inset};
-}
-
-TColor BoxesBlend(const TColor& colour, const TColor& other, float weight) {
-  TColor blended = colour;
-  blended.Blend(other, weight);
-  return blended;
-}
-
 // The kinds of the value fields' kept drawings.
 enum : int { kBoxesDrawnValueField = 11, kBoxesDrawnCompactValueField = 12 };
 
@@ -38,7 +28,7 @@ struct TBoxesField {
 TBoxesField BoxesField(TSkin& skin, const TRectT<int>& rect, float radius) {
   const TSkinColors& theme = BoxesTheme();
   TBoxesField field;
-  field.mArea = BoxesInset(rect, 1);
+  field.mArea = InsetRect(rect, 1);
   field.mBack = theme.mValueBox_Back.Value();
   field.mFont = theme.mValueBox_Font.Value();
   field.mOutline = skin.OutlineColor(field.mBack);
@@ -47,7 +37,7 @@ TBoxesField BoxesField(TSkin& skin, const TRectT<int>& rect, float radius) {
 }
 
 TColor BoxesFieldFont(const TBoxesField& field, bool enabled) {
-  return enabled ? field.mFont : BoxesBlend(field.mFont, field.mBack, 0.35f);
+  return enabled ? field.mFont : BlendedColor(field.mFont, field.mBack, 0.35f);
 }
 
 // The key of a value field: its kind, the look's state, its look, rectangles, caption and state.
@@ -155,7 +145,7 @@ void TSkin::DrawCaption(TSurface& surface, const TRectT<int>& rect, const TStrin
   if (caption.IsEmpty() || rect.mWidth < minimum || rect.mHeight < minimum) {
     return;
   }
-  DrawTextInRect(surface, BoxesInset(rect, inset), caption, alignment, colour, fontRole);
+  DrawTextInRect(surface, InsetRect(rect, inset), caption, alignment, colour, fontRole);
 }
 
 void TSkin::StrokeRoundedOutline(TSurface& surface, const TRectT<int>& rect, const TColor& colour, float radius,
@@ -296,7 +286,7 @@ void TSkin::DrawBodyHeaderBox(TSurface& surface, const TRectT<int>& rect, int va
   const TSkinColors& theme = BoxesTheme();
   DrawBodyBox(surface, rect, variant, TString(), alignment, fontRole);
   DrawCaption(surface, rect, caption, alignment,
-              BoxesBlend(theme.mStrong_Body_Font.Value(), theme.mBody_Back.Value(), 0.5f), fontRole, 1, 3);
+              BlendedColor(theme.mStrong_Body_Font.Value(), theme.mBody_Back.Value(), 0.5f), fontRole, 1, 3);
 }
 
 void TSkin::DrawControlBarWithBottomLine(TSurface& surface, const TRectT<int>& rect) {
@@ -319,7 +309,7 @@ void TSkin::DrawValueBox(TSurface& surface, const TRectT<int>& rect, const TStri
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TSkinColors& theme = BoxesTheme();
   const TColor back = theme.mValueBox_Back.Value();
-  surface.FillRect(BoxesInset(rect, 1), back, 1.0f);
+  surface.FillRect(InsetRect(rect, 1), back, 1.0f);
   StrokeRoundedRect(surface, rect, OutlineColor(back), CornerRadius(2.0f, surface));
   if (rect.mWidth > 2 && rect.mHeight > 2) {
     DrawCaption(surface, rect, caption, alignment, theme.mValueBox_Font.Value(), 4, 1, 0);

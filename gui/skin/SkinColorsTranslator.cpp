@@ -3,6 +3,7 @@
 #include "base/text/String.h"
 #include "document/DocumentTypeRegistry.h"
 #include "document/xml/DocumentTranslator.h"
+#include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/SkinColors.h"
 
 #include <algorithm>
@@ -77,13 +78,6 @@ TString SkinElementNameOfProperty(const char16_t* name) {
 int SkinColorSum(const TColor& colour) { return colour.mRed + colour.mGreen + colour.mBlue; }
 int SkinColorAverage(const TColor& colour) { return SkinColorSum(colour) / 3; }
 
-// a · x + (1 − a) · y, in the colour's fixed point.
-TColor SkinBlend(const TColor& x, const TColor& y, float amount) {
-  TColor blended = x;
-  blended.Blend(y, amount);
-  return blended;
-}
-
 TSkinColors* SkinColorsOf(TDocumentNode& node) { return dynamic_cast<TSkinColors*>(&node); }
 
 void SkinFixupStep1(TDocumentNode& node) {
@@ -95,7 +89,7 @@ void SkinFixupStep1(TDocumentNode& node) {
   c->mSelected_Button_Back.SetValue(c->mSelected_Button_Font.Value());
   c->mSelected_Button_Font.SetValue(c->mButton_Back.Value());
   c->mScrollbar.SetValue(c->mButton_Back.Value() * 1.15f);
-  c->mPattern_CenterBar_Back.SetValue(SkinBlend(c->mSelection_Back.Value(), c->mMain_Back.Value(), 0.5f));
+  c->mPattern_CenterBar_Back.SetValue(BlendedColor(c->mSelection_Back.Value(), c->mMain_Back.Value(), 0.5f));
   c->mPattern_CenterBar_Font.SetValue(c->mSelection_Font.Value());
 }
 
@@ -140,7 +134,7 @@ void SkinFixupStep5(TDocumentNode& node) {
     return;
   }
   c->mStrong_Body_Font.SetValue(c->mBody_Font.Value());
-  c->mBody_Font.SetValue(SkinBlend(c->mBody_Font.Value(), c->mBody_Back.Value(), 0.75f));
+  c->mBody_Font.SetValue(BlendedColor(c->mBody_Font.Value(), c->mBody_Back.Value(), 0.75f));
   const TColor strong = c->mStrong_Body_Font.Value();
   c->mStrong_Body_Font.SetValue(SkinColorSum(strong) < 384 ? strong / 1.25f : strong * 1.25f);
 }
@@ -150,9 +144,10 @@ void SkinFixupStep6(TDocumentNode& node) {
   if (!c) {
     return;
   }
-  c->mValueBox_Font_Icons.SetValue(SkinBlend(c->mButton_Font.Value(), c->mValueBox_Back.Value(), 0.75f));
+  c->mValueBox_Font_Icons.SetValue(BlendedColor(c->mButton_Font.Value(), c->mValueBox_Back.Value(), 0.75f));
   if (std::abs(SkinColorAverage(c->mValueBox_Font_Icons.Value()) - SkinColorAverage(c->mValueBox_Back.Value())) < 20) {
-    c->mValueBox_Font_Icons.SetValue(SkinBlend(c->mValueBox_Font.Value(), c->mValueBox_Back.Value(), 0.75f));
+    c->mValueBox_Font_Icons.SetValue(
+        BlendedColor(c->mValueBox_Font.Value(), c->mValueBox_Back.Value(), 0.75f));
   }
 }
 
@@ -193,7 +188,7 @@ void SkinFixupStep10(TDocumentNode& node) {
   c->mPattern_Default_Font_DspFx.SetValue(c->mPattern_Default_Font.Value());
   c->mPattern_Highlighted_Font_Other.SetValue(c->mPattern_Highlighted_Font.Value());
   c->mPattern_Highlighted_Font_DspFx.SetValue(c->mPattern_Highlighted_Font.Value());
-  const TColor unused = SkinBlend(c->mMain_Back.Value(), c->mPattern_Default_Font.Value(), 0.5f);
+  const TColor unused = BlendedColor(c->mMain_Back.Value(), c->mPattern_Default_Font.Value(), 0.5f);
   c->mPattern_Default_Font_Unused.SetValue(unused);
   c->mPattern_Highlighted_Font_Unused.SetValue(unused);
 }

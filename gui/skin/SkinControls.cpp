@@ -12,28 +12,11 @@
 #include "gui/skin/SkinColors.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
 
 const TSkinColors& ControlsTheme() { return *TSkinColors::Instance(); }
-
-float ControlsScale(const TSurface& surface) {
-  const TRatio ratio = surface.ScaleRatio();
-  return ratio.mDenominator == 0 ? float(INT_MAX) : float(ratio.mNumerator) / float(ratio.mDenominator);
-}
-
-TRectT<int> ControlsInset(const TRectT<int>& rect, int inset) {
-  return {rect.mX + inset, rect.mY + inset, rect.mWidth - 2 * inset, rect.mHeight - 2 * inset};
-}
-
-// w × colour + (1 − w) × other.
-TColor ControlsBlend(const TColor& colour, const TColor& other, float weight) {
-  TColor blended = colour;
-  blended.Blend(other, weight);
-  return blended;
-}
 
 bool ControlsIsUp(int state) { return state == 1 || state == 2; }
 
@@ -79,8 +62,8 @@ TSkinButtonLook SkinButtonLook(TSkin& skin, int state, TBitmap* bitmap, const TS
       look.mText = theme.mButton_Font.Value();
     }
     if (!enabled) {
-      look.mText = ControlsBlend(look.mText, look.mFace, 0.35f);
-      look.mIcon = ControlsBlend(look.mIcon, look.mFace, 0.35f);
+      look.mText = BlendedColor(look.mText, look.mFace, 0.35f);
+      look.mIcon = BlendedColor(look.mIcon, look.mFace, 0.35f);
     }
     look.mTexture = &skin.ButtonTexture(variant);
     look.mOutline = skin.AdjustBrightness(buttonBack, kBrightnessOutline);
@@ -91,8 +74,8 @@ TSkinButtonLook SkinButtonLook(TSkin& skin, int state, TBitmap* bitmap, const TS
   look.mFace = undimmedFace;
   look.mText = theme.mSelected_Button_Font.Value();
   if (!enabled) {
-    look.mFace = ControlsBlend(undimmedFace, buttonBack, 0.35f);
-    look.mText = ControlsBlend(look.mText, undimmedFace, 0.45f);
+    look.mFace = BlendedColor(undimmedFace, buttonBack, 0.35f);
+    look.mText = BlendedColor(look.mText, undimmedFace, 0.45f);
   }
   look.mIcon = look.mText;
   look.mTexture = &skin.PressedButtonTexture(variant);
@@ -147,7 +130,7 @@ void DrawColoredSkinButton(TSkin& skin, TSurface& surface, const TRectT<int>& re
                            const TString& caption, int alignment, int fontRole, bool enabled) {
   if (ControlsIsUp(state)) {
     const TColor face = state == 2 ? skin.AdjustBrightness(faceColour, 1.5f) : faceColour;
-    const TColor textColour = enabled ? captionColour : ControlsBlend(captionColour, face, 0.35f);
+    const TColor textColour = enabled ? captionColour : BlendedColor(captionColour, face, 0.35f);
     TTexture& texture = skin.CustomButtonTexture();
     texture.SetColor(face, false);
     DrawTextureWithCorners(surface, rect, texture, cornerType);
@@ -164,8 +147,8 @@ void DrawColoredSkinButton(TSkin& skin, TSurface& surface, const TRectT<int>& re
   TColor face = undimmedFace;
   TColor textColour = theme.mSelected_Button_Font.Value();
   if (!enabled) {
-    face = ControlsBlend(undimmedFace, theme.mButton_Back.Value(), 0.35f);
-    textColour = ControlsBlend(textColour, undimmedFace, 0.45f);
+    face = BlendedColor(undimmedFace, theme.mButton_Back.Value(), 0.35f);
+    textColour = BlendedColor(textColour, undimmedFace, 0.45f);
   }
   DrawTextureWithCorners(surface, rect, skin.PressedButtonTexture(variant), cornerType);
   DrawBevelShade(surface, rect, selectedBack, cornerType);
@@ -203,7 +186,7 @@ void DrawRoundSkinButton(TSkin& skin, TSurface& surface, const TRectT<int>& rect
     outline = skin.AdjustBrightness(back, kBrightnessOutline);
   }
   if (!enabled) {
-    textColour = ControlsBlend(textColour, face, 0.35f);
+    textColour = BlendedColor(textColour, face, 0.35f);
   }
   texture->FillCircle(surface, {cx, cy}, radius);
   surface.DrawCircle({cx, cy}, radius, outline, 1.0f, 1.0f);
@@ -230,11 +213,11 @@ void DrawVerticalScrollBarPiece(TSkin& skin, TSurface& surface, const TRectT<int
 }
 
 void DrawSliderGroove(TSkin& skin, TSurface& surface, const TRectT<int>& rect) {
-  const TRectT<int> groove = ControlsInset(rect, 2);
+  const TRectT<int> groove = InsetRect(rect, 2);
   if (groove.mWidth < 1 || groove.mHeight < 1) {
     return;
   }
-  const float radius = ControlsScale(surface) + 1.0f;
+  const float radius = SurfaceScale(surface) + 1.0f;
   const TColor colour = skin.AdjustBrightness(ControlsTheme().mBody_Back.Value(), kBrightnessOutline);
   surface.FillRoundRect(groove, colour, 1.0f, radius, radius, radius, radius);
   ControlsStrokeRound(surface, groove, colour, radius);
@@ -257,7 +240,7 @@ void DrawSliderBar(TSkin& skin, TSurface& surface, const TRectT<int>& rect, TTex
   if (rect.mWidth < 4 || rect.mHeight < 4) {
     return;
   }
-  const TRectT<int> bar = ControlsInset(rect, 1);
+  const TRectT<int> bar = InsetRect(rect, 1);
   ControlsFillRound(surface, texture, bar, radius);
   ControlsStrokeRound(surface, bar, ControlsBarOutline(skin), radius);
 }
@@ -268,7 +251,7 @@ void DrawHorizontalSliderBar(TSkin& skin, TSurface& surface, const TRectT<int>& 
     return;
   }
   DrawSliderBar(skin, surface, rect, skin.HorizontalSliderTexture(ControlsTextureVariant(highlighted, enabled)),
-                (ControlsScale(surface) + 1.0f) * 1.5f);
+                (SurfaceScale(surface) + 1.0f) * 1.5f);
 }
 
 void DrawVerticalSliderBar(TSkin& skin, TSurface& surface, const TRectT<int>& rect, bool highlighted,
@@ -277,7 +260,7 @@ void DrawVerticalSliderBar(TSkin& skin, TSurface& surface, const TRectT<int>& re
     return;
   }
   DrawSliderBar(skin, surface, rect, skin.VerticalSliderTexture(ControlsTextureVariant(highlighted, enabled)),
-                ControlsScale(surface) + 1.0f);
+                SurfaceScale(surface) + 1.0f);
 }
 
 void DrawSliderThumb(TSkin& skin, TSurface& surface, const TRectT<int>& rect, bool highlighted, float radiusLimit,
@@ -285,7 +268,7 @@ void DrawSliderThumb(TSkin& skin, TSurface& surface, const TRectT<int>& rect, bo
   if (rect.mWidth < 1 || rect.mHeight < 1) {
     return;
   }
-  const float radius = std::min(float(rect.mWidth) * ControlsScale(surface) * 0.25f, radiusLimit);
+  const float radius = std::min(float(rect.mWidth) * SurfaceScale(surface) * 0.25f, radiusLimit);
   ControlsFillRound(surface, skin.ButtonTexture(ControlsTextureVariant(highlighted, enabled)), rect, radius);
   const TColor back = ControlsTheme().mButton_Back.Value();
   const TColor face = highlighted ? skin.AdjustBrightness(back, 1.5f) : back;
@@ -296,9 +279,9 @@ void DrawSliderThumb(TSkin& skin, TSurface& surface, const TRectT<int>& rect, bo
 // The groove of the full-size sliders: a flat Main_Back fill when the control is too thin.
 void ControlsSliderGroove(TSkin& skin, TSurface& surface, const TRectT<int>& rect, int thickness) {
   if (thickness < 7) {
-    surface.FillRect(ControlsInset(rect, 2), ControlsTheme().mMain_Back.Value(), 1.0f);
+    surface.FillRect(InsetRect(rect, 2), ControlsTheme().mMain_Back.Value(), 1.0f);
   } else {
-    DrawSliderGroove(skin, surface, ControlsInset(rect, 3));
+    DrawSliderGroove(skin, surface, InsetRect(rect, 3));
   }
 }
 
@@ -313,7 +296,7 @@ void ControlsMiniBar(TSkin& skin, TSurface& surface, const TRectT<int>& bar, TTe
   if (bar.mWidth < 2 || bar.mHeight < 2) {
     return;
   }
-  const TRectT<int> grown = ControlsInset(bar, -1);
+  const TRectT<int> grown = InsetRect(bar, -1);
   const float radius = skin.ScaledLength(2.0f, surface);
   ControlsFillRound(surface, texture, grown, radius);
   ControlsStrokeRound(surface, grown, skin.OutlineColor(ControlsTheme().mSlider.Value()), radius);
@@ -332,7 +315,7 @@ void TSkin::DrawRadioItem(TSurface& surface, const TRectT<int>& rect, const TStr
   if (selected) {
     TColor face = theme.mStrong_Body_Font.Value();
     if (!enabled) {
-      face = ControlsBlend(face, theme.mBody_Back.Value(), 0.25f);
+      face = BlendedColor(face, theme.mBody_Back.Value(), 0.25f);
     }
     surface.FillCircle(centre, 3.0f, face, 1.0f);
     surface.FillCircle(centre, 2.0f, face * 1.2f, 1.0f);
@@ -346,7 +329,7 @@ void TSkin::DrawRadioItem(TSurface& surface, const TRectT<int>& rect, const TStr
     captionColour = theme.mBody_Font.Value();
   }
   if (!enabled) {
-    captionColour = ControlsBlend(captionColour, theme.mBody_Back.Value(), 0.35f);
+    captionColour = BlendedColor(captionColour, theme.mBody_Back.Value(), 0.35f);
   }
   DrawTextInRect(surface, {rect.mX + rect.mHeight, rect.mY, rect.mWidth - rect.mHeight, rect.mHeight}, caption,
                  kTextAlignLeft, captionColour, 0);
@@ -358,7 +341,7 @@ void TSkin::DrawButton(TSurface& surface, const TRectT<int>& rect, int state, in
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
-  DrawSkinButton(*this, surface, ControlsInset(rect, 1), state, cornerType, bitmap, caption, alignment, fontRole,
+  DrawSkinButton(*this, surface, InsetRect(rect, 1), state, cornerType, bitmap, caption, alignment, fontRole,
                  highlight, enabled);
 }
 
@@ -368,7 +351,7 @@ void TSkin::DrawRoundButton(TSurface& surface, const TRectT<int>& rect, int stat
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
-  DrawRoundSkinButton(*this, surface, ControlsInset(rect, 1), state, bitmap, caption, alignment, fontRole, highlight,
+  DrawRoundSkinButton(*this, surface, InsetRect(rect, 1), state, bitmap, caption, alignment, fontRole, highlight,
                       enabled);
 }
 
@@ -379,7 +362,7 @@ void TSkin::DrawColoredButton(TSurface& surface, const TRectT<int>& rect, int st
   if (rect.mWidth < 3 || rect.mHeight < 3) {
     return;
   }
-  DrawColoredSkinButton(*this, surface, ControlsInset(rect, 1), state, cornerType, captionColour, faceColour, bitmap,
+  DrawColoredSkinButton(*this, surface, InsetRect(rect, 1), state, cornerType, captionColour, faceColour, bitmap,
                         caption, alignment, fontRole, enabled);
 }
 
@@ -411,8 +394,8 @@ void TSkin::DrawTab(TSurface& surface, const TRectT<int>& rect, int state, int e
   TColor textColour = selected ? theme.mStrong_Body_Font.Value() : theme.mBody_Font.Value();
   TColor iconColour = selected && bitmap && !caption.IsEmpty() ? theme.mButton_Highlight_Font.Value() : textColour;
   if (!enabled) {
-    textColour = ControlsBlend(textColour, bodyBack, 0.35f);
-    iconColour = ControlsBlend(iconColour, bodyBack, 0.35f);
+    textColour = BlendedColor(textColour, bodyBack, 0.35f);
+    iconColour = BlendedColor(iconColour, bodyBack, 0.35f);
   }
   DrawIconAndText(surface, {rect.mX + 1, rect.mY + 1 - (edge == 0 ? 2 : 0), rect.mWidth, rect.mHeight}, iconColour,
                   textColour, bodyBack, bitmap, caption, alignment, fontRole);
@@ -524,7 +507,7 @@ void TSkin::DrawVerticalSlider(TSurface& surface, const TRectT<int>& rect, int p
 void TSkin::DrawHorizontalMiniSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
                                      bool enabled, int mode) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  DrawSliderGroove(*this, surface, ControlsInset(rect, -2));
+  DrawSliderGroove(*this, surface, InsetRect(rect, -2));
   const int t = rect.mHeight - 2;
   int thumbX = 0;
   TRectT<int> bar(0, 0, 0, 0);
@@ -558,7 +541,7 @@ void TSkin::DrawHorizontalMiniSlider(TSurface& surface, const TRectT<int>& rect,
 void TSkin::DrawVerticalMiniSlider(TSurface& surface, const TRectT<int>& rect, int position, bool highlighted,
                                    bool enabled, int mode) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  DrawSliderGroove(*this, surface, ControlsInset(rect, -2));
+  DrawSliderGroove(*this, surface, InsetRect(rect, -2));
   const int t = rect.mWidth - 2;
   const int bottom = rect.mY + rect.mHeight;
   position = std::clamp(position, 2, std::max(2, rect.mHeight - 2));
@@ -624,7 +607,7 @@ void TSkin::DrawKnob(TSurface& surface, const TRectT<int>& rect, float value, bo
   const TColor face = highlighted ? AdjustBrightness(back, 1.5f) : back;
   const TColor outline = AdjustBrightness(face, kBrightnessOutline);
   const TColor slider = theme.mSlider.Value();
-  const TColor arc = !enabled ? ControlsBlend(slider, face, 0.35f) : highlighted ? AdjustBrightness(slider, 1.5f)
+  const TColor arc = !enabled ? BlendedColor(slider, face, 0.35f) : highlighted ? AdjustBrightness(slider, 1.5f)
                                                                                   : slider;
   RoundButtonTexture(highlighted ? kVariantNormal : kVariantDimmed).FillCircle(surface, centre, r - 0.5f);
   surface.DrawCircle(centre, r, outline, 1.0f, UnscaledLength(1.0f, surface));

@@ -24,21 +24,14 @@ int MarksIntegerScale(const TSurface& surface) {
   return ratio.mDenominator == 0 ? INT_MAX : std::max(1, ratio.mNumerator / ratio.mDenominator);
 }
 
-float MarksScale(const TSurface& surface) {
-  const TRatio ratio = surface.ScaleRatio();
-  return ratio.mDenominator == 0 ? float(INT_MAX) : float(ratio.mNumerator) / float(ratio.mDenominator);
-}
-
-TColor MarksBlend(const TColor& colour, const TColor& other, float weight) {
-  TColor blended = colour;
-  blended.Blend(other, weight);
-  return blended;
-}
-
-// The squares of a marquee side: every square in the first and last 4c positions, every 2c
-// in between; the ends at the end opacity.
-void MarksSquares(TSurface& surface, const TRectT<int>& device, int c, float endOpacity, bool fill,
-                  const TColor& colour) {
+// The squares of a marquee frame around the rectangle, in device pixels of c = the integer
+// scale: every square in the first and last 4c positions of a side, every 2c in between; the
+// ends at the end opacity.
+void MarksSquares(TSurface& surface, const TRectT<int>& rect, float endOpacity, bool fill, const TColor& colour) {
+  const int c = MarksIntegerScale(surface);
+  TSurfaceScaleAndClipRestorer restorer(surface);
+  TRectT<int> device = rect;
+  surface.ResetScale(&device);
   if (fill && device.mWidth >= 2 * c && device.mHeight >= 2 * c) {
     surface.FillRect({device.mX + c, device.mY + c, device.mWidth - 2 * c, device.mHeight - 2 * c}, colour, 0.2f);
   }
@@ -84,9 +77,9 @@ TMarksCornerSize MarksCornerSize(const TRectT<int>& rect) {
 // Columns (or rows) of the clipped device rectangle in two colours by the stripe index.
 void MarksStripes(TSurface& surface, const TRectT<int>& rect, float oddWeight, float evenWeight, bool vertical) {
   const TSkinColors& theme = MarksTheme();
-  const TColor odd = MarksBlend(theme.mBody_Back.Value(), theme.mMain_Back.Value(), oddWeight);
-  const TColor even = MarksBlend(theme.mBody_Back.Value(), theme.mMain_Back.Value(), evenWeight);
-  const int stripe = std::max(1, int(std::lround(MarksScale(surface))));
+  const TColor odd = BlendedColor(theme.mBody_Back.Value(), theme.mMain_Back.Value(), oddWeight);
+  const TColor even = BlendedColor(theme.mBody_Back.Value(), theme.mMain_Back.Value(), evenWeight);
+  const int stripe = std::max(1, int(std::lround(SurfaceScale(surface))));
   TSurfaceScaleAndClipRestorer restorer(surface);
   TRectT<int> device = rect;
   surface.ResetScale(&device);
@@ -101,6 +94,35 @@ void MarksStripes(TSurface& surface, const TRectT<int>& rect, float oddWeight, f
   } else {
     for (int row = device.mY; row < device.mY + device.mHeight; ++row) {
       surface.DrawHorizontalLine({device.mX, row}, device.mWidth, (row / stripe) % 2 != 0 ? odd : even, 1.0f);
+    }
+  }
+}
+
+// One table entry per device pixel line of the clipped rectangle: the columns from the left edge
+// on, or the rows from the bottom edge up; the last entry again past the table's end.
+void MarksColorTable(TSurface& surface, const TRectT<int>& rect, const TColorTable& table, bool columns) {
+  if (table.empty()) {
+    return;
+  }
+  TSurfaceScaleAndClipRestorer restorer(surface);
+  TRectT<int> device = rect;
+  surface.ResetScale(&device);
+  TRectT<int> clipped = device;
+  clipped.Intersect(surface.ClipRect());
+  if (clipped.mWidth <= 0 || clipped.mHeight <= 0) {
+    return;
+  }
+  const int last = int(table.size()) - 1;
+  if (columns) {
+    for (int column = clipped.mX; column < clipped.mX + clipped.mWidth; ++column) {
+      surface.DrawVerticalLine({column, clipped.mY}, clipped.mHeight,
+                               table[size_t(std::clamp(column - device.mX, 0, last))], 1.0f);
+    }
+  } else {
+    const int bottom = device.mY + device.mHeight - 1;
+    for (int row = clipped.mY; row < clipped.mY + clipped.mHeight; ++row) {
+      surface.DrawHorizontalLine({clipped.mX, row}, clipped.mWidth,
+                                 table[size_t(std::clamp(bottom - row, 0, last))], 1.0f);
     }
   }
 }
@@ -154,20 +176,12 @@ void TSkin::DrawMarqueeFrame(TSurface& surface, const TRectT<int>& rect) {
 
 void TSkin::DrawMarqueeFrameInColor(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const int c = MarksIntegerScale(surface);
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  MarksSquares(surface, device, c, 1.0f, true, colour);
+  MarksSquares(surface, rect, 1.0f, true, colour);
 }
 
 void TSkin::DrawDashedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const int c = MarksIntegerScale(surface);
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  MarksSquares(surface, device, c, 0.5f, false, colour);
+  MarksSquares(surface, rect, 0.5f, false, colour);
 }
 
 void TSkin::DrawDottedFrame(TSurface& surface, const TRectT<int>& rect, const TColor& colour) {
@@ -274,37 +288,12 @@ void TSkin::FillHorizontalStripesLight(TSurface& surface, const TRectT<int>& rec
 
 void TSkin::FillColorTableColumns(TSurface& surface, const TRectT<int>& rect, const TColorTable& table) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (table.empty()) {
-    return;
-  }
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  TRectT<int> clipped = device;
-  clipped.Intersect(surface.ClipRect());
-  const int last = int(table.size()) - 1;
-  for (int column = clipped.mX; column < clipped.mX + clipped.mWidth && clipped.mHeight > 0; ++column) {
-    surface.DrawVerticalLine({column, clipped.mY}, clipped.mHeight,
-                             table[size_t(std::clamp(column - device.mX, 0, last))], 1.0f);
-  }
+  MarksColorTable(surface, rect, table, true);
 }
 
 void TSkin::FillColorTableRows(TSurface& surface, const TRectT<int>& rect, const TColorTable& table) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (table.empty()) {
-    return;
-  }
-  TSurfaceScaleAndClipRestorer restorer(surface);
-  TRectT<int> device = rect;
-  surface.ResetScale(&device);
-  TRectT<int> clipped = device;
-  clipped.Intersect(surface.ClipRect());
-  const int last = int(table.size()) - 1;
-  const int bottom = device.mY + device.mHeight - 1;
-  for (int row = clipped.mY; row < clipped.mY + clipped.mHeight && clipped.mWidth > 0; ++row) {
-    surface.DrawHorizontalLine({clipped.mX, row}, clipped.mWidth, table[size_t(std::clamp(bottom - row, 0, last))],
-                               1.0f);
-  }
+  MarksColorTable(surface, rect, table, false);
 }
 
 void TSkin::DrawVerticalInsertMarker(TSurface& surface, const TPointT<int>& point, int length,
@@ -353,9 +342,9 @@ TColorTable TSkin::MeterColorTable(int kind, int count) {
   table.reserve(size_t(count));
   for (int i = 0; i < count; ++i) {
     if (i < k) {
-      table.push_back(MarksBlend(a, b, 1.0f - float(i) / twoThirds));
+      table.push_back(BlendedColor(a, b, 1.0f - float(i) / twoThirds));
     } else {
-      table.push_back(MarksBlend(c, d, 1.0f - (float(i) - twoThirds) / (n / 3.0f)));
+      table.push_back(BlendedColor(c, d, 1.0f - (float(i) - twoThirds) / (n / 3.0f)));
     }
   }
   return table;
@@ -434,7 +423,7 @@ void TSkin::DrawInvertedFrame(TSurface& surface, const TRectT<int>& rect) {
   MarksEachOutlinePixel(d, area, [&](const TPointT<int>& point) {
     const TColor pixel = surface.GetPixel(point);
     const int grey = (765 - pixel.mRed - pixel.mGreen - pixel.mBlue) / 3;
-    surface.SetPixel(point, MarksBlend(TColor(grey, grey, grey), pixel, 0.5f), 1.0f);
+    surface.SetPixel(point, BlendedColor(TColor(grey, grey, grey), pixel, 0.5f), 1.0f);
   });
 }
 

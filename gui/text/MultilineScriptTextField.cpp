@@ -13,6 +13,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/NamedKeyCodes.h"
 #include "app/windows/Window.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/CharacterClasses.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
@@ -133,8 +134,7 @@ void TMultilineScriptTextField::SetKeywords(const TKeywordSet& keywords) {
 
 void TMultilineScriptTextField::SetMarkedLines(const std::set<int>& lines) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (lines != mMarkedLines) {
-    mMarkedLines = lines;
+  if (AssignIfChanged(mMarkedLines, lines)) {
     Invalidate();
   }
   if (TMultilineScriptTextField* copy = EditCopy()) {
@@ -239,8 +239,7 @@ void TMultilineScriptTextField::UpdateColors() {
   const TSkinColors* skin = TSkinColors::Instance();
   const TSyntaxPalette& palette =
       skin ? SyntaxPaletteForBackground(skin->mMain_Back.Value()) : LightSyntaxPalette();
-  if (palette != mColours) {
-    mColours = palette;
+  if (AssignIfChanged(mColours, palette)) {
     Invalidate();
   }
 }
@@ -753,8 +752,7 @@ void TMultilineScriptTextField::InitEditCopy(TMultilineTextField& base) {
   }
   copy->SetKeywords(mColouring.Keywords());
   copy->mKeyBindingScopeName = mKeyBindingScopeName;
-  if (copy->mShowLineNumbers != mShowLineNumbers) {
-    copy->mShowLineNumbers = mShowLineNumbers;
+  if (AssignIfChanged(copy->mShowLineNumbers, mShowLineNumbers)) {
     copy->Invalidate();
   }
   copy->mHoverAllowed = mHoverAllowed;

@@ -7,9 +7,10 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/WindowImpl.h"
-#include "base/globals/GlobalStorage.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/core/windows/PreviousWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 
@@ -23,12 +24,6 @@ constexpr int kLineGap = 2;
 // The monitor is the one nearest this far into the line.
 constexpr int kMonitorProbeOffset = 8;
 constexpr float kDeprecatedTextAmount = 0.35f;
-
-TScriptCompletionWindow* PreviousCompletionWindow() {
-  void* slot = GetGlobalStorageSlot(TScriptCompletionWindow::kGlobalStoragePreviousSlot);
-  return slot ? static_cast<TScriptCompletionWindow*>(static_cast<TGloballyAccessible<TScriptCompletionWindow>*>(slot))
-              : nullptr;
-}
 
 // The theme's index of a main colour (the list names its colours by index).
 int MainColourIndex(TObservableBaseType<TColor> TSkinColors::*member, int fallback) {
@@ -59,10 +54,7 @@ TScriptCompletionWindow::TScriptCompletionWindow(TView* textField, const std::de
       mAnchor(anchor),
       mLineHeight(lineHeight),
       mTextField(textField) {
-  if (TScriptCompletionWindow* previous = PreviousCompletionWindow(); previous && previous->HasNativeWindow()) {
-    const TPtr<TScriptCompletionWindow> keep = previous;
-    previous->DestroyNativeWindow();
-  }
+  DestroyPreviousNativeWindow<TScriptCompletionWindow>();
   mBeingBuilt = true;
   SetForwardsKeysToParent(true);
   TPtr<TScriptCompletionWindowMainFrameView> frame =
@@ -211,8 +203,7 @@ bool TScriptCompletionWindowListView::OnMouseMove(int x, int y, int modifiers) {
     const int item = relative + FirstRow();
     hover = item < ItemCount() ? item : -1;
   }
-  if (hover != mHoverRow) {
-    mHoverRow = hover;
+  if (AssignIfChanged(mHoverRow, hover)) {
     Invalidate();
   }
   return true;

@@ -5,10 +5,10 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
-#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/core/layout/SizePolicy.h"
+#include "gui/core/windows/PreviousWindow.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
@@ -24,11 +24,6 @@ constexpr int kMarkdownExtraWidth = 20;
 constexpr int kStandardFontRole = 0;
 constexpr int kPlainTextStyle = 27;
 constexpr int kContentBackgroundStyle = 1;
-
-TScriptHoverWindow* PreviousHoverWindow() {
-  void* slot = GetGlobalStorageSlot(TScriptHoverWindow::kGlobalStoragePreviousSlot);
-  return slot ? static_cast<TScriptHoverWindow*>(static_cast<TGloballyAccessible<TScriptHoverWindow>*>(slot)) : nullptr;
-}
 
 TPtr<TView> PlainHoverText(const TString& text, int maximumWidth) {
   TPtr<TMultilineTextView> view = new TMultilineTextView({}, kPlainTextStyle);
@@ -48,10 +43,7 @@ TScriptHoverWindow::TScriptHoverWindow(TView* textField, const TString& text, in
       mText(text),
       mMarkupKind(markupKind),
       mTextSize(textSize) {
-  if (TScriptHoverWindow* previous = PreviousHoverWindow(); previous && previous->HasNativeWindow()) {
-    const TPtr<TScriptHoverWindow> keep = previous;
-    previous->DestroyNativeWindow();
-  }
+  DestroyPreviousNativeWindow<TScriptHoverWindow>();
   mBeingBuilt = true;
   SetForwardsKeysToParent(true);
   BuildFrame();

@@ -5,6 +5,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Window.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Formatting.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/FocusRootView.h"
@@ -64,10 +65,9 @@ bool TControl::IsEnabled() const {
 
 void TControl::SetEnabled(bool enabled) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (enabled == mEnabled) {
+  if (!AssignIfChanged(mEnabled, enabled)) {
     return;
   }
-  mEnabled = enabled;
   Invalidate();
   OnEnabledChanged();
 }

@@ -4,6 +4,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/textures/Texture.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
@@ -41,8 +42,7 @@ void TProgressBar::OnUpdate() {
   // In 64 bits: a bar that stays busy for months still wraps instead of overflowing.
   const int64_t travelled = int64_t(std::trunc(double(mStopwatch.ElapsedMilliseconds()) / 1000.0 * kProgressBarBusySpeed));
   const int offset = int(travelled % range);
-  if (offset != mBusyOffset) {
-    mBusyOffset = offset;
+  if (AssignIfChanged(mBusyOffset, offset)) {
     Invalidate();
   }
 }

@@ -1,5 +1,6 @@
 #include "gui/widgets/SplitterView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/ResizeSeparator.h"
 
@@ -50,28 +51,27 @@ int TSplitterView::CrossLength() const {
 
 void TSplitterView::SetFirstView(TView* view) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mFirstView) {
-    RemoveChild(mFirstView.Get());
-  }
-  mFirstView = view;
+  ReplacePane(mFirstView, view);
   if (view) {
-    InsertChild(view, ChildCount());
-    RaiseSeparator();
     Layout();
   }
 }
 
 void TSplitterView::SetSecondView(TView* view) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mSecondView) {
-    RemoveChild(mSecondView.Get());
+  ReplacePane(mSecondView, view);
+  Layout();
+}
+
+void TSplitterView::ReplacePane(TPtr<TView>& pane, TView* view) {
+  if (pane) {
+    RemoveChild(pane.Get());
   }
-  mSecondView = view;
+  pane = view;
   if (view) {
     InsertChild(view, ChildCount());
     RaiseSeparator();
   }
-  Layout();
 }
 
 void TSplitterView::SetSplitPosition(int position) {
@@ -85,10 +85,9 @@ void TSplitterView::SetSplitPosition(int position) {
 
 void TSplitterView::SetOrientation(int orientation) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (orientation == mOrientation) {
+  if (!AssignIfChanged(mOrientation, orientation)) {
     return;
   }
-  mOrientation = orientation;
   InstallSeparator();
   Layout();
 }

@@ -66,6 +66,8 @@ private:
   void Layout();
   void InstallSeparator();
   void RaiseSeparator();
+  // Takes the pane's old view out and puts the new one (none for null) below the separator.
+  void ReplacePane(TPtr<TView>& pane, TView* view);
   int SplitLength() const;
   int CrossLength() const;
   // Places a view at the offset along the split axis with the length along it, the whole

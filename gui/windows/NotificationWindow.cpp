@@ -7,11 +7,12 @@
 #include "app/graphics/surface/ScaleRatios.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/files/Directory.h"
 #include "base/folders/KnownFolders.h"
-#include "base/globals/GlobalStorage.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
+#include "gui/core/windows/PreviousWindow.h"
 #include "gui/skin/BackgroundStyles.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -33,12 +34,6 @@ constexpr const char16_t* kNotificationIconFile = u"Icons/Dialog_Standard.png";
 bool NotificationVisualEffectsOn() {
   const TGraphPortPrefs* prefs = TGraphPortPrefs::Instance();
   return prefs && prefs->mVisualEffects.Value();
-}
-
-TNotificationWindow* NotificationPrevious() {
-  void* slot = GetGlobalStorageSlot(TNotificationWindow::kGlobalStoragePreviousSlot);
-  return slot ? static_cast<TNotificationWindow*>(static_cast<TGloballyAccessible<TNotificationWindow>*>(slot))
-              : nullptr;
 }
 
 // The icon when the skin has it and it loads; null otherwise.
@@ -75,9 +70,7 @@ TNotificationWindow::TNotificationWindow(const TString& text, TWindow* parent, c
                                          int32_t durationMs, bool highlight)
     : TViewWindow(parent, kTransientWindow), mText(text), mHighlight(highlight), mDuration(durationMs) {
   mBuilding = true;
-  if (TNotificationWindow* previous = NotificationPrevious(); previous && previous->HasNativeWindow()) {
-    previous->DestroyNativeWindow();
-  }
+  DestroyPreviousNativeWindow<TNotificationWindow>();
   SetForwardsKeysToParent(true);
   SetTransient(false);
   if (TWindowImpl* native = NativeWindow()) {
@@ -242,8 +235,7 @@ void TNotificationMainFrameView::OnUpdate() {
   if (window && window->IsHighlighted() && NotificationVisualEffectsOn() && elapsed <= kNotificationFlashMs) {
     target = (1.0f - std::fmod(elapsed, kNotificationFlashMs) / kNotificationFlashMs) / 5.0f;
   }
-  if (target != mFlashOpacity) {
-    mFlashOpacity = target;
+  if (AssignIfChanged(mFlashOpacity, target)) {
     Invalidate();
   }
 }

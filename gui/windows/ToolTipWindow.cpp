@@ -7,8 +7,8 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Cursor.h"
 #include "app/windows/WindowImpl.h"
-#include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
+#include "gui/core/windows/PreviousWindow.h"
 #include "gui/core/windows/TooltipPresenter.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -25,11 +25,6 @@ constexpr int kToolTipPointerOffsetX = 6;
 constexpr int kToolTipPointerOffsetY = 18;
 constexpr int kToolTipAboveTargetLimit = 20;
 constexpr const char16_t* kToolTipNoKeyText = u"[noKey]";
-
-TToolTipWindow* ToolTipPrevious() {
-  void* slot = GetGlobalStorageSlot(TToolTipWindow::kGlobalStoragePreviousSlot);
-  return slot ? static_cast<TToolTipWindow*>(static_cast<TGloballyAccessible<TToolTipWindow>*>(slot)) : nullptr;
-}
 
 TColor ToolTipColor(TObservableBaseType<TColor> TSkinColors::*member) {
   const TSkinColors* theme = TSkinColors::Instance();
@@ -93,10 +88,7 @@ TToolTipWindow::TToolTipWindow(TView* target)
     : TViewWindow(target ? target->Window() : nullptr, kTransientWindow),
       mTarget(target),
       mText(target ? target->ResolveTooltipText() : TString()) {
-  if (TToolTipWindow* previous = ToolTipPrevious(); previous && previous->HasNativeWindow()) {
-    const TPtr<TToolTipWindow> keep = previous;
-    previous->DestroyNativeWindow();
-  }
+  DestroyPreviousNativeWindow<TToolTipWindow>();
   mBuilding = true;
   SetForwardsKeysToParent(true);
   BuildFrame();

@@ -1,5 +1,6 @@
 #include "gui/core/layout/DynamicLayoutView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/layout/SizePolicy.h"
@@ -372,10 +373,9 @@ void TDynamicLayoutView::SetMargins(int left, int right, int top, int bottom) {
 
 void TDynamicLayoutView::SetSpacing(int spacing) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (spacing == mSpacing) {
+  if (!AssignIfChanged(mSpacing, spacing)) {
     return;
   }
-  mSpacing = spacing;
   DoLayout();
   RenewContentPolicy();
 }
@@ -404,8 +404,7 @@ bool TDynamicLayoutView::PaintsUnderChildren() const { return mBackgroundStyle !
 
 void TDynamicLayoutView::SetBackgroundStyle(int style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (style != mBackgroundStyle) {
-    mBackgroundStyle = style;
+  if (AssignIfChanged(mBackgroundStyle, style)) {
     Invalidate();
   }
 }

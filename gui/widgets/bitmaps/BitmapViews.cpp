@@ -1,6 +1,7 @@
 #include "gui/widgets/bitmaps/BitmapViews.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/core/GuiEventTarget.h"
@@ -178,8 +179,7 @@ void TBitmapView::SetBitmap(TBitmap* bitmap) {
 // ---- THoverBitmapView
 
 void THoverBitmapView::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
+  if (AssignIfChanged(mHovered, hovered)) {
     Invalidate();
   }
 }

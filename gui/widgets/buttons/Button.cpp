@@ -1,6 +1,7 @@
 #include "gui/widgets/buttons/Button.h"
 
 #include "app/graphics/bitmaps/Bitmap.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
@@ -212,18 +213,16 @@ void TButton::OnEnabledChanged() {
 }
 
 void TButton::SetCurrentState(int state) {
-  if (state != mCurrentState) {
-    mCurrentState = state;
+  if (AssignIfChanged(mCurrentState, state)) {
     Invalidate();
   }
 }
 
 void TButton::SetText(const TString& text) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (text == mText) {
+  if (!AssignIfChanged(mText, text)) {
     return;
   }
-  mText = text;
   Invalidate();
   if (IsUnsized() && !mText.IsEmpty()) {
     SetSize(StaticTextWidth(mText, 0) + 4, 18);
@@ -270,24 +269,21 @@ void TButton::SetAction(TKeyBindingAction::TFunction function) {
 
 void TButton::SetFontRole(int role) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (role != mFontRole) {
-    mFontRole = role;
+  if (AssignIfChanged(mFontRole, role)) {
     Invalidate();
   }
 }
 
 void TButton::SetTextAlignment(int alignment) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (alignment != mTextAlignment) {
-    mTextAlignment = alignment;
+  if (AssignIfChanged(mTextAlignment, alignment)) {
     Invalidate();
   }
 }
 
 void TButton::SetHighlight(bool highlight) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (highlight != mHighlight) {
-    mHighlight = highlight;
+  if (AssignIfChanged(mHighlight, highlight)) {
     Invalidate();
   }
 }

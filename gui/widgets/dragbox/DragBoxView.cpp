@@ -1,6 +1,7 @@
 #include "gui/widgets/dragbox/DragBoxView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -56,16 +57,14 @@ TDragBoxView::~TDragBoxView() = default;
 
 void TDragBoxView::SetEnabled(bool enabled) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (enabled != mEnabled) {
-    mEnabled = enabled;
+  if (AssignIfChanged(mEnabled, enabled)) {
     Invalidate();
   }
 }
 
 void TDragBoxView::SetState(int state) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (state != mState) {
-    mState = state;
+  if (AssignIfChanged(mState, state)) {
     Invalidate();
   }
 }
@@ -80,16 +79,14 @@ void TDragBoxView::SetLabel(const TString& label) {
 
 void TDragBoxView::SetAllowedZones(const std::vector<int32_t>& zones) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (zones != mAllowedZones) {
-    mAllowedZones = zones;
+  if (AssignIfChanged(mAllowedZones, zones)) {
     Invalidate();
   }
 }
 
 void TDragBoxView::SetShowsHandles(bool shows) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (shows != mShowsHandles) {
-    mShowsHandles = shows;
+  if (AssignIfChanged(mShowsHandles, shows)) {
     Invalidate();
   }
 }

@@ -1,6 +1,7 @@
 #include "gui/widgets/links/TextLinkView.h"
 
 #include "app/graphics/fonts/Font.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/GuiInputState.h"
@@ -32,10 +33,9 @@ bool TTextLinkView::HasCallbacks() const {
 }
 
 void TTextLinkView::SetHovered(bool hovered) {
-  if (hovered == mHovered) {
+  if (!AssignIfChanged(mHovered, hovered)) {
     return;
   }
-  mHovered = hovered;
   Invalidate();
 }
 

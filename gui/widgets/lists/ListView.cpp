@@ -3,6 +3,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/LinkedViewValue.h"
 #include "gui/widgets/buttons/Button.h"
@@ -265,10 +266,9 @@ void TListView::ClearSelection() {
 
 void TListView::SetMultiSelect(bool on) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (on == mMultiSelect) {
+  if (!AssignIfChanged(mMultiSelect, on)) {
     return;
   }
-  mMultiSelect = on;
   if (!on && mSelection.size() > 1) {
     const int kept = mSelection.back();
     mSelection = {kept};
@@ -452,10 +452,9 @@ void TListView::ClampScrollPosition() {
 void TListView::SetFirstRow(int row) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int clamped = std::clamp(row, 0, std::max(0, ItemCount() - VisibleRowCount()));
-  if (clamped == mFirstRow) {
+  if (!AssignIfChanged(mFirstRow, clamped)) {
     return;
   }
-  mFirstRow = clamped;
   OnFirstRowChanged(0, clamped, 0);
   Invalidate();
 }

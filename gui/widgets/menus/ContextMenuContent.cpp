@@ -7,6 +7,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/NamedKeyCodes.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
@@ -140,8 +141,7 @@ int TContextMenuScrollableContentView::EntryAtPoint(const TPointT<int>& point) c
 
 void TContextMenuScrollableContentView::SetHasScrollBar(bool hasScrollBar) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (hasScrollBar != mHasScrollBar) {
-    mHasScrollBar = hasScrollBar;
+  if (AssignIfChanged(mHasScrollBar, hasScrollBar)) {
     UpdateLayout();
   }
 }

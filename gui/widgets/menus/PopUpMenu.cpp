@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableEnum.h"
@@ -279,10 +280,9 @@ void TPopUpMenu::ShowItems(size_t count, bool hasEntries) {
 
 void TPopUpMenu::SetPlaceholderText(const TString& text) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (text == mPlaceholder) {
+  if (!AssignIfChanged(mPlaceholder, text)) {
     return;
   }
-  mPlaceholder = text;
   if (!mHasEntries && mBitmapEntries.empty()) {
     // The placeholder entry shows the new text.
     mEntries = {mPlaceholder};
@@ -293,10 +293,9 @@ void TPopUpMenu::SetPlaceholderText(const TString& text) {
 
 void TPopUpMenu::SetShowIncDecButtons(bool show) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (show == mStepButtonsShown) {
+  if (!AssignIfChanged(mStepButtonsShown, show)) {
     return;
   }
-  mStepButtonsShown = show;
   if (mStepButtons) {
     mStepButtons->SetVisible(show);
   }

@@ -10,6 +10,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/CharacterClasses.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
@@ -159,10 +160,9 @@ void TMultilineTextField::ResizeToFit(int width, int height) {
 
 void TMultilineTextField::SetFontRole(int role) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (role == mFontRole) {
+  if (!AssignIfChanged(mFontRole, role)) {
     return;
   }
-  mFontRole = role;
   FetchFont();
   if (!IsUnsized()) {
     Layout();
@@ -196,8 +196,7 @@ void TMultilineTextField::OnFontsChanged() {
 
 void TMultilineTextField::SetPlaceholderText(const TString& text) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (text != mPlaceholder) {
-    mPlaceholder = text;
+  if (AssignIfChanged(mPlaceholder, text)) {
     Invalidate();
   }
 }

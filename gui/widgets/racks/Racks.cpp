@@ -1,5 +1,6 @@
 #include "gui/widgets/racks/Racks.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/StaticViews.h"
 
@@ -185,10 +186,9 @@ void TAlignerRack::SetMargins(int left, int right, int top, int bottom) {
 
 void TAlignerRack::SetSpacing(int spacing) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (spacing == mSpacing) {
+  if (!AssignIfChanged(mSpacing, spacing)) {
     return;
   }
-  mSpacing = spacing;
   if (!IsUnsized()) {
     LayoutChildren();
   }

@@ -1,5 +1,6 @@
 #include "gui/widgets/scrolling/ScrollBarButtons.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
@@ -173,8 +174,7 @@ void TScrollBarButtonBase::OnMouseLeave(int x, int y, int modifiers) {
 }
 
 void TScrollBarButtonBase::SetHovered(bool hovered) {
-  if (mHovered != hovered) {
-    mHovered = hovered;
+  if (AssignIfChanged(mHovered, hovered)) {
     Invalidate();
   }
 }

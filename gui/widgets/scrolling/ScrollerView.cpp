@@ -1,5 +1,6 @@
 #include "gui/widgets/scrolling/ScrollerView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -143,10 +144,9 @@ void TScrollerView::ConfigureBar(TScrollBarBase* bar, int mode) {
 
 void TScrollerView::SetHorizontalZoomMode(int mode) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mode == mHorizontalZoomTarget) {
+  if (!AssignIfChanged(mHorizontalZoomTarget, mode)) {
     return;
   }
-  mHorizontalZoomTarget = mode;
   if ((mode != 0 && mode != 1) || !mHorizontalBar) {
     return;
   }

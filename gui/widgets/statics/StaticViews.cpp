@@ -5,6 +5,7 @@
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/files/Directory.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
@@ -43,19 +44,17 @@ TBackgroundView::~TBackgroundView() = default;
 
 void TBackgroundView::SetStyle(TStyle style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (style == mStyle) {
+  if (!AssignIfChanged(mStyle, style)) {
     return;
   }
-  mStyle = style;
   Invalidate();
 }
 
 void TBackgroundView::SetText(const TString& caption) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (caption == mCaption) {
+  if (!AssignIfChanged(mCaption, caption)) {
     return;
   }
-  mCaption = caption;
   Invalidate();
 }
 
@@ -207,10 +206,9 @@ void TTextView::RedrawNewText() { TextChanged(true); }
 
 void TTextView::SetFontRole(int role) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (role == mFontRole) {
+  if (!AssignIfChanged(mFontRole, role)) {
     return;
   }
-  mFontRole = role;
   FetchFont();
   TextChanged(true);
 }
@@ -233,41 +231,36 @@ void TTextView::OnFontsChanged() {
 
 void TTextView::SetColor(const TColor& colour) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (colour == mCustomColour) {
+  if (!AssignIfChanged(mCustomColour, colour)) {
     return;
   }
-  mCustomColour = colour;
   Invalidate();
 }
 
 void TTextView::SetColourStyle(int colourStyle) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (colourStyle != mColourStyle) {
-    mColourStyle = colourStyle;
+  if (AssignIfChanged(mColourStyle, colourStyle)) {
     Invalidate();
   }
 }
 
 void TTextView::SetAlignment(int alignment) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (alignment != mAlignment) {
-    mAlignment = alignment;
+  if (AssignIfChanged(mAlignment, alignment)) {
     Invalidate();
   }
 }
 
 void TTextView::SetOrientation(int orientation) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (orientation != mOrientation) {
-    mOrientation = orientation;
+  if (AssignIfChanged(mOrientation, orientation)) {
     TextChanged(true);
   }
 }
 
 void TTextView::SetAbbreviationMode(int mode) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mode != mAbbreviationMode) {
-    mAbbreviationMode = mode;
+  if (AssignIfChanged(mAbbreviationMode, mode)) {
     UpdateAbbreviated();
     Invalidate();
   }
@@ -275,8 +268,7 @@ void TTextView::SetAbbreviationMode(int mode) {
 
 void TTextView::SetSingleLine(bool singleLine) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (singleLine != mSingleLine) {
-    mSingleLine = singleLine;
+  if (AssignIfChanged(mSingleLine, singleLine)) {
     TextChanged(true);
   }
 }

@@ -1,5 +1,6 @@
 #include "gui/widgets/statics/SwitchableView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/widgets/statics/SlideableView.h"
 
@@ -88,10 +89,9 @@ void TSwitchableView::SwapViews(TView* first, TView* second) {
 
 void TSwitchableView::ShowView(TView* view) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (view == mCurrentView) {
+  if (!AssignIfChanged(mCurrentView, view)) {
     return;
   }
-  mCurrentView = view;
   if (!mSlideContainer) {
     if (view) {
       if (!IsUnsized()) {

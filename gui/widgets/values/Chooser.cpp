@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableEnum.h"
 #include "gui/skin/Skin.h"
@@ -44,8 +45,7 @@ void TChooser::SetEntries(const std::vector<TString>& entries) {
 
 void TChooser::SetRowSpacing(int spacing) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (spacing != mRowSpacing) {
-    mRowSpacing = spacing;
+  if (AssignIfChanged(mRowSpacing, spacing)) {
     UpdateSize();
   }
 }

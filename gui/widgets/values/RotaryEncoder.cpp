@@ -1,5 +1,6 @@
 #include "gui/widgets/values/RotaryEncoder.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "document/ObservableValue.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
@@ -85,8 +86,7 @@ bool TRotaryEncoder<T>::OnMouseDrag(int x, int y, int modifiers) {
     next = middle;
   }
   next = std::clamp(next, std::min(mRange.Min(), mRange.Max()), std::max(mRange.Min(), mRange.Max()));
-  if (next != mDragValue) {
-    mDragValue = next;
+  if (AssignIfChanged(mDragValue, next)) {
     Invalidate();
   }
   if (TValue<T>* value = mValue.Get()) {
@@ -144,8 +144,7 @@ void TRotaryEncoder<T>::OnCaptureReleased(int x, int y, int modifiers) {
 
 template <class T>
 void TRotaryEncoder<T>::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
+  if (AssignIfChanged(mHovered, hovered)) {
     Invalidate();
   }
 }

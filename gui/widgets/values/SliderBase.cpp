@@ -1,5 +1,6 @@
 #include "gui/widgets/values/SliderBase.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
@@ -247,8 +248,7 @@ void TSliderBase<T>::OnCaptureReleased(int x, int y, int modifiers) {
 
 template <class T>
 void TSliderBase<T>::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
+  if (AssignIfChanged(mHovered, hovered)) {
     Invalidate();
   }
 }

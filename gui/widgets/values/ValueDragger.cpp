@@ -1,5 +1,6 @@
 #include "gui/widgets/values/ValueDragger.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/text/TextField.h"
@@ -93,8 +94,7 @@ template <class T>
 void TValueDragger<T>::SetValue(T value, bool coarse) {
   value = ValueDraggerClamp(value, mRange);
   if (IsDragging()) {
-    if (value != mDragValue) {
-      mDragValue = value;
+    if (AssignIfChanged(mDragValue, value)) {
       Invalidate();
     }
     mChangeNotification(coarse);

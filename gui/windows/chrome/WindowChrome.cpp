@@ -8,6 +8,7 @@
 #include "app/windows/Cursor.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/skin/Skin.h"
@@ -255,8 +256,7 @@ void TWindowCaption::RefreshTitle() {
 
 void TWindowCaption::SetDragBarShown(bool shown) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (shown != mDragBarShown) {
-    mDragBarShown = shown;
+  if (AssignIfChanged(mDragBarShown, shown)) {
     OnResized();
   }
 }

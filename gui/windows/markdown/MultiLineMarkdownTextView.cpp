@@ -1,5 +1,6 @@
 #include "gui/windows/markdown/MultiLineMarkdownTextView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/scrolling/ScrollableContentView.h"
@@ -40,19 +41,17 @@ void TMultiLineMarkdownTextView::SetText(const TString& text) {
 
 void TMultiLineMarkdownTextView::SetMaximumWidth(int width) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (width == mWrapWidth) {
+  if (!AssignIfChanged(mWrapWidth, width)) {
     return;
   }
-  mWrapWidth = width;
   Rebuild();
 }
 
 void TMultiLineMarkdownTextView::SetTextSize(int size) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (size == mBaseFontSize) {
+  if (!AssignIfChanged(mBaseFontSize, size)) {
     return;
   }
-  mBaseFontSize = size;
   Rebuild();
 }
 
