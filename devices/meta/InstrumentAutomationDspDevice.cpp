@@ -36,7 +36,7 @@ void TInstrumentAutomationParameterChangeCommand::Execute() {
 
 TInstrumentAutomationDspDevice::TInstrumentAutomationDspDevice(TInstrumentAutomationDevice* document)
     : TDspDevice(document, kControlOnly), mpAutomation(document) {
-  document->mLinkedInstrument.AddNotifier(this, &TInstrumentAutomationDspDevice::OnLinkChanged);
+  document->mLinkedInstrument.AddAttachAndDidChangeNotifier<&TInstrumentAutomationDspDevice::FollowLink>(this);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     document->mParameterNumbers[static_cast<std::size_t>(slot)].AddNotifier(
         this, &TInstrumentAutomationDspDevice::OnNumberChanged);
@@ -46,10 +46,8 @@ TInstrumentAutomationDspDevice::TInstrumentAutomationDspDevice(TInstrumentAutoma
 
 TInstrumentAutomationDspDevice::~TInstrumentAutomationDspDevice() = default;
 
-void TInstrumentAutomationDspDevice::OnLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    mLinkedIndex.store(mpAutomation->mLinkedInstrument.Value(), std::memory_order_relaxed);
-  }
+void TInstrumentAutomationDspDevice::FollowLink() {
+  mLinkedIndex.store(mpAutomation->mLinkedInstrument.Value(), std::memory_order_relaxed);
 }
 
 void TInstrumentAutomationDspDevice::OnNumberChanged(TObservable* sender, int code) {

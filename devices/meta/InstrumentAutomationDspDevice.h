@@ -46,7 +46,7 @@ public:
 private:
   friend class TInstrumentAutomationParameterChangeCommand;
 
-  void OnLinkChanged(TObservable* sender, int code);
+  void FollowLink();
   void OnNumberChanged(TObservable* sender, int code);
   void OnValueChanged(TObservable* sender, int code);
   // What the command does when it falls due.

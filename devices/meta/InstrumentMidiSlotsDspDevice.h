@@ -57,8 +57,8 @@ protected:
 private:
   void OnSlotNumberChanged(TObservable* sender, int code);
   void OnSlotValueChanged(TObservable* sender, int code);
-  void OnLinkChanged(TObservable* sender, int code);
-  void OnMidiDevicesChanged(TObservable* sender, int code);
+  void FollowLink();
+  void FollowMidiDevices();
   void ForgetLastSent();
 
   TObservableBaseType<int>& mLinkedInstrument;

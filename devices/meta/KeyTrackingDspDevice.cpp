@@ -8,19 +8,16 @@
 
 TKeyTrackingDspDevice::TKeyTrackingDspDevice(TKeyTrackingDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpKeyDocument(document) {
-  document->mSrcInstrument.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
-  document->mKeyTrackingMode.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
-  document->mKeyTrackingMin.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
-  document->mKeyTrackingMax.AddNotifier(this, &TKeyTrackingDspDevice::OnPropertyChanged);
+  document->mSrcInstrument.AddAttachAndDidChangeNotifier<&TKeyTrackingDspDevice::FollowProperties>(this);
+  document->mKeyTrackingMode.AddAttachAndDidChangeNotifier<&TKeyTrackingDspDevice::FollowProperties>(this);
+  document->mKeyTrackingMin.AddAttachAndDidChangeNotifier<&TKeyTrackingDspDevice::FollowProperties>(this);
+  document->mKeyTrackingMax.AddAttachAndDidChangeNotifier<&TKeyTrackingDspDevice::FollowProperties>(this);
 }
 
 // The observer part detaches the notifiers.
 TKeyTrackingDspDevice::~TKeyTrackingDspDevice() = default;
 
-void TKeyTrackingDspDevice::OnPropertyChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TKeyTrackingDspDevice::FollowProperties() {
   const TKeyTrackingDevice& document = *mpKeyDocument;
   mSource = document.mSrcInstrument.Value();
   mMode = static_cast<int>(document.mKeyTrackingMode.Value());

@@ -20,7 +20,7 @@ public:
   void TrackNote(int note, int lineDelay);
 
 private:
-  void OnPropertyChanged(TObservable* sender, int code);
+  void FollowProperties();
 
   TKeyTrackingDevice* mpKeyDocument;
   int mSource = -1;

@@ -31,7 +31,7 @@ TLfoDspDevice::TLfoDspDevice(TLfoDevice* document)
   document->ResetParameter().AudioValue().AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
   document->mUseAdjustedEnvelopeLength.AddNotifier(this, &TLfoDspDevice::OnParameterChanged);
   document->CustomWaveChangedObservable().AddNotifier(this, &TLfoDspDevice::OnCustomWaveChanged);
-  document->mCustomEnvelopeOneShot.AddNotifier(this, &TLfoDspDevice::OnOneShotChanged);
+  document->mCustomEnvelopeOneShot.AddAttachAndDidChangeNotifier<&TLfoDspDevice::FollowOneShot>(this);
 }
 
 // The observer part detaches the notifiers; the scheduler releases pending resets unrun.
@@ -77,10 +77,8 @@ void TLfoDspDevice::OnParameterChanged(TObservable* sender, int code) {
   reset.AudioValue().SetValueSilently(TNonContinuesDeviceParameter::kUnsetValue);
 }
 
-void TLfoDspDevice::OnOneShotChanged(TObservable* sender, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    mOneShot = mpLfo->mCustomEnvelopeOneShot.Value();
-  }
+void TLfoDspDevice::FollowOneShot() {
+  mOneShot = mpLfo->mCustomEnvelopeOneShot.Value();
 }
 
 void TLfoDspDevice::OnCustomWaveChanged(TObservable* sender, int code) {

@@ -44,7 +44,7 @@ private:
   int TicksPerLine() const;
   bool UsesNewTiming() const;
   void OnParameterChanged(TObservable* sender, int code);
-  void OnOneShotChanged(TObservable* sender, int code);
+  void FollowOneShot();
   void OnCustomWaveChanged(TObservable* sender, int code);
 
   TLfoDevice* mpLfo;

@@ -11,18 +11,15 @@
 
 TVelocityDspDevice::TVelocityDspDevice(TVelocityDevice* document)
     : TMetaDspDevice(document, kControlOnly), mpVelocityDocument(document) {
-  document->mSrcInstrument.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
-  document->mVelocityMin.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
-  document->mVelocityMax.AddNotifier(this, &TVelocityDspDevice::OnPropertyChanged);
+  document->mSrcInstrument.AddAttachAndDidChangeNotifier<&TVelocityDspDevice::FollowProperties>(this);
+  document->mVelocityMin.AddAttachAndDidChangeNotifier<&TVelocityDspDevice::FollowProperties>(this);
+  document->mVelocityMax.AddAttachAndDidChangeNotifier<&TVelocityDspDevice::FollowProperties>(this);
 }
 
 // The observer part detaches the notifiers.
 TVelocityDspDevice::~TVelocityDspDevice() = default;
 
-void TVelocityDspDevice::OnPropertyChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TVelocityDspDevice::FollowProperties() {
   const TVelocityDevice& document = *mpVelocityDocument;
   mSource = document.mSrcInstrument.Value();
   mMinimum = document.mVelocityMin.Value();

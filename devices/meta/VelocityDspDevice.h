@@ -23,7 +23,7 @@ public:
   void TrackVelocity(int velocity, int lineDelay);
 
 private:
-  void OnPropertyChanged(TObservable* sender, int code);
+  void FollowProperties();
   bool FollowsNoteOffs() const;
 
   TVelocityDevice* mpVelocityDocument;
