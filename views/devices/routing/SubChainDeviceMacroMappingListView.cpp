@@ -73,19 +73,19 @@ void TSubChainDeviceMacroMappingListView::TMappingRow::WatchTarget(bool watch) {
              &device->DisplayNameObservable(), &device->ShortNameObservable(), &device->NumberedDisplayName(),
              &device->NumberedShortName(), &device->mCustomDeviceName, &device->NameChangedObservable()}) {
       if (watch) {
-        name->AddNotifier(this, &TMappingRow::OnTargetNameChanged);
+        name->AddDidChangeNotifier<&TMappingRow::RefreshLinkText>(this);
       } else {
-        name->RemoveNotifier(this, &TMappingRow::OnTargetNameChanged);
+        name->RemoveDidChangeNotifier<&TMappingRow::RefreshLinkText>(this);
       }
     }
   }
   if (TFilterDeviceParameter* parameter = mWatchedParameter.Get()) {
     if (watch) {
-      parameter->DisplayName().AddNotifier(this, &TMappingRow::OnTargetNameChanged);
-      parameter->ConverterChangedObservable().AddNotifier(this, &TMappingRow::OnTargetConverterChanged);
+      parameter->DisplayName().AddDidChangeNotifier<&TMappingRow::RefreshLinkText>(this);
+      parameter->ConverterChangedObservable().AddDidChangeNotifier<&TMappingRow::FollowTargetConverter>(this);
     } else {
-      parameter->DisplayName().RemoveNotifier(this, &TMappingRow::OnTargetNameChanged);
-      parameter->ConverterChangedObservable().RemoveNotifier(this, &TMappingRow::OnTargetConverterChanged);
+      parameter->DisplayName().RemoveDidChangeNotifier<&TMappingRow::RefreshLinkText>(this);
+      parameter->ConverterChangedObservable().RemoveDidChangeNotifier<&TMappingRow::FollowTargetConverter>(this);
     }
   }
   if (!watch) {
@@ -121,16 +121,7 @@ void TSubChainDeviceMacroMappingListView::TMappingRow::DeleteMapping() {
   macro->RemoveMapping(mpMapping.Get());
 }
 
-void TSubChainDeviceMacroMappingListView::TMappingRow::OnTargetNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshLinkText();
-  }
-}
-
-void TSubChainDeviceMacroMappingListView::TMappingRow::OnTargetConverterChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSubChainDeviceMacroMappingListView::TMappingRow::FollowTargetConverter() {
   for (TValueField<float>* field : {MinField(), MaxField()}) {
     field->SetValueConverter(field->ValueConverter());
   }
