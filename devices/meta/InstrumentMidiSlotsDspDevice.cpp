@@ -29,10 +29,6 @@ void TInstrumentMidiSlotsDspDevice::FollowLink() {
   mResendPending = true;
 }
 
-void TInstrumentMidiSlotsDspDevice::FollowMidiDevices() {
-  mResendPending = true;
-}
-
 void TInstrumentMidiSlotsDspDevice::FollowSlot(int slot, TObservableBaseType<int>& number,
                                                TFilterDeviceParameter& value) {
   const auto at = static_cast<std::size_t>(slot);

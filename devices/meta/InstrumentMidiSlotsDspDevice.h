@@ -58,7 +58,7 @@ private:
   void OnSlotNumberChanged(TObservable* sender, int code);
   void OnSlotValueChanged(TObservable* sender, int code);
   void FollowLink();
-  void FollowMidiDevices();
+  void FollowMidiDevices() { mResendPending = true; }
   void ForgetLastSent();
 
   TObservableBaseType<int>& mLinkedInstrument;
