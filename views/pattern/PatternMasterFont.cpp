@@ -35,22 +35,25 @@ TPatternMasterFont::TPatternMasterFont() : mpSettings(new TPatternFontSettings()
 TPatternMasterFont::~TPatternMasterFont() { ObservePreferences(false); }
 
 void TPatternMasterFont::ObservePreferences(bool observe) {
-  const auto follow = [this, observe](TObservable& observable, void (TPatternMasterFont::*function)(TObservable*, int)) {
+  const auto follow = [observe](TObservable& observable, const TObservable::TBoundNotifier& notifier) {
     if (observe) {
-      observable.AddNotifier(this, function);
+      observable.AddNotifier(notifier);
     } else {
-      observable.RemoveNotifier(this, function);
+      observable.RemoveNotifier(notifier);
     }
   };
   if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-    follow(prefs->mEnableHiDPIDisplay, &TPatternMasterFont::OnGraphPortPrefsChanged);
-    follow(prefs->mUIScaleFactor, &TPatternMasterFont::OnGraphPortPrefsChanged);
-    follow(prefs->mSystemDpiChanged, &TPatternMasterFont::OnGraphPortPrefsChanged);
+    const TObservable::TBoundNotifier scale = TObservable::BindDidChange<&TPatternMasterFont::FollowUiScale>(this);
+    follow(prefs->mEnableHiDPIDisplay, scale);
+    follow(prefs->mUIScaleFactor, scale);
+    follow(prefs->mSystemDpiChanged, scale);
   }
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
-    follow(prefs->mPatternVSpacing, &TPatternMasterFont::OnPatternEditorPrefsChanged);
-    follow(prefs->mPatternHSpacing, &TPatternMasterFont::OnPatternEditorPrefsChanged);
-    follow(prefs->mPatternFont, &TPatternMasterFont::OnPatternEditorPrefsChanged);
+    const TObservable::TBoundNotifier editor =
+        TObservable::Bind(this, &TPatternMasterFont::OnPatternEditorPrefsChanged);
+    follow(prefs->mPatternVSpacing, editor);
+    follow(prefs->mPatternHSpacing, editor);
+    follow(prefs->mPatternFont, editor);
   }
 }
 
@@ -102,12 +105,6 @@ void TPatternMasterFont::ReloadFonts() {
                             : TPointT<int>(1, 1);
   }
   mCurrentFont = mFonts[mCurrentSize];
-}
-
-void TPatternMasterFont::OnGraphPortPrefsChanged(TObservable*, int code) {
-  if (code == 3) {
-    FollowUiScale();
-  }
 }
 
 void TPatternMasterFont::FollowUiScale() {
