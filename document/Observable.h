@@ -61,7 +61,7 @@ class TXmlNode;
 class TObservable : public TWeakReferenceable {
 public:
   enum TNotificationCode : int {
-    kNotifierAttached = 0,
+    kNotifierAttached = TObserver::kNotifierAttachedCode,
     kNotifierDetached = 1,
     kWillChange = 2,
     kDidChange = TObserver::kDidChangeCode,
@@ -144,6 +144,18 @@ public:
   template <auto Function, class TObserverClass>
   bool HasDidChangeNotifier(TObserverClass* observer) const {
     return HasNotifier(BindDidChange<Function>(observer));
+  }
+
+  // The same, calling Function also on the attach call (TObserver::CallOnAttachAndDidChange),
+  // for an observer that takes the current state when it attaches and follows each change;
+  // removed with RemoveNotifier(BindAttachAndDidChange<Function>(observer)).
+  template <auto Function, class TObserverClass>
+  void AddAttachAndDidChangeNotifier(TObserverClass* observer, TNotifierMode mode = kDeliverInObserverRole) {
+    AddNotifier(BindAttachAndDidChange<Function>(observer), mode);
+  }
+  template <auto Function, class TObserverClass>
+  static TBoundNotifier BindAttachAndDidChange(TObserverClass* observer) {
+    return {observer, &TObserver::CallOnAttachAndDidChange<TObserverClass, Function>};
   }
 
   // Delivers the code to every notifier. An exception from a direct call ends the delivery and

@@ -64,6 +64,8 @@ public:
 
   // The code an observable notifies after a change (TObservable::kDidChange).
   static constexpr int kDidChangeCode = 3;
+  // The code a notifier just attached is called with (TObservable::kNotifierAttached).
+  static constexpr int kNotifierAttachedCode = 0;
 
   // A notifier that calls the observer's member function after each change and ignores every
   // other code: what TObservable::AddDidChangeNotifier binds, so that a view that only redraws
@@ -72,6 +74,14 @@ public:
   template <class TObserverClass, auto Function>
   void CallOnDidChange(TObservable*, int code) {
     if (code == kDidChangeCode) {
+      (static_cast<TObserverClass*>(this)->*Function)();
+    }
+  }
+  // The same, called also when attached: what TObservable::AddAttachAndDidChangeNotifier binds,
+  // for an observer that takes the current state at once and follows each change after.
+  template <class TObserverClass, auto Function>
+  void CallOnAttachAndDidChange(TObservable*, int code) {
+    if (code == kNotifierAttachedCode || code == kDidChangeCode) {
       (static_cast<TObserverClass*>(this)->*Function)();
     }
   }

@@ -12,27 +12,19 @@ TInstrumentMidiSlotsDspDevice::TInstrumentMidiSlotsDspDevice(TFilterDevice* docu
   assert(slotCount <= kMaximumSlotCount);
   mLastSent.fill(-1);
   mLinkedIndex = linkedInstrument.Value();
-  linkedInstrument.AddNotifier(this, &TInstrumentMidiSlotsDspDevice::OnLinkChanged);
+  linkedInstrument.AddDidChangeNotifier<&TInstrumentMidiSlotsDspDevice::FollowLink>(this);
   if (TAudioAndMidiDevicesHook* devices = TAudioAndMidiDevicesHook::Instance()) {
     if (TObservableBang* changed = devices->MidiIoDevicesChangedObservable()) {
-      changed->AddNotifier(this, &TInstrumentMidiSlotsDspDevice::OnMidiDevicesChanged);
+      changed->AddDidChangeNotifier<&TInstrumentMidiSlotsDspDevice::FollowMidiDevices>(this);
     }
   }
 }
 
 // ---- notifications
 
-void TInstrumentMidiSlotsDspDevice::OnLinkChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mLinkedIndex = mLinkedInstrument.Value();
-    mResendPending = true;
-  }
-}
-
-void TInstrumentMidiSlotsDspDevice::OnMidiDevicesChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    mResendPending = true;
-  }
+void TInstrumentMidiSlotsDspDevice::FollowLink() {
+  mLinkedIndex = mLinkedInstrument.Value();
+  mResendPending = true;
 }
 
 void TInstrumentMidiSlotsDspDevice::FollowSlot(int slot, TObservableBaseType<int>& number,

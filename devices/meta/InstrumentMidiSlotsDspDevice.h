@@ -55,8 +55,8 @@ protected:
 private:
   void OnSlotNumberChanged(TObservable* sender, int code);
   void OnSlotValueChanged(TObservable* sender, int code);
-  void OnLinkChanged(TObservable* sender, int code);
-  void OnMidiDevicesChanged(TObservable* sender, int code);
+  void FollowLink();
+  void FollowMidiDevices() { mResendPending = true; }
   void ForgetLastSent();
 
   TObservableBaseType<int>& mLinkedInstrument;

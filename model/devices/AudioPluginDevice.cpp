@@ -179,8 +179,9 @@ void TAudioPluginDevice::AttachPluginReactions(bool attach) {
   if (attach) {
     plugin.ParameterSetChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginParameterSetChanged,
                                                        TObservable::kDeliverInObserverRole);
-    plugin.ParameterInfoChangedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginParameterInfoChanged,
-                                                        TObservable::kDeliverInObserverRole);
+    plugin.ParameterInfoChangedObservable()
+        .AddAttachAndDidChangeNotifier<&TAudioPluginDevice::FollowPluginParameterInfo>(
+            this, TObservable::kDeliverInObserverRole);
     plugin.WakeUpRequestObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest,
                                                  TObservable::kDeliverInObserverRole);
     plugin.AutomatedObservable().AddNotifier(this, &TAudioPluginDevice::OnPluginAutomated, TObservable::kDeliverDirect);
@@ -190,7 +191,8 @@ void TAudioPluginDevice::AttachPluginReactions(bool attach) {
         this, TObservable::kDeliverDirect);
   } else {
     plugin.ParameterSetChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterSetChanged);
-    plugin.ParameterInfoChangedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginParameterInfoChanged);
+    plugin.ParameterInfoChangedObservable().RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TAudioPluginDevice::FollowPluginParameterInfo>(this));
     plugin.WakeUpRequestObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginWakeUpRequest);
     plugin.AutomatedObservable().RemoveNotifier(this, &TAudioPluginDevice::OnPluginAutomated);
     plugin.ProgramChangedObservable().RemoveDidChangeNotifier<&TAudioPluginDevice::OnPluginProgramChanged>(
@@ -249,11 +251,9 @@ void TAudioPluginDevice::OnPluginParameterSetChanged(TObservable* sender, int co
   }
 }
 
-void TAudioPluginDevice::OnPluginParameterInfoChanged(TObservable* sender, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    mProgramListDirty = true;
-    RefreshParameterNames();
-  }
+void TAudioPluginDevice::FollowPluginParameterInfo() {
+  mProgramListDirty = true;
+  RefreshParameterNames();
 }
 
 void TAudioPluginDevice::OnPluginWakeUpRequest(TObservable* sender, int code) {

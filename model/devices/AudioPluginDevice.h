@@ -203,7 +203,7 @@ private:
   void OnShortDisplayNameChanged();
   void OnActiveProgramChanged(TObservable* sender, int code);
   void OnPluginParameterSetChanged(TObservable* sender, int code);
-  void OnPluginParameterInfoChanged(TObservable* sender, int code);
+  void FollowPluginParameterInfo();
   void OnPluginWakeUpRequest(TObservable* sender, int code);
   void OnPluginAutomated(TObservable* sender, int code);
   void OnPluginProgramChanged();

@@ -292,15 +292,15 @@ void TInstrumentPluginGenerator::ObserveDevice(TAudioPluginDevice& device, bool 
   if (observe) {
     device.mActiveProgram.AddDidChangeNotifier<&TInstrumentPluginGenerator::OnDeviceActiveProgramChanged>(
         this);
-    device.PluginInstanceChangedObservable().AddNotifier(this,
-                                                         &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
+    device.PluginInstanceChangedObservable()
+        .AddDidChangeNotifier<&TInstrumentPluginGenerator::FollowDevicePluginInstance>(this);
     device.BusLayoutChangedObservable()
         .AddDidChangeNotifier<&TInstrumentPluginGenerator::OnDevicePluginEvent>(this);
   } else {
     device.BusLayoutChangedObservable()
         .RemoveDidChangeNotifier<&TInstrumentPluginGenerator::OnDevicePluginEvent>(this);
-    device.PluginInstanceChangedObservable().RemoveNotifier(
-        this, &TInstrumentPluginGenerator::OnDevicePluginInstanceChanged);
+    device.PluginInstanceChangedObservable()
+        .RemoveDidChangeNotifier<&TInstrumentPluginGenerator::FollowDevicePluginInstance>(this);
     device.mActiveProgram.RemoveDidChangeNotifier<&TInstrumentPluginGenerator::OnDeviceActiveProgramChanged>(
         this);
   }
@@ -347,12 +347,10 @@ void TInstrumentPluginGenerator::OnDeviceActiveProgramChanged() {
   UpdateInstrumentName();
 }
 
-void TInstrumentPluginGenerator::OnDevicePluginInstanceChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    const TInternalChangeScope internal(GetDocumentRoot());
-    UpdateOutputRoutings();
-    UpdateOwnerInfo();
-  }
+void TInstrumentPluginGenerator::FollowDevicePluginInstance() {
+  const TInternalChangeScope internal(GetDocumentRoot());
+  UpdateOutputRoutings();
+  UpdateOwnerInfo();
 }
 
 void TInstrumentPluginGenerator::OnDevicePluginEvent() {

@@ -179,7 +179,7 @@ private:
   void OnRoutingAutoAssignChanged(TObservable* sender, int code);
   void OnEffectiveSourceChanged(TObservable* sender, int code);
   void OnDeviceActiveProgramChanged();
-  void OnDevicePluginInstanceChanged(TObservable* sender, int code);
+  void FollowDevicePluginInstance();
   void OnDevicePluginEvent();
   void ObserveDevice(TAudioPluginDevice& device, bool observe);
   void ObserveRouting(TInstrumentPluginRouting& routing, bool observe);

@@ -348,7 +348,7 @@ private:
   void ReadFileFrames(TAudioFile& file, int64_t position, int channelSelection);
 
   // ---- alias upkeep (SampleAliases.cpp)
-  void OnIsAliasChanged(TObservable* sender, int code);
+  void FollowIsAlias();
   void OnMasterMarkersChanged(TObservable* sender, int code);
   void OnMasterSingleSliceTriggerChanged(TObservable* sender, int code);
   void OnMasterBufferChanged(TObservable* sender, int code);

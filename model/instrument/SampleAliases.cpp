@@ -61,10 +61,7 @@ void TSample::DetachAliasNotifiers() {
   mAttachedEnd = TPtr<TSampleSliceMarker>();
 }
 
-void TSample::OnIsAliasChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSample::FollowIsAlias() {
   if (!mIsAlias.Value()) {
     if (mpBuffer->IsAlias()) {
       DetachAliasNotifiers();

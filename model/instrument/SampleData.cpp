@@ -171,14 +171,14 @@ TSample::TSample()
   AddObservableMember(mVZoomFactor, LUMBO_MEMBER_ELEMENT_NAME(mVZoomFactor), kXmlReadWrite);
   AddObservableMember(mLegacyBaseNote, TString(u"BaseNote"), kXmlRead);
   InitTypeName();
-  mIsAlias.AddNotifier(this, &TSample::OnIsAliasChanged);
+  mIsAlias.AddDidChangeNotifier<&TSample::FollowIsAlias>(this);
   mFileName.AddNotifier(this, &TSample::OnFileNameChanged);
 }
 
 TSample::~TSample() {
   mFileName.RemoveNotifier(this, &TSample::OnFileNameChanged);
   DetachAliasNotifiers();
-  mIsAlias.RemoveNotifier(this, &TSample::OnIsAliasChanged);
+  mIsAlias.RemoveDidChangeNotifier<&TSample::FollowIsAlias>(this);
 }
 
 bool TSample::IsSliced() const { return mpSliceMarkers->Count() > 0; }

@@ -129,13 +129,14 @@ TSampleModulationSet::TSampleModulationSet() {
       Devices().SetAllowedClasses(kinds);
     }
   }
-  mFilterType.AddNotifier(this, &TSampleModulationSet::OnFilterChanged, TObservable::kDeliverDirect);
-  mFilterBankVersion.AddNotifier(this, &TSampleModulationSet::OnFilterChanged, TObservable::kDeliverDirect);
+  mFilterType.AddDidChangeNotifier<&TSampleModulationSet::UpdateFilterTargetNames>(this, TObservable::kDeliverDirect);
+  mFilterBankVersion.AddDidChangeNotifier<&TSampleModulationSet::UpdateFilterTargetNames>(
+      this, TObservable::kDeliverDirect);
 }
 
 TSampleModulationSet::~TSampleModulationSet() {
-  mFilterType.RemoveNotifier(this, &TSampleModulationSet::OnFilterChanged);
-  mFilterBankVersion.RemoveNotifier(this, &TSampleModulationSet::OnFilterChanged);
+  mFilterType.RemoveDidChangeNotifier<&TSampleModulationSet::UpdateFilterTargetNames>(this);
+  mFilterBankVersion.RemoveDidChangeNotifier<&TSampleModulationSet::UpdateFilterTargetNames>(this);
 }
 
 void TSampleModulationSet::OnAfterLoading(bool succeeded) {
@@ -552,12 +553,6 @@ int TSampleModulationSet::SetIndex() const {
 }
 
 // ---- the filter's names
-
-void TSampleModulationSet::OnFilterChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateFilterTargetNames();
-  }
-}
 
 void TSampleModulationSet::UpdateFilterTargetNames() {
   if (DeviceCount() == 0) {

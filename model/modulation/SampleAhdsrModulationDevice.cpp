@@ -45,12 +45,13 @@ TSampleAhdsrModulationDevice::TSampleAhdsrModulationDevice()
   InstallTimeConverters();
   mTempoSynced.AddDidChangeNotifier<&TSampleAhdsrModulationDevice::InstallTimeConverters>(
       this, TObservable::kDeliverDirect);
-  mBipolar.AddNotifier(this, &TSampleAhdsrModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
+  mBipolar.AddAttachAndDidChangeNotifier<&TSampleAhdsrModulationDevice::FollowBipolar>(
+      this, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleAhdsrModulationDevice::~TSampleAhdsrModulationDevice() {
-  mBipolar.RemoveNotifier(this, &TSampleAhdsrModulationDevice::OnBipolarChanged);
+  mBipolar.RemoveNotifier(TObservable::BindAttachAndDidChange<&TSampleAhdsrModulationDevice::FollowBipolar>(this));
   mTempoSynced.RemoveDidChangeNotifier<&TSampleAhdsrModulationDevice::InstallTimeConverters>(this);
 }
 
@@ -63,10 +64,8 @@ void TSampleAhdsrModulationDevice::InstallTimeConverters() {
   }
 }
 
-void TSampleAhdsrModulationDevice::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange || code == 0) {
-    ShowPolarity({mpSustain.Get()}, 0.0f, 1.0f);
-  }
+void TSampleAhdsrModulationDevice::FollowBipolar() {
+  ShowPolarity({mpSustain.Get()}, 0.0f, 1.0f);
 }
 
 void TSampleAhdsrModulationDevice::OnTempoSyncChanged() {

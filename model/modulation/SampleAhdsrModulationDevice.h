@@ -39,7 +39,7 @@ public:
   float AudioTimeValue(const TSampleModulationDeviceParameter& parameter, bool synced) const;
 
 private:
-  void OnBipolarChanged(TObservable* sender, int code);
+  void FollowBipolar();
   void InstallTimeConverters();
 
   TPtr<TSampleModulationBeatsConverter> mpBeatsConverter;

@@ -29,12 +29,13 @@ TSampleFaderModulationDevice::TSampleFaderModulationDevice()
   InstallTimeConverters();
   mTempoSynced.AddDidChangeNotifier<&TSampleFaderModulationDevice::InstallTimeConverters>(
       this, TObservable::kDeliverDirect);
-  mBipolar.AddNotifier(this, &TSampleFaderModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
+  mBipolar.AddAttachAndDidChangeNotifier<&TSampleFaderModulationDevice::FollowBipolar>(
+      this, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleFaderModulationDevice::~TSampleFaderModulationDevice() {
-  mBipolar.RemoveNotifier(this, &TSampleFaderModulationDevice::OnBipolarChanged);
+  mBipolar.RemoveNotifier(TObservable::BindAttachAndDidChange<&TSampleFaderModulationDevice::FollowBipolar>(this));
   mTempoSynced.RemoveDidChangeNotifier<&TSampleFaderModulationDevice::InstallTimeConverters>(this);
 }
 
@@ -51,10 +52,8 @@ void TSampleFaderModulationDevice::InstallTimeConverters() {
   mpDelay->SetValueConverter(converter);
 }
 
-void TSampleFaderModulationDevice::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange || code == 0) {
-    ShowPolarity({mpFrom.Get(), mpTo.Get()}, 0.0f, 1.0f);
-  }
+void TSampleFaderModulationDevice::FollowBipolar() {
+  ShowPolarity({mpFrom.Get(), mpTo.Get()}, 0.0f, 1.0f);
 }
 
 void TSampleFaderModulationDevice::OnTempoSyncChanged() {

@@ -51,7 +51,7 @@ public:
 
 private:
   const TValueConverter<float>& ActiveTimeConverter() const;
-  void OnBipolarChanged(TObservable* sender, int code);
+  void FollowBipolar();
   void InstallTimeConverters();
 
   TPtr<TSampleModulationBeatsConverter> mpBeatsConverter;

@@ -135,7 +135,6 @@ public:
   int mCurrentTarget = -1;
 
 private:
-  void OnFilterChanged(TObservable* sender, int code);
   void UpdateFilterTargetNames();
   // The parameters' MIDI mappings that the song already maps are dropped from the device.
   void DropMidiMappingsKnownToSong(TFilterDevice* device) const;

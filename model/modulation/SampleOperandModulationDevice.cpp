@@ -5,16 +5,15 @@
 TSampleOperandModulationDevice::TSampleOperandModulationDevice()
     : TSampleModulationDevice(TString(u"Operand"), TString(u"Op")) {
   mpValue = AddModulationParameter(u"mpValue", u"Value", 0.0f, 2.0f, 1.0f, 0.0f, 2.0f);
-  mBipolar.AddNotifier(this, &TSampleOperandModulationDevice::OnBipolarChanged, TObservable::kDeliverDirect);
+  mBipolar.AddAttachAndDidChangeNotifier<&TSampleOperandModulationDevice::FollowBipolar>(
+      this, TObservable::kDeliverDirect);
   InitTypeName();
 }
 
 TSampleOperandModulationDevice::~TSampleOperandModulationDevice() {
-  mBipolar.RemoveNotifier(this, &TSampleOperandModulationDevice::OnBipolarChanged);
+  mBipolar.RemoveNotifier(TObservable::BindAttachAndDidChange<&TSampleOperandModulationDevice::FollowBipolar>(this));
 }
 
-void TSampleOperandModulationDevice::OnBipolarChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange || code == 0) {
-    ShowPolarity({mpValue.Get()}, 0.0f, 2.0f);
-  }
+void TSampleOperandModulationDevice::FollowBipolar() {
+  ShowPolarity({mpValue.Get()}, 0.0f, 2.0f);
 }

@@ -20,7 +20,7 @@ public:
   TSampleModulationDeviceParameter& Value() const { return *mpValue; }
 
 private:
-  void OnBipolarChanged(TObservable* sender, int code);
+  void FollowBipolar();
 
   TPtr<TSampleModulationDeviceParameter> mpValue;
 };

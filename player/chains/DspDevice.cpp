@@ -102,7 +102,7 @@ TDspDevice::TDspDevice(TFilterDevice* document, TSleepMode sleepMode)
       GrowDspDeviceSharedBuffer(shared, shared.mScratch, 0, false);
     }
   }
-  document->IsActiveParameter()->AudioValue().AddNotifier(this, &TDspDevice::OnActiveParameterChanged);
+  document->IsActiveParameter()->AudioValue().AddDidChangeNotifier<&TDspDevice::FollowActiveParameter>(this);
   document->ParameterSetChangedObservable().AddNotifier(this, &TDspDevice::OnParameterSetChanged);
   document->DspLoadQuery().Install(&TDspDevice::AnswerDspLoad, this);
   if (auto* effect = dynamic_cast<TEffectDevice*>(document)) {
@@ -112,7 +112,7 @@ TDspDevice::TDspDevice(TFilterDevice* document, TSleepMode sleepMode)
 
 TDspDevice::~TDspDevice() {
   TFilterDevice* document = mpDocument.Get();
-  document->IsActiveParameter()->AudioValue().RemoveNotifier(this, &TDspDevice::OnActiveParameterChanged);
+  document->IsActiveParameter()->AudioValue().RemoveDidChangeNotifier<&TDspDevice::FollowActiveParameter>(this);
   document->ParameterSetChangedObservable().RemoveNotifier(this, &TDspDevice::OnParameterSetChanged);
   document->DspLoadQuery().Remove(this);
   if (auto* effect = dynamic_cast<TEffectDevice*>(document)) {
@@ -642,10 +642,7 @@ bool TDspDevice::AnswerSideChainInputSeen(const void* device) {
 
 // ---- document notifications (Audio role)
 
-void TDspDevice::OnActiveParameterChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TDspDevice::FollowActiveParameter() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   const bool active = mpDocument->IsActive();
   if (active == mActive) {

@@ -350,7 +350,7 @@ private:
   void ApplyImmediately(int lineDelay, TApply&& apply);
   void ScheduleLocked(TCommand* command, int32_t frames);
   void CopyParameterTable(const std::vector<TPtr<TFilterDeviceParameter>>& parameters);
-  void OnActiveParameterChanged(TObservable* sender, int code);
+  void FollowActiveParameter();
   void OnParameterSetChanged(TObservable* sender, int code);
 
   TSleepMode mSleepMode;

@@ -57,7 +57,7 @@ TPlayerEngineMixer::TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song)
   mSharedInstruments.reserve(256);
   mPreviousSharedInstruments.reserve(256);
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mNumberOfConcurrentAudioThreads.AddNotifier(this, &TPlayerEngineMixer::OnConcurrentThreadsChanged);
+    prefs->mNumberOfConcurrentAudioThreads.AddDidChangeNotifier<&TPlayerEngineMixer::FollowConcurrentThreads>(this);
   }
   StartSlaveThreads();
 }
@@ -65,14 +65,11 @@ TPlayerEngineMixer::TPlayerEngineMixer(TPlayerEngine* engine, TPlayerSong* song)
 TPlayerEngineMixer::~TPlayerEngineMixer() {
   StopSlaveThreads();
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mNumberOfConcurrentAudioThreads.RemoveNotifier(this, &TPlayerEngineMixer::OnConcurrentThreadsChanged);
+    prefs->mNumberOfConcurrentAudioThreads.RemoveDidChangeNotifier<&TPlayerEngineMixer::FollowConcurrentThreads>(this);
   }
 }
 
-void TPlayerEngineMixer::OnConcurrentThreadsChanged(TObservable* sender, int code) {
-  if (code != 3) {
-    return;
-  }
+void TPlayerEngineMixer::FollowConcurrentThreads() {
   StopSlaveThreads();
   StartSlaveThreads();
 }

@@ -228,7 +228,7 @@ private:
     std::vector<int32_t> mComponentOfTrack;
   };
 
-  void OnConcurrentThreadsChanged(TObservable* sender, int code);
+  void FollowConcurrentThreads();
   void ReserveForTracks(int tracks);
   void BuildSingleThreadPlans();
   void BuildPlans();

@@ -39,8 +39,8 @@ TSideChainDspDevice::TSideChainDspDevice(TSideChainDevice* document)
   mPanning.SetPanningImmediately(0.5f);
   RegisterRampable(&mAmount, kSnapOnPlaybackStart | kSnapOnWakeUp);
   RegisterRampable(&mPanning, kSnapOnPlaybackStart | kSnapOnWakeUp);
-  document->SendAmount().AudioValue().AddNotifier(this, &TSideChainDspDevice::OnAmountChanged);
-  document->SendPan().AudioValue().AddNotifier(this, &TSideChainDspDevice::OnPanningChanged);
+  document->SendAmount().AudioValue().AddAttachAndDidChangeNotifier<&TSideChainDspDevice::FollowAmount>(this);
+  document->SendPan().AudioValue().AddAttachAndDidChangeNotifier<&TSideChainDspDevice::FollowPanning>(this);
   document->DestChainIndex().AudioValue().AddNotifier(this, &TSideChainDspDevice::OnTargetChanged);
   document->DestEffectIndex().AudioValue().AddNotifier(this, &TSideChainDspDevice::OnTargetChanged);
   TSideChainDspDevice::SetMaxBlockSize(MaxBlockSize());
@@ -48,8 +48,10 @@ TSideChainDspDevice::TSideChainDspDevice(TSideChainDevice* document)
 
 TSideChainDspDevice::~TSideChainDspDevice() {
   TSideChainDevice& document = *mpSideChainDocument;
-  document.SendAmount().AudioValue().RemoveNotifier(this, &TSideChainDspDevice::OnAmountChanged);
-  document.SendPan().AudioValue().RemoveNotifier(this, &TSideChainDspDevice::OnPanningChanged);
+  document.SendAmount().AudioValue().RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TSideChainDspDevice::FollowAmount>(this));
+  document.SendPan().AudioValue().RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TSideChainDspDevice::FollowPanning>(this));
   document.DestChainIndex().AudioValue().RemoveNotifier(this, &TSideChainDspDevice::OnTargetChanged);
   document.DestEffectIndex().AudioValue().RemoveNotifier(this, &TSideChainDspDevice::OnTargetChanged);
 }
@@ -248,14 +250,10 @@ void TSideChainDspDevice::OnTargetChanged(TObservable* sender, int code) {
   }
 }
 
-void TSideChainDspDevice::OnAmountChanged(TObservable* sender, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    mAmount.SetTarget(mpSideChainDocument->SendAmount().AudioValue().Value());
-  }
+void TSideChainDspDevice::FollowAmount() {
+  mAmount.SetTarget(mpSideChainDocument->SendAmount().AudioValue().Value());
 }
 
-void TSideChainDspDevice::OnPanningChanged(TObservable* sender, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    mPanning.SetPanning(mpSideChainDocument->SendPan().AudioValue().Value());
-  }
+void TSideChainDspDevice::FollowPanning() {
+  mPanning.SetPanning(mpSideChainDocument->SendPan().AudioValue().Value());
 }

@@ -72,8 +72,8 @@ private:
   // The old target settles without the old input: cleared and woken unless it processes.
   void SettleTarget();
   void OnTargetChanged(TObservable* sender, int code);
-  void OnAmountChanged(TObservable* sender, int code);
-  void OnPanningChanged(TObservable* sender, int code);
+  void FollowAmount();
+  void FollowPanning();
 
   TPtr<TSideChainDevice> mpSideChainDocument;
   TAudioValue<bool> mMuteSource;

@@ -30,27 +30,25 @@ TSubChainPlayerMacroParameter::TMapping::TMapping(TSubChainDeviceMacroMapping* d
       mMin(this, &document->mMin),
       mMax(this, &document->mMax),
       mpDocument(document) {
-  document->mDestDeviceIndex.AddNotifier(this, &TMapping::OnShapeChanged);
-  document->mDestParameterIndex.AddNotifier(this, &TMapping::OnShapeChanged);
-  document->mMin.AddNotifier(this, &TMapping::OnShapeChanged);
-  document->mMax.AddNotifier(this, &TMapping::OnShapeChanged);
-  document->mScaling.AddNotifier(this, &TMapping::OnShapeChanged);
+  document->mDestDeviceIndex.AddDidChangeNotifier<&TMapping::FollowShape>(this);
+  document->mDestParameterIndex.AddDidChangeNotifier<&TMapping::FollowShape>(this);
+  document->mMin.AddDidChangeNotifier<&TMapping::FollowShape>(this);
+  document->mMax.AddDidChangeNotifier<&TMapping::FollowShape>(this);
+  document->mScaling.AddDidChangeNotifier<&TMapping::FollowShape>(this);
 }
 
 TSubChainPlayerMacroParameter::TMapping::~TMapping() {
-  mpDocument->mDestDeviceIndex.RemoveNotifier(this, &TMapping::OnShapeChanged);
-  mpDocument->mDestParameterIndex.RemoveNotifier(this, &TMapping::OnShapeChanged);
-  mpDocument->mMin.RemoveNotifier(this, &TMapping::OnShapeChanged);
-  mpDocument->mMax.RemoveNotifier(this, &TMapping::OnShapeChanged);
-  mpDocument->mScaling.RemoveNotifier(this, &TMapping::OnShapeChanged);
+  mpDocument->mDestDeviceIndex.RemoveDidChangeNotifier<&TMapping::FollowShape>(this);
+  mpDocument->mDestParameterIndex.RemoveDidChangeNotifier<&TMapping::FollowShape>(this);
+  mpDocument->mMin.RemoveDidChangeNotifier<&TMapping::FollowShape>(this);
+  mpDocument->mMax.RemoveDidChangeNotifier<&TMapping::FollowShape>(this);
+  mpDocument->mScaling.RemoveDidChangeNotifier<&TMapping::FollowShape>(this);
 }
 
 int TSubChainPlayerMacroParameter::TMapping::Scaling() const { return static_cast<int>(mpDocument->mScaling.Value()); }
 
-void TSubChainPlayerMacroParameter::TMapping::OnShapeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mDirty = true;
-  }
+void TSubChainPlayerMacroParameter::TMapping::FollowShape() {
+  mDirty = true;
 }
 
 // ---- a macro

@@ -49,7 +49,7 @@ public:
     int Scaling() const;
 
   private:
-    void OnShapeChanged(TObservable* sender, int code);
+    void FollowShape();
 
     TPtr<TSubChainDeviceMacroMapping> mpDocument;
   };

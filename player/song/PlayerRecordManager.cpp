@@ -77,18 +77,15 @@ TPlayerRecordManager::TPlayerRecordManager(TPlayerRecordSongContext* song, TReco
       mpSong(song),
       mpPool(new TPlayerRecordBufferPool()) {
   // After the copies, so that the notifiers read them updated.
-  document->mRecordingStarted.AddNotifier(this, &TPlayerRecordManager::OnRecordRequestChanged);
-  document->mRecordingCancelled.AddNotifier(this, &TPlayerRecordManager::OnCancelChanged);
+  document->mRecordingStarted.AddDidChangeNotifier<&TPlayerRecordManager::FollowRecordRequest>(this);
+  document->mRecordingCancelled.AddDidChangeNotifier<&TPlayerRecordManager::FollowCancel>(this);
 }
 
 TPlayerRecordManager::~TPlayerRecordManager() = default;
 
 // ---- notifiers and line step
 
-void TPlayerRecordManager::OnRecordRequestChanged(TObservable* sender, int code) {
-  if (code != 3) {
-    return;
-  }
+void TPlayerRecordManager::FollowRecordRequest() {
   mRecordRequested = mStartRequest;
   WriteSyncValues();
   if (mRecordRequested) {
@@ -98,10 +95,7 @@ void TPlayerRecordManager::OnRecordRequestChanged(TObservable* sender, int code)
   }
 }
 
-void TPlayerRecordManager::OnCancelChanged(TObservable* sender, int code) {
-  if (code != 3) {
-    return;
-  }
+void TPlayerRecordManager::FollowCancel() {
   if (mCancelRequest) {
     mIsRecording = false;
     mIsCancelled = true;

@@ -106,8 +106,8 @@ public:
   int32_t mCountdown = 0;
 
 private:
-  void OnRecordRequestChanged(TObservable* sender, int code);
-  void OnCancelChanged(TObservable* sender, int code);
+  void FollowRecordRequest();
+  void FollowCancel();
   void PostStartedOrFinished(bool recording);
   // The document's sync span and lines to go (set only when they change: each change notifies
   // the recorder window).

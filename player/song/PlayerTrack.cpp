@@ -66,11 +66,11 @@ TPlayerTrack::TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track
   const TPlayerSongEngine* engine = PlayerTrackEngine(song);
   SetSampleRate(engine && engine->PlayerSampleRate() > 0 ? engine->PlayerSampleRate() : CurrentSampleRate());
   SetMaxBlockSize(engine && engine->PlayerBlockSize() > 0 ? engine->PlayerBlockSize() : CurrentBlockSize());
-  track->mName.AddNotifier(this, &TPlayerTrack::OnNameChanged);
+  track->mName.AddAttachAndDidChangeNotifier<&TPlayerTrack::FollowName>(this);
   const_cast<TObservableEnum<TSequencerTrackTypes::TTrackState>&>(track->EffectiveState())
-      .AddNotifier(this, &TPlayerTrack::OnStateChanged);
-  track->mTrackRouting.AddNotifier(this, &TPlayerTrack::OnRoutingChanged);
-  track->mTrackDelay.AddNotifier(this, &TPlayerTrack::OnTrackDelayChanged);
+      .AddDidChangeNotifier<&TPlayerTrack::FollowState>(this);
+  track->mTrackRouting.AddDidChangeNotifier<&TPlayerTrack::FollowRouting>(this);
+  track->mTrackDelay.AddDidChangeNotifier<&TPlayerTrack::FollowTrackDelay>(this);
   for (int column = 0; column < track->mNoteColumnStates.Count() && column < kNoteColumns; ++column) {
     track->mNoteColumnStates.At(column)->AddNotifier(this, &TPlayerTrack::OnNoteColumnStateChanged);
   }
@@ -80,26 +80,18 @@ TPlayerTrack::~TPlayerTrack() = default;
 
 // ---- document following
 
-void TPlayerTrack::OnNameChanged(TObservable* sender, int code) {
-  if (code == 0 || code == 3) {
-    mName = mpDocument->mName.Value();
-  }
+void TPlayerTrack::FollowName() {
+  mName = mpDocument->mName.Value();
 }
 
-void TPlayerTrack::OnStateChanged(TObservable* sender, int code) {
-  if (code != 3) {
-    return;
-  }
+void TPlayerTrack::FollowState() {
   // Switched off, its notes stop; muted, they keep playing silently in the mixer.
   if (mState == TSequencerTrackTypes::kTrackStateOff) {
     StopVoices();
   }
 }
 
-void TPlayerTrack::OnRoutingChanged(TObservable* sender, int code) {
-  if (code != 3) {
-    return;
-  }
+void TPlayerTrack::FollowRouting() {
   if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
     engine->RefreshTrackDependentState();
     engine->RequestMixerReplan();
@@ -107,10 +99,7 @@ void TPlayerTrack::OnRoutingChanged(TObservable* sender, int code) {
   }
 }
 
-void TPlayerTrack::OnTrackDelayChanged(TObservable* sender, int code) {
-  if (code != 3) {
-    return;
-  }
+void TPlayerTrack::FollowTrackDelay() {
   if (TPlayerSongEngine* engine = PlayerTrackEngine(mpSongContext)) {
     engine->RequestDelayUpdate();
   }

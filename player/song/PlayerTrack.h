@@ -247,10 +247,10 @@ private:
   // each enclosing group's, then the master's. `visit` (source) returns true to stop.
   template <class TVisit>
   void VisitEffectLookupSources(const TPlayerPatternLineContainer& source, TVisit&& visit) const;
-  void OnNameChanged(TObservable* sender, int code);
-  void OnStateChanged(TObservable* sender, int code);
-  void OnRoutingChanged(TObservable* sender, int code);
-  void OnTrackDelayChanged(TObservable* sender, int code);
+  void FollowName();
+  void FollowState();
+  void FollowRouting();
+  void FollowTrackDelay();
   void OnNoteColumnStateChanged(TObservable* sender, int code);
   float MeterSampleRate() const;
   // Whether a meter view shows the block; the levels are cleared when one comes after none did.

@@ -263,26 +263,29 @@ void TLumboPluginDocument::RebindInstrument() {
 
 template <class TVisit>
 void TLumboPluginDocument::ForEachInstrumentNotifier(TKorvaneInstrument& instrument, TVisit visit) {
+  const TObservable::TBoundNotifier infos =
+      TObservable::BindDidChange<&TLumboPluginDocument::TellParameterInfosChanged>(this);
   for (int index = 0; index < kParameterCount; ++index) {
     TInstrumentMacroParameter* macro = instrument.GlobalProperties().GetMacro(index);
-    visit(macro->DisplayName(), &TLumboPluginDocument::OnMacroInfoChanged);
-    visit(macro->Mappings().AddedObservable(), &TLumboPluginDocument::OnMacroInfoChanged);
-    visit(macro->Mappings().RemovedObservable(), &TLumboPluginDocument::OnMacroInfoChanged);
+    visit(macro->DisplayName(), infos);
+    visit(macro->Mappings().AddedObservable(), infos);
+    visit(macro->Mappings().RemovedObservable(), infos);
   }
   TInstrumentPhraseGenerator& generator = instrument.PhraseGenerator();
-  visit(generator.ActivePhraseProgram(), &TLumboPluginDocument::OnProgramValueChanged);
-  visit(generator.PhraseNamesObservable(), &TLumboPluginDocument::OnProgramNamesChanged);
+  visit(generator.ActivePhraseProgram(), TObservable::BindDidChange<&TLumboPluginDocument::TellProgramChanged>(this));
+  visit(generator.PhraseNamesObservable(),
+        TObservable::BindDidChange<&TLumboPluginDocument::TellProgramNamesChanged>(this));
 }
 
 void TLumboPluginDocument::AttachInstrumentNotifiers(TKorvaneInstrument& instrument) {
-  ForEachInstrumentNotifier(instrument, [this](TObservable& observable, TInstrumentNotifier notifier) {
-    observable.AddNotifier(this, notifier);
+  ForEachInstrumentNotifier(instrument, [](TObservable& observable, const TObservable::TBoundNotifier& notifier) {
+    observable.AddNotifier(notifier);
   });
 }
 
 void TLumboPluginDocument::DetachInstrumentNotifiers(TKorvaneInstrument& instrument) {
-  ForEachInstrumentNotifier(instrument, [this](TObservable& observable, TInstrumentNotifier notifier) {
-    observable.RemoveNotifier(this, notifier);
+  ForEachInstrumentNotifier(instrument, [](TObservable& observable, const TObservable::TBoundNotifier& notifier) {
+    observable.RemoveNotifier(notifier);
   });
 }
 
@@ -307,20 +310,14 @@ void TLumboPluginDocument::OnSelectedInstrumentChanged() {
   mParametersReplaced.Notify(TObservable::kDidChange);
 }
 
-void TLumboPluginDocument::OnMacroInfoChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mParameterInfosChanged.Notify(TObservable::kDidChange);
-  }
+void TLumboPluginDocument::TellParameterInfosChanged() {
+  mParameterInfosChanged.Notify(TObservable::kDidChange);
 }
 
-void TLumboPluginDocument::OnProgramValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mProgramChanged.Notify(TObservable::kDidChange);
-  }
+void TLumboPluginDocument::TellProgramChanged() {
+  mProgramChanged.Notify(TObservable::kDidChange);
 }
 
-void TLumboPluginDocument::OnProgramNamesChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mProgramNamesChanged.Notify(TObservable::kDidChange);
-  }
+void TLumboPluginDocument::TellProgramNamesChanged() {
+  mProgramNamesChanged.Notify(TObservable::kDidChange);
 }

@@ -107,7 +107,6 @@ private:
   };
   THistoryMark HistoryMark() const;
 
-  using TInstrumentNotifier = void (TLumboPluginDocument::*)(TObservable*, int);
   // Calls visit(observable, notifier) for each notifier the document keeps on an instrument.
   template <class TVisit>
   void ForEachInstrumentNotifier(TKorvaneInstrument& instrument, TVisit visit);
@@ -117,9 +116,9 @@ private:
   void OnSongManeuverBegun();
   void OnSongManeuverEnded();
   void OnSelectedInstrumentChanged();
-  void OnMacroInfoChanged(TObservable* sender, int code);
-  void OnProgramValueChanged(TObservable* sender, int code);
-  void OnProgramNamesChanged(TObservable* sender, int code);
+  void TellParameterInfosChanged();
+  void TellProgramChanged();
+  void TellProgramNamesChanged();
 
   // The writers of document files that the model's preset slots reach (instruments, chains,
   // modulation sets, phrases, multi-samples), for this instance while the document lives.

@@ -690,6 +690,65 @@ TEST_F(ObservableTest, ADidChangeNotifierIsTheSameNotifierForTheSameObserverAndF
   EXPECT_EQ(another->mChanges.size(), 2u);
 }
 
+// Attached, it runs at once whatever its mode; then as a did-change notifier does.
+TEST_F(ObservableTest, AnAttachAndDidChangeNotifierCallsItsFunctionWhenAttachedAndOnEveryDidChange) {
+  const auto notifierOf = [](TChangeCountingObserver* observer) {
+    return TObservable::BindAttachAndDidChange<&TChangeCountingObserver::Changed>(observer);
+  };
+  for (int mode :
+       {TObservable::kDeliverInObserverRole, TObservable::kDeliverPosted, TObservable::kDeliverDirect}) {
+    SCOPED_TRACE(ModeName(mode));
+    TPtr<TChangeCountingObserver> observer(new TChangeCountingObserver(kThreadRoleAudio));
+    auto observable = std::make_unique<TObservableBang>();
+    observable->AddAttachAndDidChangeNotifier<&TChangeCountingObserver::Changed>(
+        observer.Get(), static_cast<TObservable::TNotifierMode>(mode));
+    EXPECT_EQ(observer->mChanges, std::vector<int>{0});
+    for (int code : {TObservable::kWillChange, TObservable::kDidChange, TObservable::kWillChange,
+                     TObservable::kDidChange, TObservable::kNotifierDetached}) {
+      observable->Notify(code);
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(observer->mChanges, (std::vector<int>{0, 1, 2})) << "then on each did-change, on the observer";
+    observable->RemoveNotifier(notifierOf(observer.Get()));
+    observable->AddNotifier(notifierOf(observer.Get()), static_cast<TObservable::TNotifierMode>(mode));
+    observable.reset();
+    PumpUntilIdle();
+    EXPECT_EQ(observer->mChanges.size() + observer->mOtherChanges, 4u)
+        << "the removal and the death call nothing, the new attach does";
+  }
+}
+
+// Its own notifier: neither the did-change notifier of the same function nor another function's.
+TEST_F(ObservableTest, AnAttachAndDidChangeNotifierIsTheSameNotifierForTheSameObserverAndFunction) {
+  TPtr<TChangeCountingObserver> observer(new TChangeCountingObserver(kThreadRoleGui));
+  TCountingObservable observable;
+  const TObservable::TBoundNotifier changed =
+      TObservable::BindAttachAndDidChange<&TChangeCountingObserver::Changed>(observer.Get());
+  observable.AddAttachAndDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  observable.AddAttachAndDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  observable.AddDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get());
+  observable.AddAttachAndDidChangeNotifier<&TChangeCountingObserver::OtherChange>(observer.Get());
+  EXPECT_EQ(observable.NotifierCount(), 4);
+  EXPECT_EQ(observer->mChanges.size(), 2u) << "each attach called, the did-change notifier's not";
+  EXPECT_NE(changed, TObservable::BindDidChange<&TChangeCountingObserver::Changed>(observer.Get()));
+  observable.Bang();
+  EXPECT_EQ(observer->mChanges.size(), 5u) << "added twice, called twice, and the did-change notifier once";
+  EXPECT_EQ(observer->mOtherChanges, 2);
+
+  observable.RemoveNotifier(changed);
+  EXPECT_TRUE(observable.HasNotifier(changed));
+  observable.RemoveNotifier(changed);
+  EXPECT_FALSE(observable.HasNotifier(changed));
+  EXPECT_TRUE(observable.HasDidChangeNotifier<&TChangeCountingObserver::Changed>(observer.Get()));
+  EXPECT_EQ(observable.mRemoved.size(), 2u);
+  observable.RemoveNotifier(changed);
+  EXPECT_EQ(observable.mRemoved.size(), 2u) << "one not attached is left alone";
+  EXPECT_EQ(observer->mChanges.size(), 5u) << "the detach calls run nothing";
+  observable.Bang();
+  EXPECT_EQ(observer->mChanges.size(), 6u);
+  EXPECT_EQ(observer->mOtherChanges, 3);
+}
+
 TEST_F(ObservableTest, TheQueueFlushHoldOfTheObserversRoleIsSeen) {
   TPtr<TRecordingObserver> gui(new TRecordingObserver(kThreadRoleGui));
   TPtr<TRecordingObserver> roleless(new TRecordingObserver(kThreadRoleNone));

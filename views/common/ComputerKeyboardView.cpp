@@ -92,7 +92,7 @@ TComputerKeyboardView::TComputerKeyboardView(TKorvaneSong* song, TValue<int>* oc
     }
   }
   if (TValue<int>* value = mOctave.Get()) {
-    value->AddNotifier(this, &TComputerKeyboardView::OnOctaveChanged);
+    value->AddDidChangeNotifier<&TComputerKeyboardView::RefreshNoteNames>(this);
   }
   RefreshNoteNames();
   SetSize(100, 825);
@@ -100,7 +100,7 @@ TComputerKeyboardView::TComputerKeyboardView(TKorvaneSong* song, TValue<int>* oc
 
 TComputerKeyboardView::~TComputerKeyboardView() {
   if (TValue<int>* value = mOctave.Get()) {
-    value->RemoveNotifier(this, &TComputerKeyboardView::OnOctaveChanged);
+    value->RemoveDidChangeNotifier<&TComputerKeyboardView::RefreshNoteNames>(this);
   }
 }
 
@@ -116,12 +116,6 @@ TComputerKeyboardView::TKeyView* TComputerKeyboardView::KeyOfCode(int keyCode) c
 int TComputerKeyboardView::Octave() const {
   const TValue<int>* value = mOctave.Get();
   return value ? value->Value() : TGlobalSongData::kDefaultOctave;
-}
-
-void TComputerKeyboardView::OnOctaveChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshNoteNames();
-  }
 }
 
 void TComputerKeyboardView::RefreshNoteNames() {

@@ -81,7 +81,6 @@ public:
   std::function<void(int keyCode)> mOverrideClickAction;
 
 private:
-  void OnOctaveChanged(TObservable* sender, int code);
   // Whether the window's keyboard input holds the key down.
   bool IsKeyHeld(int keyCode) const;
 

@@ -123,13 +123,13 @@ TAudioMeterView::TAudioMeterView(TAudioMeterLevelSource levelSource, TMarkerSour
   InsertChild(mClipView.Get(), ChildCount());
   if (modeValue) {
     // Attaching reports code 0 at once, which applies the current value.
-    modeValue->AddNotifier(this, &TAudioMeterView::OnModeValueChanged);
+    modeValue->AddAttachAndDidChangeNotifier<&TAudioMeterView::FollowModeValue>(this);
   }
 }
 
 TAudioMeterView::~TAudioMeterView() {
   if (TModeValue* value = mModeValue.Get()) {
-    value->RemoveNotifier(this, &TAudioMeterView::OnModeValueChanged);
+    value->RemoveNotifier(TObservable::BindAttachAndDidChange<&TAudioMeterView::FollowModeValue>(this));
   }
 }
 
@@ -202,10 +202,7 @@ void TAudioMeterView::HideClipIndicator() {
   Invalidate();
 }
 
-void TAudioMeterView::OnModeValueChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TAudioMeterView::FollowModeValue() {
   if (TModeValue* value = mModeValue.Get()) {
     SetMeterMode(value->Value(), 0.0f);
   }

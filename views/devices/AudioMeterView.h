@@ -160,7 +160,7 @@ private:
   template <class T>
   void ChangeLook(T& setting, T value);
   void RebuildGradients();
-  void OnModeValueChanged(TObservable* sender, int code);
+  void FollowModeValue();
   // The stretch of one bar from `from` to `to` lit pixels, relative to the view.
   TRectT<int> BarStretch(int channel, int from, int to) const;
   TRectT<int> HoldLine(int channel, int length) const;

@@ -93,7 +93,7 @@ void TMidiMappingFrame::Init() {
     statics->mLiveFrames.insert(this);
   }
   mMappingLink = new TConstLinkedViewValue<TMidiMapping*>(this, {this, &TMidiMappingFrame::CurrentMapping});
-  mMappingLink->AddNotifier(this, &TMidiMappingFrame::OnMappingLinkChanged);
+  mMappingLink->AddAttachAndDidChangeNotifier<&TMidiMappingFrame::FollowMappingLink>(this);
   if (TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance()) {
     prefs->mMappingFrameMode.AddDidChangeNotifier<&TMidiMappingFrame::OnModeChanged>(this);
   }
@@ -105,10 +105,7 @@ void TMidiMappingFrame::OnModeChanged() {
   SetVisible(ShouldBeVisible());
 }
 
-void TMidiMappingFrame::OnMappingLinkChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TMidiMappingFrame::FollowMappingLink() {
   if (TMidiMapping* old = mObservedMapping.Get()) {
     old->ChangedObservable().RemoveDidChangeNotifier<&TMidiMappingFrame::Invalidate>(this);
   }

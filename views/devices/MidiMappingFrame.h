@@ -96,7 +96,7 @@ public:
 private:
   void Init();
   void OnModeChanged();
-  void OnMappingLinkChanged(TObservable* sender, int code);
+  void FollowMappingLink();
   bool IsInNestedChain() const;
 
   TPtr<TFilterDeviceParameter> mParameter;

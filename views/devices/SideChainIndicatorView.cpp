@@ -30,11 +30,11 @@ TSideChainIndicatorView::TSideChainIndicatorView(TEffectDevice* device) : mDevic
   InsertChild(wrapper.Get(), 0);
   SetSize(wrapper->Width(), wrapper->Height());
   mConnected = new TConstLinkedViewValue<bool>(this, {this, &TSideChainIndicatorView::AskConnected});
-  mConnected->AddNotifier(this, &TSideChainIndicatorView::OnConnectedChanged);
+  mConnected->AddAttachAndDidChangeNotifier<&TSideChainIndicatorView::UpdateLook>(this);
 }
 
 TSideChainIndicatorView::~TSideChainIndicatorView() {
-  mConnected->RemoveNotifier(this, &TSideChainIndicatorView::OnConnectedChanged);
+  mConnected->RemoveNotifier(TObservable::BindAttachAndDidChange<&TSideChainIndicatorView::UpdateLook>(this));
 }
 
 TString TSideChainIndicatorView::ConnectedTooltip() {
@@ -58,12 +58,6 @@ bool TSideChainIndicatorView::IsConnected() const {
 void TSideChainIndicatorView::OnSkinChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   UpdateLook();
-}
-
-void TSideChainIndicatorView::OnConnectedChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    UpdateLook();
-  }
 }
 
 void TSideChainIndicatorView::UpdateLook() {

@@ -39,7 +39,6 @@ public:
 
 private:
   bool AskConnected() const;
-  void OnConnectedChanged(TObservable* sender, int code);
   void UpdateLook();
 
   TPtr<TEffectDevice> mDevice;

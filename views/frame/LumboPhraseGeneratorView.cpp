@@ -207,7 +207,7 @@ TLumboPhraseGeneratorView::~TLumboPhraseGeneratorView() {
   if (!mpGrid) {
     return;
   }
-  mpGrid->ResizeObservable().RemoveNotifier(this, &TLumboPhraseGeneratorView::OnGridResized);
+  mpGrid->ResizeObservable().RemoveDidChangeNotifier<&TLumboPhraseGeneratorView::FitGridPage>(this);
 }
 
 void TLumboPhraseGeneratorView::BuildEditorColumn() {
@@ -428,26 +428,26 @@ void TLumboPhraseGeneratorView::BuildGridColumn() {
 }
 
 void TLumboPhraseGeneratorView::InstallWatchers() {
-  mpGrid->ResizeObservable().AddNotifier(this, &TLumboPhraseGeneratorView::OnGridResized);
+  mpGrid->ResizeObservable().AddDidChangeNotifier<&TLumboPhraseGeneratorView::FitGridPage>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::IsPhraseEditorShown}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnPhraseEditorShownChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::FollowPhraseEditorShown>(this);
   (new TConstLinkedViewValue<int>(this, {this, &TLumboPhraseGeneratorView::PlaybackMode}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnLayoutConditionChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateLayout>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::HasPhrases}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnLayoutConditionChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateLayout>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::IsComputerKeyboardShown}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnLayoutConditionChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateLayout>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::EditorIsVisible}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnLayoutConditionChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateLayout>(this);
   (new TConstLinkedViewValue<int>(this, {this, &TLumboPhraseGeneratorView::ScaleState}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnScaleChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateScaleHighlights>(this);
   (new TConstLinkedViewValue<int>(this, {this, &TLumboPhraseGeneratorView::KeyLabelKind}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnKeyLabelConditionChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateKeyLabels>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::IsEditModeOn}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnKeyLabelConditionChanged);
-  mpVelocityEnabledValue->AddNotifier(this, &TLumboPhraseGeneratorView::OnVelocityEnabledChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::UpdateKeyLabels>(this);
+  mpVelocityEnabledValue->AddDidChangeNotifier<&TLumboPhraseGeneratorView::FollowVelocityEnabled>(this);
   (new TConstLinkedViewValue<bool>(this, {this, &TLumboPhraseGeneratorView::HasSelectedPhrase}))
-      ->AddNotifier(this, &TLumboPhraseGeneratorView::OnSelectedPhraseChanged);
+      ->AddDidChangeNotifier<&TLumboPhraseGeneratorView::FollowSelectedPhrase>(this);
   mpPlayButton->SetEnabled(HasSelectedPhrase());
 }
 
@@ -849,47 +849,20 @@ void TLumboPhraseGeneratorView::OnSkinChanged() {
 
 // ---- watchers
 
-void TLumboPhraseGeneratorView::OnGridResized(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TLumboPhraseGeneratorView::FitGridPage() {
   PhrasePageFixSize(*mpGrid);
   PhrasePageFixToContent(*mpGridColumnRow);
 }
 
-void TLumboPhraseGeneratorView::OnPhraseEditorShownChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateLayout();
-    UpdateKeyLabels();
-  }
+void TLumboPhraseGeneratorView::FollowPhraseEditorShown() {
+  UpdateLayout();
+  UpdateKeyLabels();
 }
 
-void TLumboPhraseGeneratorView::OnLayoutConditionChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateLayout();
-  }
+void TLumboPhraseGeneratorView::FollowSelectedPhrase() {
+  mpPlayButton->SetEnabled(HasSelectedPhrase());
 }
 
-void TLumboPhraseGeneratorView::OnScaleChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateScaleHighlights();
-  }
-}
-
-void TLumboPhraseGeneratorView::OnKeyLabelConditionChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateKeyLabels();
-  }
-}
-
-void TLumboPhraseGeneratorView::OnSelectedPhraseChanged(TObservable*, int code) {
-  if (code == 3) {
-    mpPlayButton->SetEnabled(HasSelectedPhrase());
-  }
-}
-
-void TLumboPhraseGeneratorView::OnVelocityEnabledChanged(TObservable*, int code) {
-  if (code == 3) {
-    mpVelocityBox->SetEnabled(VelocityEnabled());
-  }
+void TLumboPhraseGeneratorView::FollowVelocityEnabled() {
+  mpVelocityBox->SetEnabled(VelocityEnabled());
 }

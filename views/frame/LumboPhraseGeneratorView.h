@@ -149,13 +149,10 @@ private:
   void SetVelocityEnabled(bool enabled);
 
   // ---- watchers, each on code 3
-  void OnGridResized(TObservable* sender, int code);
-  void OnPhraseEditorShownChanged(TObservable* sender, int code);
-  void OnLayoutConditionChanged(TObservable* sender, int code);
-  void OnScaleChanged(TObservable* sender, int code);
-  void OnKeyLabelConditionChanged(TObservable* sender, int code);
-  void OnVelocityEnabledChanged(TObservable* sender, int code);
-  void OnSelectedPhraseChanged(TObservable* sender, int code);
+  void FitGridPage();
+  void FollowPhraseEditorShown();
+  void FollowVelocityEnabled();
+  void FollowSelectedPhrase();
 
   TPtr<TKorvaneSong> mpSong;
   TEditorDoors mDoors;

@@ -94,11 +94,11 @@ TSampleNavigatorListView::TSampleNavigatorListView(TSampleGeneratorPages* pages,
   }
   WatchZoneEditor(true);
   auto* layer = new TConstLinkedViewValue<int>(this, {this, &TSelf::ShownLayer});
-  layer->AddNotifier(this, &TSelf::OnRowsChanged, TObservable::kDeliverDirect);
+  layer->AddDidChangeNotifier<&TSelf::RebuildRows>(this, TObservable::kDeliverDirect);
   auto* phrase = new TConstLinkedViewValue<bool>(this, {this, &TSelf::PhraseShowsInstrumentColumn});
-  phrase->AddNotifier(this, &TSelf::OnRowsAndSwitchChanged, TObservable::kDeliverDirect);
+  phrase->AddDidChangeNotifier<&TSelf::RebuildRowsAndLayerSwitch>(this, TObservable::kDeliverDirect);
   auto* page = new TConstLinkedViewValue<int>(this, {this, &TSelf::GeneratorPage});
-  page->AddNotifier(this, &TSelf::OnRowsChanged, TObservable::kDeliverDirect);
+  page->AddDidChangeNotifier<&TSelf::RebuildRows>(this, TObservable::kDeliverDirect);
   if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->AddNoteTriggerNotifier(&TSelf::NoteTriggered, this);
   }
@@ -376,28 +376,32 @@ void TSampleNavigatorListView::WatchInstrument(TKorvaneInstrument* instrument, b
     return;
   }
   using TSelf = TSampleNavigatorListView;
-  using THandler = void (TSelf::*)(TObservable*, int);
   TInstrumentSampleGenerator& generator = instrument->SampleGenerator();
-  const std::pair<TObservable*, THandler> sources[] = {
-      {&instrument->mPhraseEditorVisible, &TSelf::OnRowsAndSwitchChanged},
-      {&generator.SplitMap().MappingsChanged(), &TSelf::OnRowsAndSwitchChanged},
-      {&generator.SplitMap().NoteOnKeyzonesChanged(), &TSelf::OnRowsAndSwitchChanged},
-      {&generator.SplitMap().NoteOffKeyzonesChanged(), &TSelf::OnRowsAndSwitchChanged},
-      {&generator.SplitMap().BatchEnded(), &TSelf::OnRowsAndSwitchChanged},
-      {&generator.Samples().GetAddedRemovedOrSwappedObservable(), &TSelf::OnRowsAndSwitchChanged},
-      {&generator.SampleNameChangedObservable(), &TSelf::OnRowsChanged},
-      {&generator.SampleBufferChangedObservable(), &TSelf::OnRowsChanged},
-      {&generator.HasSampleDataObservable(), &TSelf::OnRowsChanged},
-      {&generator.SampleMuteGroupChangedObservable(), &TSelf::OnRedrawNeeded},
-      {&generator.SelectedModulationSetChangedObservable(), &TSelf::OnRowsChanged},
-      {&generator.SelectedDeviceChainChangedObservable(), &TSelf::OnRowsChanged},
-      {&generator.SampleModulationSetChangedObservable(), &TSelf::OnModulationSetOfSampleChanged},
-      {&generator.SampleDeviceChainChangedObservable(), &TSelf::OnDeviceChainOfSampleChanged},
-      {&generator.ModulationSets().GetAddedRemovedOrSwappedObservable(), &TSelf::OnModulationSetsChanged},
-      {&generator.DeviceChains().GetAddedRemovedOrSwappedObservable(), &TSelf::OnDeviceChainsChanged},
+  const TObservable::TBoundNotifier rowsAndSwitch = TObservable::BindDidChange<&TSelf::RebuildRowsAndLayerSwitch>(this);
+  const TObservable::TBoundNotifier rows = TObservable::BindDidChange<&TSelf::RebuildRows>(this);
+  const std::pair<TObservable*, TObservable::TBoundNotifier> sources[] = {
+      {&instrument->mPhraseEditorVisible, rowsAndSwitch},
+      {&generator.SplitMap().MappingsChanged(), rowsAndSwitch},
+      {&generator.SplitMap().NoteOnKeyzonesChanged(), rowsAndSwitch},
+      {&generator.SplitMap().NoteOffKeyzonesChanged(), rowsAndSwitch},
+      {&generator.SplitMap().BatchEnded(), rowsAndSwitch},
+      {&generator.Samples().GetAddedRemovedOrSwappedObservable(), rowsAndSwitch},
+      {&generator.SampleNameChangedObservable(), rows},
+      {&generator.SampleBufferChangedObservable(), rows},
+      {&generator.HasSampleDataObservable(), rows},
+      {&generator.SampleMuteGroupChangedObservable(), TObservable::BindDidChange<&TSelf::Invalidate>(this)},
+      {&generator.SelectedModulationSetChangedObservable(), rows},
+      {&generator.SelectedDeviceChainChangedObservable(), rows},
+      {&generator.SampleModulationSetChangedObservable(),
+       TObservable::Bind(this, &TSelf::OnModulationSetOfSampleChanged)},
+      {&generator.SampleDeviceChainChangedObservable(), TObservable::Bind(this, &TSelf::OnDeviceChainOfSampleChanged)},
+      {&generator.ModulationSets().GetAddedRemovedOrSwappedObservable(),
+       TObservable::Bind(this, &TSelf::OnModulationSetsChanged)},
+      {&generator.DeviceChains().GetAddedRemovedOrSwappedObservable(),
+       TObservable::Bind(this, &TSelf::OnDeviceChainsChanged)},
   };
-  for (const auto& [source, handler] : sources) {
-    watch ? source->AddNotifier(this, handler, TObservable::kDeliverDirect) : source->RemoveNotifier(this, handler);
+  for (const auto& [source, notifier] : sources) {
+    watch ? source->AddNotifier(notifier, TObservable::kDeliverDirect) : source->RemoveNotifier(notifier);
   }
 }
 
@@ -449,23 +453,9 @@ void TSampleNavigatorListView::OnZoneEditorChanged(TObservable*, int code) {
   TakeSelectionFromKeyzones();
 }
 
-void TSampleNavigatorListView::OnRowsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildRows();
-  }
-}
-
-void TSampleNavigatorListView::OnRowsAndSwitchChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildRows();
-    UpdateLayerSwitchVisibility();
-  }
-}
-
-void TSampleNavigatorListView::OnRedrawNeeded(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
+void TSampleNavigatorListView::RebuildRowsAndLayerSwitch() {
+  RebuildRows();
+  UpdateLayerSwitchVisibility();
 }
 
 void TSampleNavigatorListView::OnModulationSetOfSampleChanged(TObservable*, int code) {

@@ -219,9 +219,7 @@ private:
   void OnSongSelectedInstrumentChanged();
   void OnZoneEditorChanged(TObservable* sender, int code);
   void OnZoneEditorSelectionChanging(TObservable* sender, int code);
-  void OnRowsChanged(TObservable* sender, int code);
-  void OnRowsAndSwitchChanged(TObservable* sender, int code);
-  void OnRedrawNeeded(TObservable* sender, int code);
+  void RebuildRowsAndLayerSwitch();
   void OnModulationSetOfSampleChanged(TObservable* sender, int code);
   void OnDeviceChainOfSampleChanged(TObservable* sender, int code);
   void OnModulationSetsChanged(TObservable* sender, int code);

@@ -555,8 +555,8 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorListView* list, TSa
 
   // ---- notifiers
   if (mpSong) {
-    mpSong->GlobalSongData().mPlaybackEngineVersion.AddNotifier(this, &TSelf::OnEngineVersionChanged,
-                                                                 TObservable::kDeliverDirect);
+    mpSong->GlobalSongData().mPlaybackEngineVersion.AddAttachAndDidChangeNotifier<&TSelf::UpdateAutoseekTooltip>(
+        this, TObservable::kDeliverDirect);
     mpSong->SelectedInstrumentChangedObservable().AddDidChangeNotifier<&TSelf::AttachToSelectedInstrument>(
         this, TObservable::kDeliverDirect);
   }
@@ -574,7 +574,8 @@ TSamplePropertiesView::TSamplePropertiesView(TSampleNavigatorListView* list, TSa
 TSamplePropertiesView::~TSamplePropertiesView() {
   WatchGenerator(Generator(), false);
   if (mpSong) {
-    mpSong->GlobalSongData().mPlaybackEngineVersion.RemoveNotifier(this, &TSamplePropertiesView::OnEngineVersionChanged);
+    mpSong->GlobalSongData().mPlaybackEngineVersion.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TSamplePropertiesView::UpdateAutoseekTooltip>(this));
     mpSong->SelectedInstrumentChangedObservable()
         .RemoveDidChangeNotifier<&TSamplePropertiesView::AttachToSelectedInstrument>(this);
   }
@@ -850,15 +851,16 @@ void TSamplePropertiesView::WatchGenerator(TInstrumentSampleGenerator* generator
     return;
   }
   using TSelf = TSamplePropertiesView;
-  using THandler = void (TSelf::*)(TObservable*, int);
-  const std::pair<TObservable*, THandler> sources[] = {
-      {&generator->ModulationSets().GetAddedRemovedOrSwappedObservable(), &TSelf::OnSetsChanged},
-      {&generator->ModulationSetNameChangedObservable(), &TSelf::OnSetsChanged},
-      {&generator->DeviceChains().GetAddedRemovedOrSwappedObservable(), &TSelf::OnChainsChanged},
-      {&generator->DeviceChainNameChangedObservable(), &TSelf::OnChainsChanged},
+  const TObservable::TBoundNotifier sets = TObservable::BindDidChange<&TSelf::RebuildModulationSetChooser>(this);
+  const TObservable::TBoundNotifier chains = TObservable::BindDidChange<&TSelf::RebuildEffectChainChooser>(this);
+  const std::pair<TObservable*, TObservable::TBoundNotifier> sources[] = {
+      {&generator->ModulationSets().GetAddedRemovedOrSwappedObservable(), sets},
+      {&generator->ModulationSetNameChangedObservable(), sets},
+      {&generator->DeviceChains().GetAddedRemovedOrSwappedObservable(), chains},
+      {&generator->DeviceChainNameChangedObservable(), chains},
   };
-  for (const auto& [source, handler] : sources) {
-    watch ? source->AddNotifier(this, handler, TObservable::kDeliverDirect) : source->RemoveNotifier(this, handler);
+  for (const auto& [source, notifier] : sources) {
+    watch ? source->AddNotifier(notifier, TObservable::kDeliverDirect) : source->RemoveNotifier(notifier);
   }
 }
 
@@ -883,20 +885,3 @@ void TSamplePropertiesView::UpdatePanelVisibility() {
   mPanelToggled.Notify(TObservable::kDidChange);
 }
 
-void TSamplePropertiesView::OnSetsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildModulationSetChooser();
-  }
-}
-
-void TSamplePropertiesView::OnChainsChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildEffectChainChooser();
-  }
-}
-
-void TSamplePropertiesView::OnEngineVersionChanged(TObservable*, int code) {
-  if (code == 0 || code == TObservable::kDidChange) {
-    UpdateAutoseekTooltip();
-  }
-}

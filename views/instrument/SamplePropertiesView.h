@@ -135,10 +135,6 @@ private:
   void WatchGenerator(TInstrumentSampleGenerator* generator, bool watch);
   void UpdatePanelVisibility();
 
-  void OnSetsChanged(TObservable* sender, int code);
-  void OnChainsChanged(TObservable* sender, int code);
-  void OnEngineVersionChanged(TObservable* sender, int code);
-
   TPtr<TKorvaneSong> mpSong;
   TWeakPtr<TSampleNavigatorListView> mpList;
   TSampleGeneratorPagesRef mpPages;

@@ -104,8 +104,8 @@ TSampleCompatibilityModulationDeviceView::TLfoView::TLfoView(TSampleCompatibilit
   mBoxes.push_back(AppendParameterBox(*rack, u"Amount", firstLfo ? device->Lfo1Amplitude() : device->Lfo2Amplitude(),
                                       0.0f, 127.0f));
   TakeRackSize(*this, *rack);
-  (firstLfo ? device->mLfo1Mode : device->mLfo2Mode).AddNotifier(this, &TLfoView::OnChanged);
-  device->IsActiveParameter()->mValue.AddNotifier(this, &TLfoView::OnChanged);
+  (firstLfo ? device->mLfo1Mode : device->mLfo2Mode).AddDidChangeNotifier<&TLfoView::RefreshValuesAndStates>(this);
+  device->IsActiveParameter()->mValue.AddDidChangeNotifier<&TLfoView::RefreshValuesAndStates>(this);
   UpdateEnabledStates();
 }
 
@@ -129,11 +129,9 @@ void TSampleCompatibilityModulationDeviceView::TLfoView::UpdateEnabledStates() {
   }
 }
 
-void TSampleCompatibilityModulationDeviceView::TLfoView::OnChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshLinkedValues();
-    UpdateEnabledStates();
-  }
+void TSampleCompatibilityModulationDeviceView::TLfoView::RefreshValuesAndStates() {
+  RefreshLinkedValues();
+  UpdateEnabledStates();
 }
 
 // ---- the follower
@@ -150,8 +148,8 @@ TSampleCompatibilityModulationDeviceView::TAutoAmpView::TAutoAmpView(TSampleComp
   mBoxes.push_back(AppendParameterBox(*rack, u"Release", device->AutoAmpRelease(), 1.0f, 255.0f));
   mBoxes.push_back(AppendParameterBox(*rack, u"Amount", device->AutoAmpAmount(), -127.0f, 127.0f));
   TakeRackSize(*this, *rack);
-  device->mAutoAmpIsActive.AddNotifier(this, &TAutoAmpView::OnChanged);
-  device->IsActiveParameter()->mValue.AddNotifier(this, &TAutoAmpView::OnChanged);
+  device->mAutoAmpIsActive.AddDidChangeNotifier<&TAutoAmpView::UpdateEnabledStates>(this);
+  device->IsActiveParameter()->mValue.AddDidChangeNotifier<&TAutoAmpView::UpdateEnabledStates>(this);
   UpdateEnabledStates();
 }
 
@@ -161,12 +159,6 @@ void TSampleCompatibilityModulationDeviceView::TAutoAmpView::UpdateEnabledStates
   const bool on = IsDeviceActive(*mDevice) && mDevice->mAutoAmpIsActive.Value();
   for (const TPtr<TValueBox<float>>& box : mBoxes) {
     box->SetEnabled(on);
-  }
-}
-
-void TSampleCompatibilityModulationDeviceView::TAutoAmpView::OnChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateEnabledStates();
   }
 }
 

@@ -60,7 +60,7 @@ public:
   private:
     int Mode();
     void SetMode(int entry);
-    void OnChanged(TObservable* sender, int code);
+    void RefreshValuesAndStates();
 
     bool mFirstLfo;
     TPtr<TSampleCompatibilityModulationDevice> mDevice;
@@ -78,8 +78,6 @@ public:
     void UpdateEnabledStates();
 
   private:
-    void OnChanged(TObservable* sender, int code);
-
     TPtr<TSampleCompatibilityModulationDevice> mDevice;
     std::vector<TPtr<TValueBox<float>>> mBoxes;
   };

@@ -81,7 +81,8 @@ TKorvaneSongViewsPrefs* SampleModulationPrefs() { return TKorvaneSongViewsPrefs:
 
 TSampleModulationChainView::TSampleModulationChainView(TSampleModulationSet* set, TSampleModulationView* page)
     : TFilterDeviceChainView(set), mPage(page), mSet(set) {
-  page->CurrentTarget().AddNotifier(this, &TSampleModulationChainView::OnTargetChanged, TObservable::kDeliverDirect);
+  page->CurrentTarget().AddDidChangeNotifier<&TSampleModulationChainView::FollowTarget>(
+      this, TObservable::kDeliverDirect);
   mSet->mCurrentTarget = page->CurrentTarget().Value();
   // The Mixer's initial values are the set view's sliders.
   HideMixerDevice();
@@ -96,7 +97,7 @@ TSampleModulationChainView::~TSampleModulationChainView() { DetachFromPage(); }
 void TSampleModulationChainView::DetachFromPage() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationView* page = mPage.Get()) {
-    page->CurrentTarget().RemoveNotifier(this, &TSampleModulationChainView::OnTargetChanged);
+    page->CurrentTarget().RemoveDidChangeNotifier<&TSampleModulationChainView::FollowTarget>(this);
   }
   mPage = nullptr;
 }
@@ -122,10 +123,7 @@ void TSampleModulationChainView::InsertNewDevice(TFilterDevice* device, const TD
   mSet->InsertDevice(device, std::clamp(index, 0, mSet->DeviceCount()), true);
 }
 
-void TSampleModulationChainView::OnTargetChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TSampleModulationChainView::FollowTarget() {
   if (const TSampleModulationView* page = mPage.Get()) {
     mSet->mCurrentTarget = page->CurrentTarget().Value();
   }
@@ -139,23 +137,24 @@ TSampleModulationSetView::TSampleModulationSetView(TKorvaneInstrument* instrumen
   mContentRow->SetSpacing(4);
   InsertChild(mContentRow.Get(), 0);
   Rebuild();
-  page->CurrentTarget().AddNotifier(this, &TSampleModulationSetView::OnTargetChanged, TObservable::kDeliverDirect);
-  instrument->SampleGenerator().SelectedModulationSetChangedObservable().AddNotifier(
-      this, &TSampleModulationSetView::OnSelectedSetChanged, TObservable::kDeliverDirect);
+  page->CurrentTarget().AddDidChangeNotifier<&TSampleModulationSetView::UpdateSliderVisibility>(
+      this, TObservable::kDeliverDirect);
+  instrument->SampleGenerator().SelectedModulationSetChangedObservable()
+      .AddDidChangeNotifier<&TSampleModulationSetView::Rebuild>(this, TObservable::kDeliverDirect);
 }
 
 TSampleModulationSetView::~TSampleModulationSetView() {
   DetachFromPage();
   if (TKorvaneInstrument* instrument = mInstrument.Get()) {
-    instrument->SampleGenerator().SelectedModulationSetChangedObservable().RemoveNotifier(
-        this, &TSampleModulationSetView::OnSelectedSetChanged);
+    instrument->SampleGenerator().SelectedModulationSetChangedObservable()
+        .RemoveDidChangeNotifier<&TSampleModulationSetView::Rebuild>(this);
   }
 }
 
 void TSampleModulationSetView::DetachFromPage() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TSampleModulationView* page = mPage.Get()) {
-    page->CurrentTarget().RemoveNotifier(this, &TSampleModulationSetView::OnTargetChanged);
+    page->CurrentTarget().RemoveDidChangeNotifier<&TSampleModulationSetView::UpdateSliderVisibility>(this);
   }
   mPage = nullptr;
   if (mChainView) {
@@ -236,18 +235,6 @@ void TSampleModulationSetView::UpdateSliderVisibility() {
   }
 }
 
-void TSampleModulationSetView::OnTargetChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateSliderVisibility();
-  }
-}
-
-void TSampleModulationSetView::OnSelectedSetChanged(TObservable*, int code) {
-  if (code == 3) {
-    Rebuild();
-  }
-}
-
 // ---- TSampleModulationView
 
 TSampleModulationView::TSampleModulationView(TKorvaneSong* song)
@@ -297,16 +284,17 @@ TSampleModulationView::TSampleModulationView(TKorvaneSong* song)
 
   if (song) {
     SyncSetViews();
-    song->Instruments().GetAddedRemovedOrSwappedObservable().AddNotifier(this, &TSelf::OnInstrumentsChanged,
-                                                                          TObservable::kDeliverDirect);
-    song->SelectedModulationSetChangedObservable().AddNotifier(this, &TSelf::OnSelectedSetChanged,
-                                                               TObservable::kDeliverDirect);
+    song->Instruments().GetAddedRemovedOrSwappedObservable().AddDidChangeNotifier<&TSelf::FollowInstruments>(
+        this, TObservable::kDeliverDirect);
+    song->SelectedModulationSetChangedObservable().AddDidChangeNotifier<&TSelf::FollowSelectedSet>(
+        this, TObservable::kDeliverDirect);
   }
-  mCurrentTarget.AddNotifier(this, &TSelf::OnCurrentTargetChanged, TObservable::kDeliverDirect);
+  mCurrentTarget.AddDidChangeNotifier<&TSelf::FollowCurrentTarget>(this, TObservable::kDeliverDirect);
   mFilterTypeWatch = new TConstLinkedViewValue<int>(this, {this, &TSelf::FilterType});
-  mFilterTypeWatch->AddNotifier(this, &TSelf::OnFilterTypeChanged, TObservable::kDeliverDirect);
+  mFilterTypeWatch->AddDidChangeNotifier<&TSelf::UpdateFilterControlsAndTexts>(this, TObservable::kDeliverDirect);
   mFilterBankVersionWatch = new TConstLinkedViewValue<int>(this, {this, &TSelf::FilterBankVersion});
-  mFilterBankVersionWatch->AddNotifier(this, &TSelf::OnFilterBankVersionChanged, TObservable::kDeliverDirect);
+  mFilterBankVersionWatch->AddDidChangeNotifier<&TSelf::UpdateFilterControlsAndTexts>(
+      this, TObservable::kDeliverDirect);
   StartFrameTimer(1);
 
   UpdateMainRowVisibility();
@@ -320,12 +308,12 @@ TSampleModulationView::~TSampleModulationView() {
     view->DetachFromPage();
   }
   if (mSong) {
-    mSong->Instruments().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
-        this, &TSampleModulationView::OnInstrumentsChanged);
-    mSong->SelectedModulationSetChangedObservable().RemoveNotifier(this,
-                                                                   &TSampleModulationView::OnSelectedSetChanged);
+    mSong->Instruments().GetAddedRemovedOrSwappedObservable()
+        .RemoveDidChangeNotifier<&TSampleModulationView::FollowInstruments>(this);
+    mSong->SelectedModulationSetChangedObservable().RemoveDidChangeNotifier<&TSampleModulationView::FollowSelectedSet>(
+        this);
   }
-  mCurrentTarget.RemoveNotifier(this, &TSampleModulationView::OnCurrentTargetChanged);
+  mCurrentTarget.RemoveDidChangeNotifier<&TSampleModulationView::FollowCurrentTarget>(this);
 }
 
 void TSampleModulationView::BuildTargetColumn() {
@@ -533,17 +521,12 @@ void TSampleModulationView::UpdateFilterButtonTexts() {
 
 void TSampleModulationView::UpdateMainRowVisibility() { mMainRow->SetVisible(SelectedSet() != nullptr); }
 
-void TSampleModulationView::OnInstrumentsChanged(TObservable*, int code) {
-  if (code == 3) {
-    SyncSetViews();
-    OnUpdate();
-  }
+void TSampleModulationView::FollowInstruments() {
+  SyncSetViews();
+  OnUpdate();
 }
 
-void TSampleModulationView::OnSelectedSetChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TSampleModulationView::FollowSelectedSet() {
   UpdateMainRowVisibility();
   // The watched set changed: its values come from another set now.
   mFilterTypeWatch->Refresh();
@@ -554,24 +537,12 @@ void TSampleModulationView::OnSelectedSetChanged(TObservable*, int code) {
   OnUpdate();
 }
 
-void TSampleModulationView::OnFilterTypeChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateFilterControls();
-    UpdateFilterButtonTexts();
-  }
+void TSampleModulationView::UpdateFilterControlsAndTexts() {
+  UpdateFilterControls();
+  UpdateFilterButtonTexts();
 }
 
-void TSampleModulationView::OnFilterBankVersionChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateFilterControls();
-    UpdateFilterButtonTexts();
-  }
-}
-
-void TSampleModulationView::OnCurrentTargetChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TSampleModulationView::FollowCurrentTarget() {
   for (TLinkedViewValue<bool>* value : mTargetValues) {
     value->Refresh();
   }

@@ -73,7 +73,7 @@ public:
   void DetachFromPage();
 
 private:
-  void OnTargetChanged(TObservable* sender, int code);
+  void FollowTarget();
 
   TWeakPtr<TSampleModulationView> mPage;
   TPtr<TSampleModulationSet> mSet;
@@ -100,8 +100,6 @@ private:
   void BuildSliders(TSampleModulationSet& set);
   void BuildChainView(TSampleModulationSet& set);
   void UpdateSliderVisibility();
-  void OnTargetChanged(TObservable* sender, int code);
-  void OnSelectedSetChanged(TObservable* sender, int code);
 
   TPtr<TDynamicRowLayoutView> mContentRow;
   TPtr<TDynamicRowLayoutView> mSliderRow;
@@ -182,11 +180,10 @@ private:
   int FilterType();
   void SetFilterType(int type);
   int FilterBankVersion();
-  void OnInstrumentsChanged(TObservable* sender, int code);
-  void OnSelectedSetChanged(TObservable* sender, int code);
-  void OnFilterTypeChanged(TObservable* sender, int code);
-  void OnFilterBankVersionChanged(TObservable* sender, int code);
-  void OnCurrentTargetChanged(TObservable* sender, int code);
+  void FollowInstruments();
+  void FollowSelectedSet();
+  void UpdateFilterControlsAndTexts();
+  void FollowCurrentTarget();
 
   TPtr<TDynamicRowLayoutView> mSetArea;
   TPtr<TSwitchableView> mSetSwitcher;

@@ -131,10 +131,10 @@ TColor VisibleBackground(const TSetColours& colours) {
 }  // namespace
 
 TPatternFont::TPatternFont(const TPtr<TPatternMasterFont>& master) : mMaster(master) {
-  mMaster->Changed().AddNotifier(this, &TPatternFont::OnMasterFontChanged);
+  mMaster->Changed().AddDidChangeNotifier<&TPatternFont::FollowMasterFont>(this);
 }
 
-TPatternFont::~TPatternFont() { mMaster->Changed().RemoveNotifier(this, &TPatternFont::OnMasterFontChanged); }
+TPatternFont::~TPatternFont() { mMaster->Changed().RemoveDidChangeNotifier<&TPatternFont::FollowMasterFont>(this); }
 
 int TPatternFont::GlyphIndex(char16_t character) {
   if (character >= u'0' && character <= u'9') {
@@ -163,10 +163,8 @@ int TPatternFont::SyntaxSetOf(int kind, bool highlighted) {
   return highlighted ? kind + 10 : kind + 1;
 }
 
-void TPatternFont::OnMasterFontChanged(TObservable*, int code) {
-  if (code == 3) {
-    mAtlas = nullptr;
-  }
+void TPatternFont::FollowMasterFont() {
+  mAtlas = nullptr;
 }
 
 TSurface& TPatternFont::Atlas() {

@@ -78,7 +78,7 @@ public:
   int AtlasBuilds() const { return mAtlasBuilds; }
 
 private:
-  void OnMasterFontChanged(TObservable* sender, int code);
+  void FollowMasterFont();
   void RenderAtlas();
   void PaintAtlas(TSurface& atlas) const;
   void PaintRow(TSurface& atlas, int y, int height, int textShift, const TColor& text, const TColor& back,

@@ -37,8 +37,8 @@ TPatternMasterFont::~TPatternMasterFont() { ObservePreferences(false); }
 
 void TPatternMasterFont::ObservePreferences(bool observe) {
   if (TGraphPortPrefs* prefs = TGraphPortPrefs::Instance()) {
-    FollowObservables({&prefs->mEnableHiDPIDisplay, &prefs->mUIScaleFactor, &prefs->mSystemDpiChanged}, observe, this,
-                      &TPatternMasterFont::OnGraphPortPrefsChanged);
+    FollowObservables({&prefs->mEnableHiDPIDisplay, &prefs->mUIScaleFactor, &prefs->mSystemDpiChanged}, observe,
+                      TObservable::BindDidChange<&TPatternMasterFont::FollowUiScale>(this));
   }
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
     FollowObservables({&prefs->mPatternVSpacing, &prefs->mPatternHSpacing, &prefs->mPatternFont}, observe, this,
@@ -94,12 +94,6 @@ void TPatternMasterFont::ReloadFonts() {
                             : TPointT<int>(1, 1);
   }
   mCurrentFont = mFonts[mCurrentSize];
-}
-
-void TPatternMasterFont::OnGraphPortPrefsChanged(TObservable*, int code) {
-  if (code == 3) {
-    FollowUiScale();
-  }
 }
 
 void TPatternMasterFont::FollowUiScale() {

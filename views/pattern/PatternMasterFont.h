@@ -59,7 +59,6 @@ public:
   void FollowUiScale();
 
 private:
-  void OnGraphPortPrefsChanged(TObservable* sender, int code);
   void OnPatternEditorPrefsChanged(TObservable* sender, int code);
   void ReadPreferences();
   void ObservePreferences(bool observe);

@@ -139,8 +139,8 @@ TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kin
   mScrollBar->mStep = kScrollStep;
   InsertChild(mScrollBar.Get(), ChildCount());
 
-  song->SelectedInstrumentChangedObservable().AddNotifier(this, &TInstrumentPhraseGridView::OnSelectedInstrumentChanged,
-                                                          TObservable::kDeliverDirect);
+  song->SelectedInstrumentChangedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseGridView::FollowSelectedInstrument>(this, TObservable::kDeliverDirect);
   AttachInstrument();
   mIdenticon->SetVisible(PhraseGridIsSelective(Generator()));
   SetSize(ContentWidth(), kHeight);
@@ -175,11 +175,9 @@ void TInstrumentPhraseGridView::SetCompact(bool compact) {
   SetSize(ContentWidth(), Height());
 }
 
-void TInstrumentPhraseGridView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == 3) {
-    AttachInstrument();
-    OnPlaybackModeChanged(nullptr, 3);
-  }
+void TInstrumentPhraseGridView::FollowSelectedInstrument() {
+  AttachInstrument();
+  OnPlaybackModeChanged(nullptr, 3);
 }
 
 void TInstrumentPhraseGridView::AttachInstrument() {
@@ -384,20 +382,14 @@ TInstrumentPhraseGridContentView::TInstrumentPhraseGridContentView(
     TInstrumentPhraseGridView* grid, const TDoor<TEnginePlayPositions>& playPositions)
     : mSong(grid->Song()), mGrid(grid), mPlayPositions(playPositions) {
   if (TKorvaneSong* song = mSong.Get()) {
-    song->SelectedInstrumentChangedObservable().AddNotifier(
-        this, &TInstrumentPhraseGridContentView::OnSelectedInstrumentChanged, TObservable::kDeliverDirect);
+    song->SelectedInstrumentChangedObservable().AddDidChangeNotifier<&TInstrumentPhraseGridContentView::Attach>(
+        this, TObservable::kDeliverDirect);
   }
   Attach();
   StartFrameTimer(1);
 }
 
 TInstrumentPhraseGridContentView::~TInstrumentPhraseGridContentView() = default;
-
-void TInstrumentPhraseGridContentView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == 3) {
-    Attach();
-  }
-}
 
 void TInstrumentPhraseGridContentView::Detach() {
   TKorvaneInstrument* instrument = mInstrument.Get();
@@ -406,9 +398,10 @@ void TInstrumentPhraseGridContentView::Detach() {
   }
   TInstrumentPhraseGenerator& generator = instrument->PhraseGenerator();
   generator.mPlaybackMode.RemoveNotifier(this, &TInstrumentPhraseGridContentView::OnPlaybackModeChanged);
-  generator.mSelectedPhraseIndex.RemoveNotifier(this, &TInstrumentPhraseGridContentView::OnSelectedPhraseIndexChanged);
-  generator.Phrases().GetAddedRemovedOrSwappedObservable().RemoveNotifier(
-      this, &TInstrumentPhraseGridContentView::OnPhraseListChanged);
+  generator.mSelectedPhraseIndex.RemoveDidChangeNotifier<&TInstrumentPhraseGridContentView::ScrollSelectedTileIntoView>(
+      this);
+  generator.Phrases().GetAddedRemovedOrSwappedObservable()
+      .RemoveDidChangeNotifier<&TInstrumentPhraseGridContentView::FollowPhraseList>(this);
   mInstrument = nullptr;
 }
 
@@ -429,10 +422,10 @@ void TInstrumentPhraseGridContentView::Attach() {
     TInstrumentPhraseGenerator& generator = instrument->PhraseGenerator();
     generator.mPlaybackMode.AddNotifier(this, &TInstrumentPhraseGridContentView::OnPlaybackModeChanged,
                                         TObservable::kDeliverDirect);
-    generator.mSelectedPhraseIndex.AddNotifier(this, &TInstrumentPhraseGridContentView::OnSelectedPhraseIndexChanged,
-                                               TObservable::kDeliverDirect);
-    generator.Phrases().GetAddedRemovedOrSwappedObservable().AddNotifier(
-        this, &TInstrumentPhraseGridContentView::OnPhraseListChanged, TObservable::kDeliverDirect);
+    generator.mSelectedPhraseIndex.AddDidChangeNotifier<&TInstrumentPhraseGridContentView::ScrollSelectedTileIntoView>(
+        this, TObservable::kDeliverDirect);
+    generator.Phrases().GetAddedRemovedOrSwappedObservable()
+        .AddDidChangeNotifier<&TInstrumentPhraseGridContentView::FollowPhraseList>(this, TObservable::kDeliverDirect);
   }
   SyncTiles();
   ScrollSelectedTileIntoView();
@@ -473,20 +466,11 @@ void TInstrumentPhraseGridContentView::SyncTiles() {
   LayoutTiles();
 }
 
-void TInstrumentPhraseGridContentView::OnPhraseListChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TInstrumentPhraseGridContentView::FollowPhraseList() {
   const bool wasEmpty = mTiles.empty();
   SyncTiles();
   if (wasEmpty != mTiles.empty()) {
     Invalidate();
-  }
-}
-
-void TInstrumentPhraseGridContentView::OnSelectedPhraseIndexChanged(TObservable*, int code) {
-  if (code == 3) {
-    ScrollSelectedTileIntoView();
   }
 }
 
@@ -857,21 +841,15 @@ TInstrumentPhraseGridTileView::TInstrumentPhraseGridTileView(TInstrumentPhraseGr
                                                              TInstrumentPhraseGenerator* generator,
                                                              TInstrumentPhrase* phrase)
     : mGenerator(generator), mPhrase(phrase), mGrid(grid) {
-  generator->mSelectedPhraseIndex.AddNotifier(this, &TInstrumentPhraseGridTileView::OnGeneratorChanged,
-                                              TObservable::kDeliverDirect);
-  generator->mPlaybackMode.AddNotifier(this, &TInstrumentPhraseGridTileView::OnGeneratorChanged,
-                                       TObservable::kDeliverDirect);
-  generator->PhraseMap().Mappings().GetAddedRemovedOrSwappedObservable().AddNotifier(
-      this, &TInstrumentPhraseGridTileView::OnGeneratorChanged, TObservable::kDeliverDirect);
+  generator->mSelectedPhraseIndex.AddDidChangeNotifier<&TInstrumentPhraseGridTileView::Invalidate>(
+      this, TObservable::kDeliverDirect);
+  generator->mPlaybackMode.AddDidChangeNotifier<&TInstrumentPhraseGridTileView::Invalidate>(
+      this, TObservable::kDeliverDirect);
+  generator->PhraseMap().Mappings().GetAddedRemovedOrSwappedObservable()
+      .AddDidChangeNotifier<&TInstrumentPhraseGridTileView::Invalidate>(this, TObservable::kDeliverDirect);
 }
 
 TInstrumentPhraseGridTileView::~TInstrumentPhraseGridTileView() = default;
-
-void TInstrumentPhraseGridTileView::OnGeneratorChanged(TObservable*, int code) {
-  if (code == 3) {
-    Invalidate();
-  }
-}
 
 bool TInstrumentPhraseGridTileView::IsSelectedPhrase() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

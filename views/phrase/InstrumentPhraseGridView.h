@@ -101,7 +101,7 @@ public:
 private:
   void Layout();
   void OnPlaybackModeChanged(TObservable* sender, int code);
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
+  void FollowSelectedInstrument();
   void AttachInstrument();
   bool RefuseBeyondLimit() const;
   int ScrollPosition() const;
@@ -170,9 +170,7 @@ private:
   void Attach();
   void Detach();
   void SyncTiles();
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnPhraseListChanged(TObservable* sender, int code);
-  void OnSelectedPhraseIndexChanged(TObservable* sender, int code);
+  void FollowPhraseList();
   void OnPlaybackModeChanged(TObservable* sender, int code);
   void SetDropIndex(int index);
   void ShowContextMenu(int x, int y);
@@ -211,8 +209,6 @@ public:
   bool IsMapped() const;
 
 private:
-  void OnGeneratorChanged(TObservable* sender, int code);
-
   std::vector<float> mPlayPositions;
   TWeakPtr<TInstrumentPhraseGenerator> mGenerator;
   TPtr<TInstrumentPhrase> mPhrase;

@@ -29,8 +29,8 @@ constexpr int kPhraseIdenticonRepeatedRelease = 0x10;
 TInstrumentPhraseIdenticonView::TInstrumentPhraseIdenticonView(
     TKorvaneSong* song, const TDoor<TEnginePlayPositions>& playPositions)
     : mSong(song), mPlayPositions(playPositions), mBackground(new TBackgroundView(2)) {
-  song->SelectedPhraseChangedObservable().AddNotifier(this, &TInstrumentPhraseIdenticonView::OnSelectedPhraseChanged,
-                                                      TObservable::kDeliverDirect);
+  song->SelectedPhraseChangedObservable().AddDidChangeNotifier<&TInstrumentPhraseIdenticonView::FollowSelectedPhrase>(
+      this, TObservable::kDeliverDirect);
   Attach();
   BuildIdenticon();
 }
@@ -39,19 +39,10 @@ TInstrumentPhraseIdenticonView::~TInstrumentPhraseIdenticonView() = default;
 
 // ---- following the selection
 
-void TInstrumentPhraseIdenticonView::OnSelectedPhraseChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TInstrumentPhraseIdenticonView::FollowSelectedPhrase() {
   Attach();
   BuildIdenticon();
   Invalidate();
-}
-
-void TInstrumentPhraseIdenticonView::OnNameChanged(TObservable*, int code) {
-  if (code == 3) {
-    Invalidate();
-  }
 }
 
 void TInstrumentPhraseIdenticonView::Attach() {
@@ -62,11 +53,12 @@ void TInstrumentPhraseIdenticonView::Attach() {
     return;
   }
   if (attached) {
-    attached->mName.RemoveNotifier(this, &TInstrumentPhraseIdenticonView::OnNameChanged);
+    attached->mName.RemoveDidChangeNotifier<&TInstrumentPhraseIdenticonView::Invalidate>(this);
   }
   mAttachedPhrase = selected;
   if (selected) {
-    selected->mName.AddNotifier(this, &TInstrumentPhraseIdenticonView::OnNameChanged, TObservable::kDeliverDirect);
+    selected->mName.AddDidChangeNotifier<&TInstrumentPhraseIdenticonView::Invalidate>(
+        this, TObservable::kDeliverDirect);
   }
 }
 

@@ -56,8 +56,7 @@ public:
   int PositionUpdateCount() const { return mPositionUpdates; }
 
 private:
-  void OnSelectedPhraseChanged(TObservable* sender, int code);
-  void OnNameChanged(TObservable* sender, int code);
+  void FollowSelectedPhrase();
   void Attach();
   void BuildIdenticon();
   void ApplySkinColor();

@@ -69,7 +69,7 @@ TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView
   mpColumn->SetSize(Width(), Height());
 
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TMapContent::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable().AddDidChangeNotifier<&TMapContent::FollowSelectedInstrument>(this);
   }
   WatchInstrument();
   UpdateScaleKeys();
@@ -78,7 +78,7 @@ TInstrumentPhraseMapAndPianoContentView::TInstrumentPhraseMapAndPianoContentView
 
 TInstrumentPhraseMapAndPianoContentView::~TInstrumentPhraseMapAndPianoContentView() {
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(this, &TMapContent::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable().RemoveDidChangeNotifier<&TMapContent::FollowSelectedInstrument>(this);
   }
   UnwatchInstrument();
 }
@@ -149,35 +149,27 @@ void TInstrumentPhraseMapAndPianoContentView::WatchInstrument() {
     return;
   }
   TInstrumentGlobalProperties& properties = instrument->GlobalProperties();
-  properties.mMtsEspTuning.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
-  properties.mTuningName.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
-  properties.mScale.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
-  properties.mScaleKey.AddNotifier(this, &TMapContent::OnScaleSourceChanged);
+  properties.mMtsEspTuning.AddDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
+  properties.mTuningName.AddDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
+  properties.mScale.AddDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
+  properties.mScaleKey.AddDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
 }
 
 void TInstrumentPhraseMapAndPianoContentView::UnwatchInstrument() {
   if (TKorvaneInstrument* old = mpWatchedInstrument.Get()) {
     TInstrumentGlobalProperties& properties = old->GlobalProperties();
-    properties.mMtsEspTuning.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
-    properties.mTuningName.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
-    properties.mScale.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
-    properties.mScaleKey.RemoveNotifier(this, &TMapContent::OnScaleSourceChanged);
+    properties.mMtsEspTuning.RemoveDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
+    properties.mTuningName.RemoveDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
+    properties.mScale.RemoveDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
+    properties.mScaleKey.RemoveDidChangeNotifier<&TMapContent::UpdateScaleKeys>(this);
   }
   mpWatchedInstrument = nullptr;
 }
 
-void TInstrumentPhraseMapAndPianoContentView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    WatchInstrument();
-    UpdateScaleKeys();
-    UpdatePlayableKeys();
-  }
-}
-
-void TInstrumentPhraseMapAndPianoContentView::OnScaleSourceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateScaleKeys();
-  }
+void TInstrumentPhraseMapAndPianoContentView::FollowSelectedInstrument() {
+  WatchInstrument();
+  UpdateScaleKeys();
+  UpdatePlayableKeys();
 }
 
 std::vector<int> TInstrumentPhraseMapAndPianoContentView::ScaleKeys() const {

@@ -78,8 +78,7 @@ private:
   TKorvaneInstrument* Instrument() const;
   void WatchInstrument();
   void UnwatchInstrument();
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnScaleSourceChanged(TObservable* sender, int code);
+  void FollowSelectedInstrument();
   int BaseNote();
   void SetBaseNote(int note);
 

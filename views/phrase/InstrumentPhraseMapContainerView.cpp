@@ -90,7 +90,7 @@ TInstrumentPhraseMapContainerView::TInstrumentPhraseMapContainerView(
       mLiveInput(liveInput) {
   InsertChild(mpInsertMarker.Get(), ChildCount());
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().AddNotifier(this, &TStrip::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable().AddDidChangeNotifier<&TStrip::AttachToGenerator>(this);
   }
   if (TLiveNoteInputHook* input = mLiveInput.Open()) {
     input->AddNoteTriggerNotifier(&PhraseMapStripNoteTriggered, this);
@@ -104,7 +104,7 @@ TInstrumentPhraseMapContainerView::~TInstrumentPhraseMapContainerView() {
     input->RemoveNoteTriggerNotifier(&PhraseMapStripNoteTriggered, this);
   }
   if (mpSong) {
-    mpSong->SelectedInstrumentChangedObservable().RemoveNotifier(this, &TStrip::OnSelectedInstrumentChanged);
+    mpSong->SelectedInstrumentChangedObservable().RemoveDidChangeNotifier<&TStrip::AttachToGenerator>(this);
   }
   DetachFromGenerator();
 }
@@ -608,13 +608,13 @@ void TInstrumentPhraseMapContainerView::AttachToGenerator() {
   DetachFromGenerator();
   mpGenerator = generator;
   if (generator) {
-    generator->mPlaybackMode.AddNotifier(this, &TStrip::OnPlaybackModeChanged);
+    generator->mPlaybackMode.AddDidChangeNotifier<&TStrip::FollowPlaybackMode>(this);
     generator->PhrasesChangedObservable().AddNotifier(this, &TStrip::OnPhrasesChanged);
     generator->Phrases().AddedObservable().AddNotifier(this, &TStrip::OnPhrasesChanged);
     generator->Phrases().RemovedObservable().AddNotifier(this, &TStrip::OnPhrasesChanged);
     generator->SelectedPhraseObservable().AddNotifier(this, &TStrip::OnPhrasesChanged);
     TInstrumentPhraseMap& map = generator->PhraseMap();
-    map.SelectedMappingChangedObservable().AddNotifier(this, &TStrip::OnSelectedMappingChanged);
+    map.SelectedMappingChangedObservable().AddDidChangeNotifier<&TStrip::FollowSelectedMapping>(this);
     map.Mappings().AddedObservable().AddNotifier(this, &TStrip::OnMappingInserted);
     map.Mappings().RemovedObservable().AddNotifier(this, &TStrip::OnMappingRemoved);
   }
@@ -625,13 +625,13 @@ void TInstrumentPhraseMapContainerView::AttachToGenerator() {
 
 void TInstrumentPhraseMapContainerView::DetachFromGenerator() {
   if (TInstrumentPhraseGenerator* old = mpGenerator.Get()) {
-    old->mPlaybackMode.RemoveNotifier(this, &TStrip::OnPlaybackModeChanged);
+    old->mPlaybackMode.RemoveDidChangeNotifier<&TStrip::FollowPlaybackMode>(this);
     old->PhrasesChangedObservable().RemoveNotifier(this, &TStrip::OnPhrasesChanged);
     old->Phrases().AddedObservable().RemoveNotifier(this, &TStrip::OnPhrasesChanged);
     old->Phrases().RemovedObservable().RemoveNotifier(this, &TStrip::OnPhrasesChanged);
     old->SelectedPhraseObservable().RemoveNotifier(this, &TStrip::OnPhrasesChanged);
     TInstrumentPhraseMap& map = old->PhraseMap();
-    map.SelectedMappingChangedObservable().RemoveNotifier(this, &TStrip::OnSelectedMappingChanged);
+    map.SelectedMappingChangedObservable().RemoveDidChangeNotifier<&TStrip::FollowSelectedMapping>(this);
     map.Mappings().AddedObservable().RemoveNotifier(this, &TStrip::OnMappingInserted);
     map.Mappings().RemovedObservable().RemoveNotifier(this, &TStrip::OnMappingRemoved);
   }
@@ -651,27 +651,19 @@ void TInstrumentPhraseMapContainerView::WatchCurrentOptions() {
     return;
   }
   if (TInstrumentPhraseTriggerOptions* old = mpWatchedOptions.Get()) {
-    old->mBaseNote.RemoveNotifier(this, &TStrip::OnBaseNoteChanged);
-    old->mKeyTracking.RemoveNotifier(this, &TStrip::OnBaseNoteChanged);
+    old->mBaseNote.RemoveDidChangeNotifier<&TStrip::Invalidate>(this);
+    old->mKeyTracking.RemoveDidChangeNotifier<&TStrip::Invalidate>(this);
   }
   mpWatchedOptions = options;
   if (options) {
-    options->mBaseNote.AddNotifier(this, &TStrip::OnBaseNoteChanged);
-    options->mKeyTracking.AddNotifier(this, &TStrip::OnBaseNoteChanged);
+    options->mBaseNote.AddDidChangeNotifier<&TStrip::Invalidate>(this);
+    options->mKeyTracking.AddDidChangeNotifier<&TStrip::Invalidate>(this);
   }
 }
 
-void TInstrumentPhraseMapContainerView::OnSelectedInstrumentChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AttachToGenerator();
-  }
-}
-
-void TInstrumentPhraseMapContainerView::OnPlaybackModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildMappingBoxes();
-    Invalidate();
-  }
+void TInstrumentPhraseMapContainerView::FollowPlaybackMode() {
+  RebuildMappingBoxes();
+  Invalidate();
 }
 
 void TInstrumentPhraseMapContainerView::OnPhrasesChanged(TObservable*, int code) {
@@ -680,11 +672,9 @@ void TInstrumentPhraseMapContainerView::OnPhrasesChanged(TObservable*, int code)
   }
 }
 
-void TInstrumentPhraseMapContainerView::OnSelectedMappingChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    AdoptModelSelection();
-    UpdateBoxColours();
-  }
+void TInstrumentPhraseMapContainerView::FollowSelectedMapping() {
+  AdoptModelSelection();
+  UpdateBoxColours();
 }
 
 void TInstrumentPhraseMapContainerView::OnMappingInserted(TObservable* sender, int code) {
@@ -709,12 +699,6 @@ void TInstrumentPhraseMapContainerView::OnMappingRemoved(TObservable* sender, in
   }
   RemoveMappingBox(event->Index());
   UpdateBoxColours();
-}
-
-void TInstrumentPhraseMapContainerView::OnBaseNoteChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }
 
 // ---- live state

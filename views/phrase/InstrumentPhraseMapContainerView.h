@@ -239,13 +239,11 @@ private:
   void DrawKeyboard(TSurface& port) const;
   void DrawHint(TSurface& port) const;
   void DrawBaseNote(TSurface& port) const;
-  void OnSelectedInstrumentChanged(TObservable* sender, int code);
-  void OnPlaybackModeChanged(TObservable* sender, int code);
+  void FollowPlaybackMode();
   void OnPhrasesChanged(TObservable* sender, int code);
-  void OnSelectedMappingChanged(TObservable* sender, int code);
+  void FollowSelectedMapping();
   void OnMappingInserted(TObservable* sender, int code);
   void OnMappingRemoved(TObservable* sender, int code);
-  void OnBaseNoteChanged(TObservable* sender, int code);
 
   std::deque<TPtr<TInstrumentPhraseMappingView>> mBoxes;
   TWeakPtr<TInstrumentPhraseMappingView> mpCurrentBox;

@@ -227,9 +227,9 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
   mpRow->SetSize(size.mX, size.mY);
 
   mpPlaybackMode = new TConstLinkedViewValue<int>(this, {this, &TMapBar::CurrentPlaybackMode});
-  mpPlaybackMode->AddNotifier(this, &TMapBar::OnPlaybackModeChanged);
+  mpPlaybackMode->AddDidChangeNotifier<&TMapBar::FollowPlaybackMode>(this);
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
-    prefs->mPatternNrFormatIsHex.AddNotifier(this, &TMapBar::OnHexPreferenceChanged);
+    prefs->mPatternNrFormatIsHex.AddDidChangeNotifier<&TMapBar::UpdateLoopLineFormats>(this);
   }
   UpdateRowVisibility();
   UpdateEnabledStates();
@@ -239,7 +239,7 @@ TInstrumentPhraseMapPropertiesView::TInstrumentPhraseMapPropertiesView(TKorvaneS
 
 TInstrumentPhraseMapPropertiesView::~TInstrumentPhraseMapPropertiesView() {
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
-    prefs->mPatternNrFormatIsHex.RemoveNotifier(this, &TMapBar::OnHexPreferenceChanged);
+    prefs->mPatternNrFormatIsHex.RemoveDidChangeNotifier<&TMapBar::UpdateLoopLineFormats>(this);
   }
 }
 
@@ -281,17 +281,9 @@ void TInstrumentPhraseMapPropertiesView::UpdateEnabledStates() {
   Invalidate();
 }
 
-void TInstrumentPhraseMapPropertiesView::OnPlaybackModeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateRowVisibility();
-    UpdateEnabledStates();
-  }
-}
-
-void TInstrumentPhraseMapPropertiesView::OnHexPreferenceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLoopLineFormats();
-  }
+void TInstrumentPhraseMapPropertiesView::FollowPlaybackMode() {
+  UpdateRowVisibility();
+  UpdateEnabledStates();
 }
 
 // ---- targets

@@ -106,8 +106,7 @@ private:
   // One undo step over the target phrases with their trigger options (either may be null).
   void EditTargets(const std::function<void(TInstrumentPhrase*, TInstrumentPhraseTriggerOptions*)>& edit);
   int CurrentPlaybackMode();
-  void OnPlaybackModeChanged(TObservable* sender, int code);
-  void OnHexPreferenceChanged(TObservable* sender, int code);
+  void FollowPlaybackMode();
 
   TPtr<TDynamicRowLayoutView> mpRow;
   TPtr<TView> mpEditRow;

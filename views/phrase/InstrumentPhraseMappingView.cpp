@@ -37,9 +37,9 @@ TInstrumentPhraseMappingView::TInstrumentPhraseMappingView(TInstrumentPhraseMapp
   mStateOpacities[0] = kCurrentOpacity;
   mStateOpacities[1] = kSelectedOpacity;
   mStateOpacities[2] = kUnselectedOpacity;
-  mapping->mPhraseIndex.AddNotifier(this, &TInstrumentPhraseMappingView::OnLabelSourceChanged);
-  mapping->mNoteRangeStart.AddNotifier(this, &TInstrumentPhraseMappingView::OnRangeChanged);
-  mapping->mNoteRangeEnd.AddNotifier(this, &TInstrumentPhraseMappingView::OnRangeChanged);
+  mapping->mPhraseIndex.AddDidChangeNotifier<&TInstrumentPhraseMappingView::UpdateLabel>(this);
+  mapping->mNoteRangeStart.AddDidChangeNotifier<&TInstrumentPhraseMappingView::FollowRange>(this);
+  mapping->mNoteRangeEnd.AddDidChangeNotifier<&TInstrumentPhraseMappingView::FollowRange>(this);
   WatchPhrase(mapping->GetPhrase());
   UpdateColours();
   UpdateLayout(nullptr);
@@ -47,9 +47,9 @@ TInstrumentPhraseMappingView::TInstrumentPhraseMappingView(TInstrumentPhraseMapp
 }
 
 TInstrumentPhraseMappingView::~TInstrumentPhraseMappingView() {
-  mpMapping->mPhraseIndex.RemoveNotifier(this, &TInstrumentPhraseMappingView::OnLabelSourceChanged);
-  mpMapping->mNoteRangeStart.RemoveNotifier(this, &TInstrumentPhraseMappingView::OnRangeChanged);
-  mpMapping->mNoteRangeEnd.RemoveNotifier(this, &TInstrumentPhraseMappingView::OnRangeChanged);
+  mpMapping->mPhraseIndex.RemoveDidChangeNotifier<&TInstrumentPhraseMappingView::UpdateLabel>(this);
+  mpMapping->mNoteRangeStart.RemoveDidChangeNotifier<&TInstrumentPhraseMappingView::FollowRange>(this);
+  mpMapping->mNoteRangeEnd.RemoveDidChangeNotifier<&TInstrumentPhraseMappingView::FollowRange>(this);
   WatchPhrase(nullptr);
 }
 
@@ -63,11 +63,11 @@ void TInstrumentPhraseMappingView::WatchPhrase(TInstrumentPhrase* phrase) {
     return;
   }
   if (TInstrumentPhrase* old = mpWatchedPhrase.Get()) {
-    old->mName.RemoveNotifier(this, &TInstrumentPhraseMappingView::OnLabelSourceChanged);
+    old->mName.RemoveDidChangeNotifier<&TInstrumentPhraseMappingView::UpdateLabel>(this);
   }
   mpWatchedPhrase = phrase;
   if (phrase) {
-    phrase->mName.AddNotifier(this, &TInstrumentPhraseMappingView::OnLabelSourceChanged);
+    phrase->mName.AddDidChangeNotifier<&TInstrumentPhraseMappingView::UpdateLabel>(this);
   }
 }
 
@@ -225,14 +225,6 @@ void TInstrumentPhraseMappingView::UpdatePlayPositions(const std::vector<std::pa
   }
 }
 
-void TInstrumentPhraseMappingView::OnLabelSourceChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLabel();
-  }
-}
-
-void TInstrumentPhraseMappingView::OnRangeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateLayout(nullptr);
-  }
+void TInstrumentPhraseMappingView::FollowRange() {
+  UpdateLayout(nullptr);
 }

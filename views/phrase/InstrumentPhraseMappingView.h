@@ -89,8 +89,7 @@ public:
 
 private:
   void WatchPhrase(TInstrumentPhrase* phrase);
-  void OnLabelSourceChanged(TObservable* sender, int code);
-  void OnRangeChanged(TObservable* sender, int code);
+  void FollowRange();
 
   TPtr<TInstrumentPhraseMapping> mpMapping;
   TWeakPtr<TInstrumentPhrase> mpWatchedPhrase;

@@ -120,44 +120,29 @@ void TPhraseScriptEditorView::OnTimerTick() {
 
 // ---- the document's notifications
 
-void TPhraseScriptEditorView::OnEditorVisibleChanged(TObservable* sender, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TPhraseScriptEditorView::FollowEditorVisible() {
   if (const TInstrumentPhraseScriptDevice* device = ShownDevice(); device && !device->mEditorVisible.Value()) {
     CommitChanges();
   }
   UpdateScriptField();
 }
 
-void TPhraseScriptEditorView::OnParagraphsChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
+void TPhraseScriptEditorView::RestartEditStopwatch() {
+  mEditStopwatch.Restart();
+}
+
+void TPhraseScriptEditorView::FollowPendingCount() {
+  // Every edit of a line raises the count, which the list's own notifications do not report:
+  // the quiet second starts over at each key.
+  if (TInstrumentPhraseScriptDevice* device = ShownDevice(); device && device->PendingEditCount().Value() > 0) {
     mEditStopwatch.Restart();
   }
+  UpdatePendingChanges();
 }
 
-void TPhraseScriptEditorView::OnPendingCountChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    // Every edit of a line raises the count, which the list's own notifications do not report:
-    // the quiet second starts over at each key.
-    if (TInstrumentPhraseScriptDevice* device = ShownDevice(); device && device->PendingEditCount().Value() > 0) {
-      mEditStopwatch.Restart();
-    }
-    UpdatePendingChanges();
-  }
-}
-
-void TPhraseScriptEditorView::OnContentChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    mEditStopwatch.Restart();
-    UpdateDescription();
-  }
-}
-
-void TPhraseScriptEditorView::OnPreviewErrors(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateErrorMarkers();
-  }
+void TPhraseScriptEditorView::FollowContent() {
+  mEditStopwatch.Restart();
+  UpdateDescription();
 }
 
 // ---- the script field

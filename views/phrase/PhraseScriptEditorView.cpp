@@ -74,12 +74,11 @@ bool IsAutoCommitOn() {
   return !prefs || prefs->mPhraseScriptEditorAutoCommit.Value();
 }
 
-template <class TSelf>
-void EditorObserve(TObservable& observable, TSelf* self, void (TSelf::*function)(TObservable*, int), bool attach) {
+void EditorObserve(TObservable& observable, const TObservable::TBoundNotifier& notifier, bool attach) {
   if (attach) {
-    observable.AddNotifierWithoutAttachCall(TObservable::Bind(self, function));
+    observable.AddNotifierWithoutAttachCall(notifier);
   } else {
-    observable.RemoveNotifier(TObservable::Bind(self, function));
+    observable.RemoveNotifier(notifier);
   }
 }
 
@@ -114,14 +113,14 @@ TPhraseScriptEditorView::TPhraseScriptEditorView(TKorvaneSong* song, const TEdit
   InsertChild(mParameterPanel.Get(), 1);
 
   mSplitter->mAnchoredSize.AddNotifierWithoutAttachCall(
-      TObservable::Bind(this, &TPhraseScriptEditorView::OnSplitterSizeChanged));
+      TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateDescription>(this));
   if (mSong) {
     mSong->SelectedPhraseChangedObservable().AddNotifierWithoutAttachCall(
-        TObservable::Bind(this, &TPhraseScriptEditorView::OnSelectedPhraseChanged));
+        TObservable::BindDidChange<&TPhraseScriptEditorView::Rebuild>(this));
   }
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
     prefs->mPatternNrFormatIsHex.AddNotifierWithoutAttachCall(
-        TObservable::Bind(this, &TPhraseScriptEditorView::OnHexFormatChanged));
+        TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateEventCountDisplay>(this));
   }
   if (TInstrumentEditorPrefs* prefs = EditorPrefs()) {
     prefs->mPhraseScriptEditorAutoCommit.AddNotifierWithoutAttachCall(
@@ -137,19 +136,22 @@ TPhraseScriptEditorView::~TPhraseScriptEditorView() {
     ObserveDevice(*device, false);
   }
   if (mPreview) {
-    mPreview->ErrorObservable().RemoveNotifier(TObservable::Bind(this, &TPhraseScriptEditorView::OnPreviewErrors));
+    mPreview->ErrorObservable().RemoveNotifier(
+        TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateErrorMarkers>(this));
   }
   if (mScriptField) {
     mScriptField->mKeyCallback = nullptr;
     mScriptField->mKeyCallbackUserData = nullptr;
   }
-  mSplitter->mAnchoredSize.RemoveNotifier(TObservable::Bind(this, &TPhraseScriptEditorView::OnSplitterSizeChanged));
+  mSplitter->mAnchoredSize.RemoveNotifier(
+      TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateDescription>(this));
   if (mSong) {
     mSong->SelectedPhraseChangedObservable().RemoveNotifier(
-        TObservable::Bind(this, &TPhraseScriptEditorView::OnSelectedPhraseChanged));
+        TObservable::BindDidChange<&TPhraseScriptEditorView::Rebuild>(this));
   }
   if (TPatternEditorPrefs* prefs = TPatternEditorPrefs::Instance()) {
-    prefs->mPatternNrFormatIsHex.RemoveNotifier(TObservable::Bind(this, &TPhraseScriptEditorView::OnHexFormatChanged));
+    prefs->mPatternNrFormatIsHex.RemoveNotifier(
+        TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateEventCountDisplay>(this));
   }
   if (TInstrumentEditorPrefs* prefs = EditorPrefs()) {
     prefs->mPhraseScriptEditorAutoCommit.RemoveNotifier(
@@ -171,12 +173,6 @@ TLspService::TSettings TPhraseScriptEditorView::LanguageSettings() {
 TInstrumentPhrase* TPhraseScriptEditorView::SelectedPhrase() const { return mSong ? mSong->SelectedPhrase() : nullptr; }
 
 // ---- rebuilding for the selected phrase
-
-void TPhraseScriptEditorView::OnSelectedPhraseChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Rebuild();
-  }
-}
 
 void TPhraseScriptEditorView::Rebuild() {
   TInstrumentPhrase* selected = SelectedPhrase();
@@ -234,7 +230,8 @@ void TPhraseScriptEditorView::ReleaseShownPhrase() {
   const TPtr<TView> placeholder = new TView();
   mSplitter->SetFirstView(placeholder.Get());
   if (mPreview) {
-    mPreview->ErrorObservable().RemoveNotifier(TObservable::Bind(this, &TPhraseScriptEditorView::OnPreviewErrors));
+    mPreview->ErrorObservable().RemoveNotifier(
+        TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateErrorMarkers>(this));
   }
   mPreview = nullptr;
   mCopyButton = nullptr;
@@ -247,12 +244,14 @@ void TPhraseScriptEditorView::ReleaseShownPhrase() {
 
 void TPhraseScriptEditorView::ObserveDevice(TInstrumentPhraseScriptDevice& device, bool attach) {
   using TSelf = TPhraseScriptEditorView;
-  EditorObserve(device.mEditorVisible, this, &TSelf::OnEditorVisibleChanged, attach);
-  EditorObserve(device.mParagraphs, this, &TSelf::OnParagraphsChanged, attach);
-  EditorObserve(device.mParagraphs.GetListChangedObservable(), this, &TSelf::OnParagraphsChanged, attach);
-  EditorObserve(device.ParameterSetChangedObservable(), this, &TSelf::OnParameterSetChanged, attach);
-  EditorObserve(device.PendingEditCount(), this, &TSelf::OnPendingCountChanged, attach);
-  EditorObserve(device.ContentChangedObservable(), this, &TSelf::OnContentChanged, attach);
+  EditorObserve(device.mEditorVisible, TObservable::BindDidChange<&TSelf::FollowEditorVisible>(this), attach);
+  EditorObserve(device.mParagraphs, TObservable::BindDidChange<&TSelf::RestartEditStopwatch>(this), attach);
+  EditorObserve(device.mParagraphs.GetListChangedObservable(),
+                TObservable::BindDidChange<&TSelf::RestartEditStopwatch>(this), attach);
+  EditorObserve(device.ParameterSetChangedObservable(), TObservable::BindDidChange<&TSelf::UpdateParameters>(this),
+                attach);
+  EditorObserve(device.PendingEditCount(), TObservable::BindDidChange<&TSelf::FollowPendingCount>(this), attach);
+  EditorObserve(device.ContentChangedObservable(), TObservable::BindDidChange<&TSelf::FollowContent>(this), attach);
   mObservedDevice = attach ? &device : nullptr;
 }
 
@@ -397,16 +396,10 @@ void TPhraseScriptEditorView::BuildPreviewColumn() {
   AppendChildView(*frame, mPreview.Get());
   AppendChildView(*mPreviewColumn, frame.Get());
   mPreview->ErrorObservable().AddNotifierWithoutAttachCall(
-      TObservable::Bind(this, &TPhraseScriptEditorView::OnPreviewErrors));
+      TObservable::BindDidChange<&TPhraseScriptEditorView::UpdateErrorMarkers>(this));
 }
 
 // ---- parameters and layout
-
-void TPhraseScriptEditorView::OnParameterSetChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateParameters();
-  }
-}
 
 void TPhraseScriptEditorView::UpdateParameters() {
   std::vector<TInstrumentPhraseScriptParameter*> parameters;
@@ -459,19 +452,7 @@ void TPhraseScriptEditorView::OnResized() {
   UpdateDescription();
 }
 
-void TPhraseScriptEditorView::OnSplitterSizeChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateDescription();
-  }
-}
-
 // ---- preview settings and render options
-
-void TPhraseScriptEditorView::OnHexFormatChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateEventCountDisplay();
-  }
-}
 
 void TPhraseScriptEditorView::OnAutoCommitChanged(TObservable* sender, int code) {
   if (code == TObservable::kDidChange && mCommitButton) {

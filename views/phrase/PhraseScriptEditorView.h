@@ -139,10 +139,6 @@ private:
   void BuildPreviewColumn();
   void UpdateParameters();
   void UpdateEventCountDisplay();
-  void OnSelectedPhraseChanged(TObservable* sender, int code);
-  void OnSplitterSizeChanged(TObservable* sender, int code);
-  void OnHexFormatChanged(TObservable* sender, int code);
-  void OnParameterSetChanged(TObservable* sender, int code);
   void OnAutoCommitChanged(TObservable* sender, int code);
 
   // ---- editing and committing (PhraseScriptEditorCommitting.cpp)
@@ -153,11 +149,10 @@ private:
   void UpdateDescription();
   void UpdateErrorMarkers();
   void UpdateParameterPanelVisibility();
-  void OnEditorVisibleChanged(TObservable* sender, int code);
-  void OnParagraphsChanged(TObservable* sender, int code);
-  void OnPendingCountChanged(TObservable* sender, int code);
-  void OnContentChanged(TObservable* sender, int code);
-  void OnPreviewErrors(TObservable* sender, int code);
+  void FollowEditorVisible();
+  void RestartEditStopwatch();
+  void FollowPendingCount();
+  void FollowContent();
   static bool FieldKeyHook(void* view, const TKeyboardKey& key, int kind, bool repeat);
 
   TStopwatch mEditStopwatch;

@@ -158,27 +158,30 @@ void TPhraseScriptPreviewView::ObserveInputs(bool attach) {
   TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
   TPatternEditorPrefs* patternPrefs = TPatternEditorPrefs::Instance();
   TGlobalSongData* data = mSong ? &mSong->GlobalSongData() : nullptr;
-  const auto observe = [this, attach](TObservable& observable, void (TSelf::*function)(TObservable*, int)) {
+  const auto observe = [attach](TObservable& observable, const TObservable::TBoundNotifier& notifier) {
     if (attach) {
-      observable.AddNotifierWithoutAttachCall(TObservable::Bind(this, function));
+      observable.AddNotifierWithoutAttachCall(notifier);
     } else {
-      observable.RemoveNotifier(TObservable::Bind(this, function));
+      observable.RemoveNotifier(notifier);
     }
   };
-  observe(device.ContentChangedObservable(), &TSelf::OnInputChanged);
-  observe(device.CompileError(), &TSelf::OnCompileErrorChanged);
-  observe(device.InputValuesObservable(), &TSelf::OnInputChanged);
-  observe(mPhrase->mLinesPerBeat, &TSelf::OnLinesPerBeatChanged);
+  const TObservable::TBoundNotifier input = TObservable::BindDidChange<&TSelf::ComputeOnInputChange>(this);
+  const TObservable::TBoundNotifier linesPerBeat =
+      TObservable::BindDidChange<&TSelf::ComputeOnLinesPerBeatChange>(this);
+  observe(device.ContentChangedObservable(), input);
+  observe(device.CompileError(), TObservable::BindDidChange<&TSelf::ShowCompileError>(this));
+  observe(device.InputValuesObservable(), input);
+  observe(mPhrase->mLinesPerBeat, linesPerBeat);
   if (data) {
-    observe(data->mBeatsPerMin, &TSelf::OnInputChanged);
-    observe(data->mLinesPerBeat, &TSelf::OnLinesPerBeatChanged);
+    observe(data->mBeatsPerMin, input);
+    observe(data->mLinesPerBeat, linesPerBeat);
   }
   if (patternPrefs) {
-    observe(patternPrefs->mPatternNrFormatIsHex, &TSelf::OnInputChanged);
+    observe(patternPrefs->mPatternNrFormatIsHex, input);
   }
   if (prefs) {
-    observe(prefs->mPhraseScriptEditorPreviewLinesPerBeat, &TSelf::OnInputChanged);
-    observe(prefs->mPhraseScriptEditorPreviewEventCount, &TSelf::OnInputChanged);
+    observe(prefs->mPhraseScriptEditorPreviewLinesPerBeat, input);
+    observe(prefs->mPhraseScriptEditorPreviewEventCount, input);
   }
 }
 
@@ -200,23 +203,17 @@ void TPhraseScriptPreviewView::OnTimerTick() {
 
 // ---- inputs
 
-void TPhraseScriptPreviewView::OnInputChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Compute(false);
-  }
-}
+void TPhraseScriptPreviewView::ComputeOnInputChange() { Compute(false); }
 
-void TPhraseScriptPreviewView::OnLinesPerBeatChanged(TObservable* sender, int code) {
+void TPhraseScriptPreviewView::ComputeOnLinesPerBeatChange() {
   const TInstrumentEditorPrefs* prefs = TInstrumentEditorPrefs::Instance();
-  if (code == TObservable::kDidChange && (!prefs || prefs->mPhraseScriptEditorPreviewLinesPerBeat.Value() == 0)) {
+  if (!prefs || prefs->mPhraseScriptEditorPreviewLinesPerBeat.Value() == 0) {
     Compute(false);
   }
 }
 
-void TPhraseScriptPreviewView::OnCompileErrorChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    SetCompileError(mPhrase->ScriptDevice().CompileError().Value());
-  }
+void TPhraseScriptPreviewView::ShowCompileError() {
+  SetCompileError(mPhrase->ScriptDevice().CompileError().Value());
 }
 
 int TPhraseScriptPreviewView::PreviewLinesPerBeat() const {

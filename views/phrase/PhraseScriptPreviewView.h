@@ -118,9 +118,9 @@ public:
 private:
   class TDelivery;
 
-  void OnInputChanged(TObservable* sender, int code);
-  void OnLinesPerBeatChanged(TObservable* sender, int code);
-  void OnCompileErrorChanged(TObservable* sender, int code);
+  void ComputeOnInputChange();
+  void ComputeOnLinesPerBeatChange();
+  void ShowCompileError();
   // The content for the current inputs, posted in its command; false when nothing could be
   // posted (no phrase, no communicator).
   bool PostComputation(bool forRender, bool toClipboard);

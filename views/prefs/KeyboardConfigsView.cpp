@@ -78,20 +78,17 @@ TKeyboardCategory* KeysCategoryOf(const TKeyBinding& binding) {
 TKeyboardLearnField::TKeyboardLearnField(TKeyboardKey* learnKey, TObservableBaseType<TString>* text)
     : TTextField(text, kKeysLearnFieldStyle), mLearnKey(learnKey), mText(text) {
   if (learnKey) {
-    learnKey->AddNotifier(this, &TKeyboardLearnField::OnLearnKeyChanged);
+    learnKey->AddAttachAndDidChangeNotifier<&TKeyboardLearnField::FollowLearnKey>(this);
   }
 }
 
 TKeyboardLearnField::~TKeyboardLearnField() {
   if (TKeyboardKey* key = mLearnKey.Get()) {
-    key->RemoveNotifier(this, &TKeyboardLearnField::OnLearnKeyChanged);
+    key->RemoveNotifier(TObservable::BindAttachAndDidChange<&TKeyboardLearnField::FollowLearnKey>(this));
   }
 }
 
-void TKeyboardLearnField::OnLearnKeyChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TKeyboardLearnField::FollowLearnKey() {
   const TKeyboardKey* key = mLearnKey.Get();
   if (TObservableBaseType<TString>* text = mText.Get(); text && key) {
     text->SetValue(key->GetDisplayName(true));

@@ -48,7 +48,7 @@ public:
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
 
 private:
-  void OnLearnKeyChanged(TObservable* sender, int code);
+  void FollowLearnKey();
 
   TWeakPtr<TKeyboardKey> mLearnKey;
   TWeakPtr<TObservableBaseType<TString>> mText;

@@ -310,9 +310,9 @@ TFrame::TPresetChooserDialogMainFrameView(TPresetChooserDialog* dialog, TPresetC
   mInitialSize = {width, kMargin + kListHeight + kMargin};
   SetSize(mInitialSize.mX, mInitialSize.mY);
 
-  mPresetList->SelectionNotifier().AddNotifier(this, &TFrame::OnPresetSelection);
-  mFolderTree->SelectionNotifier().AddNotifier(this, &TFrame::OnFolderSelection);
-  mChooser->PresetListEvent().AddNotifier(this, &TFrame::OnPresetListChanged);
+  mPresetList->SelectionNotifier().AddDidChangeNotifier<&TFrame::UpdateDescription>(this);
+  mFolderTree->SelectionNotifier().AddDidChangeNotifier<&TFrame::RebuildPresetList>(this);
+  mChooser->PresetListEvent().AddDidChangeNotifier<&TFrame::RebuildFolderTreeAndPresetList>(this);
 
   RebuildFolderTree();
   UpdateDescription();
@@ -331,9 +331,9 @@ TFrame::TPresetChooserDialogMainFrameView(TPresetChooserDialog* dialog, TPresetC
 }
 
 TFrame::~TPresetChooserDialogMainFrameView() {
-  mPresetList->SelectionNotifier().RemoveNotifier(this, &TFrame::OnPresetSelection);
-  mFolderTree->SelectionNotifier().RemoveNotifier(this, &TFrame::OnFolderSelection);
-  mChooser->PresetListEvent().RemoveNotifier(this, &TFrame::OnPresetListChanged);
+  mPresetList->SelectionNotifier().RemoveDidChangeNotifier<&TFrame::UpdateDescription>(this);
+  mFolderTree->SelectionNotifier().RemoveDidChangeNotifier<&TFrame::RebuildPresetList>(this);
+  mChooser->PresetListEvent().RemoveDidChangeNotifier<&TFrame::RebuildFolderTreeAndPresetList>(this);
 }
 
 TPresetDocumentNode* TFrame::Node() const { return mChooser ? mChooser->PresetNode() : nullptr; }
@@ -381,23 +381,9 @@ void TFrame::CloseDialog() {
   }
 }
 
-void TFrame::OnFolderSelection(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildPresetList();
-  }
-}
-
-void TFrame::OnPresetSelection(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    UpdateDescription();
-  }
-}
-
-void TFrame::OnPresetListChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RebuildFolderTree();
-    RebuildPresetList();
-  }
+void TFrame::RebuildFolderTreeAndPresetList() {
+  RebuildFolderTree();
+  RebuildPresetList();
 }
 
 void TFrame::RebuildFolderTree() {

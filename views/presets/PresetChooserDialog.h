@@ -156,9 +156,7 @@ public:
   bool HandleKey(const TKeyboardKey& key, int released, int repeat);
 
 private:
-  void OnFolderSelection(TObservable* sender, int code);
-  void OnPresetSelection(TObservable* sender, int code);
-  void OnPresetListChanged(TObservable* sender, int code);
+  void RebuildFolderTreeAndPresetList();
 
   TWeakPtr<TPresetChooserDialog> mDialog;
   TPtr<TPresetChooserView> mChooser;

@@ -198,7 +198,7 @@ TSampleEditorControlBarView::TSampleEditorControlBarView(TSampleEditorStripHost*
   SetSize(mLayout->ContentSize().mX, kHeight);
 
   mHasData = new TConstLinkedViewValue<bool>(this, {this, &TSampleEditorControlBarView::HasData});
-  mHasData->AddNotifier(this, &TSampleEditorControlBarView::OnHasDataChanged);
+  mHasData->AddAttachAndDidChangeNotifier<&TSampleEditorControlBarView::UpdateAdjustButton>(this);
   if (editor) {
     editor->SliceToolSwitch().AddNotifier(this, &TSampleEditorControlBarView::OnSliceToolChanged);
   }
@@ -213,7 +213,7 @@ TSampleEditorControlBarView::~TSampleEditorControlBarView() {
     prefs->mDrawToolEnabled.RemoveNotifier(this, &TSampleEditorControlBarView::OnDrawToolChanged);
   }
   ReleaseEditor();
-  mHasData->RemoveNotifier(this, &TSampleEditorControlBarView::OnHasDataChanged);
+  mHasData->RemoveNotifier(TObservable::BindAttachAndDidChange<&TSampleEditorControlBarView::UpdateAdjustButton>(this));
 }
 
 void TSampleEditorControlBarView::ReleaseEditor() {
@@ -305,12 +305,6 @@ void TSampleEditorControlBarView::UpdateAdjustButton() {
   } else {
     mAdjustButton->SetText(TString(u"Create"));
     mAdjustButton->SetTooltip(TString(u"Create a new empty sample (for the sample draw tool)."));
-  }
-}
-
-void TSampleEditorControlBarView::OnHasDataChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    UpdateAdjustButton();
   }
 }
 

@@ -75,7 +75,6 @@ private:
   void SetSingleSliceTrigger(bool enabled);
   void OnSliceToolChanged(TObservable* sender, int code);
   void OnDrawToolChanged(TObservable* sender, int code);
-  void OnHasDataChanged(TObservable* sender, int code);
 
   // The page holding the strip (TSampleEditorStripHost), or null once it died.
   TSampleEditorStripHost* Editor() const { return mEditorObject ? mEditor : nullptr; }

@@ -340,11 +340,11 @@ TSampleEditorView::TSampleEditorView(TKorvaneSong* song, const TEditorDoors& doo
 
   mSampleProcessor = new TSampleProcessor(mWaveView.Get(), song);
   if (song) {
-    song->SelectedSampleChangedObservable().AddNotifier(this, &TSampleEditorView::OnSelectedSampleChanged,
-                                                        TObservable::kDeliverDirect);
+    song->SelectedSampleChangedObservable().AddDidChangeNotifier<&TSampleEditorView::FollowSelectedSample>(
+        this, TObservable::kDeliverDirect);
     mShownSample = song->GetSelectedSample();
   }
-  mVisibleLength->AddNotifier(this, &TSampleEditorView::OnVisibleLengthChanged, TObservable::kDeliverDirect);
+  mVisibleLength->AddDidChangeNotifier<&TSampleEditorView::UpdateScrollStep>(this, TObservable::kDeliverDirect);
 
   // The strips run the page's commands, so they come when the page has its parts.
   mControlBarView = new TSampleEditorControlBarView(this, doors.mAudioSettings);
@@ -360,10 +360,10 @@ TSampleEditorView::~TSampleEditorView() {
   // The control bar watches the page's slice tool: it lets go while the page is whole.
   mControlBarView->ReleaseEditor();
   if (mVisibleLength) {
-    mVisibleLength->RemoveNotifier(this, &TSampleEditorView::OnVisibleLengthChanged);
+    mVisibleLength->RemoveDidChangeNotifier<&TSampleEditorView::UpdateScrollStep>(this);
   }
   if (TKorvaneSong* song = mSong.Get()) {
-    song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleEditorView::OnSelectedSampleChanged);
+    song->SelectedSampleChangedObservable().RemoveDidChangeNotifier<&TSampleEditorView::FollowSelectedSample>(this);
   }
   mWaveView->mContextMenuRequest = nullptr;
   mWaveView->mSliceToolEnabled = nullptr;
@@ -387,19 +387,11 @@ void TSampleEditorView::UpdateScrollStep() {
   mScrollBar->mStep = std::max(1, static_cast<int>(mWaveView->FramesPerPixel() * 32));
 }
 
-void TSampleEditorView::OnVisibleLengthChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateScrollStep();
-  }
-}
-
 // The rulers follow the selected sample themselves; the page only remembers which one they show.
-void TSampleEditorView::OnSelectedSampleChanged(TObservable*, int code) {
-  if (code == 3) {
-    const TKorvaneSong* song = mSong.Get();
-    mShownSample = song ? song->GetSelectedSample() : nullptr;
-    UpdateScrollStep();
-  }
+void TSampleEditorView::FollowSelectedSample() {
+  const TKorvaneSong* song = mSong.Get();
+  mShownSample = song ? song->GetSelectedSample() : nullptr;
+  UpdateScrollStep();
 }
 
 TSample* TSampleEditorView::SelectedSample() const {

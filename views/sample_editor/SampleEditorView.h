@@ -189,8 +189,7 @@ private:
   // The loop's start (or end) at the selection's start, else at the display's start (or end); a
   // proper selection becomes the whole loop. An unlooped sample starts looping forward.
   void SetLoopPointOrRange(bool start);
-  void OnSelectedSampleChanged(TObservable* sender, int code);
-  void OnVisibleLengthChanged(TObservable* sender, int code);
+  void FollowSelectedSample();
   void UpdateScrollStep();
   void LoadPath(const TString& path);
   bool HasData() const;

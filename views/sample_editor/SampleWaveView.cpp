@@ -49,11 +49,11 @@ TSampleWaveView::TSampleWaveView(TKorvaneSong* song, const TEditorDoors& doors)
     ShowSample(song->GetSelectedSample());
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mSampleEditorPrehearSampleSelections.AddNotifier(this, &TSampleWaveView::OnPrehearSelectionsChanged,
-                                                            TObservable::kDeliverDirect);
+    prefs->mSampleEditorPrehearSampleSelections.AddDidChangeNotifier<&TSampleWaveView::Invalidate>(
+        this, TObservable::kDeliverDirect);
   }
   if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
-    prefs->mDrawToolEnabled.AddNotifier(this, &TSampleWaveView::OnDrawToolChanged, TObservable::kDeliverDirect);
+    prefs->mDrawToolEnabled.AddDidChangeNotifier<&TSampleWaveView::UpdateCursor>(this, TObservable::kDeliverDirect);
   }
 }
 
@@ -67,10 +67,10 @@ void TSampleWaveView::EndBusyDisplay() {
 
 TSampleWaveView::~TSampleWaveView() {
   if (TSampleEditorPrefs* prefs = TSampleEditorPrefs::Instance()) {
-    prefs->mDrawToolEnabled.RemoveNotifier(this, &TSampleWaveView::OnDrawToolChanged);
+    prefs->mDrawToolEnabled.RemoveDidChangeNotifier<&TSampleWaveView::UpdateCursor>(this);
   }
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mSampleEditorPrehearSampleSelections.RemoveNotifier(this, &TSampleWaveView::OnPrehearSelectionsChanged);
+    prefs->mSampleEditorPrehearSampleSelections.RemoveDidChangeNotifier<&TSampleWaveView::Invalidate>(this);
   }
   if (TKorvaneSong* song = mSong.Get()) {
     song->SelectedSampleChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectedSampleChanged);
@@ -179,7 +179,7 @@ void TSampleWaveView::ShowSample(TSample* sample) {
   }
   if (mSample) {
     mSample->OverviewChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnOverviewChanged);
-    mSample->BufferChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSampleBufferChanged);
+    mSample->BufferChangedObservable().RemoveDidChangeNotifier<&TSampleWaveView::AdoptSampleBuffer>(this);
     mSample->SelectionChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnSelectionChanging);
     mSample->DisplayChangedObservable().RemoveNotifier(this, &TSampleWaveView::OnDisplayChanged);
   }
@@ -192,7 +192,7 @@ void TSampleWaveView::ShowSample(TSample* sample) {
     // In the view's own role: the sample loading thread installs a read buffer and resets the
     // display; the view hears of it on the GUI thread.
     mSample->OverviewChangedObservable().AddNotifier(this, &TSampleWaveView::OnOverviewChanged);
-    mSample->BufferChangedObservable().AddNotifier(this, &TSampleWaveView::OnSampleBufferChanged);
+    mSample->BufferChangedObservable().AddDidChangeNotifier<&TSampleWaveView::AdoptSampleBuffer>(this);
     mSample->SelectionChangedObservable().AddNotifier(this, &TSampleWaveView::OnSelectionChanging);
     mSample->DisplayChangedObservable().AddNotifier(this, &TSampleWaveView::OnDisplayChanged);
     mSliceMarkerViews->AttachToSample(mSample.Get());
@@ -721,12 +721,6 @@ void TSampleWaveView::OnSelectedSampleChanged(TObservable*, int code) {
   }
 }
 
-void TSampleWaveView::OnSampleBufferChanged(TObservable*, int code) {
-  if (code == 3) {
-    AdoptSampleBuffer();
-  }
-}
-
 void TSampleWaveView::OnOverviewChanged(TObservable* sender, int code) {
   const auto* event = dynamic_cast<const TOverviewBufferChangedObservable*>(sender);
   if (code != 3 || !event || !mSample || event->Sample() != mSample.Get()) {
@@ -736,14 +730,4 @@ void TSampleWaveView::OnOverviewChanged(TObservable* sender, int code) {
   RefreshRange(toInt(event->FirstFrame()), toInt(event->LastFrame()) + 1);
 }
 
-void TSampleWaveView::OnDrawToolChanged(TObservable*, int code) {
-  if (code == 3) {
-    UpdateCursor();
-  }
-}
 
-void TSampleWaveView::OnPrehearSelectionsChanged(TObservable*, int code) {
-  if (code == 3) {
-    Invalidate();
-  }
-}

@@ -272,10 +272,7 @@ private:
   void OnSelectionChanging(TObservable* sender, int code);
   void OnDisplayChanged(TObservable* sender, int code);
   void OnSelectedSampleChanged(TObservable* sender, int code);
-  void OnSampleBufferChanged(TObservable* sender, int code);
   void OnOverviewChanged(TObservable* sender, int code);
-  void OnPrehearSelectionsChanged(TObservable* sender, int code);
-  void OnDrawToolChanged(TObservable* sender, int code);
   void AdoptSampleBuffer();
   void CreateMarkerViews();
   void LayOutLoopMarkers();

@@ -193,17 +193,11 @@ TTexture::TCacheEntry& TTexture::InsertIntoCache(const TCacheKey& key, TPtr<TSur
 TPanelTexture::TPanelTexture(const TString& fileName, int orientation, TObservableBaseType<float>* strength)
     : TTexture(fileName), mOrientation(orientation), mStrength(strength) {
   if (strength) {
-    strength->AddNotifier(this, &TPanelTexture::OnStrengthChanged);
+    strength->AddDidChangeNotifier<&TPanelTexture::DropSurfaceAndCache>(this);
   }
 }
 
 TPanelTexture::~TPanelTexture() = default;
-
-void TPanelTexture::OnStrengthChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    DropSurfaceAndCache();
-  }
-}
 
 TPointT<int> TPanelTexture::LengthOf(const TPointT<int>& areaSize) const {
   return IsHorizontal() ? TPointT<int>{areaSize.mX, 0} : TPointT<int>{0, areaSize.mY};

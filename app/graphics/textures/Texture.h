@@ -144,7 +144,6 @@ protected:
   TSurface& SurfaceFor(TSurface& target, const TPointT<int>& areaSize);
 
 private:
-  void OnStrengthChanged(TObservable* sender, int code);
   TPtr<TSurface> Generate(const TSurface& target, const TPointT<int>& areaSize);
 
   int32_t mOrientation = 0;

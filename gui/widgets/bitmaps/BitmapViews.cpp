@@ -338,19 +338,13 @@ TRecolorableMultiBitmapView::TRecolorableMultiBitmapView(TConstValue<int>* index
   }
   SetSize(width, height);
   if (index) {
-    index->AddNotifier(this, &TRecolorableMultiBitmapView::OnIndexChanged);
+    index->AddDidChangeNotifier<&TRecolorableMultiBitmapView::Invalidate>(this);
   }
 }
 
 TRecolorableMultiBitmapView::~TRecolorableMultiBitmapView() {
   if (TConstValue<int>* index = mIndexValue.Get()) {
-    index->RemoveNotifier(this, &TRecolorableMultiBitmapView::OnIndexChanged);
-  }
-}
-
-void TRecolorableMultiBitmapView::OnIndexChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+    index->RemoveDidChangeNotifier<&TRecolorableMultiBitmapView::Invalidate>(this);
   }
 }
 

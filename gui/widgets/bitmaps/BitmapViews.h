@@ -174,8 +174,6 @@ protected:
   void ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const override;
 
 private:
-  void OnIndexChanged(TObservable* sender, int code);
-
   std::vector<TPtr<TBitmap>> mBitmaps;
   TWeakPtr<TConstValue<int>> mIndexValue;
   std::vector<TPtr<TBitmap>> mHoverBitmaps;

@@ -117,7 +117,7 @@ TPopUpMenu::TPopUpMenu(TObservableEnumBase* value) {
 
 TPopUpMenu::~TPopUpMenu() {
   if (TValue<int>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TPopUpMenu::OnValueChanged);
+    value->RemoveDidChangeNotifier<&TPopUpMenu::Invalidate>(this);
   }
   CloseList();
 }
@@ -125,11 +125,11 @@ TPopUpMenu::~TPopUpMenu() {
 void TPopUpMenu::SetValue(TValue<int>* value) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TValue<int>* old = mValue.Get()) {
-    old->RemoveNotifier(this, &TPopUpMenu::OnValueChanged);
+    old->RemoveDidChangeNotifier<&TPopUpMenu::Invalidate>(this);
   }
   mValue = value;
   if (value) {
-    value->AddNotifier(this, &TPopUpMenu::OnValueChanged);
+    value->AddDidChangeNotifier<&TPopUpMenu::Invalidate>(this);
   }
   mSeparatorAfterFirst = false;
   mSeparatorBeforeLast = false;
@@ -188,12 +188,6 @@ void TPopUpMenu::SetValue(TValue<int>* value) {
   SetSize(60, 18);
   OnResized();
   OnEnabledChanged();
-}
-
-void TPopUpMenu::OnValueChanged(TObservable* sender, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
-  }
 }
 
 void TPopUpMenu::RunSelectionAction(int button) {

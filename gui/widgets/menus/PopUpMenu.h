@@ -133,7 +133,6 @@ public:
   TSelectionAction mSelectionAction;
 
 private:
-  void OnValueChanged(TObservable* sender, int code);
   void UpdateArrow(size_t count);
   bool WheelStep(bool down);
   // The arrow and the open list after new items; placeholders stand in for none.

@@ -17,10 +17,10 @@ TMultilineTextField::TMultilineTextField(TTextList& text) : mText(&text) {
   mParagraphs = new TParagraphList(this, text);
   BuildChildren();
   // After the mirror's own notifiers, so that the clamping sees the mirror up to date.
-  text.AddedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
-  text.RemovedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
-  text.SwappedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
-  text.ElementChangedObservable().AddNotifier(this, &TMultilineTextField::OnListChanged);
+  text.AddedObservable().AddDidChangeNotifier<&TMultilineTextField::ClampSelection>(this);
+  text.RemovedObservable().AddDidChangeNotifier<&TMultilineTextField::ClampSelection>(this);
+  text.SwappedObservable().AddDidChangeNotifier<&TMultilineTextField::ClampSelection>(this);
+  text.ElementChangedObservable().AddDidChangeNotifier<&TMultilineTextField::ClampSelection>(this);
   SetSize(120, 108);
 }
 
@@ -150,13 +150,6 @@ void TMultilineTextField::OnTextChangedAt(TTextPosition position) {
     SetCursorPosition(position);
     ScrollToCursor(false);
   }
-}
-
-void TMultilineTextField::OnListChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
-  ClampSelection();
 }
 
 void TMultilineTextField::ClampSelection() {

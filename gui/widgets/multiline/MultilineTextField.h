@@ -425,7 +425,6 @@ private:
   int ColumnX(TTextPosition position) const;
   TTextPosition MoveLine(TTextPosition position, bool down) const;
 
-  void OnListChanged(TObservable* sender, int code);
   void ClampSelection();
   // One empty paragraph into an empty list, so that an edit has a paragraph to work on.
   void EnsureParagraph();

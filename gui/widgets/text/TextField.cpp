@@ -46,7 +46,7 @@ TTextField::TTextField(TValue<TString>* value, int backgroundStyle) : mValue(val
   InsertChild(mDisplay.Get(), ChildCount());
   if (value) {
     mBuffer.SetValueSilently(value->Value());
-    value->AddNotifier(this, &TTextField::OnValueChanged);
+    value->AddDidChangeNotifier<&TTextField::FollowValue>(this);
   }
   mBuffer.AddDidChangeNotifier<&TTextField::ClampPositions>(this);
   SetCursor(10);
@@ -55,7 +55,7 @@ TTextField::TTextField(TValue<TString>* value, int backgroundStyle) : mValue(val
 
 TTextField::~TTextField() {
   if (TValue<TString>* value = mValue.Get()) {
-    value->RemoveNotifier(this, &TTextField::OnValueChanged);
+    value->RemoveDidChangeNotifier<&TTextField::FollowValue>(this);
   }
   mBuffer.RemoveDidChangeNotifier<&TTextField::ClampPositions>(this);
 }
@@ -626,10 +626,7 @@ void TTextField::Draw(TSurface& port) {
 
 // ---- observation
 
-void TTextField::OnValueChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TTextField::FollowValue() {
   if (!mEditing) {
     UpdateDisplayText();
     Invalidate();

@@ -168,7 +168,7 @@ private:
   // The buffer's text as shown: one circle per character for passwords.
   TString Shown(const TString& text) const;
   int MeasureText(const TString& text) const;
-  void OnValueChanged(TObservable* sender, int code);
+  void FollowValue();
   // The floating edit (defined in TextFieldWindow.cpp): whether its window is open; ending it
   // (false without one).
   void OnEditCopyBufferChanged(TObservable* sender, int code);

@@ -24,17 +24,14 @@ TFilter2Device::TFilter2Device()
                       kXmlReadWrite | kUndoable);
   InitTypeName();
   // Attaching runs it once: the default kind's page, names and converters.
-  mpType->mValue.AddNotifier(this, &TFilter2Device::OnTypeChanged);
+  mpType->mValue.AddAttachAndDidChangeNotifier<&TFilter2Device::FollowType>(this);
 }
 
 TFilter2Device::~TFilter2Device() = default;
 
 int TFilter2Device::Kind() const { return Filter2KindOfType(mpType->AudioValue().Value()); }
 
-void TFilter2Device::OnTypeChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter2Device::FollowType() {
   mTypePage.SetValue((Kind() - 1) / 5);
   UpdateParameterConverters();
 }

@@ -50,7 +50,7 @@ public:
   TObservableBang mConvertersChanged;
 
 private:
-  void OnTypeChanged(TObservable* sender, int code);
+  void FollowType();
 
   TPtr<TFilterDeviceParameter> mpCutoff;
   TPtr<TFilterDeviceParameter> mpResonance;

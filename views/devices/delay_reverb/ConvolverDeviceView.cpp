@@ -118,16 +118,20 @@ TConvolverDeviceView::TConvolverDeviceView(TConvolverDevice* device) : TFilterDe
   mRightColumn->SetPosition(mLeftColumn->Width(), kRightColumnY);
   AddToContent(mRightColumn.Get());
 
-  device->ImpulseBufferChangedObservable().AddNotifier(this, &TConvolverDeviceView::OnImpulseChanged);
-  device->mSampleName.AddNotifier(this, &TConvolverDeviceView::OnImpulseChanged);
-  device->mSampleDirectoryPath.AddNotifier(this, &TConvolverDeviceView::OnSampleDirectoryChanged);
+  device->ImpulseBufferChangedObservable().AddAttachAndDidChangeNotifier<&TConvolverDeviceView::UpdateReloadButton>(
+      this);
+  device->mSampleName.AddAttachAndDidChangeNotifier<&TConvolverDeviceView::UpdateReloadButton>(this);
+  device->mSampleDirectoryPath.AddAttachAndDidChangeNotifier<&TConvolverDeviceView::FollowSampleDirectory>(this);
 }
 
 TConvolverDeviceView::~TConvolverDeviceView() {
   if (TConvolverDevice* device = Convolver()) {
-    device->mSampleDirectoryPath.RemoveNotifier(this, &TConvolverDeviceView::OnSampleDirectoryChanged);
-    device->mSampleName.RemoveNotifier(this, &TConvolverDeviceView::OnImpulseChanged);
-    device->ImpulseBufferChangedObservable().RemoveNotifier(this, &TConvolverDeviceView::OnImpulseChanged);
+    device->mSampleDirectoryPath.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TConvolverDeviceView::FollowSampleDirectory>(this));
+    device->mSampleName.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TConvolverDeviceView::UpdateReloadButton>(this));
+    device->ImpulseBufferChangedObservable().RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TConvolverDeviceView::UpdateReloadButton>(this));
   }
   mStepButtons = nullptr;
   mReloadButton = nullptr;
@@ -347,10 +351,7 @@ bool TConvolverDeviceView::CanStepFiles() const {
 
 // ---- following the device
 
-void TConvolverDeviceView::OnSampleDirectoryChanged(TObservable* sender, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TConvolverDeviceView::FollowSampleDirectory() {
   mFolderFileNames.clear();
   if (TConvolverDevice* device = Convolver()) {
     const TDirectory folder(device->mSampleDirectoryPath.Value());
@@ -363,12 +364,6 @@ void TConvolverDeviceView::OnSampleDirectoryChanged(TObservable* sender, int cod
     }
   }
   UpdateReloadButton();
-}
-
-void TConvolverDeviceView::OnImpulseChanged(TObservable* sender, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    UpdateReloadButton();
-  }
 }
 
 void TConvolverDeviceView::UpdateReloadButton() {

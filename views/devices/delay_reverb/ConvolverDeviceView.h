@@ -105,8 +105,7 @@ private:
   void BuildTopRow(TConvolverDevice& device);
   void BuildRightColumn(TConvolverDevice& device);
   void StepFile(int step);
-  void OnImpulseChanged(TObservable* sender, int code);
-  void OnSampleDirectoryChanged(TObservable* sender, int code);
+  void FollowSampleDirectory();
   // The loaded impulse's folder and name as one path.
   TString LoadedImpulsePath() const;
 

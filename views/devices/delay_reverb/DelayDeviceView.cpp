@@ -161,12 +161,13 @@ TDelayDeviceView::TDelayDeviceView(TDelayDevice* device) : TFilterDeviceView(dev
   muteDry->SetPosition(kMuteDryPosition.mX, kMuteDryPosition.mY);
   AddToContent(muteDry.Get());
 
-  device->LineSync().mValue.AddNotifier(this, &TDelayDeviceView::OnLineSyncChanged);
+  device->LineSync().mValue.AddAttachAndDidChangeNotifier<&TDelayDeviceView::FollowLineSync>(this);
 }
 
 TDelayDeviceView::~TDelayDeviceView() {
   if (TDelayDevice* device = Delay()) {
-    device->LineSync().mValue.RemoveNotifier(this, &TDelayDeviceView::OnLineSyncChanged);
+    device->LineSync().mValue.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TDelayDeviceView::FollowLineSync>(this));
   }
 }
 
@@ -184,10 +185,7 @@ void TDelayDeviceView::SetRightDelayFromSyncTime() {
 
 void TDelayDeviceView::HandDoors(const TEditorDoors& doors) { mTiming = doors.mTiming; }
 
-void TDelayDeviceView::OnLineSyncChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDelayDeviceView::FollowLineSync() {
   const bool synced = Delay()->LineSync().AudioValue().Value() >= 0.5f;
   mLeftDelaySlider->SetVisible(!synced);
   mRightDelaySlider->SetVisible(!synced);

@@ -69,7 +69,7 @@ public:
 
 private:
   TDelayDevice* Delay() const;
-  void OnLineSyncChanged(TObservable* sender, int code);
+  void FollowLineSync();
 
   TPtr<TColumnRack> mSliderColumn;
   TPtr<TView> mPanel;

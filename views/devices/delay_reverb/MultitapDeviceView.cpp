@@ -151,7 +151,7 @@ TMultitapDeviceView::TMultitapDeviceView(TMultitapDevice* device) : TFilterDevic
   mPanelColumn->LayoutChildren();
   BuildHeaderControls();
 
-  device->mFilterNamesChanged.AddNotifier(this, &TMultitapDeviceView::OnFilterConvertersChanged);
+  device->mFilterNamesChanged.AddAttachAndDidChangeNotifier<&TMultitapDeviceView::FollowFilterConverters>(this);
   device->mVisibleTap.AddDidChangeNotifier<&TMultitapDeviceView::ApplyVisibleTap>(this);
   device->mVisiblePanel.AddDidChangeNotifier<&TMultitapDeviceView::ApplyPanelVisibility>(this);
   for (int tap = 0; tap < kTapCount; ++tap) {
@@ -169,7 +169,8 @@ TMultitapDeviceView::~TMultitapDeviceView() {
     }
     device->mVisiblePanel.RemoveDidChangeNotifier<&TMultitapDeviceView::ApplyPanelVisibility>(this);
     device->mVisibleTap.RemoveDidChangeNotifier<&TMultitapDeviceView::ApplyVisibleTap>(this);
-    device->mFilterNamesChanged.RemoveNotifier(this, &TMultitapDeviceView::OnFilterConvertersChanged);
+    device->mFilterNamesChanged.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TMultitapDeviceView::FollowFilterConverters>(this));
   }
 }
 
@@ -455,10 +456,7 @@ void TMultitapDeviceView::HandDoors(const TEditorDoors& doors) { mTiming = doors
 
 // ---- filter, panic, levels
 
-void TMultitapDeviceView::OnFilterConvertersChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TMultitapDeviceView::FollowFilterConverters() {
   for (int tap = 0; tap < kTapCount; ++tap) {
     TMultitapMiniSliderRack& rack = *mFilterQRacks[size_t(tap)];
     TFilterDeviceParameter& q = Multitap()->TapParameter(tap, kMultitapFilterResonance);

@@ -108,7 +108,7 @@ private:
   TPtr<TColumnRack> BuildTapPanel(int tap);
   void BuildHeaderControls();
   void OnLineSyncChanged(TObservable* sender, int code);
-  void OnFilterConvertersChanged(TObservable* sender, int code);
+  void FollowFilterConverters();
   void ApplyVisibleTap();
 
   TPtr<TColumnRack> mPanelColumn;

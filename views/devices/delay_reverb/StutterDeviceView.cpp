@@ -21,21 +21,19 @@ TStutterDeviceView::TStutterDeviceView(TStutterDevice* device) : TFilterDeviceVi
   mSliderColumn->LayoutChildren();
   BuildFrame(mSliderColumn->Width());
   PlaceEffectSliderColumn(*this, *mSliderColumn);
-  device->BufferModeChangedObservable().AddNotifier(this, &TStutterDeviceView::OnConvertersChanged);
+  device->BufferModeChangedObservable().AddAttachAndDidChangeNotifier<&TStutterDeviceView::FollowConverters>(this);
 }
 
 TStutterDeviceView::~TStutterDeviceView() {
   if (TStutterDevice* device = Stutter()) {
-    device->BufferModeChangedObservable().RemoveNotifier(this, &TStutterDeviceView::OnConvertersChanged);
+    device->BufferModeChangedObservable().RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TStutterDeviceView::FollowConverters>(this));
   }
 }
 
 TStutterDevice* TStutterDeviceView::Stutter() const { return static_cast<TStutterDevice*>(Device()); }
 
-void TStutterDeviceView::OnConvertersChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TStutterDeviceView::FollowConverters() {
   TStutterDevice* device = Stutter();
   mRepeatSlider->SetValueConverter(device->Divisor().ValueConverter().Get());
   mSkewSlider->SetValueConverter(device->Buffer().ValueConverter().Get());

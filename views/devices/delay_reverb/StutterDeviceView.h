@@ -26,7 +26,7 @@ public:
 
 private:
   TStutterDevice* Stutter() const;
-  void OnConvertersChanged(TObservable* sender, int code);
+  void FollowConverters();
 
   TPtr<TColumnRack> mSliderColumn;
   TPtr<TFilterDeviceSlider> mRepeatSlider;

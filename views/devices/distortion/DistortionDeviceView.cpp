@@ -60,21 +60,18 @@ TDistortionDeviceView::TDistortionDeviceView(TDistortionDevice* device) : TFilte
   mSliderColumn->InsertChild(modeRow.Get(), mSliderColumn->ChildCount());
   mSliderColumn->LayoutChildren();
   PlaceEffectSliderColumn(*this, *mSliderColumn);
-  device->Type().mValue.AddNotifier(this, &TDistortionDeviceView::OnTypeChanged);
+  device->Type().mValue.AddAttachAndDidChangeNotifier<&TDistortionDeviceView::FollowType>(this);
 }
 
 TDistortionDeviceView::~TDistortionDeviceView() {
   if (TDistortionDevice* device = Distortion()) {
-    device->Type().mValue.RemoveNotifier(this, &TDistortionDeviceView::OnTypeChanged);
+    device->Type().mValue.RemoveNotifier(TObservable::BindAttachAndDidChange<&TDistortionDeviceView::FollowType>(this));
   }
 }
 
 TDistortionDevice* TDistortionDeviceView::Distortion() const { return static_cast<TDistortionDevice*>(Device()); }
 
-void TDistortionDeviceView::OnTypeChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TDistortionDeviceView::FollowType() {
   const bool amp = Distortion()->Type().AudioValue().Value() > 0.5f;
   Relabel(*mFirstSlider, amp ? ExpandProductPlaceholders(u"Drive") : ExpandProductPlaceholders(u"Threshold"));
   Relabel(*mSecondSlider, amp ? ExpandProductPlaceholders(u"Filter Freq.") : ExpandProductPlaceholders(u"Clamp"));

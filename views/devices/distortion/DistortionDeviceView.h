@@ -33,7 +33,7 @@ public:
 
 private:
   TDistortionDevice* Distortion() const;
-  void OnTypeChanged(TObservable* sender, int code);
+  void FollowType();
 
   TPtr<TColumnRack> mSliderColumn;
   TPtr<TFilterDeviceSlider> mFirstSlider;

@@ -47,7 +47,7 @@ TFilter1DeviceSwitchBox::TFilter1DeviceSwitchBox(TFilter1Device* device) : mDevi
   mTypeField = NewFilterTypeField(mTypeButtonIndex);
   InsertChild(mTypeField.Get(), ChildCount());
   SetTypePage(CurrentPage());
-  mDevice->mTypePage.AddNotifier(this, &TFilter1DeviceSwitchBox::OnTypePageChanged);
+  mDevice->mTypePage.AddAttachAndDidChangeNotifier<&TFilter1DeviceSwitchBox::FollowTypePage>(this);
   // Automation of the Type moves the lit button without waiting for the next update pass.
   mDevice->Type().AudioValue().AddDidChangeNotifier<&TFilter1DeviceSwitchBox::OnTypeAudioValueChanged>(this);
 }
@@ -55,7 +55,8 @@ TFilter1DeviceSwitchBox::TFilter1DeviceSwitchBox(TFilter1Device* device) : mDevi
 TFilter1DeviceSwitchBox::~TFilter1DeviceSwitchBox() {
   mDevice->Type().AudioValue().RemoveDidChangeNotifier<&TFilter1DeviceSwitchBox::OnTypeAudioValueChanged>(
       this);
-  mDevice->mTypePage.RemoveNotifier(this, &TFilter1DeviceSwitchBox::OnTypePageChanged);
+  mDevice->mTypePage.RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TFilter1DeviceSwitchBox::FollowTypePage>(this));
 }
 
 int TFilter1DeviceSwitchBox::CurrentPage() const { return int(mDevice->mTypePage.Value()); }
@@ -95,10 +96,8 @@ void TFilter1DeviceSwitchBox::SetTypeButtonIndex(int index) {
   mDevice->Type().AudioValue().SetValue(float(index + kFilterTypesPerPage * CurrentPage()));
 }
 
-void TFilter1DeviceSwitchBox::OnTypePageChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    SetTypePage(CurrentPage());
-  }
+void TFilter1DeviceSwitchBox::FollowTypePage() {
+  SetTypePage(CurrentPage());
 }
 
 void TFilter1DeviceSwitchBox::OnTypeAudioValueChanged() {

@@ -43,7 +43,7 @@ public:
 
 private:
   int CurrentPage() const;
-  void OnTypePageChanged(TObservable* sender, int code);
+  void FollowTypePage();
   void OnTypeAudioValueChanged();
 
   TPtr<TTextView> mPageCaption;

@@ -51,7 +51,7 @@ TFilter2DeviceSwitchBox::TFilter2DeviceSwitchBox(TFilter2Device* device) : mDevi
   mTypeField->mChangeNotification = TDelegate<void(int)>(this, &TFilter2DeviceSwitchBox::OnTypeButtonSelected);
   InsertChild(mTypeField.Get(), ChildCount());
 
-  mDevice->mTypePage.AddNotifier(this, &TFilter2DeviceSwitchBox::OnTypePageChanged);
+  mDevice->mTypePage.AddAttachAndDidChangeNotifier<&TFilter2DeviceSwitchBox::FollowTypePage>(this);
   // Automation of the Type moves the lit button without waiting for the next update pass.
   mDevice->Type().AudioValue().AddDidChangeNotifier<&TFilter2DeviceSwitchBox::OnTypeAudioValueChanged>(this);
 }
@@ -59,7 +59,8 @@ TFilter2DeviceSwitchBox::TFilter2DeviceSwitchBox(TFilter2Device* device) : mDevi
 TFilter2DeviceSwitchBox::~TFilter2DeviceSwitchBox() {
   mDevice->Type().AudioValue().RemoveDidChangeNotifier<&TFilter2DeviceSwitchBox::OnTypeAudioValueChanged>(
       this);
-  mDevice->mTypePage.RemoveNotifier(this, &TFilter2DeviceSwitchBox::OnTypePageChanged);
+  mDevice->mTypePage.RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TFilter2DeviceSwitchBox::FollowTypePage>(this));
 }
 
 int TFilter2DeviceSwitchBox::GetTypeButtonIndex() const {
@@ -74,10 +75,7 @@ void TFilter2DeviceSwitchBox::SetTypeButtonIndex(int index) {
   mDevice->Type().AudioValue().SetValue(float(index + kFilterTypesPerPage * mDevice->mTypePage.Value()));
 }
 
-void TFilter2DeviceSwitchBox::OnTypePageChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter2DeviceSwitchBox::FollowTypePage() {
   const int page = mDevice->mTypePage.Value();
   // The device and the four-entry menu keep the page in range.
   if (page >= 0 && page < kFilterTypePageCount) {

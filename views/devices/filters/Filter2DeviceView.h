@@ -37,7 +37,7 @@ public:
   TSwitchButtonField<int>* TypeField() const { return mTypeField.Get(); }
 
 private:
-  void OnTypePageChanged(TObservable* sender, int code);
+  void FollowTypePage();
   void OnTypeAudioValueChanged();
   void OnTypeButtonSelected(int flag);
 

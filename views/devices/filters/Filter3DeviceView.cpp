@@ -82,14 +82,16 @@ TFilter3DeviceView::TFilter3DeviceView(TFilter3Device* device) : TFilterDeviceVi
   PlaceEffectSliderColumn(*this, *mMainColumn);
 
   device->mLabelsChanged.AddDidChangeNotifier<&TFilter3DeviceView::OnConvertersChanged>(this);
-  device->Type().mValue.AddNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
-  device->mModel.AddNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
+  device->Type().mValue.AddAttachAndDidChangeNotifier<&TFilter3DeviceView::UpdateParameterVisibility>(this);
+  device->mModel.AddAttachAndDidChangeNotifier<&TFilter3DeviceView::UpdateParameterVisibility>(this);
 }
 
 TFilter3DeviceView::~TFilter3DeviceView() {
   if (TFilter3Device* device = Filter3()) {
-    device->mModel.RemoveNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
-    device->Type().mValue.RemoveNotifier(this, &TFilter3DeviceView::UpdateParameterVisibility);
+    device->mModel.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TFilter3DeviceView::UpdateParameterVisibility>(this));
+    device->Type().mValue.RemoveNotifier(
+        TObservable::BindAttachAndDidChange<&TFilter3DeviceView::UpdateParameterVisibility>(this));
     device->mLabelsChanged.RemoveDidChangeNotifier<&TFilter3DeviceView::OnConvertersChanged>(this);
   }
 }
@@ -107,10 +109,7 @@ void TFilter3DeviceView::OnConvertersChanged() {
   }
 }
 
-void TFilter3DeviceView::UpdateParameterVisibility(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TFilter3DeviceView::UpdateParameterVisibility() {
   TFilter3Device* device = Filter3();
   const int type = int(std::trunc(device->Type().AudioValue().Value() + 0.5f));
   const int model = device->mModel.Value();

@@ -49,7 +49,7 @@ public:
 private:
   TFilter3Device* Filter3() const;
   void OnConvertersChanged();
-  void UpdateParameterVisibility(TObservable* sender, int code);
+  void UpdateParameterVisibility();
 
   TPtr<TColumnRack> mMainColumn;
   TPtr<TFilterDeviceSwitchButtonField> mTypeField;

@@ -156,12 +156,12 @@ TLfoDeviceView::TLfoDeviceView(TLfoDevice* device) : TMetaDeviceView(device) {
   if (auto* song = dynamic_cast<TKorvaneSong*>(device->GetDocumentRoot())) {
     song->GlobalSongData().mTicksPerLine.AddNotifier(this, &TLfoDeviceView::OnTicksPerLineChanged);
   }
-  device->Type().mValue.AddNotifier(this, &TLfoDeviceView::OnTypeChanged);
+  device->Type().mValue.AddAttachAndDidChangeNotifier<&TLfoDeviceView::FollowType>(this);
   if (TBaseViewsPrefs* prefs = TBaseViewsPrefs::Instance()) {
     prefs->mLockFocusToMiddleFrame.AddNotifier(this, &TLfoDeviceView::OnFocusLockChanged);
   }
   device->mIsSelected.AddNotifier(this, &TLfoDeviceView::OnSelectionChanged);
-  device->NameChangedObservable().AddNotifier(this, &TLfoDeviceView::OnDeviceNamesChanged);
+  device->NameChangedObservable().AddAttachAndDidChangeNotifier<&TLfoDeviceView::FollowDeviceNames>(this);
 
   // 10.-12.
   device->SetExternalEditorCallbacks([this] { return IsExternalEditorOpen(); },
@@ -261,10 +261,7 @@ void TLfoDeviceView::ResizeToPanels() {
   SetContentWidth(mainWidth + mSidePanel->Width() + envelope + kMetaPanelGap, mainWidth - kHeaderWidthReserve);
 }
 
-void TLfoDeviceView::OnTypeChanged(TObservable*, int code) {
-  if (code != 0 && code != TObservable::kDidChange) {
-    return;
-  }
+void TLfoDeviceView::FollowType() {
   if (IsCustom()) {
     mEnvelopePanel->SetVisible(true);
     ResizeToPanels();
@@ -417,10 +414,7 @@ void TLfoDeviceView::OnSelectionChanged(TObservable*, int code) {
   }
 }
 
-void TLfoDeviceView::OnDeviceNamesChanged(TObservable*, int code) {
-  if (code != 0 && code != TObservable::kDidChange) {
-    return;
-  }
+void TLfoDeviceView::FollowDeviceNames() {
   if (IsExternalEnvelopeEditorShowing(mEnvelopeView->CurrentEnvelope())) {
     SetExternalEnvelopeEditorTitle(ExternalEditorTitle());
   }

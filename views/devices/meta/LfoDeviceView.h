@@ -84,11 +84,11 @@ public:
   TString PresetIconFile(int slot) const;
 
 private:
-  void OnTypeChanged(TObservable* sender, int code);
+  void FollowType();
   void OnTicksPerLineChanged(TObservable* sender, int code);
   void OnFocusLockChanged(TObservable* sender, int code);
   void OnSelectionChanged(TObservable* sender, int code);
-  void OnDeviceNamesChanged(TObservable* sender, int code);
+  void FollowDeviceNames();
   void RequestReset(bool rightButton);
   void ResizeToPanels();
   void BuildEnvelopePanel(TLfoDevice& device);

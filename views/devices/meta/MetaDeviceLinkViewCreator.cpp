@@ -573,7 +573,7 @@ void TMetaDeviceLinkViewCreator::AttachNotifiers() {
       if (auto* song = dynamic_cast<TKorvaneSong*>(own->GetDocumentRoot())) {
         Watch(song->Tracks().GetAddedRemovedOrSwappedObservable(), &TMetaDeviceLinkViewCreator::OnChainListChanged);
         Watch(song->TrackDevicesChangedObservable(), &TMetaDeviceLinkViewCreator::OnChainListChanged);
-        Watch(song->TrackNameChangedObservable(), &TMetaDeviceLinkViewCreator::OnChainNameChanged);
+        song->TrackNameChangedObservable().AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::RebuildTrackMenu>(this);
       }
       break;
     case TChainFamily::kSampleChains:
@@ -585,7 +585,8 @@ void TMetaDeviceLinkViewCreator::AttachNotifiers() {
           Watch(generator->DeviceChains().At(i)->Devices().GetAddedRemovedOrSwappedObservable(),
                 &TMetaDeviceLinkViewCreator::OnChainListChanged);
         }
-        Watch(generator->DeviceChainNameChangedObservable(), &TMetaDeviceLinkViewCreator::OnChainNameChanged);
+        generator->DeviceChainNameChangedObservable()
+            .AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::RebuildTrackMenu>(this);
       }
       break;
     case TChainFamily::kLayers:
@@ -593,16 +594,16 @@ void TMetaDeviceLinkViewCreator::AttachNotifiers() {
         for (int i = 0; i < holder->ChainCount(); ++i) {
           Watch(holder->Chain(i).Devices().GetAddedRemovedOrSwappedObservable(),
                 &TMetaDeviceLinkViewCreator::OnChainListChanged);
-          Watch(holder->Chain(i).mChainName, &TMetaDeviceLinkViewCreator::OnChainNameChanged);
+          holder->Chain(i).mChainName.AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::RebuildTrackMenu>(this);
         }
       }
       break;
     case TChainFamily::kNone:
       break;
   }
-  Watch(mLink->Track().mValue, &TMetaDeviceLinkViewCreator::OnDestinationTrackChanged);
-  Watch(mLink->Effect().mValue, &TMetaDeviceLinkViewCreator::OnDestinationEffectChanged);
-  Watch(mLink->Parameter().mValue, &TMetaDeviceLinkViewCreator::OnDestinationParameterChanged);
+  mLink->Track().mValue.AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::FollowDestinationTrack>(this);
+  mLink->Effect().mValue.AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::FollowDestinationEffect>(this);
+  mLink->Parameter().mValue.AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::WatchDestinationParameter>(this);
   WatchDestinationDevice();
   WatchDestinationParameter();
 }
@@ -628,11 +629,11 @@ void TMetaDeviceLinkViewCreator::WatchDestinationParameter() {
     return;
   }
   if (mWatchedParameter) {
-    mWatchedParameter->DisplayName().RemoveNotifier(this, &TMetaDeviceLinkViewCreator::OnDestinationParameterNameChanged);
+    mWatchedParameter->DisplayName().RemoveDidChangeNotifier<&TMetaDeviceLinkViewCreator::RebuildParameterMenu>(this);
   }
   mWatchedParameter = destination;
   if (destination) {
-    Watch(destination->DisplayName(), &TMetaDeviceLinkViewCreator::OnDestinationParameterNameChanged);
+    destination->DisplayName().AddDidChangeNotifier<&TMetaDeviceLinkViewCreator::RebuildParameterMenu>(this);
   }
 }
 
@@ -644,12 +645,6 @@ void TMetaDeviceLinkViewCreator::OnChainListChanged(TObservable*, int code) {
   }
 }
 
-void TMetaDeviceLinkViewCreator::OnChainNameChanged(TObservable*, int code) {
-  if (code == 3) {
-    RebuildTrackMenu();
-  }
-}
-
 void TMetaDeviceLinkViewCreator::OnOwnChainDevicesChanged(TObservable*, int code) {
   if (code == 3 && IsInChain()) {
     RebuildEffectMenu();
@@ -657,10 +652,7 @@ void TMetaDeviceLinkViewCreator::OnOwnChainDevicesChanged(TObservable*, int code
   }
 }
 
-void TMetaDeviceLinkViewCreator::OnDestinationTrackChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TMetaDeviceLinkViewCreator::FollowDestinationTrack() {
   WatchDestinationDevice();
   WatchDestinationParameter();
   if (IsInChain()) {
@@ -670,21 +662,12 @@ void TMetaDeviceLinkViewCreator::OnDestinationTrackChanged(TObservable*, int cod
   }
 }
 
-void TMetaDeviceLinkViewCreator::OnDestinationEffectChanged(TObservable*, int code) {
-  if (code != 3) {
-    return;
-  }
+void TMetaDeviceLinkViewCreator::FollowDestinationEffect() {
   WatchDestinationDevice();
   WatchDestinationParameter();
   if (IsInChain()) {
     RebuildEffectMenu();
     RebuildParameterMenu();
-  }
-}
-
-void TMetaDeviceLinkViewCreator::OnDestinationParameterChanged(TObservable*, int code) {
-  if (code == 3) {
-    WatchDestinationParameter();
   }
 }
 
@@ -694,8 +677,4 @@ void TMetaDeviceLinkViewCreator::OnDestinationDeviceNamesChanged(TObservable*, i
   }
 }
 
-void TMetaDeviceLinkViewCreator::OnDestinationParameterNameChanged(TObservable*, int code) {
-  if (code == 3) {
-    RebuildParameterMenu();
-  }
-}
+

@@ -139,13 +139,10 @@ private:
   bool IsInChain() const;
 
   void OnChainListChanged(TObservable* sender, int code);
-  void OnChainNameChanged(TObservable* sender, int code);
   void OnOwnChainDevicesChanged(TObservable* sender, int code);
-  void OnDestinationTrackChanged(TObservable* sender, int code);
-  void OnDestinationEffectChanged(TObservable* sender, int code);
-  void OnDestinationParameterChanged(TObservable* sender, int code);
+  void FollowDestinationTrack();
+  void FollowDestinationEffect();
   void OnDestinationDeviceNamesChanged(TObservable* sender, int code);
-  void OnDestinationParameterNameChanged(TObservable* sender, int code);
 
   TWeakPtr<TFilterDeviceView> mView;
   TPtr<TPopUpMenu> mTrackChooser;

@@ -88,11 +88,11 @@ TMidiCCDeviceView::TMidiCCDeviceView(TMidiCCDevice* device) : TFilterDeviceView(
   AddToContent(mColumnRack.Get());
   mPageArrows = std::make_unique<TPageArrowButtons>(*ContentView(), device->mVisiblePages, kMaximumPages);
   LayoutPages();
-  device->mVisiblePages.AddNotifier(this, &TMidiCCDeviceView::OnVisiblePagesChanged);
+  device->mVisiblePages.AddAttachAndDidChangeNotifier<&TMidiCCDeviceView::LayoutPages>(this);
 }
 
 TMidiCCDeviceView::~TMidiCCDeviceView() {
-  CCDevice()->mVisiblePages.RemoveNotifier(this, &TMidiCCDeviceView::OnVisiblePagesChanged);
+  CCDevice()->mVisiblePages.RemoveNotifier(TObservable::BindAttachAndDidChange<&TMidiCCDeviceView::LayoutPages>(this));
 }
 
 TMidiCCDevice* TMidiCCDeviceView::CCDevice() const {
@@ -115,8 +115,3 @@ void TMidiCCDeviceView::LayoutPages() {
   SetContentWidth(LayoutPagedRowList(*mColumnRack, mRows, mInstrumentRow ? 1 : 0, *mPageArrows));
 }
 
-void TMidiCCDeviceView::OnVisiblePagesChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    LayoutPages();
-  }
-}

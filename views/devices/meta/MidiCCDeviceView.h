@@ -71,8 +71,6 @@ public:
   TPageArrowButtons& PageArrows() const { return *mPageArrows; }
 
 private:
-  void OnVisiblePagesChanged(TObservable* sender, int code);
-
   TPtr<TColumnRack> mColumnRack;
   TPtr<TRowRack> mInstrumentRow;
   TPtr<TTextView> mInstrumentNameView;

@@ -251,14 +251,14 @@ TMidiControlDeviceView::TMidiControlDeviceView(TMidiControlDevice* device) : TFi
                                                     (rowCount + kPagedRowsPerPage - 1) / kPagedRowsPerPage);
 
   device->DisplayChangedObservable().AddDidChangeNotifier<&TMidiControlDeviceView::OnConvertersChanged>(this);
-  device->mVisiblePages.AddNotifier(this, &TMidiControlDeviceView::OnVisiblePagesChanged);
+  device->mVisiblePages.AddAttachAndDidChangeNotifier<&TMidiControlDeviceView::LayoutPages>(this);
 }
 
 TMidiControlDeviceView::~TMidiControlDeviceView() {
   TMidiControlDevice& device = *ControlDevice();
   device.DisplayChangedObservable().RemoveDidChangeNotifier<&TMidiControlDeviceView::OnConvertersChanged>(
       this);
-  device.mVisiblePages.RemoveNotifier(this, &TMidiControlDeviceView::OnVisiblePagesChanged);
+  device.mVisiblePages.RemoveNotifier(TObservable::BindAttachAndDidChange<&TMidiControlDeviceView::LayoutPages>(this));
 }
 
 TMidiControlDevice* TMidiControlDeviceView::ControlDevice() const {
@@ -292,8 +292,3 @@ void TMidiControlDeviceView::OnConvertersChanged() {
   }
 }
 
-void TMidiControlDeviceView::OnVisiblePagesChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    LayoutPages();
-  }
-}

@@ -120,7 +120,6 @@ public:
 
 private:
   void OnConvertersChanged();
-  void OnVisiblePagesChanged(TObservable* sender, int code);
 
   TPtr<TColumnRack> mColumnRack;
   TPtr<TRowRack> mInstrumentRow;

@@ -145,7 +145,8 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   link.ConvertersChangedObservable().AddDidChangeNotifier<&TSignalFollowerDeviceView::OnDestinationChanged>(
       this);
   if (TPlayerPrefs* prefs = TPlayerPrefs::Instance()) {
-    prefs->mPluginDelayCompensationIsOn.AddNotifier(this, &TSignalFollowerDeviceView::OnDelayCompensationChanged);
+    prefs->mPluginDelayCompensationIsOn
+        .AddAttachAndDidChangeNotifier<&TSignalFollowerDeviceView::FollowDelayCompensation>(this);
   }
   RebuildAllMenus();
 }
@@ -158,10 +159,7 @@ void TSignalFollowerDeviceView::OnDestinationChanged() {
   RefreshSliderValueText(*mDestMaxSlider);
 }
 
-void TSignalFollowerDeviceView::OnDelayCompensationChanged(TObservable*, int code) {
-  if (code != 0 && code != TObservable::kDidChange) {
-    return;
-  }
+void TSignalFollowerDeviceView::FollowDelayCompensation() {
   const TPlayerPrefs* prefs = TPlayerPrefs::Instance();
   mLookaheadBox->SetEnabled(prefs && prefs->mPluginDelayCompensationIsOn.Value());
 }

@@ -35,7 +35,7 @@ public:
 
 private:
   void OnDestinationChanged();
-  void OnDelayCompensationChanged(TObservable* sender, int code);
+  void FollowDelayCompensation();
 
   TPtr<TFilterDeviceSlider> mDestMinSlider;
   TPtr<TFilterDeviceSlider> mDestMaxSlider;

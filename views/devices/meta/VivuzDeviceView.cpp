@@ -66,7 +66,7 @@ TVivuzDeviceView::TVivuzDeviceView(TVivuzDevice* device) : TMetaDeviceView(devic
   AddToContent(mMainColumn.Get());
   mPageArrows = std::make_unique<TPageArrowButtons>(*ContentView(), device->mVisiblePages, kMaximumPages, 0);
 
-  device->mVisiblePages.AddNotifier(this, &TVivuzDeviceView::OnVisiblePagesChanged);
+  device->mVisiblePages.AddAttachAndDidChangeNotifier<&TVivuzDeviceView::UpdatePages>(this);
   for (int i = 0; i < device->LinkCount(); ++i) {
     device->Link(i).ConvertersChangedObservable().AddDidChangeNotifier<&TVivuzDeviceView::OnLinkChanged>(
         this);
@@ -77,7 +77,7 @@ TVivuzDeviceView::TVivuzDeviceView(TVivuzDevice* device) : TMetaDeviceView(devic
 
 TVivuzDeviceView::~TVivuzDeviceView() {
   TVivuzDevice& device = *VivuzDevice();
-  device.mVisiblePages.RemoveNotifier(this, &TVivuzDeviceView::OnVisiblePagesChanged);
+  device.mVisiblePages.RemoveNotifier(TObservable::BindAttachAndDidChange<&TVivuzDeviceView::UpdatePages>(this));
   for (int i = 0; i < device.LinkCount(); ++i) {
     device.Link(i).ConvertersChangedObservable().RemoveDidChangeNotifier<&TVivuzDeviceView::OnLinkChanged>(
         this);
@@ -108,12 +108,6 @@ void TVivuzDeviceView::UpdatePages() {
   mMainColumn->SetSize(columnWidth, mMainColumn->Height());
   const int frameWidth = mPageArrows->PlaceAt(mMainColumn->Width(), Height() - kVivuzArrowsAboveBottom);
   SetContentWidth(frameWidth);
-}
-
-void TVivuzDeviceView::OnVisiblePagesChanged(TObservable*, int code) {
-  if (code == TObservable::kNotifierAttached || code == TObservable::kDidChange) {
-    UpdatePages();
-  }
 }
 
 void TVivuzDeviceView::OnLinkChanged() {

@@ -41,7 +41,6 @@ public:
   TPageArrowButtons& PageArrows() const { return *mPageArrows; }
 
 private:
-  void OnVisiblePagesChanged(TObservable* sender, int code);
   void OnLinkChanged();
 
   std::array<TPtr<TRowRack>, kRowCount> mRows;

@@ -145,7 +145,7 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
   device->Link(1).ConvertersChangedObservable().AddDidChangeNotifier<&TXYPadDeviceView::OnYLinkChanged>(this);
   device->mSlidersVisible.AddDidChangeNotifier<&TXYPadDeviceView::UpdateLayout>(this);
   device->XAxisSetupShown().AddDidChangeNotifier<&TXYPadDeviceView::UpdateAxisSetup>(this);
-  device->mResetOnRelease.AddNotifier(this, &TXYPadDeviceView::OnAutoResetChanged);
+  device->mResetOnRelease.AddAttachAndDidChangeNotifier<&TXYPadDeviceView::FollowAutoReset>(this);
 
   UpdateAxisSetup();
   UpdateLayout();
@@ -154,7 +154,7 @@ TXYPadDeviceView::TXYPadDeviceView(TXYPadDevice* device) : TMetaDeviceView(devic
 
 TXYPadDeviceView::~TXYPadDeviceView() {
   TXYPadDevice& device = *PadDevice();
-  device.mResetOnRelease.RemoveNotifier(this, &TXYPadDeviceView::OnAutoResetChanged);
+  device.mResetOnRelease.RemoveNotifier(TObservable::BindAttachAndDidChange<&TXYPadDeviceView::FollowAutoReset>(this));
   device.XAxisSetupShown().RemoveDidChangeNotifier<&TXYPadDeviceView::UpdateAxisSetup>(this);
   device.mSlidersVisible.RemoveDidChangeNotifier<&TXYPadDeviceView::UpdateLayout>(this);
   device.Link(1).ConvertersChangedObservable().RemoveDidChangeNotifier<&TXYPadDeviceView::OnYLinkChanged>(
@@ -224,10 +224,7 @@ void TXYPadDeviceView::OnHideSetupClick() {
   }
 }
 
-void TXYPadDeviceView::OnAutoResetChanged(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TXYPadDeviceView::FollowAutoReset() {
   const bool on = PadDevice()->mResetOnRelease.Value();
   if (on == mPad->mSpringBack) {
     return;

@@ -62,7 +62,7 @@ public:
 private:
   void OnXLinkChanged();
   void OnYLinkChanged();
-  void OnAutoResetChanged(TObservable* sender, int code);
+  void FollowAutoReset();
   void OnSnapBackValueChanged(TObservable* sender, int code);
   void RefreshDestinationTexts(int link);
   // The pad and both parameters to the snap-back point.

@@ -118,9 +118,9 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
     AddToContent(chainView.Get());
   }
 
-  device->mType.AddNotifier(this, &TSplitterDeviceView::OnTypeChanged);
+  device->mType.AddAttachAndDidChangeNotifier<&TSplitterDeviceView::FollowType>(this);
   device->mCurrentlyVisibleChain.AddDidChangeNotifier<&TSplitterDeviceView::OnVisibleChainChanged>(this);
-  device->mMonitorVisibleChain.AddNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
+  device->mMonitorVisibleChain.AddAttachAndDidChangeNotifier<&TSplitterDeviceView::FollowMonitor>(this);
   AttachSubChainNotifiers();
   UpdateLayout();
 }
@@ -128,9 +128,10 @@ TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
 // The base ends a mapping mode this view runs.
 TSplitterDeviceView::~TSplitterDeviceView() {
   TSplitterDevice* device = Splitter();
-  device->mType.RemoveNotifier(this, &TSplitterDeviceView::OnTypeChanged);
+  device->mType.RemoveNotifier(TObservable::BindAttachAndDidChange<&TSplitterDeviceView::FollowType>(this));
   device->mCurrentlyVisibleChain.RemoveDidChangeNotifier<&TSplitterDeviceView::OnVisibleChainChanged>(this);
-  device->mMonitorVisibleChain.RemoveNotifier(this, &TSplitterDeviceView::OnMonitorChanged);
+  device->mMonitorVisibleChain.RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TSplitterDeviceView::FollowMonitor>(this));
 }
 
 TSplitterDevice* TSplitterDeviceView::Splitter() const {
@@ -173,10 +174,7 @@ void TSplitterDeviceView::UpdateLayout() {
 
 void TSplitterDeviceView::OnEditModeChanged() { ShowSelectedChain(); }
 
-void TSplitterDeviceView::OnTypeChanged(TObservable*, int code) {
-  if (code != 0 && code != TObservable::kDidChange) {
-    return;
-  }
+void TSplitterDeviceView::FollowType() {
   switch (Splitter()->mType.EnumValue()) {
     case TSplitterDevice::kParallel:
       mFrequencySlider->SetVisible(false);
@@ -203,11 +201,9 @@ void TSplitterDeviceView::OnVisibleChainChanged() {
   UpdateLayout();
 }
 
-void TSplitterDeviceView::OnMonitorChanged(TObservable*, int code) {
-  if (code == 0 || code == TObservable::kDidChange) {
-    const int monitored = Splitter()->mMonitorVisibleChain.Value();
-    mPrehearSwitch->SetBaseState(monitored >= 0 && monitored == VisibleChainIndex() ? 0 : 1);
-  }
+void TSplitterDeviceView::FollowMonitor() {
+  const int monitored = Splitter()->mMonitorVisibleChain.Value();
+  mPrehearSwitch->SetBaseState(monitored >= 0 && monitored == VisibleChainIndex() ? 0 : 1);
 }
 
 void TSplitterDeviceView::OnPrehearClicked() {

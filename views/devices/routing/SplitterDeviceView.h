@@ -69,9 +69,9 @@ protected:
 private:
   int VisibleChainIndex() const;
   void ShowSelectedChain();
-  void OnTypeChanged(TObservable* sender, int code);
+  void FollowType();
   void OnVisibleChainChanged();
-  void OnMonitorChanged(TObservable* sender, int code);
+  void FollowMonitor();
   void OnPrehearClicked();
 
   TPtr<TView> mSettingsColumn;

@@ -72,15 +72,21 @@ TSubChainDeviceMacroMappingKnobView::TSubChainDeviceMacroMappingKnobView(TSubCha
   mRoot->SetSize(content.mX, content.mY);
   InsertChild(mRoot.Get(), ChildCount());
 
-  mDevice->mMappingMacroIndex.AddNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnMappingIndexChanged);
-  macro->MappingsChangedObservable().AddNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
-  mDevice->IsActiveParameter()->mValue.AddNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
+  mDevice->mMappingMacroIndex.AddAttachAndDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::UpdateMapSwitch>(
+      this);
+  macro->MappingsChangedObservable()
+      .AddAttachAndDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::UpdateKnobState>(this);
+  mDevice->IsActiveParameter()->mValue
+      .AddAttachAndDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::UpdateKnobState>(this);
 }
 
 TSubChainDeviceMacroMappingKnobView::~TSubChainDeviceMacroMappingKnobView() {
-  mDevice->mMappingMacroIndex.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnMappingIndexChanged);
-  Macro()->MappingsChangedObservable().RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
-  mDevice->IsActiveParameter()->mValue.RemoveNotifier(this, &TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged);
+  mDevice->mMappingMacroIndex.RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TSubChainDeviceMacroMappingKnobView::UpdateMapSwitch>(this));
+  Macro()->MappingsChangedObservable().RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TSubChainDeviceMacroMappingKnobView::UpdateKnobState>(this));
+  mDevice->IsActiveParameter()->mValue.RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TSubChainDeviceMacroMappingKnobView::UpdateKnobState>(this));
   if (TFilterDeviceParameter* destination = mDisplayedDestination.Get()) {
     destination->ConverterChangedObservable()
         .RemoveDidChangeNotifier<&TSubChainDeviceMacroMappingKnobView::OnDestinationConverterChanged>(this);
@@ -131,12 +137,6 @@ void TSubChainDeviceMacroMappingKnobView::UpdateKnobState() {
   }
 }
 
-void TSubChainDeviceMacroMappingKnobView::OnKnobStateChanged(TObservable*, int code) {
-  if (code == 0 || code == TObservable::kDidChange) {
-    UpdateKnobState();
-  }
-}
-
 void TSubChainDeviceMacroMappingKnobView::WatchDisplayedDestination() {
   TSubChainDeviceMacroParameter* macro = Macro();
   TFilterDeviceParameter* destination =
@@ -164,8 +164,3 @@ void TSubChainDeviceMacroMappingKnobView::OnMapSwitchClicked() {
   UpdateMapSwitch();
 }
 
-void TSubChainDeviceMacroMappingKnobView::OnMappingIndexChanged(TObservable*, int code) {
-  if (code == 0 || code == TObservable::kDidChange) {
-    UpdateMapSwitch();
-  }
-}

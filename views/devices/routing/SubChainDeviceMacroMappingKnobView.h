@@ -51,8 +51,6 @@ public:
 
 private:
   void OnMapSwitchClicked();
-  void OnMappingIndexChanged(TObservable* sender, int code);
-  void OnKnobStateChanged(TObservable* sender, int code);
   // The value's text is the destination's while the macro maps one parameter: it follows that
   // parameter's converter.
   void WatchDisplayedDestination();

@@ -72,11 +72,12 @@ void TSubChainDeviceMacroMappingListView::TMappingRow::WatchTarget(bool watch) {
   if (TFilterDevice* device = mWatchedDevice.Get()) {
     FollowObservables({&device->DisplayNameObservable(), &device->ShortNameObservable(), &device->NumberedDisplayName(),
                        &device->NumberedShortName(), &device->mCustomDeviceName, &device->NameChangedObservable()},
-                      watch, this, &TMappingRow::OnTargetNameChanged);
+                      watch, TObservable::BindDidChange<&TMappingRow::RefreshLinkText>(this));
   }
   if (TFilterDeviceParameter* parameter = mWatchedParameter.Get()) {
-    FollowObservable(parameter->DisplayName(), watch, this, &TMappingRow::OnTargetNameChanged);
-    FollowObservable(parameter->ConverterChangedObservable(), watch, this, &TMappingRow::OnTargetConverterChanged);
+    FollowObservable(parameter->DisplayName(), watch, TObservable::BindDidChange<&TMappingRow::RefreshLinkText>(this));
+    FollowObservable(parameter->ConverterChangedObservable(), watch,
+                     TObservable::BindDidChange<&TMappingRow::FollowTargetConverter>(this));
   }
   if (!watch) {
     mWatchedDevice = nullptr;
@@ -111,16 +112,7 @@ void TSubChainDeviceMacroMappingListView::TMappingRow::DeleteMapping() {
   macro->RemoveMapping(mpMapping.Get());
 }
 
-void TSubChainDeviceMacroMappingListView::TMappingRow::OnTargetNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    RefreshLinkText();
-  }
-}
-
-void TSubChainDeviceMacroMappingListView::TMappingRow::OnTargetConverterChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
-  }
+void TSubChainDeviceMacroMappingListView::TMappingRow::FollowTargetConverter() {
   for (TValueField<float>* field : {MinField(), MaxField()}) {
     field->SetValueConverter(field->ValueConverter());
   }

@@ -46,8 +46,7 @@ public:
     void DeleteMapping();
 
   private:
-    void OnTargetNameChanged(TObservable* sender, int code);
-    void OnTargetConverterChanged(TObservable* sender, int code);
+    void FollowTargetConverter();
     void WatchTarget(bool watch);
 
     TPtr<TSubChainDeviceMacroMapping> mpMapping;

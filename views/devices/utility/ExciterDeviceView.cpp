@@ -125,7 +125,7 @@ TExciterDeviceView::TExciterDeviceView(TExciterDevice* device) : TFilterDeviceVi
   pages->LayoutChildren();
   AppendChildView(*content, pages.Get());
 
-  device->mVisibleBand.AddNotifier(this, &TExciterDeviceView::UpdateVisibleBandPage);
+  device->mVisibleBand.AddAttachAndDidChangeNotifier<&TExciterDeviceView::UpdateVisibleBandPage>(this);
   device->ModeParameter(0).mValue.AddNotifier(this, &TExciterDeviceView::UpdateLowModeRows);
   device->ModeParameter(1).mValue.AddNotifier(this, &TExciterDeviceView::UpdateMidModeRows);
   device->ModeParameter(2).mValue.AddNotifier(this, &TExciterDeviceView::UpdateHighModeRows);
@@ -140,7 +140,8 @@ TExciterDeviceView::~TExciterDeviceView() {
   mDevice->ModeParameter(2).mValue.RemoveNotifier(this, &TExciterDeviceView::UpdateHighModeRows);
   mDevice->ModeParameter(1).mValue.RemoveNotifier(this, &TExciterDeviceView::UpdateMidModeRows);
   mDevice->ModeParameter(0).mValue.RemoveNotifier(this, &TExciterDeviceView::UpdateLowModeRows);
-  mDevice->mVisibleBand.RemoveNotifier(this, &TExciterDeviceView::UpdateVisibleBandPage);
+  mDevice->mVisibleBand.RemoveNotifier(
+      TObservable::BindAttachAndDidChange<&TExciterDeviceView::UpdateVisibleBandPage>(this));
 }
 
 TPtr<TColumnRack> TExciterDeviceView::BuildPage(TExciterDevice& device, int band) {
@@ -197,10 +198,7 @@ void TExciterDeviceView::UpdateLowModeRows(TObservable*, int code) { UpdateBandM
 void TExciterDeviceView::UpdateMidModeRows(TObservable*, int code) { UpdateBandModeRows(1, code); }
 void TExciterDeviceView::UpdateHighModeRows(TObservable*, int code) { UpdateBandModeRows(2, code); }
 
-void TExciterDeviceView::UpdateVisibleBandPage(TObservable*, int code) {
-  if (code != TObservable::kNotifierAttached && code != TObservable::kDidChange) {
-    return;
-  }
+void TExciterDeviceView::UpdateVisibleBandPage() {
   const int shown = mDevice->mVisibleBand.Value();
   for (int band = 0; band < kBands; ++band) {
     mModeRows[band]->SetVisible(shown == band);

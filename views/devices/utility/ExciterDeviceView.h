@@ -48,7 +48,7 @@ private:
   void UpdateLowModeRows(TObservable* sender, int code);
   void UpdateMidModeRows(TObservable* sender, int code);
   void UpdateHighModeRows(TObservable* sender, int code);
-  void UpdateVisibleBandPage(TObservable* sender, int code);
+  void UpdateVisibleBandPage();
 
   TPtr<TExciterDevice> mDevice;
   TPtr<TExciterResponseView> mGraph;

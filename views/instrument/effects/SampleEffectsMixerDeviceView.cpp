@@ -84,28 +84,24 @@ void TSampleEffectsMixerDeviceView::Watch(bool watch) {
   if (!device) {
     return;
   }
-  std::vector<std::pair<TObservable*, void (TSelf::*)(TObservable*, int)>> watched{
-      {&device->NameChangedObservable(), &TSelf::OnNameOrStateChanged},
-      {&device->mCustomDeviceName, &TSelf::OnNameOrStateChanged},
-      {&device->mIsSelected, &TSelf::OnSelectionChanged},
-      {&device->mLinkType, &TSelf::OnLinkTypeChanged}};
+  const TObservable::TBoundNotifier redraw = TObservable::BindDidChange<&TSelf::Invalidate>(this);
+  std::vector<std::pair<TObservable*, TObservable::TBoundNotifier>> watched{
+      {&device->NameChangedObservable(), redraw},
+      {&device->mCustomDeviceName, redraw},
+      {&device->mIsSelected, TObservable::Bind(this, &TSelf::OnSelectionChanged)},
+      {&device->mLinkType, TObservable::Bind(this, &TSelf::OnLinkTypeChanged)}};
   if (TFilterDeviceIsActiveParameter* active = device->IsActiveParameter()) {
-    watched.emplace_back(&active->mValue, &TSelf::OnNameOrStateChanged);
+    watched.emplace_back(&active->mValue, redraw);
   }
   if (watch) {
     mWatchedGenerator = Generator();
   }
   if (TInstrumentSampleGenerator* generator = mWatchedGenerator.Get()) {
-    watched.emplace_back(&generator->SelectedDeviceChainChangedObservable(), &TSelf::OnSelectionChanged);
+    watched.emplace_back(&generator->SelectedDeviceChainChangedObservable(),
+                         TObservable::Bind(this, &TSelf::OnSelectionChanged));
   }
-  for (const auto& [observable, handler] : watched) {
-    FollowObservable(*observable, watch, this, handler, TObservable::kDeliverDirect);
-  }
-}
-
-void TSampleEffectsMixerDeviceView::OnNameOrStateChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Invalidate();
+  for (const auto& [observable, notifier] : watched) {
+    FollowObservable(*observable, watch, notifier, TObservable::kDeliverDirect);
   }
 }
 

@@ -63,7 +63,6 @@ private:
   TSampleFilterDeviceChain* Chain() const;
   TInstrumentSampleGenerator* Generator() const;
   void Watch(bool watch);
-  void OnNameOrStateChanged(TObservable* sender, int code);
   void OnSelectionChanged(TObservable* sender, int code);
   void OnLinkTypeChanged(TObservable* sender, int code);
   // Recomputes the two selection flags; true when one of them changed.

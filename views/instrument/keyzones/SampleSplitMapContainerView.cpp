@@ -61,19 +61,19 @@ TSampleSplitMapContainerView::TMappingView::TMappingView(TSampleSplitMapContaine
   SetResizable(resizable);
   ReadColors();
   SetLabel(mapping->GetDisplayName());
-  mapping->NoteRangeChanged().AddNotifier(this, &TMappingView::OnRangeChanged);
-  mapping->VelocityRangeChanged().AddNotifier(this, &TMappingView::OnRangeChanged);
+  mapping->NoteRangeChanged().AddDidChangeNotifier<&TMappingView::Layout>(this);
+  mapping->VelocityRangeChanged().AddDidChangeNotifier<&TMappingView::Layout>(this);
   if (TSample* sample = mpSample.Get()) {
-    sample->mName.AddNotifier(this, &TMappingView::OnNameChanged);
+    sample->mName.AddDidChangeNotifier<&TMappingView::FollowName>(this);
   }
   Layout();
 }
 
 TSampleSplitMapContainerView::TMappingView::~TMappingView() {
-  mpMapping->NoteRangeChanged().RemoveNotifier(this, &TMappingView::OnRangeChanged);
-  mpMapping->VelocityRangeChanged().RemoveNotifier(this, &TMappingView::OnRangeChanged);
+  mpMapping->NoteRangeChanged().RemoveDidChangeNotifier<&TMappingView::Layout>(this);
+  mpMapping->VelocityRangeChanged().RemoveDidChangeNotifier<&TMappingView::Layout>(this);
   if (TSample* sample = mpSample.Get()) {
-    sample->mName.RemoveNotifier(this, &TMappingView::OnNameChanged);
+    sample->mName.RemoveDidChangeNotifier<&TMappingView::FollowName>(this);
   }
 }
 
@@ -139,16 +139,8 @@ void TSampleSplitMapContainerView::TMappingView::Layout() {
   SetSize(rect.mWidth, rect.mHeight);
 }
 
-void TSampleSplitMapContainerView::TMappingView::OnRangeChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    Layout();
-  }
-}
-
-void TSampleSplitMapContainerView::TMappingView::OnNameChanged(TObservable*, int code) {
-  if (code == TObservable::kDidChange) {
-    SetLabel(mpMapping->GetDisplayName());
-  }
+void TSampleSplitMapContainerView::TMappingView::FollowName() {
+  SetLabel(mpMapping->GetDisplayName());
 }
 
 // ---- TSampleSplitMapContainerView: set-up

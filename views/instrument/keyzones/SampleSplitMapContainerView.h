@@ -87,8 +87,7 @@ public:
 
   private:
     void ReadColors();
-    void OnRangeChanged(TObservable* sender, int code);
-    void OnNameChanged(TObservable* sender, int code);
+    void FollowName();
 
     TPtr<TSampleSplitMapping> mpMapping;
     TWeakPtr<TSample> mpSample;
