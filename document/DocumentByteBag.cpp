@@ -18,8 +18,6 @@ TDocumentByteBag::TDocumentByteBag()
                                              TObservable::kDeliverInObserverRole);
 }
 
-TDocumentByteBag::~TDocumentByteBag() = default;
-
 void TDocumentByteBag::SetData(const void* bytes, std::size_t count) {
   std::vector<uint8_t>& content = mData->BinaryContent();
   TObservableBang& changed = mData->DataChangedObservable();

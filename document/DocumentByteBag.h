@@ -35,7 +35,6 @@ private:
 class TDocumentByteBag : public TDocumentNode {
 public:
   TDocumentByteBag();
-  ~TDocumentByteBag() override;
 
   bool IsByteBag() const override { return true; }
 

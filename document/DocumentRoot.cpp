@@ -76,8 +76,6 @@ void TDocumentNode::SetManeuverName(const TString& name, float mergeIntervalMill
 
 TDocumentRoot::TDocumentRoot() : mUndoChain(new TUndoChain(this)) { InitTypeName(); }
 
-TDocumentRoot::~TDocumentRoot() = default;
-
 void TDocumentRoot::OnAfterLoading(bool) {
   mUndoChain->Clear();
   mLastManeuverStored = false;

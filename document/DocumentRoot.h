@@ -59,7 +59,6 @@ class TUndoChain;
 class TDocumentRoot : public TDocumentNode {
 public:
   TDocumentRoot();
-  ~TDocumentRoot() override;
 
   bool IsDocumentRoot() const override { return true; }
   // The undo history is cleared whatever the outcome, and both modified flags of the tree.

@@ -243,8 +243,6 @@ TDocumentListState::TDocumentListState(TUndoChain* chain, TDocumentListBase* lis
   }
 }
 
-TDocumentListState::~TDocumentListState() = default;
-
 void TDocumentListState::RegisterMembers() {
   AddMember(*this, mListPath, u"mListPath");
   AddMember(*this, mListIndex, u"mListIndex");
@@ -307,8 +305,6 @@ TDocumentByteBagState::TDocumentByteBagState(TUndoChain* chain, TDocumentByteBag
   mByteBagPath = NodePathFromRoot(bag);
   mpData->SetData(bag->Data(), bag->Size());
 }
-
-TDocumentByteBagState::~TDocumentByteBagState() = default;
 
 void TDocumentByteBagState::RegisterMembers() {
   AddMember(*this, mByteBagPath, u"mByteBagPath");

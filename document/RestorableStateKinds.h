@@ -101,7 +101,6 @@ class TDocumentListState : public TRestorableState {
 public:
   TDocumentListState();
   TDocumentListState(TUndoChain* chain, TDocumentListBase* list, int index, TDocumentNode* element, int action);
-  ~TDocumentListState() override;
   void Restore(TDocumentNode* root) override;
 
   TObservableBaseType<TString> mListPath;
@@ -132,7 +131,6 @@ class TDocumentByteBagState : public TRestorableState {
 public:
   TDocumentByteBagState();
   TDocumentByteBagState(TUndoChain* chain, TDocumentByteBag* bag);
-  ~TDocumentByteBagState() override;
   void Restore(TDocumentNode* root) override;
 
   TObservableBaseType<TString> mByteBagPath;

@@ -4,8 +4,6 @@
 #include "document/FileBasedChain.h"
 #include "document/RestorableState.h"
 
-TUndoChain::~TUndoChain() = default;
-
 int TUndoChain::Count() const { return mFileChain->Count(); }
 
 // Empty when there is no step to undo (or redo): the chain is never read outside its entries.

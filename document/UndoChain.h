@@ -19,7 +19,6 @@ class TFileBasedChain;
 class TUndoChain : public TReferenceCountable, public TWeakReferenceable {
 public:
   explicit TUndoChain(TDocumentRoot* root);
-  ~TUndoChain() override;
   TUndoChain(const TUndoChain&) = delete;
   TUndoChain& operator=(const TUndoChain&) = delete;
 

@@ -89,8 +89,6 @@ private:
 
 TXmlDocument::TXmlDocument(TDocumentNode* owner) : mOwner(owner) {}
 
-TXmlDocument::~TXmlDocument() = default;
-
 void TXmlDocument::SetTypeNameOfClass(const std::type_info& type) { AssignDocumentTypeNameOfType(type, mTypeName); }
 
 TObservableBaseType<TString>& TXmlDocument::FilePath() {

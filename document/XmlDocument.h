@@ -40,7 +40,6 @@ struct _xmlNode;
 class TXmlDocument : public TXmlNode {
 public:
   explicit TXmlDocument(TDocumentNode* owner);
-  ~TXmlDocument() override;
 
   TDocumentNode* DocumentNode() const override { return mOwner; }
   // The owner is going: the binding may outlive it in its parent's binding.

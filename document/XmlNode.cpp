@@ -65,8 +65,6 @@ bool NameEqualsUtf8(const TString& name, const char* utf8) {
 
 }  // namespace
 
-TXmlNode::~TXmlNode() = default;
-
 TXmlNode::TExtras& TXmlNode::Extras() {
   if (!mExtras) {
     mExtras = std::make_unique<TExtras>();

@@ -54,7 +54,6 @@ public:
   explicit TXmlNode(const TString& name);
   // The same with the empty name.
   TXmlNode();
-  ~TXmlNode() override;
   TXmlNode(const TXmlNode&) = delete;
   TXmlNode& operator=(const TXmlNode&) = delete;
 

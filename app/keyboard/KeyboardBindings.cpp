@@ -109,8 +109,6 @@ TKeyBinding::TKeyBinding() {
   InitTypeName();
 }
 
-TKeyBinding::~TKeyBinding() = default;
-
 // ---- TKeyboardCategory
 
 TKeyboardCategory::TKeyboardCategory() : TKeyboardCategory(TString(), std::type_index(typeid(TNullClass))) {}
@@ -122,8 +120,6 @@ TKeyboardCategory::TKeyboardCategory(const TString& identifier, std::type_index 
   AddNodeMember(mpKeyBindings.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpKeyBindings), kXmlReadWrite);
   InitTypeName();
 }
-
-TKeyboardCategory::~TKeyboardCategory() = default;
 
 TKeyBinding* TKeyboardCategory::FindBinding(const TString& topic, const TString& name) const {
   for (int i = 0; i < mpKeyBindings->Count(); ++i) {
@@ -154,8 +150,6 @@ TKeyboardBindings::TKeyboardBindings() : mpCategories(new TDocumentList<TKeyboar
     XmlBinding().SetStylesheetReference(TString(kKeyBindingsStylesheetName));
   }
 }
-
-TKeyboardBindings::~TKeyboardBindings() = default;
 
 void TKeyboardBindings::ForgetStylesheetCheck() { gKeyBindingsStylesheetState.store(0); }
 

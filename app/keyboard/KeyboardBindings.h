@@ -84,7 +84,6 @@ private:
 class TKeyBinding : public TDocumentNode {
 public:
   TKeyBinding();
-  ~TKeyBinding() override;
 
   // Document members, in order.
   TObservableBaseType<TString> mTopic;
@@ -104,7 +103,6 @@ public:
   // An empty identifier and the TNullClass scope (what loading makes).
   TKeyboardCategory();
   TKeyboardCategory(const TString& identifier, std::type_index scope);
-  ~TKeyboardCategory() override;
 
   // Document members, in order.
   TObservableBaseType<TString> mIdentifier;
@@ -127,7 +125,6 @@ class TKeyboardBindings : public TDocumentRoot {
 public:
   // No categories, the note-keys flag off; refers to the stylesheet when it is available.
   TKeyboardBindings();
-  ~TKeyboardBindings() override;
 
   // Whether keys that play notes on the computer-keyboard piano may not be bound (also keeps
   // Caps Lock off while the window is used). Not stored in the file.

@@ -5,8 +5,6 @@
 
 TKeyboardTranslator::TKeyboardTranslator() { mTable.Build(); }
 
-TKeyboardTranslator::~TKeyboardTranslator() = default;
-
 TKeyboardTranslator* TKeyboardTranslator::CreateSingleton() { return CreateInstance(); }
 
 int32_t TKeyboardTranslator::EventMask() const { return TApplicationEvent::kApplicationEvents; }

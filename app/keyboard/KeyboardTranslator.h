@@ -20,7 +20,6 @@ public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotKeyboardTranslator;
 
   TKeyboardTranslator();
-  ~TKeyboardTranslator() override;
 
   // Makes the instance's translator (its slot holds one reference) and registers it for later
   // instances.

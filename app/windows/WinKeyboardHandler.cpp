@@ -39,8 +39,6 @@ TWinKeyboardHandler::TWinKeyboardHandler() {
   mActivationTime = gWinKeyboardDevice ? gWinKeyboardDevice->Now() : 0;
 }
 
-TWinKeyboardHandler::~TWinKeyboardHandler() = default;
-
 int32_t TWinKeyboardHandler::EventMask() const { return TApplicationEvent::kApplicationEvents; }
 
 int32_t TWinKeyboardHandler::HandleEvent(TApplicationEvent* event) {

@@ -83,7 +83,6 @@ public:
   };
 
   TWinKeyboardHandler();
-  ~TWinKeyboardHandler() override;
 
   int32_t EventMask() const override;
   // Polls at each frame and GUI idle event; an application activation moves the activation

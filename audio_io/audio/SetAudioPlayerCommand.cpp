@@ -5,8 +5,6 @@
 
 TSetAudioPlayerCommand::TSetAudioPlayerCommand(TAudioPlayer* player) : mpPlayer(player) {}
 
-TSetAudioPlayerCommand::~TSetAudioPlayerCommand() = default;
-
 void TSetAudioPlayerCommand::Execute() {
   if (TAudioDriverHost* manager = CurrentAudioDriverHost()) {
     manager->InstallPlayer(mpPlayer.Get());

@@ -11,7 +11,6 @@ class TAudioPlayer;
 class TSetAudioPlayerCommand : public TCommand {
 public:
   explicit TSetAudioPlayerCommand(TAudioPlayer* player);
-  ~TSetAudioPlayerCommand() override;
   void Execute() override;
 
 private:

@@ -26,8 +26,6 @@ void StereoDevicePair(const TStereoBuffer& buffer, std::vector<float*>& left, st
 TStereoDeviceBuffers::TStereoDeviceBuffers()
     : mpInput(std::make_unique<TStereoBuffer>()), mpOutput(std::make_unique<TStereoBuffer>()) {}
 
-TStereoDeviceBuffers::~TStereoDeviceBuffers() = default;
-
 void TStereoDeviceBuffers::ResizeInput(int frames) {
   mpInput->SetNumFrames(frames);
   StereoDevicePair(*mpInput, mLeftInputs, mRightInputs);

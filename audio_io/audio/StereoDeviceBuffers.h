@@ -14,7 +14,6 @@ class TStereoBuffer;
 class TStereoDeviceBuffers {
 public:
   TStereoDeviceBuffers();
-  ~TStereoDeviceBuffers();
   TStereoDeviceBuffers(const TStereoDeviceBuffers&) = delete;
   TStereoDeviceBuffers& operator=(const TStereoDeviceBuffers&) = delete;
 

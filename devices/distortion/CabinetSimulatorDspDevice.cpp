@@ -71,8 +71,6 @@ TCabinetSimulatorDspDevice::TCabinetSimulatorDspDevice(TCabinetSimulatorDevice* 
   ApplyBands();
 }
 
-TCabinetSimulatorDspDevice::~TCabinetSimulatorDspDevice() = default;
-
 void TCabinetSimulatorDspDevice::PrepareCabinets(int rate) {
   const float factor = static_cast<float>(rate) / 44100.0f;
   const float gainScale = 44100.0f / static_cast<float>(rate);

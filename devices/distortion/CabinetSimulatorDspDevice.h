@@ -34,7 +34,6 @@ public:
   static constexpr float kInputScale = 1.25f / 32767.0f;
 
   explicit TCabinetSimulatorDspDevice(TCabinetSimulatorDevice* document);
-  ~TCabinetSimulatorDspDevice() override;
 
   void Process(float* left, float* right, int frames) override;
   // Passes the signal unchanged; the next Process starts from cleared histories.

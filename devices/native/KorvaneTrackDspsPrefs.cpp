@@ -25,8 +25,6 @@ TKorvaneTrackDspsPrefs::TKorvaneTrackDspsPrefs()
   KeepSixLfoEnvelopePresets();
 }
 
-TKorvaneTrackDspsPrefs::~TKorvaneTrackDspsPrefs() = default;
-
 void TKorvaneTrackDspsPrefs::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);
   KeepSixLfoEnvelopePresets();

@@ -27,7 +27,6 @@ public:
   using TSingleton<TKorvaneTrackDspsPrefs>::CreateInstance;
 
   TKorvaneTrackDspsPrefs();
-  ~TKorvaneTrackDspsPrefs() override;
 
   void OnAfterLoading(bool succeeded) override;
 

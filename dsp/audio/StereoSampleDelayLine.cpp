@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-TStereoSampleDelayLine::~TStereoSampleDelayLine() = default;
-
 int64_t TStereoSampleDelayLine::LastResortGrowths() { return TDelayLineGrowth::LastResortGrowths(); }
 
 void TStereoSampleDelayLine::SetGrowthOwner(TReferenceCountable* owner, int firstStorage) {

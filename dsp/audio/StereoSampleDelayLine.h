@@ -27,7 +27,6 @@ class TReferenceCountable;
 class TStereoSampleDelayLine {
 public:
   TStereoSampleDelayLine() = default;
-  ~TStereoSampleDelayLine();
   TStereoSampleDelayLine(const TStereoSampleDelayLine&) = delete;
   TStereoSampleDelayLine& operator=(const TStereoSampleDelayLine&) = delete;
 

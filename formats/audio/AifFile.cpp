@@ -30,8 +30,6 @@ uint32_t BigEndian32(const uint8_t* bytes) {
 
 TAifFile::TAifFile() : TRiffFile(TString(u"FORM")) {}
 
-TAifFile::~TAifFile() = default;
-
 TString TAifFile::FormatName() const { return TString(u"AIFF"); }
 
 bool TAifFile::IsFormType(const TString& id) const { return id == u"AIFF" || id == u"AIFC"; }

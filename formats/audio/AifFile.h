@@ -19,7 +19,6 @@ class TAudioFileStream;
 class TAifFile : public TAudioFile, public TRiffFile {
 public:
   TAifFile();
-  ~TAifFile() override;
 
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;

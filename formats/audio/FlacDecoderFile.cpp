@@ -69,8 +69,6 @@ void ConvertFlacPlane(float* out, const FLAC__int32* plane, std::size_t count, i
 
 TFlacDecoderFile::TFlacDecoderFile(TFile& file) : mSource(file) {}
 
-TFlacDecoderFile::~TFlacDecoderFile() = default;
-
 void TFlacDecoderFile::Open() {
   set_metadata_respond_all();
   const ::FLAC__StreamDecoderInitStatus status = init();

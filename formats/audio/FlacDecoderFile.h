@@ -32,7 +32,6 @@ class TFile;
 class TFlacDecoderFile : public FLAC::Decoder::Stream, public TReferenceCountable {
 public:
   explicit TFlacDecoderFile(TFile& file);
-  ~TFlacDecoderFile() override;
 
   // Initialises the library, reads the metadata and counts the frames when STREAMINFO does
   // not. Throws TReadableException with a readable text when the file is refused.

@@ -20,8 +20,6 @@ TString FlacSaveFailedText() {
 TFlacEncoderFile::TFlacEncoderFile(TFile& file, int channels, int sampleRate, int bitsPerSample)
     : mSource(file), mChannels(channels), mSampleRate(sampleRate), mBitsPerSample(bitsPerSample) {}
 
-TFlacEncoderFile::~TFlacEncoderFile() = default;
-
 void TFlacEncoderFile::AddApplicationBlock(const char id[4], const uint8_t* data, uint32_t size) {
   auto block = std::make_unique<FLAC::Metadata::Application>();
   block->set_id(reinterpret_cast<const FLAC__byte*>(id));

@@ -29,7 +29,6 @@ public:
   static constexpr int kCompressionLevel = 5;
 
   TFlacEncoderFile(TFile& file, int channels, int sampleRate, int bitsPerSample);
-  ~TFlacEncoderFile() override;
 
   // An APPLICATION block to write with the metadata; call before Initialise.
   void AddApplicationBlock(const char id[4], const uint8_t* data, uint32_t size);

@@ -30,8 +30,6 @@ TFlacFileStream::TFlacFileStream(const TPtr<TFlacDecoderFile>& decoder)
 TFlacFileStream::TFlacFileStream(const TPtr<TFlacEncoderFile>& encoder)
     : TAudioStream(0, encoder->Channels(), FlacSampleFormat(encoder->BitsPerSample())), mEncoder(encoder) {}
 
-TFlacFileStream::~TFlacFileStream() = default;
-
 int TFlacFileStream::PreferredBlockSize() const {
   const int size = mEncoder ? TFlacEncoderFile::kBlockSize : mDecoder->MaxBlockSize();
   return size > 0 ? size : kDefaultBlockSize;

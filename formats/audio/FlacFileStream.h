@@ -21,7 +21,6 @@ public:
   explicit TFlacFileStream(const TPtr<TFlacDecoderFile>& decoder);
   // Writing: 0 frames, the encoder's channels and depth.
   explicit TFlacFileStream(const TPtr<TFlacEncoderFile>& encoder);
-  ~TFlacFileStream() override;
 
   // The encoder's block size, or the largest block of the file; 4096 when it states none.
   int PreferredBlockSize() const override;

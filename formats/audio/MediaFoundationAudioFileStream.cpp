@@ -11,8 +11,6 @@ TMediaFoundationAudioFileStream::TMediaFoundationAudioFileStream(
                    decoder->SampleFormat()),
       mDecoder(decoder) {}
 
-TMediaFoundationAudioFileStream::~TMediaFoundationAudioFileStream() = default;
-
 int TMediaFoundationAudioFileStream::PreferredBlockSize() const {
   if (!mDecoder->HasWaveFormat()) {
     return 0;

@@ -16,7 +16,6 @@ public:
   static constexpr int kDefaultBlockSize = 8192;
 
   explicit TMediaFoundationAudioFileStream(const TPtr<TMediaFoundationAudioFileDecoder>& decoder);
-  ~TMediaFoundationAudioFileStream() override;
 
   // The codec's frame size, else 8192; 0 once the decoder has no format.
   int PreferredBlockSize() const override;

@@ -7,8 +7,6 @@
 
 TOggVorbisFile::TOggVorbisFile() = default;
 
-TOggVorbisFile::~TOggVorbisFile() = default;
-
 TString TOggVorbisFile::FormatName() const { return TString(u"OGG"); }
 
 const TPtr<TOggVorbisFileDecoder>& TOggVorbisFile::Decoder() const { return mReader.Decoder(); }

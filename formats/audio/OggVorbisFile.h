@@ -17,7 +17,6 @@ class TOggVorbisFileStream;
 class TOggVorbisFile : public TAudioFile {
 public:
   TOggVorbisFile();
-  ~TOggVorbisFile() override;
 
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;

@@ -7,8 +7,6 @@ TOggVorbisFileStream::TOggVorbisFileStream(const TPtr<TOggVorbisFileDecoder>& de
     : TAudioStream(static_cast<uint64_t>(decoder->FrameCount()), decoder->Channels(), kSampleFormatInt16),
       mDecoder(decoder) {}
 
-TOggVorbisFileStream::~TOggVorbisFileStream() = default;
-
 void TOggVorbisFileStream::ReadRaw(void* buffer, int frames) { mDecoder->Read(buffer, frames); }
 
 bool TOggVorbisFileStream::Seek(int64_t frame) { return mDecoder->Seek(frame); }

@@ -15,7 +15,6 @@ public:
   static constexpr int kPreferredBlockSize = 4096;
 
   explicit TOggVorbisFileStream(const TPtr<TOggVorbisFileDecoder>& decoder);
-  ~TOggVorbisFileStream() override;
 
   int PreferredBlockSize() const override { return kPreferredBlockSize; }
   int64_t WrittenCount() const override { return 0; }

@@ -67,8 +67,6 @@ void SeekForWriting(TFile& file, int64_t position) {
 
 TWaveFile::TWaveFile() : TRiffFile(TString(u"RIFF")) {}
 
-TWaveFile::~TWaveFile() = default;
-
 TString TWaveFile::FormatName() const { return TString(u"WAV"); }
 
 bool TWaveFile::IsFormType(const TString& id) const { return id == u"WAVE"; }

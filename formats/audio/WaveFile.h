@@ -27,7 +27,6 @@ public:
   static constexpr uint16_t kFormatTagExtensible = 0xFFFE;
 
   TWaveFile();
-  ~TWaveFile() override;
 
   TString FormatName() const override;
   void OpenForReading(const TString& path) override;

@@ -84,8 +84,6 @@ TBaseViewsPrefs::TBaseViewsPrefs() {
   }
 }
 
-TBaseViewsPrefs::~TBaseViewsPrefs() = default;
-
 std::vector<TColor> TBaseViewsPrefs::DefaultUserColors() {
   static constexpr float kHues[] = {0.0f, 1.0f / 12.0f, 1.0f / 6.0f, 0.3611f, 0.6111f, 0.7583f, 0.8889f};
   std::vector<TColor> colours;

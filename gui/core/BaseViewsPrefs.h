@@ -43,7 +43,6 @@ public:
   static constexpr int kDefaultUserColorCount = 32;
 
   TBaseViewsPrefs();
-  ~TBaseViewsPrefs() override;
 
   // The user colours as they are after construction: four shades of seven hues, then four greys.
   static std::vector<TColor> DefaultUserColors();

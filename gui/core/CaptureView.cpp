@@ -48,8 +48,6 @@ TCaptureView::TCaptureView(TView* view) : mPicturedView(view) {
   Invalidate();
 }
 
-TCaptureView::~TCaptureView() = default;
-
 void TCaptureView::SetOpacity(float opacity) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (AssignIfChanged(mOpacity, opacity)) {

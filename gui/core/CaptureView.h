@@ -11,7 +11,6 @@
 class TCaptureView : public TView {
 public:
   explicit TCaptureView(TView* view);
-  ~TCaptureView() override;
 
   void Draw(TSurface& port) override;
 

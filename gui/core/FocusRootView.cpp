@@ -24,7 +24,6 @@ bool FocusRootAliveAndShown(const TFocusRootView* view) { return view && view->M
 }  // namespace
 
 TFocusRootView::TFocusRootView() = default;
-TFocusRootView::~TFocusRootView() = default;
 
 bool TFocusRootView::HasFocus() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -24,7 +24,6 @@ public:
   };
 
   TFocusRootView();
-  ~TFocusRootView() override;
 
   bool HandleMouseEvent(int x, int y, int code, int modifiers) override;
   // The focus frame (not on the main frame).

@@ -31,7 +31,6 @@ void ReleaseMouseCapture(int x, int y, int modifiers) {
 }
 
 TGuiEventTarget::TGuiEventTarget() = default;
-TGuiEventTarget::~TGuiEventTarget() = default;
 
 bool TGuiEventTarget::HasMouseCapture() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

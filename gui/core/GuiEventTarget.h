@@ -54,7 +54,6 @@ constexpr bool IsMouseWheelCode(int code) { return code >= 10 && code <= 13; }
 class TGuiEventTarget : public TGuiObject {
 public:
   TGuiEventTarget();
-  ~TGuiEventTarget() override;
 
   // ---- slots, in order
   virtual bool HandleMouseEvent(int x, int y, int code, int modifiers);

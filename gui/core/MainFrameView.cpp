@@ -84,8 +84,6 @@ TMainFrameView::TMainFrameView() {
   StoreMainFrameLink(this);
 }
 
-TMainFrameView::~TMainFrameView() = default;
-
 void TMainFrameView::SetFrameWindow(TWindow* window) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mWindow = window;

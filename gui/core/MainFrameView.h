@@ -52,7 +52,6 @@ TKeyBindingDispatcher* InstalledKeyBindingDispatcher();
 class TMainFrameView : public TFocusRootView, public TFocusKeeper {
 public:
   TMainFrameView();
-  ~TMainFrameView() override;
 
   bool IsMainFrame() const override { return true; }
   // While a transient child window of the frame's window is open.

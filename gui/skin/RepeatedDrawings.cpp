@@ -30,8 +30,6 @@ uint32_t* PixelRow(const TPixelCopySurface& surface, const TRectT<int>& region, 
 
 TRepeatedDrawings::TRepeatedDrawings() = default;
 
-TRepeatedDrawings::~TRepeatedDrawings() = default;
-
 void TRepeatedDrawings::Clear() { mLooks.clear(); }
 
 TRepeatedDrawings::TScope::TScope(TRepeatedDrawings& drawings, TSurface& surface, const TRectT<int>& drawn,

@@ -41,7 +41,6 @@ class TRepeatedDrawings {
 
 public:
   TRepeatedDrawings();
-  ~TRepeatedDrawings();
   TRepeatedDrawings(const TRepeatedDrawings&) = delete;
   TRepeatedDrawings& operator=(const TRepeatedDrawings&) = delete;
 

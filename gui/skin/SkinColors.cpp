@@ -190,8 +190,6 @@ TSkinColors::TSkinColors() {
   LoadDefaultTheme();
 }
 
-TSkinColors::~TSkinColors() = default;
-
 int TSkinColors::GroupSize(int group) { return kSkinColorGroups[SkinColorGroupIndex(group)].mSize; }
 
 TObservableBaseType<TColor>& TSkinColors::ColorAt(int group, int index) {

@@ -51,7 +51,6 @@ public:
   };
 
   TSkinColors();
-  ~TSkinColors() override;
 
   // Every colour and setting to its default, the snapshot taken, the adjustment cleared.
   virtual void SetDefaults();

@@ -17,8 +17,6 @@ TMultilineScriptConsoleTextField::TMultilineScriptConsoleTextField(TTextList& te
   UpdateColors();
 }
 
-TMultilineScriptConsoleTextField::~TMultilineScriptConsoleTextField() = default;
-
 void TMultilineScriptConsoleTextField::UpdateColors() {
   const TSkinColors* skin = TSkinColors::Instance();
   const TColor back = skin ? skin->mMain_Back.Value() : TColor(255, 255, 255);

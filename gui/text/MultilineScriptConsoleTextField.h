@@ -19,7 +19,6 @@
 class TMultilineScriptConsoleTextField : public TMultilineTextField {
 public:
   explicit TMultilineScriptConsoleTextField(TTextList& text);
-  ~TMultilineScriptConsoleTextField() override;
 
   // The colour a paragraph of the text is drawn in.
   const TColor& ColourOfParagraph(const TString& paragraph) const;

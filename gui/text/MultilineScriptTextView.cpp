@@ -7,8 +7,6 @@ TMultilineScriptTextView::TMultilineScriptTextView(const TStringDeque& lines, in
         return TPtr<TMultilineTextField>(TMultilineScriptTextField::MakeCodeView(text, kind));
       }) {}
 
-TMultilineScriptTextView::~TMultilineScriptTextView() = default;
-
 TMultilineScriptTextField* TMultilineScriptTextView::ScriptField() const {
   return static_cast<TMultilineScriptTextField*>(TextField());
 }

@@ -18,7 +18,6 @@ class TMultilineScriptTextField;
 class TMultilineScriptTextView : public TMultilineTextView {
 public:
   TMultilineScriptTextView(const TStringDeque& lines, int32_t kind, int backgroundStyle);
-  ~TMultilineScriptTextView() override;
 
   TMultilineScriptTextField* ScriptField() const;
 };

@@ -72,8 +72,6 @@ TScriptCompletionWindow::TScriptCompletionWindow(TView* textField, const std::de
   mBeingBuilt = false;
 }
 
-TScriptCompletionWindow::~TScriptCompletionWindow() = default;
-
 TScriptCompletionWindowMainFrameView* TScriptCompletionWindow::Content() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TScriptCompletionWindowMainFrameView*>(MainFrameView());
@@ -141,8 +139,6 @@ TScriptCompletionWindowMainFrameView::TScriptCompletionWindowMainFrameView(
   InsertChild(mList.Get(), 0);
   FitToRows();
 }
-
-TScriptCompletionWindowMainFrameView::~TScriptCompletionWindowMainFrameView() = default;
 
 void TScriptCompletionWindowMainFrameView::FitToRows() {
   const int rows = std::min(static_cast<int>(mItems.size()), kMaximumVisibleRows);

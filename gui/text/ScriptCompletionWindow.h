@@ -40,7 +40,6 @@ public:
   // lineHeight in UI units. Becomes the instance's pop-up, shows itself without activation.
   TScriptCompletionWindow(TView* textField, const std::deque<lsp::CompletionItem>& items, const TPointT<int>& anchor,
                           int lineHeight, TAcceptFunction accept);
-  ~TScriptCompletionWindow() override;
 
   // No close request destroys the window while it is being built.
   bool AcceptsCloseRequest() override { return !mBeingBuilt; }
@@ -69,7 +68,6 @@ public:
 
   TScriptCompletionWindowMainFrameView(TScriptCompletionWindow* window, const std::deque<lsp::CompletionItem>& items,
                                        TScriptCompletionWindow::TAcceptFunction accept);
-  ~TScriptCompletionWindowMainFrameView() override;
 
   void OnResized() override;
   void Draw(TSurface& port) override;

@@ -53,8 +53,6 @@ TScriptHoverWindow::TScriptHoverWindow(TView* textField, const TString& text, in
   mBeingBuilt = false;
 }
 
-TScriptHoverWindow::~TScriptHoverWindow() = default;
-
 void TScriptHoverWindow::BuildFrame() {
   TPtr<TScriptHoverWindowMainFrameView> frame = new TScriptHoverWindowMainFrameView(this);
   const TPointT<int> size = frame->Size();
@@ -128,8 +126,6 @@ TScriptHoverWindowMainFrameView::TScriptHoverWindowMainFrameView(TScriptHoverWin
   InsertChild(mContent.Get(), 0);
   SetSize(mContent->Width(), mContent->Height());
 }
-
-TScriptHoverWindowMainFrameView::~TScriptHoverWindowMainFrameView() = default;
 
 void TScriptHoverWindowMainFrameView::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -27,7 +27,6 @@ public:
 
   // markupKind 1: Markdown, anything else plain text; textSize: the editor's, -1 for none.
   TScriptHoverWindow(TView* textField, const TString& text, int markupKind, int textSize);
-  ~TScriptHoverWindow() override;
 
   bool AcceptsCloseRequest() override { return !mBeingBuilt; }
 
@@ -59,7 +58,6 @@ public:
   static constexpr int kMargin = 6;
 
   explicit TScriptHoverWindowMainFrameView(TScriptHoverWindow* window);
-  ~TScriptHoverWindowMainFrameView() override;
 
   void Draw(TSurface& port) override;
 

@@ -12,8 +12,6 @@ TNodeListPreset::TNodeListPreset(const TPtr<TNodeListViewNode>& root, const TStr
   RegisterMembers();
 }
 
-TNodeListPreset::~TNodeListPreset() = default;
-
 void TNodeListPreset::RegisterMembers() {
   AddObservableMember(mTreeInfo, MemberNameToElementName(TString(u"mTreeInfo")), kXmlReadWrite);
   AddObservableMember(mSelectedNodeName, MemberNameToElementName(TString(u"mSelectedNodeName")), kXmlReadWrite);

@@ -14,7 +14,6 @@ class TNodeListPreset : public TDocumentNode {
 public:
   TNodeListPreset();
   TNodeListPreset(const TPtr<TNodeListViewNode>& root, const TString& selectedNodeName);
-  ~TNodeListPreset() override;
 
   TLinearNodeTreeRepresentation mTreeInfo;
   TObservableBaseType<TString> mSelectedNodeName;

@@ -23,8 +23,6 @@ TResizeSeparator::TResizeSeparator(int orientation, int style) : mOrientation(or
   }
 }
 
-TResizeSeparator::~TResizeSeparator() = default;
-
 bool TResizeSeparator::WantsMouseCapture(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mLocked || (modifiers & (kMouseRightHeld | kMouseMiddleHeld)) != 0) {

@@ -20,7 +20,6 @@ public:
   // 0: a horizontal bar dragged up and down (18 × 4, vertical resize cursor). Styles 0 raised
   // box, 1 dark box, 2 dark body fill, 3 line colour fill; others draw nothing.
   TResizeSeparator(int orientation, int style);
-  ~TResizeSeparator() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureStarted(int x, int y, int modifiers) override;

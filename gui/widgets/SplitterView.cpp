@@ -21,8 +21,6 @@ TSplitterView::TSplitterView() {
   InstallSeparator();
 }
 
-TSplitterView::~TSplitterView() = default;
-
 void TSplitterView::InstallSeparator() {
   if (mSeparator) {
     RemoveChild(mSeparator.Get());

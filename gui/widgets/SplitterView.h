@@ -27,7 +27,6 @@ public:
   static constexpr int kCollapseDistance = 20;
 
   TSplitterView();
-  ~TSplitterView() override;
 
   void OnResized() override;
 

@@ -79,8 +79,6 @@ TDialogMainFrameView::TDialogMainFrameView(TDialog* dialog, int captionButtonFla
   mBackground = new TDialogBackgroundView(this);
 }
 
-TDialogMainFrameView::~TDialogMainFrameView() = default;
-
 int TDialogMainFrameView::BorderUnit() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDialog* dialog = mDialog.Get();
@@ -331,8 +329,6 @@ TDialog::TDialog(TWindow* parent, TKind kind, int captionButtonFlags, bool withC
     : TViewWindow(parent ? parent : DefaultParentWindow(), kind, creator) {
   Construct(captionButtonFlags, withCaption);
 }
-
-TDialog::~TDialog() = default;
 
 void TDialog::Construct(int captionButtonFlags, bool withCaption) {
   mEscapeAction = [this] { RequestClose(); };

@@ -62,7 +62,6 @@ private:
 class TDialogMainFrameView : public TMainFrameView {
 public:
   TDialogMainFrameView(TDialog* dialog, int captionButtonFlags, bool withCaption);
-  ~TDialogMainFrameView() override;
 
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;
   void Draw(TSurface& port) override;
@@ -111,7 +110,6 @@ public:
 
   // A null parent means DefaultParentWindow. The window starts not resizable.
   TDialog(TWindow* parent, TKind kind, int captionButtonFlags, bool withCaption);
-  ~TDialog() override;
 
   // ---- window slots
   // OnWindowDestroyed: stores the placement.

@@ -111,8 +111,6 @@ TMessageDialog::TMessageDialog(int kind, const TString& text, const TString& tit
   ShowCentered(size, false);
 }
 
-TMessageDialog::~TMessageDialog() = default;
-
 void TMessageDialog::Choose(const TString& title) {
   mResult = title;
   RequestClose();
@@ -208,8 +206,6 @@ TGetStringDialog::TGetStringDialog(TWindow* parent, const TString& prompt, const
   ShowCentered(size, false);
   mTextField->BeginEditing();
 }
-
-TGetStringDialog::~TGetStringDialog() = default;
 
 TFocusRootView* TGetStringDialog::InitialFocusView() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

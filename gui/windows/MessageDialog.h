@@ -39,7 +39,6 @@ public:
   // standard icon of the kind; a path without skin file gives no icon.
   TMessageDialog(int kind, const TString& text, const TString& title,
                  const std::vector<TString>& buttonTitles, const TString& iconPath);
-  ~TMessageDialog() override;
 
   const TString& Result() const { return mResult; }
   const std::vector<TString>& ButtonTitles() const { return mButtonTitles; }
@@ -59,7 +58,6 @@ class TGetStringDialog : public TDialog {
 public:
   TGetStringDialog(TWindow* parent, const TString& prompt, const TString& title, const TString& defaultText,
                    bool numericOnly);
-  ~TGetStringDialog() override;
 
   TFocusRootView* InitialFocusView() override;
 

@@ -216,8 +216,6 @@ TNotificationMainFrameView::TNotificationMainFrameView(TNotificationWindow* wind
   }
 }
 
-TNotificationMainFrameView::~TNotificationMainFrameView() = default;
-
 bool TNotificationMainFrameView::OnLeftButtonDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (TNotificationWindow* window = mWindow.Get(); window && window->HasNativeWindow()) {

@@ -75,7 +75,6 @@ private:
 class TNotificationMainFrameView : public TMainFrameView {
 public:
   explicit TNotificationMainFrameView(TNotificationWindow* window);
-  ~TNotificationMainFrameView() override;
 
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
   void DrawOverlay(TSurface& port) override;

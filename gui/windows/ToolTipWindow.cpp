@@ -97,8 +97,6 @@ TToolTipWindow::TToolTipWindow(TView* target)
   mBuilding = false;
 }
 
-TToolTipWindow::~TToolTipWindow() = default;
-
 bool TToolTipWindow::IsAlive() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return !mBuilding;
@@ -178,8 +176,6 @@ TToolTipMainFrameView::TToolTipMainFrameView(TToolTipWindow* window) : mWindow(w
   }
   SetSize(width, height);
 }
-
-TToolTipMainFrameView::~TToolTipMainFrameView() = default;
 
 TControl* TToolTipMainFrameView::KeyControl() const {
   TToolTipWindow* window = mWindow.Get();

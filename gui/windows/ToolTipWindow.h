@@ -34,7 +34,6 @@ public:
   // Becomes the instance's tooltip (closing the previous one), builds the content for the
   // target and shows itself at the pointer without taking the focus.
   explicit TToolTipWindow(TView* target);
-  ~TToolTipWindow() override;
 
   // IsReady: false while the window is being built.
   bool IsAlive() const override;
@@ -64,7 +63,6 @@ private:
 class TToolTipMainFrameView : public TMainFrameView {
 public:
   explicit TToolTipMainFrameView(TToolTipWindow* window);
-  ~TToolTipMainFrameView() override;
 
   void Draw(TSurface& port) override;
 

@@ -40,8 +40,6 @@ TAudioPluginHostPrefs::TAudioPluginHostPrefs()
   InitTypeName();
 }
 
-TAudioPluginHostPrefs::~TAudioPluginHostPrefs() = default;
-
 TDirectory TAudioPluginHostPrefs::FirstExistingFolder(const char* pathList,
                                                       const std::vector<TString>& standardFolders) {
   std::vector<TString> candidates;

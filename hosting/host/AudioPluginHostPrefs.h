@@ -29,7 +29,6 @@ public:
   enum TPluginSandboxing : int { kSandboxingAlways = 0, kSandboxingWhenScanning = 1, kSandboxingWhenNeeded = 2 };
 
   TAudioPluginHostPrefs();
-  ~TAudioPluginHostPrefs() override;
 
   // The system's VST folder: the first existing folder of VST_PATH (colon-separated), else of
   // ~/.vst, ~/.lxvst, /usr/local/lib/vst, /usr/lib/vst, /usr/lib/lxvst; empty without any.

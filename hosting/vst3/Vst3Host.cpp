@@ -41,8 +41,6 @@ TVst3Host::TVst3Host() : TVst3Host(ExtractFileBaseName(ModuleFilePath(true))) {}
 
 TVst3Host::TVst3Host(const TString& hostName) : TAudioPluginHostImpl(kPluginType), mHostName(hostName) {}
 
-TVst3Host::~TVst3Host() = default;
-
 TString TVst3Host::PluginNameFromPath(const TString& path, TAudioPluginCache*) {
   // A bundle's name is its folder's last component; a file's its file name. Both come out of
   // the path without its trailing slash.

@@ -28,7 +28,6 @@ public:
   // The host name is the base name of the library's own file.
   TVst3Host();
   explicit TVst3Host(const TString& hostName);
-  ~TVst3Host() override;
 
   // While set, new hosted instances show no fatal-error boxes.
   bool IsScanning() const { return mScanning; }

@@ -46,8 +46,6 @@ TCrossoverDevice::TCrossoverDevice()
   InitTypeName();
 }
 
-TCrossoverDevice::~TCrossoverDevice() = default;
-
 void TCrossoverDevice::ResetPropertiesToDefaults() {
   TMultiSendDevice::ResetPropertiesToDefaults();
   mGraphLevelRange = kLevelRangeDb;

@@ -22,7 +22,6 @@ public:
   static constexpr float kLevelRangeDb = 96.0f;
 
   TCrossoverDevice();
-  ~TCrossoverDevice() override;
 
   void ResetPropertiesToDefaults() override;
   void UpdateLinkTargetName() override;

@@ -23,8 +23,6 @@ TDocumentPtrBase::TDocumentPtrBase() : mPointeeType(UnassignedPointeeText()) {
   InitTypeName();
 }
 
-TDocumentPtrBase::~TDocumentPtrBase() = default;
-
 void TDocumentPtrBase::SetPointeeNode(TDocumentNode* node) {
   if (node == mPointee.Get()) {
     return;

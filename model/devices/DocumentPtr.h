@@ -22,7 +22,6 @@
 class TDocumentPtrBase : public TDocumentNode {
 public:
   TDocumentPtrBase();
-  ~TDocumentPtrBase() override;
 
   // The path and type of the pointee; empty and "Not assigned" without one.
   void OnPrepareSaving() override;

@@ -33,8 +33,6 @@ TEffectDevice::TEffectDevice(const TString& deviceName, const TString& displayNa
   InitTypeName();
 }
 
-TEffectDevice::~TEffectDevice() = default;
-
 TPresetKind TEffectDevice::PresetKind() const {
   return {.typeName = TString(u"DSP Device"), .folder = EffectPresetsFolderName(),
           .subFolder = PresetSubFolderName(), .factoryFolders = TPresetKind::kFactoryAndInstalledLibraries,

@@ -15,7 +15,6 @@
 class TEffectDevice : public TFilterDevice {
 public:
   TEffectDevice(const TString& deviceName, const TString& displayName, const TString& shortName);
-  ~TEffectDevice() override;
 
   TPresetKind PresetKind() const override;
 

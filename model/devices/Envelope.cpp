@@ -72,8 +72,6 @@ TEnvelope::TEnvelope()
   InitTypeName();
 }
 
-TEnvelope::~TEnvelope() = default;
-
 // ---- batching and snapshots
 
 void TEnvelope::OnContentMemberChanged(TObservable* sender, int code) {

@@ -74,7 +74,6 @@ public:
   using TPointList = TObservableList<TObservableBaseType<TEnvelopePoint>>;
 
   TEnvelope();
-  ~TEnvelope() override;
 
   // Both send a pending content change.
   void OnEndUndoRedo() override;

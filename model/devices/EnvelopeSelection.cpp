@@ -12,8 +12,6 @@ TEnvelopeSelection::TEnvelopeSelection() {
   InitTypeName();
 }
 
-TEnvelopeSelection::~TEnvelopeSelection() = default;
-
 void TEnvelopeSelection::OnPositionChanged(TObservable*, int code) {
   if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
     mSelectionChanged.Notify(code);

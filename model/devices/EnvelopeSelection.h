@@ -15,7 +15,6 @@
 class TEnvelopeSelection : public TDocumentNode {
 public:
   TEnvelopeSelection();
-  ~TEnvelopeSelection() override;
 
   // mRangePos := -1, then mCursorPos := -1.
   void Clear();

@@ -11,8 +11,6 @@ TEnvelopeSelectionContent::TEnvelopeSelectionContent() {
   InitTypeName();
 }
 
-TEnvelopeSelectionContent::~TEnvelopeSelectionContent() = default;
-
 TApplicationClipboard* TEnvelopeSelectionContent::ClipboardSlot() const {
   return FindClipboardOfType(DocumentTypeNameFromClassName(DynamicTypeNameOf(this)));
 }

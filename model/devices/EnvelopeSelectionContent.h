@@ -17,7 +17,6 @@ class TApplicationClipboard;
 class TEnvelopeSelectionContent : public TDocumentNode {
 public:
   TEnvelopeSelectionContent();
-  ~TEnvelopeSelectionContent() override;
 
   // The clipboard registered for this node's document type; null when there is none.
   TApplicationClipboard* ClipboardSlot() const;

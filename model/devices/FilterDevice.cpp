@@ -112,8 +112,6 @@ TFilterDevice::TFilterDevice(const TString& deviceName, const TString& displayNa
   }
 }
 
-TFilterDevice::~TFilterDevice() = default;
-
 // ---- names
 
 TString TFilterDevice::GetDisplayName() const {

@@ -59,7 +59,6 @@ public:
 
   // An empty display name takes the device name; an empty short name the display name.
   TFilterDevice(const TString& deviceName, const TString& displayName, const TString& shortName);
-  ~TFilterDevice() override;
 
   // ---- document node
   // A copy through the device's own XML, then OnClonedFrom; null (reported) on failure.

@@ -6,5 +6,3 @@ TFilterDeviceClipboard::TFilterDeviceClipboard() : mpDeviceSlot(new TDocumentSlo
   AddNodeMember(mpDeviceSlot.Get(), MemberNameToElementName(TString(u"mpDeviceSlot")), kXmlReadWrite);
   InitTypeName();
 }
-
-TFilterDeviceClipboard::~TFilterDeviceClipboard() = default;

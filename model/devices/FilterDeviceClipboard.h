@@ -10,7 +10,6 @@
 class TFilterDeviceClipboard : public TDocumentNode {
 public:
   TFilterDeviceClipboard();
-  ~TFilterDeviceClipboard() override;
   TFilterDevice* Device() const;
   TDocumentSlot<TFilterDevice>& DeviceSlot() { return *mpDeviceSlot; }
 

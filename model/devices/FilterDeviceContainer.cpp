@@ -33,8 +33,6 @@ TFilterDeviceContainer::TFilterDeviceContainer() : mpDevices(new TDocumentList<T
       this, TObservable::kDeliverInObserverRole);
 }
 
-TFilterDeviceContainer::~TFilterDeviceContainer() = default;
-
 void TFilterDeviceContainer::OnAfterLoading(bool succeeded) {
   TFilterDevice* lastSelected = nullptr;
   int selectedCount = 0;

@@ -40,7 +40,6 @@ TDocumentSlot<TFilterDeviceContainer>::TDocumentSlot();
 class TFilterDeviceContainer : public TPresetDocumentNode {
 public:
   TFilterDeviceContainer();
-  ~TFilterDeviceContainer() override;
 
   // Devices join the list before their members are read: of those read as selected, the last
   // stays selected, as when they had been added one by one.

@@ -9,5 +9,3 @@ TFilterDeviceContainerClipboard::TFilterDeviceContainerClipboard()
                 kXmlReadWrite);
   InitTypeName();
 }
-
-TFilterDeviceContainerClipboard::~TFilterDeviceContainerClipboard() = default;

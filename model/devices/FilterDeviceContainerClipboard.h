@@ -12,7 +12,6 @@
 class TFilterDeviceContainerClipboard : public TDocumentNode {
 public:
   TFilterDeviceContainerClipboard();
-  ~TFilterDeviceContainerClipboard() override;
 
   // Null when the slot is empty.
   TFilterDeviceContainer* DeviceContainer() const { return mpDeviceContainerSlot->Node(); }

@@ -11,8 +11,6 @@ TFilterDeviceGraph::TFilterDeviceGraph() : mpConnections(new TDocumentList<TFilt
   InitTypeName();
 }
 
-TFilterDeviceGraph::~TFilterDeviceGraph() = default;
-
 bool TFilterDeviceGraph::IsPortConnected(const TFilterDevicePort* port) const {
   for (int i = 0; i < mpConnections->Count(); ++i) {
     if (mpConnections->At(i)->Touches(port)) {

@@ -19,7 +19,6 @@ class TFilterDevicePort;
 class TFilterDeviceGraph : public TFilterDeviceContainer {
 public:
   TFilterDeviceGraph();
-  ~TFilterDeviceGraph() override;
 
   void OnWillRemoveDevice(TFilterDevice* device, int index) override;
   void OnDevicesChanged() override;

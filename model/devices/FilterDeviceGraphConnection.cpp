@@ -9,8 +9,6 @@ TFilterDeviceGraphConnection::TFilterDeviceGraphConnection()
   InitTypeName();
 }
 
-TFilterDeviceGraphConnection::~TFilterDeviceGraphConnection() = default;
-
 bool TFilterDeviceGraphConnection::Touches(const TFilterDevicePort* port) const {
   return mpFrom->GetPointee() == port || mpTo->GetPointee() == port;
 }

@@ -11,7 +11,6 @@
 class TFilterDeviceGraphConnection : public TDocumentNode {
 public:
   TFilterDeviceGraphConnection();
-  ~TFilterDeviceGraphConnection() override;
 
   // True when either end points at the port.
   bool Touches(const TFilterDevicePort* port) const;

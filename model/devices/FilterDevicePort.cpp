@@ -1,5 +1,3 @@
 #include "model/devices/FilterDevicePort.h"
 
 TFilterDevicePort::TFilterDevicePort(int direction) : mDirection(direction) { InitTypeName(); }
-
-TFilterDevicePort::~TFilterDevicePort() = default;

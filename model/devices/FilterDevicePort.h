@@ -13,7 +13,6 @@ public:
   static constexpr int kOutput = 1;
 
   explicit TFilterDevicePort(int direction);
-  ~TFilterDevicePort() override;
 
   int Direction() const { return mDirection; }
 

@@ -8,8 +8,6 @@ TFilterDevicePreset::TFilterDevicePreset() : mpDeviceSlot(new TDocumentSlot<TFil
   InitTypeName();
 }
 
-TFilterDevicePreset::~TFilterDevicePreset() = default;
-
 TString TFilterDevicePreset::CppTypeName() const {
   const TDocumentNode* slot = GetParentNode();
   const TDocumentNode* owner = slot ? slot->GetParentNode() : nullptr;

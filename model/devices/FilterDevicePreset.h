@@ -15,7 +15,6 @@
 class TFilterDevicePreset : public TDocumentNode {
 public:
   TFilterDevicePreset();
-  ~TFilterDevicePreset() override;
   // Inside a device's compare preset: that device's class name and "Preset".
   TString CppTypeName() const override;
   TFilterDevice* Device() const;

@@ -9,5 +9,3 @@ TKorvaneDeviceChain::TKorvaneDeviceChain() {
   }
   InitTypeName();
 }
-
-TKorvaneDeviceChain::~TKorvaneDeviceChain() = default;

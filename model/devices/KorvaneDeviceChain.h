@@ -12,5 +12,4 @@
 class TKorvaneDeviceChain : public TFilterDeviceContainer {
 public:
   TKorvaneDeviceChain();
-  ~TKorvaneDeviceChain() override;
 };

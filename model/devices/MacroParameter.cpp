@@ -7,8 +7,6 @@ TMacroParameter::TMacroParameter(const TString& name)
   InitTypeName();
 }
 
-TMacroParameter::~TMacroParameter() = default;
-
 void TMacroParameter::OnBeforeLoading() {
   TFilterDeviceParameter::OnBeforeLoading();
   DisplayName().SetValue(TString());

@@ -12,7 +12,6 @@
 class TMacroParameter : public TFilterDeviceParameter {
 public:
   explicit TMacroParameter(const TString& name);
-  ~TMacroParameter() override;
 
   // A document without the custom name leaves it empty.
   void OnBeforeLoading() override;

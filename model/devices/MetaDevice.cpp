@@ -27,8 +27,6 @@ TMetaDevice::TMetaDevice(const TString& deviceName, const TString& displayName, 
   InitTypeName();
 }
 
-TMetaDevice::~TMetaDevice() = default;
-
 // ---- registration of the first link
 
 TString TMetaDevice::LinkMemberName(const char16_t* word) const {

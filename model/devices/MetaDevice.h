@@ -25,7 +25,6 @@ class TObservable;
 class TMetaDevice : public TEffectDevice, public TMetaDeviceLinkOwner {
 public:
   TMetaDevice(const TString& deviceName, const TString& displayName, const TString& shortName, int linkCount);
-  ~TMetaDevice() override;
 
   int LinkCount() const { return static_cast<int>(mLinks.size()); }
   TMetaDeviceLink& Link(int index) const { return *mLinks[static_cast<std::size_t>(index)]; }

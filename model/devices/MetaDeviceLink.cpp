@@ -65,8 +65,6 @@ TMetaDeviceLink::TMetaDeviceLink(TMetaDeviceLinkOwner* device, int index, bool o
   }
 }
 
-TMetaDeviceLink::~TMetaDeviceLink() = default;
-
 const TFilterDevice* TMetaDeviceLink::OwnDevice() const {
   const TMetaDeviceLinkOwner* owner = mDevice.Get();
   return owner ? &owner->LinkingDevice() : nullptr;

@@ -50,7 +50,6 @@ class TMetaDeviceLink : public TObserver {
 public:
   // With oneLink the parameters are named "Dest. Track" and so on, else "Out<n> Track".
   TMetaDeviceLink(TMetaDeviceLinkOwner* device, int index, bool oneLink);
-  ~TMetaDeviceLink() override;
 
   int Index() const { return mIndex; }
   // Built beside the device (MetaDevice.cpp), for the layers above; the link's own code reaches it

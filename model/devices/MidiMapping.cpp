@@ -31,8 +31,6 @@ TMidiMapping::TMidiMapping() : mpChanged(new TMidiMappingChangedObservable()) {
   InitTypeName();
 }
 
-TMidiMapping::~TMidiMapping() = default;
-
 void TMidiMapping::Bind(TFilterDeviceParameter* parameter, const TMidiMappingHandlers& handlers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mTargetParameter = parameter;

@@ -127,7 +127,6 @@ public:
   static constexpr int kBoundToAction = 3;
 
   TMidiMapping();
-  ~TMidiMapping() override;
 
   // ---- binding, by the parameter whose list the mapping enters and leaves (GUI thread)
   void Bind(TFilterDeviceParameter* parameter, const TMidiMappingHandlers& handlers);

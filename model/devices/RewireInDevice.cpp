@@ -17,5 +17,3 @@ TRewireInDevice::TRewireInDevice()
   AddParameterMember(mpVolume.Get(), TString(u"mpVolume"));
   InitTypeName();
 }
-
-TRewireInDevice::~TRewireInDevice() = default;

@@ -22,7 +22,6 @@ public:
   static TString DeviceName();
 
   TRewireInDevice();
-  ~TRewireInDevice() override;
 
   TFilterDeviceParameter& Panning() const { return *mpPanning; }
   TFilterDeviceParameter& Volume() const { return *mpVolume; }

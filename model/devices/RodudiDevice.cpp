@@ -26,8 +26,6 @@ TRodudiDevice::TRodudiDevice()
   InitTypeName();
 }
 
-TRodudiDevice::~TRodudiDevice() = default;
-
 void TRodudiDevice::OnAfterLoading(bool succeeded) {
   TSubChainDevice::OnAfterLoading(succeeded);
   UpdateLinkTargetName();

@@ -17,7 +17,6 @@ public:
   static constexpr int kMacroCount = 8;
 
   TRodudiDevice();
-  ~TRodudiDevice() override;
 
   void OnAfterLoading(bool succeeded) override;
   // "D:" and the selected preset's name; empty without a selected preset.

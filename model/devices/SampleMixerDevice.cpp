@@ -49,5 +49,3 @@ TSampleMixerDevice::TSampleMixerDevice()
   IsActiveParameter()->SetFlags(0);
   InitTypeName();
 }
-
-TSampleMixerDevice::~TSampleMixerDevice() = default;

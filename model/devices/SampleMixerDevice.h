@@ -13,7 +13,6 @@ class TFilterDeviceParameter;
 class TSampleMixerDevice : public TEffectDevice {
 public:
   TSampleMixerDevice();
-  ~TSampleMixerDevice() override;
 
   // +3 dB as a linear gain, the top of both volume ranges.
   static float MaximumVolume();

@@ -15,8 +15,6 @@ TSendDevice::TSendDevice() : TMultiSendDevice(TString(u"#Send"), 1) {
   InitTypeName();
 }
 
-TSendDevice::~TSendDevice() = default;
-
 void TSendDevice::ReadLegacyChunk(TFile& file) {
   float amount = 0.0f;
   int32_t receiver = 0;

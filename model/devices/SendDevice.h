@@ -17,7 +17,6 @@
 class TSendDevice : public TMultiSendDevice {
 public:
   TSendDevice();
-  ~TSendDevice() override;
 
   void ReadLegacyChunk(TFile& file) override;
   // One byte: the mute-source flag.

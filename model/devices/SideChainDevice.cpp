@@ -59,8 +59,6 @@ TSideChainDevice::TSideChainDevice()
   UpdateLinkName();
 }
 
-TSideChainDevice::~TSideChainDevice() = default;
-
 // ---- the destination
 
 int TSideChainDevice::GetDestTrack() const { return SideChainIndexOf(*mpDestChainIndex); }

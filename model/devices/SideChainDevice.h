@@ -25,7 +25,6 @@ class TSongContext;
 class TSideChainDevice : public TEffectDevice {
 public:
   TSideChainDevice();
-  ~TSideChainDevice() override;
 
   // ---- the destination, as the document holds it: negative reads -1, else rounded (halves up)
   int GetDestTrack() const;

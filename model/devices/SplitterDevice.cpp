@@ -59,8 +59,6 @@ TSplitterDevice::TSplitterDevice()
   UpdateNamesForType();
 }
 
-TSplitterDevice::~TSplitterDevice() = default;
-
 void TSplitterDevice::OnAfterLoading(bool succeeded) {
   TSubChainDevice::OnAfterLoading(succeeded);
   UpdateLinkTargetName();

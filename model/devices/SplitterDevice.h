@@ -25,7 +25,6 @@ public:
   static constexpr float kDefaultSplitFrequency = 0.33099312f;
 
   TSplitterDevice();
-  ~TSplitterDevice() override;
 
   void OnAfterLoading(bool succeeded) override;
   void ResetPropertiesToDefaults() override;

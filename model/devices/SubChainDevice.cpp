@@ -38,8 +38,6 @@ TSubChainDevice::TSubChainDevice(int chainCount, int macroCount, const TString& 
   InitTypeName();
 }
 
-TSubChainDevice::~TSubChainDevice() = default;
-
 void TSubChainDevice::RegisterSubChainMembers(const TString& chainElementName) {
   const int flags = kXmlReadWrite | kUndoable;
   AddObservableMember(mShowDevices, LUMBO_MEMBER_ELEMENT_NAME(mShowDevices), flags);

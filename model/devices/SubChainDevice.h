@@ -27,7 +27,6 @@ public:
 
   TSubChainDevice(int chainCount, int macroCount, const TString& deviceName, const TString& displayName,
                   const TString& shortName);
-  ~TSubChainDevice() override;
 
   void OnBeforeLoading() override;
   void OnAfterLoading(bool succeeded) override;

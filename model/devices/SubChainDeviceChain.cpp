@@ -14,8 +14,6 @@ TSubChainDeviceChain::TSubChainDeviceChain() {
   InitTypeName();
 }
 
-TSubChainDeviceChain::~TSubChainDeviceChain() = default;
-
 TSubChainDeviceParts* TSubChainDeviceChain::Parts() const {
   return dynamic_cast<TSubChainDeviceParts*>(GetParentNode());
 }

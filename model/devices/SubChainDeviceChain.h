@@ -20,7 +20,6 @@ class TSubChainDeviceParts;
 class TSubChainDeviceChain : public TFilterDeviceContainer {
 public:
   TSubChainDeviceChain();
-  ~TSubChainDeviceChain() override;
 
   // The holding device; null outside one. Built beside the device (SubChainDevice.cpp); the
   // chain's own code reaches it only as TSubChainDeviceParts.

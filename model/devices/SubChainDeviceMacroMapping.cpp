@@ -16,8 +16,6 @@ TSubChainDeviceMacroMapping::TSubChainDeviceMacroMapping() {
   InitTypeName();
 }
 
-TSubChainDeviceMacroMapping::~TSubChainDeviceMacroMapping() = default;
-
 TFilterDevice* TSubChainDeviceMacroMapping::GetDestinationDevice() const {
   const TDocumentNode* macro = GetParentNode();
   if (!macro) {

@@ -22,7 +22,6 @@ public:
   static constexpr int kHoldingDevice = -2;
 
   TSubChainDeviceMacroMapping();
-  ~TSubChainDeviceMacroMapping() override;
 
   // Null when the indices reach no device (or no parameter).
   TFilterDevice* GetDestinationDevice() const;

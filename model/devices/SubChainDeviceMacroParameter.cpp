@@ -14,8 +14,6 @@ TSubChainDeviceMacroParameter::TSubChainDeviceMacroParameter(const TString& name
   InitTypeName();
 }
 
-TSubChainDeviceMacroParameter::~TSubChainDeviceMacroParameter() = default;
-
 void TSubChainDeviceMacroParameter::OnAfterLoading(bool succeeded) {
   TMacroParameter::OnAfterLoading(succeeded);
   mMappingsChanged.Notify(TObservable::kDidChange);

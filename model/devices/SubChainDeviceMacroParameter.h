@@ -44,7 +44,6 @@ public:
   };
 
   explicit TSubChainDeviceMacroParameter(const TString& name);
-  ~TSubChainDeviceMacroParameter() override;
 
   void OnAfterLoading(bool succeeded) override;
 

@@ -95,8 +95,6 @@ TInstrumentGlobalProperties::TInstrumentGlobalProperties()
   InitTypeName();
 }
 
-TInstrumentGlobalProperties::~TInstrumentGlobalProperties() = default;
-
 void TInstrumentGlobalProperties::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);
   if (!succeeded) {

@@ -39,7 +39,6 @@ public:
   static constexpr std::array<int, 11> kMacroIndicesInOrder = {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7};
 
   TInstrumentGlobalProperties();
-  ~TInstrumentGlobalProperties() override;
 
   // The pitch-bend and channel-pressure macros' audio values back at their defaults (the
   // modulation wheel keeps what was loaded), then the tuning announced when it changed.

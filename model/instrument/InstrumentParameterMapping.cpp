@@ -28,8 +28,6 @@ TInstrumentParameterMapping::TInstrumentParameterMapping() {
   InitTypeName();
 }
 
-TInstrumentParameterMapping::~TInstrumentParameterMapping() = default;
-
 TKorvaneInstrument* TInstrumentParameterMapping::GetInstrument() const { return FindOwningInstrument(this); }
 
 TFilterDevice* TInstrumentParameterMapping::GetTargetDevice() const {

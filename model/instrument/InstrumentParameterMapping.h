@@ -29,7 +29,6 @@ public:
   };
 
   TInstrumentParameterMapping();
-  ~TInstrumentParameterMapping() override;
 
   // The instrument above the mapping's macro; null outside one.
   TKorvaneInstrument* GetInstrument() const;

@@ -12,6 +12,4 @@ TKorvaneInstrumentMetaData::TKorvaneInstrumentMetaData(const TString& path)
   XmlBinding().SetTypeName(TString(u"KorvaneInstrument"));
 }
 
-TKorvaneInstrumentMetaData::~TKorvaneInstrumentMetaData() = default;
-
 TStringDeque TKorvaneInstrumentMetaData::GetComments() const { return mpGlobalProperties->CommentLines(); }

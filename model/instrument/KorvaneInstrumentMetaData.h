@@ -18,7 +18,6 @@ class TKorvaneInstrumentMetaData : public TDocumentRoot {
 public:
   // The path of the instrument file the data comes from, kept for the caller.
   explicit TKorvaneInstrumentMetaData(const TString& path);
-  ~TKorvaneInstrumentMetaData() override;
 
   const TString& Path() const { return mPath; }
   // The comment lines of the global properties, in order.

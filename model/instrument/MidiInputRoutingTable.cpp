@@ -20,8 +20,6 @@ void AnnounceRoutingEvent(TEvent& templateEvent, TArgs&&... args) {
 
 TMidiInputRoutingTable::TMidiInputRoutingTable() { InitTypeName(); }
 
-TMidiInputRoutingTable::~TMidiInputRoutingTable() = default;
-
 void TMidiInputRoutingTable::SetRouting(const TString& deviceName, int channel, std::pair<int, int> range,
                                         std::pair<int, int> key) {
   auto device = std::find_if(mDevices.begin(), mDevices.end(),

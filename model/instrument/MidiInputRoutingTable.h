@@ -66,7 +66,6 @@ public:
   };
 
   TMidiInputRoutingTable();
-  ~TMidiInputRoutingTable() override;
 
   // Enters the route of the key's instrument on the device and channel, or updates its range
   // and track: `range` is (low, high), `key` is (instrument index, assigned track). Announces

@@ -14,5 +14,3 @@ TSampleAutoAmpModulationDevice::TSampleAutoAmpModulationDevice()
   AddParameterMember(mpAmount.Get(), TString(u"mpAmount"));
   InitTypeName();
 }
-
-TSampleAutoAmpModulationDevice::~TSampleAutoAmpModulationDevice() = default;

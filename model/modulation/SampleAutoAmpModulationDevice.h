@@ -14,7 +14,6 @@ class TSampleModulationDeviceParameter;
 class TSampleAutoAmpModulationDevice : public TSampleModulationDevice {
 public:
   TSampleAutoAmpModulationDevice();
-  ~TSampleAutoAmpModulationDevice() override;
 
   TSampleModulationDeviceParameter& Attack() const { return *mpAttack; }
   TSampleModulationDeviceParameter& Release() const { return *mpRelease; }

@@ -27,5 +27,3 @@ TSampleKeyTrackingModulationDevice::TSampleKeyTrackingModulationDevice()
   AddParameterMember(mpMax.Get(), TString(u"mpMax"));
   InitTypeName();
 }
-
-TSampleKeyTrackingModulationDevice::~TSampleKeyTrackingModulationDevice() = default;

@@ -13,7 +13,6 @@ class TSampleModulationDeviceParameter;
 class TSampleKeyTrackingModulationDevice : public TSampleModulationDevice {
 public:
   TSampleKeyTrackingModulationDevice();
-  ~TSampleKeyTrackingModulationDevice() override;
 
   bool HasTempoSync() const override { return false; }
   void ApplyTargetDefaults(int target) override { ApplyPanningOrPitchDefaults(target); }

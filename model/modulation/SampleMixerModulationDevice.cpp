@@ -53,8 +53,6 @@ TSampleMixerModulationDevice::TSampleMixerModulationDevice()
   InitTypeName();
 }
 
-TSampleMixerModulationDevice::~TSampleMixerModulationDevice() = default;
-
 void TSampleMixerModulationDevice::ResetPropertiesToDefaults() {
   TSampleModulationDevice::ResetPropertiesToDefaults();
   mPitchModulationRange = kMixerPitchRangeDefault;

@@ -16,7 +16,6 @@ class TFilterDeviceParameter;
 class TSampleMixerModulationDevice : public TSampleModulationDevice {
 public:
   TSampleMixerModulationDevice();
-  ~TSampleMixerModulationDevice() override;
 
   // The base part, then the pitch range back to 12 semitones.
   void ResetPropertiesToDefaults() override;

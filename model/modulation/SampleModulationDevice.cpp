@@ -54,8 +54,6 @@ TSampleModulationDevice::TSampleModulationDevice(const TString& typeName, const 
   InitTypeName();
 }
 
-TSampleModulationDevice::~TSampleModulationDevice() = default;
-
 // ---- document node
 
 void TSampleModulationDevice::OnAttached() {

@@ -33,7 +33,6 @@ public:
 
   // The type name is also the first display name; the short name is shown in narrow views.
   TSampleModulationDevice(const TString& typeName, const TString& shortName);
-  ~TSampleModulationDevice() override;
 
   // ---- document node: a filter target takes the set's names once the device is in a set,
   // and every device names itself after reading

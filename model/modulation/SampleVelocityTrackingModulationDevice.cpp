@@ -27,8 +27,6 @@ TSampleVelocityTrackingModulationDevice::TSampleVelocityTrackingModulationDevice
   InitTypeName();
 }
 
-TSampleVelocityTrackingModulationDevice::~TSampleVelocityTrackingModulationDevice() = default;
-
 void TSampleVelocityTrackingModulationDevice::ResetPropertiesToDefaults() {
   TSampleModulationDevice::ResetPropertiesToDefaults();
   mMode.SetEnumValue(kModeClamp);

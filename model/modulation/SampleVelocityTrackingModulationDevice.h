@@ -29,7 +29,6 @@ class TSampleVelocityTrackingModulationDevice : public TSampleModulationDevice,
                                                 public TSampleVelocityTrackingModulationDeviceEnums {
 public:
   TSampleVelocityTrackingModulationDevice();
-  ~TSampleVelocityTrackingModulationDevice() override;
 
   // The base part, then the mode back to Clamp.
   void ResetPropertiesToDefaults() override;

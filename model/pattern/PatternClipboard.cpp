@@ -56,8 +56,6 @@ TPatternClipboard::TPatternClipboard()
   mpPatternSequenceBuffer->SetOwner(this);
 }
 
-TPatternClipboard::~TPatternClipboard() = default;
-
 // ---- what every buffer shares
 
 bool TPatternClipboard::TBuffer::IsOwned() const {

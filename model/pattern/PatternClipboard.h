@@ -172,7 +172,6 @@ public:
   };
 
   TPatternClipboard();
-  ~TPatternClipboard() override;
 
   // The parts every copy and paste of the editors touches; all eight set at first.
   TPatternSubColumnMask& EditMask() { return mEditMask; }

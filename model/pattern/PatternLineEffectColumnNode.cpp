@@ -8,8 +8,6 @@ TPatternLineEffectColumnNode::TPatternLineEffectColumnNode() {
   InitTypeName();
 }
 
-TPatternLineEffectColumnNode::~TPatternLineEffectColumnNode() = default;
-
 void TPatternLineEffectColumnNode::Assign(const TPatternLineEffectColumn& column) {
   mNumber.SetValue(column.mNumber);
   mValue.SetValue(column.mValue);

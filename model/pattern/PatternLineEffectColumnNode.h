@@ -10,7 +10,6 @@
 class TPatternLineEffectColumnNode : public TDocumentNode {
 public:
   TPatternLineEffectColumnNode();
-  ~TPatternLineEffectColumnNode() override;
 
   void Assign(const TPatternLineEffectColumn& column);
   TPatternLineEffectColumn Column() const { return {mNumber.Value(), mValue.Value()}; }

@@ -10,5 +10,3 @@ TPatternLineNode::TPatternLineNode()
   AddNodeMember(mpEffectColumns.Get(), MemberNameToElementName(TString(u"mpEffectColumns")), kXmlReadWrite);
   InitTypeName();
 }
-
-TPatternLineNode::~TPatternLineNode() = default;

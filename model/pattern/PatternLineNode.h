@@ -13,7 +13,6 @@
 class TPatternLineNode : public TDocumentNode {
 public:
   TPatternLineNode();
-  ~TPatternLineNode() override;
 
   TDocumentList<TPatternLineNoteColumnNode>& NoteColumns() const { return *mpNoteColumns; }
   TDocumentList<TPatternLineEffectColumnNode>& EffectColumns() const { return *mpEffectColumns; }

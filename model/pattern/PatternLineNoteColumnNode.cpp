@@ -19,8 +19,6 @@ TPatternLineNoteColumnNode::TPatternLineNoteColumnNode() {
   InitTypeName();
 }
 
-TPatternLineNoteColumnNode::~TPatternLineNoteColumnNode() = default;
-
 void TPatternLineNoteColumnNode::Assign(const TPatternLineNoteColumn& column) {
   mNote.SetValue(column.mNote);
   mInstrument.SetValue(column.mInstrument);

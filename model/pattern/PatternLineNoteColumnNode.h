@@ -10,7 +10,6 @@
 class TPatternLineNoteColumnNode : public TDocumentNode {
 public:
   TPatternLineNoteColumnNode();
-  ~TPatternLineNoteColumnNode() override;
 
   // Sets the fields that differ from the column's (each change notifies).
   void Assign(const TPatternLineNoteColumn& column);

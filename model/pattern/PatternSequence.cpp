@@ -63,8 +63,6 @@ TPatternSequence::TPatternSequence(TPatternSongContext* song)
   mCurrentPosition.AddDidChangeNotifier<&TPatternSequence::OnPositionChanged>(this, mode);
 }
 
-TPatternSequence::~TPatternSequence() = default;
-
 void TPatternSequence::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);
   mUsedPatterns = ComputeUsedPatternIndices();

@@ -32,7 +32,6 @@ class TPatternTrack;
 class TPatternSequence : public TDocumentNode {
 public:
   explicit TPatternSequence(TPatternSongContext* song);
-  ~TPatternSequence() override;
 
   void OnAfterLoading(bool succeeded) override;
   // The player's loop range becomes the saved loop selection.

@@ -19,8 +19,6 @@ TPatternSequenceEntry::TPatternSequenceEntry()
   }
 }
 
-TPatternSequenceEntry::~TPatternSequenceEntry() = default;
-
 int TPatternSequenceEntry::PatternIndex() const { return std::max(mPattern.Value(), 0); }
 
 std::vector<int> TPatternSequenceEntry::MutedTracks() const {

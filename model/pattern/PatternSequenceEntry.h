@@ -15,7 +15,6 @@
 class TPatternSequenceEntry : public TDocumentNode {
 public:
   TPatternSequenceEntry();
-  ~TPatternSequenceEntry() override;
 
   // The pattern index; a negative one (from a file) reads as pattern 0.
   int PatternIndex() const;

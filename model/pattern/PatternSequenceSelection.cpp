@@ -14,8 +14,6 @@ TPatternSequenceSelection::TPatternSequenceSelection() {
   }
 }
 
-TPatternSequenceSelection::~TPatternSequenceSelection() = default;
-
 void TPatternSequenceSelection::OnMemberChanged(TObservable* sender, int code) {
   if (code == TObservable::kWillChange || code == TObservable::kDidChange) {
     mSelectionChanged.Notify(code);

@@ -10,7 +10,6 @@
 class TPatternSequenceSelection : public TDocumentNode {
 public:
   TPatternSequenceSelection();
-  ~TPatternSequenceSelection() override;
 
   void Clear();
   // A selection starting outside 0..last is cleared; the end is kept inside 0..last.

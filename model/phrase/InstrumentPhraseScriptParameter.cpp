@@ -70,8 +70,6 @@ TInstrumentPhraseScriptParameter::TInstrumentPhraseScriptParameter(const TPhrase
   ApplyStoredSettings();
 }
 
-TInstrumentPhraseScriptParameter::~TInstrumentPhraseScriptParameter() = default;
-
 void TInstrumentPhraseScriptParameter::OnAfterLoading(bool succeeded) {
   TFilterDeviceParameter::OnAfterLoading(succeeded);
   ApplyStoredSettings();

@@ -51,7 +51,6 @@ public:
   // What documents are read into: the placeholder descriptor "N/A", type 2, 0 to 1.
   TInstrumentPhraseScriptParameter();
   explicit TInstrumentPhraseScriptParameter(const TPhraseScriptParameterInfo& info);
-  ~TInstrumentPhraseScriptParameter() override;
 
   void OnAfterLoading(bool succeeded) override;
   void OnEndUndoRedo() override;

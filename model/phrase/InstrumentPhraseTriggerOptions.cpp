@@ -12,8 +12,6 @@ TInstrumentPhraseTriggerOptions::TInstrumentPhraseTriggerOptions() {
   InitTypeName();
 }
 
-TInstrumentPhraseTriggerOptions::~TInstrumentPhraseTriggerOptions() = default;
-
 void TInstrumentPhraseTriggerOptions::CopyFrom(const TInstrumentPhraseTriggerOptions& other) {
   if (&other == this) {
     return;

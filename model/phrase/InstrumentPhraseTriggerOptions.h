@@ -21,7 +21,6 @@ public:
   static constexpr int kDefaultLoopEnd = 32;
 
   TInstrumentPhraseTriggerOptions();
-  ~TInstrumentPhraseTriggerOptions() override;
 
   // Base note, key tracking, loop flag, loop start and end, in this order; nothing for itself.
   void CopyFrom(const TInstrumentPhraseTriggerOptions& other);

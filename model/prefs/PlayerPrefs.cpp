@@ -91,8 +91,6 @@ TPlayerPrefs::TPlayerPrefs()
   InitTypeName();
 }
 
-TPlayerPrefs::~TPlayerPrefs() = default;
-
 int TPlayerPrefs::DefaultConcurrentAudioThreads() { return std::max(ProcessorCounts().mLogicalProcessors - 1, 1); }
 
 void TPlayerPrefs::OnAfterLoading(bool succeeded) {

@@ -32,7 +32,6 @@ public:
   using TSingleton<TPlayerPrefs>::CreateInstance;
 
   TPlayerPrefs();
-  ~TPlayerPrefs() override;
 
   void OnAfterLoading(bool succeeded) override;
 

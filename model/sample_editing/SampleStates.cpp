@@ -209,8 +209,6 @@ TRestoreableSampleState::TRestoreableSampleState(TKorvaneSong* song, int instrum
   }
 }
 
-TRestoreableSampleState::~TRestoreableSampleState() = default;
-
 void TRestoreableSampleState::Restore(TDocumentNode* root) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = LocateSample(root);
@@ -277,8 +275,6 @@ TRestoreableSampleRangeState::TRestoreableSampleRangeState(TKorvaneSong* song, i
   mSelectedChannel.SetValue(ChannelSelection(selectedChannel));
   mDisplayRange = displayRange;
 }
-
-TRestoreableSampleRangeState::~TRestoreableSampleRangeState() = default;
 
 void TRestoreableSampleRangeState::Restore(TDocumentNode* root) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

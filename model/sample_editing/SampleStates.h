@@ -95,7 +95,6 @@ class TRestoreableSampleState : public TRestoreableSampleStateBase {
 public:
   TRestoreableSampleState();
   TRestoreableSampleState(TKorvaneSong* song, int instrumentIndex, int sampleIndex);
-  ~TRestoreableSampleState() override;
   void Restore(TDocumentNode* root) override;
 };
 
@@ -105,6 +104,5 @@ public:
   TRestoreableSampleRangeState();
   TRestoreableSampleRangeState(TKorvaneSong* song, int instrumentIndex, int sampleIndex, TIntRange processingRange,
                                TIntRange selectionRange, TIntRange displayRange, int selectedChannel);
-  ~TRestoreableSampleRangeState() override;
   void Restore(TDocumentNode* root) override;
 };

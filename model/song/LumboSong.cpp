@@ -7,6 +7,4 @@ TLumboSong::TLumboSong(int songFlags) : TKorvaneSong(songFlags) {
   GlobalSongData().mGlobalTrackHeadroom = 1.0f;
 }
 
-TLumboSong::~TLumboSong() = default;
-
 void TLumboSong::OnAfterLoading(bool succeeded) { TKorvaneSong::OnAfterLoading(succeeded); }

@@ -11,7 +11,6 @@
 class TLumboSong : public TKorvaneSong {
 public:
   explicit TLumboSong(int songFlags);
-  ~TLumboSong() override;
 
   void OnAfterLoading(bool succeeded) override;
 };

@@ -52,8 +52,6 @@ TSequencerTrack::TSequencerTrack() : mpFilterDevices(new TTrackFilterDeviceChain
   FillNoteColumnLists();
 }
 
-TSequencerTrack::~TSequencerTrack() = default;
-
 TSequencerTrack::TSequencerTrack(TTrackKind kindWithoutNotes) : TSequencerTrack() {
   mTrackKind = kindWithoutNotes;
   mNumberOfVisibleNoteColumns = 0;

@@ -47,7 +47,6 @@ public:
   static constexpr int kMaxEffectColumns = 8;
 
   TSequencerTrack();
-  ~TSequencerTrack() override;
 
   // Brings the column counts into their ranges, fills the note-column lists to 12 entries (an
   // older document holds fewer; extra ones are dropped) and recomputes the effective state.

@@ -83,8 +83,6 @@ void TTrackMixerDevice::Build() {
   IsActiveParameter()->SetAutomationSlot(-1);
 }
 
-TTrackMixerDevice::~TTrackMixerDevice() = default;
-
 TTrackChainOwner* TTrackMixerDevice::OwningTrack() const {
   const TFilterDeviceContainer* chain = GetOwningDeviceContainer(this);
   return chain ? dynamic_cast<TTrackChainOwner*>(chain->Parent()) : nullptr;

@@ -42,7 +42,6 @@ public:
   TTrackMixerDevice();
   // The mixers of the other track kinds.
   explicit TTrackMixerDevice(const TString& deviceName);
-  ~TTrackMixerDevice() override;
 
   // The mixer's values from a track of the old binary song format, into the parameters' audio
   // values; the mute state reaches the owning track. A short chunk throws "Unexpected end of

@@ -45,8 +45,6 @@ TPlayerInstrumentGlobalProperties::TPlayerInstrumentGlobalProperties(TPlayerInst
   RebuildTuningMap();
 }
 
-TPlayerInstrumentGlobalProperties::~TPlayerInstrumentGlobalProperties() = default;
-
 TPlayerInstrumentMacroParameter* TPlayerInstrumentGlobalProperties::MacroAt(int index) const {
   const int slot = index + kControllerMacroCount;
   return slot >= 0 && slot < static_cast<int>(mMacros.size()) ? mMacros[static_cast<std::size_t>(slot)].Get() : nullptr;

@@ -35,7 +35,6 @@ public:
   // Song and instrument may be null (properties mirrored outside a playing song).
   TPlayerInstrumentGlobalProperties(TPlayerInstrumentSongContext* song, TPlayerInstrumentParts* instrument,
                                     TInstrumentGlobalProperties* document);
-  ~TPlayerInstrumentGlobalProperties() override;
 
   TInstrumentGlobalProperties& Document() const { return *mpDocument; }
 

@@ -329,8 +329,6 @@ TPlayerMacroModulationAutomationCommand::TPlayerMacroModulationAutomationCommand
       mParameter(parameter),
       mNormalized(normalized) {}
 
-TPlayerMacroModulationAutomationCommand::~TPlayerMacroModulationAutomationCommand() = default;
-
 TFilterDeviceParameter* TPlayerMacroModulationAutomationCommand::TargetParameter() const {
   if (mpModulationDevice) {
     return MacroTargetParameterOf(mpModulationDevice->Document(), mParameter);

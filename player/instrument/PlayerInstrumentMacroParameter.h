@@ -144,7 +144,6 @@ class TPlayerMacroModulationAutomationCommand : public TCommand {
 public:
   TPlayerMacroModulationAutomationCommand(TPlayerSampleModulationDevice* modulationDevice,
                                           TPlayerInstrumentPhrase* scriptPhrase, int parameter, float normalized);
-  ~TPlayerMacroModulationAutomationCommand() override;
 
   // The parameter of a modulation device still in its set, or of the script of a phrase still
   // in its generator; null otherwise.

@@ -42,8 +42,6 @@ TPlayerInstrumentPluginRouting::TPlayerInstrumentPluginRouting(TInstrumentPlugin
       mAssignedTrack(this, &document->mAssignedTrack),
       mpDocument(document) {}
 
-TPlayerInstrumentPluginRouting::~TPlayerInstrumentPluginRouting() = default;
-
 // ---- construction
 
 TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstrumentSongContext* song,

@@ -41,7 +41,6 @@ class TPlayerInstrumentSongContext;
 class TPlayerInstrumentPluginRouting : public TAudioObject {
 public:
   explicit TPlayerInstrumentPluginRouting(TInstrumentPluginRouting* document);
-  ~TPlayerInstrumentPluginRouting() override;
 
   TInstrumentPluginRouting& Document() const { return *mpDocument; }
 

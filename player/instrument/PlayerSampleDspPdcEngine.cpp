@@ -40,8 +40,6 @@ TPlayerSampleDspPdcEngine::TPlayerSampleDspPdcEngine(TPlayerVoiceContext* contex
   }
 }
 
-TPlayerSampleDspPdcEngine::~TPlayerSampleDspPdcEngine() = default;
-
 void TPlayerSampleDspPdcEngine::OnCompensationChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;

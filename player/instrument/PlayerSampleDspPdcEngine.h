@@ -38,7 +38,6 @@ public:
   TPlayerSampleDspPdcEngine(TPlayerVoiceContext* context,
                             const std::vector<TPtr<TPlayerSampleDspDeviceChain>>& chains,
                             TStereoSampleDelayLine& directPath, const bool& buildingChains);
-  ~TPlayerSampleDspPdcEngine() override;
 
   // Recomputes L, every chain's input and output delay, the send, side-chain and input-device
   // delays and the devices' latency offsets; a changed L marks the engine's compensation for

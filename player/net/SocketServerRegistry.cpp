@@ -55,5 +55,3 @@ TSocketServerLookup::TSocketServerLookup(uint32_t id) : mGuard(&SocketServerRegi
   const auto found = servers.find(id);
   mpServer = found != servers.end() ? found->second : nullptr;
 }
-
-TSocketServerLookup::~TSocketServerLookup() = default;

@@ -27,7 +27,6 @@ bool IsSocketServerRegistered(uint32_t id);
 class TSocketServerLookup {
 public:
   explicit TSocketServerLookup(uint32_t id);
-  ~TSocketServerLookup();
   TSocketServerLookup(const TSocketServerLookup&) = delete;
   TSocketServerLookup& operator=(const TSocketServerLookup&) = delete;
 

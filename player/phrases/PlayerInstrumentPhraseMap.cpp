@@ -23,8 +23,6 @@ TPlayerInstrumentPhraseMapping::TPlayerInstrumentPhraseMapping(TPlayerInstrument
       mpMap(map),
       mpDocument(mapping) {}
 
-TPlayerInstrumentPhraseMapping::~TPlayerInstrumentPhraseMapping() = default;
-
 bool TPlayerInstrumentPhraseMapping::ContainsNote(int note) const {
   const int start = mNoteRangeStart;
   const int end = mNoteRangeEnd;
@@ -59,8 +57,6 @@ TPlayerInstrumentPhraseMap::TPlayerInstrumentPhraseMap(TPlayerPhraseSongContext*
     InsertMapping(mappings.At(index), index);
   }
 }
-
-TPlayerInstrumentPhraseMap::~TPlayerInstrumentPhraseMap() = default;
 
 TPlayerInstrumentPhraseMapping* TPlayerInstrumentPhraseMap::FindMapping(int note) const {
   for (const TPtr<TPlayerInstrumentPhraseMapping>& mapping : mMappings) {

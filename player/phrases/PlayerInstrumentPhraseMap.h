@@ -29,7 +29,6 @@ class TPlayerPhraseSongContext;
 class TPlayerInstrumentPhraseMapping : public TAudioObject {
 public:
   TPlayerInstrumentPhraseMapping(TPlayerInstrumentPhraseMap* map, TInstrumentPhraseMapping* mapping);
-  ~TPlayerInstrumentPhraseMapping() override;
 
   int PhraseIndex() const { return mPhraseIndex; }
   int NoteRangeStart() const { return mNoteRangeStart; }
@@ -53,7 +52,6 @@ public:
   // The owner, the instrument's phrase generator, may still be under construction: the map only
   // keeps the pointer.
   TPlayerInstrumentPhraseMap(TPlayerPhraseSongContext* song, TPlayerPhraseOwner* owner, TInstrumentPhraseMap* map);
-  ~TPlayerInstrumentPhraseMap() override;
 
   // The first mapping whose range holds the note, or null. Allocates nothing.
   TPlayerInstrumentPhraseMapping* FindMapping(int note) const;

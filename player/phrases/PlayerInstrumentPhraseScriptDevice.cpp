@@ -104,8 +104,6 @@ TPlayerInstrumentPhraseScriptDevice::TPlayerInstrumentPhraseScriptDevice(TPlayer
   Recompile(document->CommittedScriptText().ToStdString(TString::kEncodingUtf8));
 }
 
-TPlayerInstrumentPhraseScriptDevice::~TPlayerInstrumentPhraseScriptDevice() = default;
-
 void TPlayerInstrumentPhraseScriptDevice::FillReportBuffer(const char* text, char (&buffer)[kReportBufferSize]) {
   std::memset(buffer, 0, kReportBufferSize);
   if (text) {

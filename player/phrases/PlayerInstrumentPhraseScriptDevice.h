@@ -48,7 +48,6 @@ public:
   // Song may be null (outside a playing song: the engine's time base is then 120 bpm in 4/4 at
   // 44.1 kHz).
   TPlayerInstrumentPhraseScriptDevice(TPlayerPhraseSongContext* song, TInstrumentPhraseScriptDevice* document);
-  ~TPlayerInstrumentPhraseScriptDevice() override;
 
   // Compiles, test-runs and takes the result in at once (allocates: not on the Audio role
   // while it processes).

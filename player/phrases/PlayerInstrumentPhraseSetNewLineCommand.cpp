@@ -7,8 +7,6 @@ TPlayerInstrumentPhraseSetNewLineCommand::TPlayerInstrumentPhraseSetNewLineComma
     TPlayerPatternLineContainer* container, int index, const TPatternLine& line)
     : mpContainer(container), mIndex(index), mpLine(new TPlayerPatternLine(line)) {}
 
-TPlayerInstrumentPhraseSetNewLineCommand::~TPlayerInstrumentPhraseSetNewLineCommand() = default;
-
 void TPlayerInstrumentPhraseSetNewLineCommand::Execute() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   if (!mpContainer || !mpLine) {

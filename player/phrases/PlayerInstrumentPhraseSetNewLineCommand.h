@@ -17,7 +17,6 @@ public:
   // A full copy: note columns 0..11 and effect columns 0..7, those the document line lacks
   // empty.
   TPlayerInstrumentPhraseSetNewLineCommand(TPlayerPatternLineContainer* container, int index, const TPatternLine& line);
-  ~TPlayerInstrumentPhraseSetNewLineCommand() override;
 
   // Audio role: stores the line with notification.
   void Execute() override;

@@ -9,5 +9,3 @@ TPlayerInstrumentPhraseTriggerOptions::TPlayerInstrumentPhraseTriggerOptions(TIn
       mLoopStart(this, &options->mLoopStart),
       mLoopEnd(this, &options->mLoopEnd),
       mpDocument(options) {}
-
-TPlayerInstrumentPhraseTriggerOptions::~TPlayerInstrumentPhraseTriggerOptions() = default;

@@ -15,7 +15,6 @@ class TInstrumentPhraseTriggerOptions;
 class TPlayerInstrumentPhraseTriggerOptions : public TAudioObject {
 public:
   explicit TPlayerInstrumentPhraseTriggerOptions(TInstrumentPhraseTriggerOptions* options);
-  ~TPlayerInstrumentPhraseTriggerOptions() override;
 
   // TInstrumentTypes::TPhraseKeyTrackingMode: 0 none, 1 transpose, 2 offset.
   int KeyTracking() const { return mKeyTracking; }

@@ -36,8 +36,6 @@ TPlayerGlobalSongData::TPlayerGlobalSongData(TPlayerSongEngine* engine, TGlobalS
       .AddDidChangeNotifier<&TPlayerGlobalSongData::CopyShuffleAmounts>(this);
 }
 
-TPlayerGlobalSongData::~TPlayerGlobalSongData() = default;
-
 void TPlayerGlobalSongData::CopyShuffleAmounts() {
   const int count = std::min(mpData->mShuffleAmounts.Count(), kShuffleAmountCount);
   for (int index = 0; index < count; ++index) {

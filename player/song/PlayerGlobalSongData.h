@@ -24,7 +24,6 @@ public:
   static constexpr int kShuffleAmountCount = 4;
 
   TPlayerGlobalSongData(TPlayerSongEngine* engine, TGlobalSongData* data);
-  ~TPlayerGlobalSongData() override;
 
   // The changed code copies the list's first four values (fewer when the list is shorter).
 

@@ -154,8 +154,6 @@ TPlayerOscServer::TPlayerOscServer() : TSocketServer(PreferredProtocol()), mpLog
   Listen();
 }
 
-TPlayerOscServer::~TPlayerOscServer() = default;
-
 void TPlayerOscServer::SetMapper(TPlayerOscMessageTarget* mapper) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   {

@@ -92,7 +92,6 @@ public:
   // Bound, prepared and (TCP) listening, but not started; its events go to the Audio role.
   // Raises TSocketException ("Socket set of local port failed" for a busy port).
   TPlayerOscServer();
-  ~TPlayerOscServer() override;
 
   // The address prefix of the program's messages: "/" and the product name in lower case.
   static const char* AddressPrefix();

@@ -22,8 +22,6 @@ TPlayerPattern::TPlayerPattern(TPlayerPatternSongContext* song, TPlayerPatternPo
   }
 }
 
-TPlayerPattern::~TPlayerPattern() = default;
-
 TPtr<TPlayerPatternTrack> TPlayerPattern::MakeTrack(TPatternTrack* track, int trackIndex, int aliasPatternIndex) {
   return TPtr<TPlayerPatternTrack>(
       new TPlayerPatternTrack(mpSong, mpPool, track, trackIndex, mIndex, aliasPatternIndex, mNumberOfLines));

@@ -22,7 +22,6 @@ public:
   // Tracks for the slots, each with its alias pattern index.
   TPlayerPattern(TPlayerPatternSongContext* song, TPlayerPatternPool* pool, TPattern* pattern, int index,
                  const std::vector<TPtr<TPatternTrack>>& tracks, const std::vector<int>& aliases);
-  ~TPlayerPattern() override;
 
   int Index() const { return mIndex; }
   int NumberOfLines() const { return mNumberOfLines; }

@@ -53,8 +53,6 @@ TPlayerPatternSequence::TPlayerPatternSequence(TPlayerPatternSongContext* song, 
   sequence->MutedTracksChangedObservable().AddNotifier(this, &TPlayerPatternSequence::OnMutedTracksChanged);
 }
 
-TPlayerPatternSequence::~TPlayerPatternSequence() = default;
-
 void TPlayerPatternSequence::Reserve(std::size_t count) {
   const std::size_t capacity = PlayerListCapacity(count);
   mPatternIndices.reserve(capacity);

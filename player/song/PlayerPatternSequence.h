@@ -35,7 +35,6 @@ public:
   };
 
   TPlayerPatternSequence(TPlayerPatternSongContext* song, TPatternSequence* sequence);
-  ~TPlayerPatternSequence() override;
 
   const std::vector<int>& PatternIndices() const { return mPatternIndices; }
   const std::vector<int>& UsedPatterns() const { return mUsedPatterns; }

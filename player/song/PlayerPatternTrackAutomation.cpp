@@ -61,8 +61,6 @@ TPlayerPatternTrackAutomation::TPlayerPatternTrackAutomation(TPlayerPatternSongC
   list.RemovedObservable().AddNotifier(this, &TPlayerPatternTrackAutomation::OnEnvelopeRemoved);
 }
 
-TPlayerPatternTrackAutomation::~TPlayerPatternTrackAutomation() = default;
-
 TPtr<TPlayerPatternTrackEnvelope> TPlayerPatternTrackAutomation::MakeEnvelope(TPatternTrackEnvelope* envelope) {
   const TEnvelope& curve = envelope->Envelope();
   const TPtr<TEnvelopeData> data(

@@ -26,7 +26,6 @@ class TPlayerPatternTrackAutomation : public TAudioObject {
 public:
   TPlayerPatternTrackAutomation(TPlayerPatternSongContext* song, TPatternTrackAutomation* automation,
                                 int trackIndex);
-  ~TPlayerPatternTrackAutomation() override;
 
   void SetTrackIndex(int index);
   // The chain's devices moved: envelopes addressing a device at `first` or later move by

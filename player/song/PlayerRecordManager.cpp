@@ -81,8 +81,6 @@ TPlayerRecordManager::TPlayerRecordManager(TPlayerRecordSongContext* song, TReco
   document->mRecordingCancelled.AddDidChangeNotifier<&TPlayerRecordManager::FollowCancel>(this);
 }
 
-TPlayerRecordManager::~TPlayerRecordManager() = default;
-
 // ---- notifiers and line step
 
 void TPlayerRecordManager::FollowRecordRequest() {

@@ -53,7 +53,6 @@ protected:
 class TPlayerRecordManager : public TAudioObject {
 public:
   TPlayerRecordManager(TPlayerRecordSongContext* song, TRecordManager* document);
-  ~TPlayerRecordManager() override;
 
   // Pair lists of the engine (left and right channel pointers per pair) and the sub-block's
   // length. Audio thread, before the mixer. The output pair the prehear mixed the input into,

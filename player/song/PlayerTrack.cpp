@@ -76,8 +76,6 @@ TPlayerTrack::TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track
   }
 }
 
-TPlayerTrack::~TPlayerTrack() = default;
-
 // ---- document following
 
 void TPlayerTrack::FollowName() {

@@ -54,7 +54,6 @@ public:
   static constexpr int kNoteColumns = 12;
 
   TPlayerTrack(TPlayerTrackSongContext* song, TSequencerTrack* track, int index);
-  ~TPlayerTrack() override;
 
   TPlayerSong& Song() const { return *mpSong; }
   TSequencerTrack& Document() const { return *mpDocument; }

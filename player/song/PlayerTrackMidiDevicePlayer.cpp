@@ -71,8 +71,6 @@ TPlayerTrackMidiDevicePlayer::TPlayerTrackMidiDevicePlayer(TPlayerInstrumentSong
   mEntries.reserve(static_cast<std::size_t>(instruments + kSpareEntries));
 }
 
-TPlayerTrackMidiDevicePlayer::~TPlayerTrackMidiDevicePlayer() = default;
-
 // ---- entries
 
 void TPlayerTrackMidiDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {

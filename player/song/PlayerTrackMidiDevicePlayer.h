@@ -73,7 +73,6 @@ public:
 
   // With room for the document's instruments.
   TPlayerTrackMidiDevicePlayer(TPlayerInstrumentSongContext* song, TPlayerColumnPlayerTrack* track, int instruments);
-  ~TPlayerTrackMidiDevicePlayer() override;
 
   // ---- entries
   // All notes off, then under the entries lock one fresh entry for every instrument of the

@@ -35,8 +35,6 @@ TPlayerTrackPluginDevicePlayer::TPlayerTrackPluginDevicePlayer(TPlayerPluginDevi
   mEntries.reserve(static_cast<std::size_t>(instruments + kSpareEntries));
 }
 
-TPlayerTrackPluginDevicePlayer::~TPlayerTrackPluginDevicePlayer() = default;
-
 // ---- entries
 
 void TPlayerTrackPluginDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {

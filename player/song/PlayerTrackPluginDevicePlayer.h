@@ -88,7 +88,6 @@ public:
   // With room for the document's instruments.
   TPlayerTrackPluginDevicePlayer(TPlayerPluginDeviceSongContext* song, TPlayerColumnPlayerTrack* track,
                                  int instruments);
-  ~TPlayerTrackPluginDevicePlayer() override;
 
   // ---- entries (each change under the entries lock)
   void AddEntry(int instrument, TAudioPluginInstrumentDspDevice* device);

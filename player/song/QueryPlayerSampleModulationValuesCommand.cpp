@@ -47,8 +47,6 @@ TQueryPlayerSampleModulationValuesCommand::TQueryPlayerSampleModulationValuesCom
       mpState(new TState(points, std::move(completion))),
       mpCompletion(new TApplyPlayerSampleModulationValuesCommand(mpState.Get())) {}
 
-TQueryPlayerSampleModulationValuesCommand::~TQueryPlayerSampleModulationValuesCommand() = default;
-
 void TQueryPlayerSampleModulationValuesCommand::Cancel() { mpState->mCancelled.store(true, std::memory_order_release); }
 
 bool TQueryPlayerSampleModulationValuesCommand::IsCancelled() const {

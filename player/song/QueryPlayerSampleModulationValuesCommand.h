@@ -43,7 +43,6 @@ public:
 
   TQueryPlayerSampleModulationValuesCommand(TPlayerSong* song, int instrument, int set, int target, int points,
                                             TCompletion completion);
-  ~TQueryPlayerSampleModulationValuesCommand() override;
 
   // Any thread: the query stops at its next execution and completes never.
   void Cancel() override;

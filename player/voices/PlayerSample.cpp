@@ -14,8 +14,6 @@
 TPlayerSampleSliceMarker::TPlayerSampleSliceMarker(TSampleSliceMarker* marker)
     : mSamplePosition(this, &marker->mSamplePosition), mpDocument(marker) {}
 
-TPlayerSampleSliceMarker::~TPlayerSampleSliceMarker() = default;
-
 TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrument* generator,
                              int sampleIndex, TSample* sample)
     : mWatchesStretching(WatchStretching(sample)),
@@ -76,8 +74,6 @@ TPlayerSample::TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrumen
     mpContext->PrepareTimeStretchers();
   }
 }
-
-TPlayerSample::~TPlayerSample() = default;
 
 int TPlayerSample::InstrumentIndex() const { return mpGenerator->VoiceInstrumentIndex(); }
 

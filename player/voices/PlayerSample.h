@@ -41,7 +41,6 @@ class TSampleSliceMarker;
 class TPlayerSampleSliceMarker : public TAudioObject {
 public:
   explicit TPlayerSampleSliceMarker(TSampleSliceMarker* marker);
-  ~TPlayerSampleSliceMarker() override;
 
   // Frames.
   TAudioValue<uint32_t> mSamplePosition;
@@ -57,7 +56,6 @@ class TPlayerSample : public TAudioObject {
 public:
   TPlayerSample(TPlayerVoiceContext* context, TPlayerVoiceInstrument* generator, int sampleIndex,
                 TSample* sample);
-  ~TPlayerSample() override;
 
   TSample& Document() const { return *mpDocument; }
   TPlayerVoiceInstrument& Generator() const { return *mpGenerator; }

@@ -25,8 +25,6 @@ constexpr int kSplitMapDefaultBaseNote = 48;
 TPlayerSampleSplitMap::TPlayerSampleSplitMap(TInstrumentSampleGenerator* document)
     : mOverlappingMode(this, &document->mKeyzoneOverlappingMode) {}
 
-TPlayerSampleSplitMap::~TPlayerSampleSplitMap() = default;
-
 TPtr<TPlayerSampleSplitTable> TPlayerSampleSplitMap::BuildTable(const std::vector<TPtr<TPlayerSample>>& samples) {
   const TPtr<TPlayerSampleSplitTable> table(new TPlayerSampleSplitTable());
   for (const TPtr<TPlayerSample>& sample : samples) {

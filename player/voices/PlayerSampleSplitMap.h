@@ -82,7 +82,6 @@ public:
 
   // Without zones until a table is installed.
   explicit TPlayerSampleSplitMap(TInstrumentSampleGenerator* document);
-  ~TPlayerSampleSplitMap() override;
 
   // The zones of the samples, in the list's order, as their keyzone documents give them now;
   // sorted in n log n. Off the audio thread.

@@ -15,6 +15,4 @@ TPlayerSampleSplitMapping::TPlayerSampleSplitMapping(TPlayerSample* sample, TPla
   }
 }
 
-TPlayerSampleSplitMapping::~TPlayerSampleSplitMapping() = default;
-
 void TPlayerSampleSplitMapping::ReportLayoutValuesChanged() { mpGenerator->LayoutValuesChanged(); }

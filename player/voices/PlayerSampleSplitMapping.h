@@ -17,7 +17,6 @@ class TPlayerSampleSplitMapping : public TAudioObject {
 public:
   // The generator is the sample's (TPlayerSample::Generator), which it asks for a new table.
   TPlayerSampleSplitMapping(TPlayerSample* sample, TPlayerVoiceInstrument* generator, TSampleSplitMapping* mapping);
-  ~TPlayerSampleSplitMapping() override;
 
   TPlayerSample& Sample() const { return *mpSample; }
   TSampleSplitMapping& Document() const { return *mpDocument; }

@@ -31,8 +31,6 @@ TScriptingToolManifest::TScriptingToolManifest() {
   XmlBinding().SetTypeName(RootElementName());
 }
 
-TScriptingToolManifest::~TScriptingToolManifest() = default;
-
 TString TScriptingToolManifest::RootElementName() { return TString(u"KorvaneLumboScriptingTool"); }
 
 void TScriptingToolManifest::LoadManifestFile(const TString& path) {

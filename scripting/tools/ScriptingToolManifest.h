@@ -43,7 +43,6 @@ struct TScriptingToolBundleInfo {
 class TScriptingToolManifest : public TDocumentRoot {
 public:
   TScriptingToolManifest();
-  ~TScriptingToolManifest() override;
 
   // The product name without its space, followed by "ScriptingTool".
   static TString RootElementName();

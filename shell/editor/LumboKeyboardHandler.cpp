@@ -98,8 +98,6 @@ bool KeyboardHandlerClosesColorPicker(const TKeyboardKey& key, int released) {
 
 TLumboKeyboardHandler::TLumboKeyboardHandler(TAudioPluginShell::TGui* gui) : mpGui(gui) {}
 
-TLumboKeyboardHandler::~TLumboKeyboardHandler() = default;
-
 std::vector<TKeyboardKey> TLumboKeyboardHandler::HeldNoteKeys() const {
   return std::vector<TKeyboardKey>(mHeldNoteKeys.begin(), mHeldNoteKeys.end());
 }

@@ -44,7 +44,6 @@ public:
 
   // The gui is the plug-in editor (TLumboPluginGui) whose keys it handles.
   explicit TLumboKeyboardHandler(TAudioPluginShell::TGui* gui);
-  ~TLumboKeyboardHandler() override;
 
   // released: 0 a press, 1 a release. Whether the key was used; a key the editor does not use
   // goes back to the host.

@@ -504,8 +504,6 @@ TLumboPluginGuiResizeCornerView::TLumboPluginGuiResizeCornerView(TLumboPluginGui
   OnSkinChanged();
 }
 
-TLumboPluginGuiResizeCornerView::~TLumboPluginGuiResizeCornerView() = default;
-
 bool TLumboPluginGuiResizeCornerView::WantsMouseCapture(int x, int y, int modifiers) {
   TLumboPluginGui* gui = mpGui.Get();
   return gui && gui->Preferences() && gui->Preferences()->mEditorIsVisible.Value();

@@ -125,7 +125,6 @@ public:
   static constexpr int kMissingBitmapSize = 12;
 
   explicit TLumboPluginGuiResizeCornerView(TLumboPluginGui* gui);
-  ~TLumboPluginGuiResizeCornerView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureStarted(int x, int y, int modifiers) override;

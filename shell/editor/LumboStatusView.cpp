@@ -104,13 +104,9 @@ private:
 
 TLumboStatusViewSink::TLumboStatusViewSink(TLumboStatusView* view) : mView(view) {}
 
-TLumboStatusViewSink::~TLumboStatusViewSink() = default;
-
 TLumboStatusViewMessageCommand::TLumboStatusViewMessageCommand(TLumboStatusViewSink* sink, const TString& text,
                                                                int severity)
     : mSink(sink), mText(text), mSeverity(severity) {}
-
-TLumboStatusViewMessageCommand::~TLumboStatusViewMessageCommand() = default;
 
 void TLumboStatusViewMessageCommand::Execute() {
   TLumboStatusView* view = mSink ? mSink->View() : nullptr;

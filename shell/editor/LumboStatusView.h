@@ -37,7 +37,6 @@ class TSurface;
 class TLumboStatusViewSink : public TReferenceCountable {
 public:
   explicit TLumboStatusViewSink(TLumboStatusView* view);
-  ~TLumboStatusViewSink() override;
 
   TLumboStatusView* View() const { return mView.Get(); }
   void Forget() { mView = nullptr; }
@@ -52,7 +51,6 @@ private:
 class TLumboStatusViewMessageCommand : public TCommand {
 public:
   TLumboStatusViewMessageCommand(TLumboStatusViewSink* sink, const TString& text, int severity);
-  ~TLumboStatusViewMessageCommand() override;
 
   void Execute() override;
 

@@ -9,8 +9,6 @@ TSingleComponentEffect::TSingleComponentEffect()
       mEventInputs(kEvent, kInput),
       mEventOutputs(kEvent, kOutput) {}
 
-TSingleComponentEffect::~TSingleComponentEffect() = default;
-
 tresult PLUGIN_API TSingleComponentEffect::initialize(FUnknown* context) {
   return EditControllerEx1::initialize(context);
 }

@@ -44,7 +44,6 @@ class TSingleComponentEffect : public lumbo_vst3::TStatelessController,
                                public Steinberg::Vst::IAudioProcessor {
 public:
   TSingleComponentEffect();
-  ~TSingleComponentEffect() override;
 
   // ---- IPluginBase (one for both sides)
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;

@@ -67,8 +67,6 @@ TDirectoryNode::TDirectoryNode(const TString& name, const TDirectory& folder, TF
   mHasSubFolders = mFolder.HasSubDirectoriesQuick();
 }
 
-TDirectoryNode::~TDirectoryNode() = default;
-
 void TDirectoryNode::OnExpand(int refresh) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int64_t folderTime = mFolder.PreciseModificationTime(false);
@@ -140,8 +138,6 @@ float TDirectoryNode::IconOpacity() const {
 TDirectoryRootNode::TDirectoryRootNode(const TDirectory& folder)
     : TDirectoryNode(folder.Path(), folder, FolderProperties(folder.Path()).Get()) {}
 
-TDirectoryRootNode::~TDirectoryRootNode() = default;
-
 TString TDirectoryRootNode::DisplayText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return AbbreviatePathToWidth(Name(), mDisplayWidth, 0);
@@ -164,8 +160,6 @@ TPtr<TDirectoryListView> TDirectoryListView::Create(TDiskBrowserListOwner* brows
   }
   return list;
 }
-
-TDirectoryListView::~TDirectoryListView() = default;
 
 int TDirectoryListView::RootDisplayWidth() const {
   if (Width() <= 0) {

@@ -35,7 +35,6 @@ class TNodeListPreset;
 class TDirectoryNode : public TNodeListViewNode {
 public:
   TDirectoryNode(const TDirectory& folder, TFileProperties* properties);
-  ~TDirectoryNode() override;
 
   bool HasChildren() const override { return mHasSubFolders; }
   // The listing: a folded folder only refreshes whether it has sub-folders, an unfolded one
@@ -66,7 +65,6 @@ private:
 class TDirectoryRootNode : public TDirectoryNode {
 public:
   explicit TDirectoryRootNode(const TDirectory& folder);
-  ~TDirectoryRootNode() override;
 
   TString DisplayText() const override;
   void SetDisplayWidth(int pixels) { mDisplayWidth = pixels; }
@@ -88,7 +86,6 @@ public:
   // Without a tree yet: selecting rows holds the list counted, so the tree is built only once
   // the list has an owner (Create).
   TDirectoryListView(TDiskBrowserListOwner* browser, TNodeListPreset* preset);
-  ~TDirectoryListView() override;
 
   // ---- overrides
   bool OnKeyDown(const TKeyboardKey& key, int released, int repeat) override;

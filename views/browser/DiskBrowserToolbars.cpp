@@ -110,8 +110,6 @@ TDrivesToolbarView::TDrivesToolbarView(TDiskBrowserView* browser) : mBrowser(bro
   SetSize(18, 44);
 }
 
-TDrivesToolbarView::~TDrivesToolbarView() = default;
-
 bool TDrivesToolbarView::OnWheelUp(int, int, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   ScrollUp();
@@ -273,8 +271,6 @@ TFileListToolbarView::TFileListToolbarView(TDiskBrowserView* browser) : mBrowser
   SetSize(x, kButtonSize);
 }
 
-TFileListToolbarView::~TFileListToolbarView() = default;
-
 bool TFileListToolbarView::IsSearchFieldShown() {
   return AskWeakOwner(mBrowser, &TDiskBrowserView::IsSearchFieldVisible, false);
 }
@@ -341,8 +337,6 @@ TFolderPresetsToolbarView::TFolderPresetsToolbarView(TDiskBrowserView* browser,
   RefreshPresetButtons();
 }
 
-TFolderPresetsToolbarView::~TFolderPresetsToolbarView() = default;
-
 TString TFolderPresetsToolbarView::ButtonTooltip(int button) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return ButtonAt(button)->Tooltip();
@@ -393,8 +387,6 @@ TDirectoryListAddressBarView::TDirectoryListAddressBarView(TDirectoryListView* t
     });
   }
 }
-
-TDirectoryListAddressBarView::~TDirectoryListAddressBarView() = default;
 
 void TDirectoryListAddressBarView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

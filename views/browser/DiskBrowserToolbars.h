@@ -42,7 +42,6 @@ public:
   static constexpr int kArrowHeight = 13;
 
   explicit TDrivesToolbarView(TDiskBrowserView* browser);
-  ~TDrivesToolbarView() override;
 
   void OnResized() override { RebuildButtons(); }
   bool OnWheelUp(int x, int y, int modifiers) override;
@@ -80,7 +79,6 @@ public:
   static constexpr int kButtonSize = 18;
 
   explicit TFileListToolbarView(TDiskBrowserView* browser);
-  ~TFileListToolbarView() override;
 
   TView* SearchButton() const { return mButtons[0].Get(); }
   TView* PrehearButton() const { return mButtons[1].Get(); }
@@ -106,7 +104,6 @@ public:
   // and ".bmp".
   TFolderPresetsToolbarView(TDiskBrowserView* browser, TDocumentList<TNodeListPreset>* presets,
                             const TString& activePrefix, const TString& inactivePrefix);
-  ~TFolderPresetsToolbarView() override;
 
   // Another list of presets (the browser changed its category); RefreshPresetButtons follows.
   void SetPresetList(TDocumentList<TNodeListPreset>* presets) { mPresets = presets; }
@@ -128,7 +125,6 @@ private:
 class TDirectoryListAddressBarView : public TView {
 public:
   explicit TDirectoryListAddressBarView(TDirectoryListView* tree);
-  ~TDirectoryListAddressBarView() override;
 
   void OnResized() override;
 

@@ -192,8 +192,6 @@ TString FileSizeColumnText(uint64_t bytes) {
 TFileListViewNode::TFileListViewNode(const TDirectory& folder, TFileProperties* properties)
     : TNodeListViewNode(properties ? properties->Name() : TString::Empty()), mFolder(folder), mProperties(properties) {}
 
-TFileListViewNode::~TFileListViewNode() = default;
-
 TBitmap* TAudioFileNode::Icon() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return GetCachedNodeIcon(typeid(TAudioFileNode), TString(kAudioFileIconPath));
@@ -201,8 +199,6 @@ TBitmap* TAudioFileNode::Icon() const {
 
 TFlatDirectoryNode::TFlatDirectoryNode(const TDirectory& folder, TFileProperties* properties)
     : TNodeListViewNode(properties ? properties->Name() : TString(u"..")), mFolder(folder), mProperties(properties) {}
-
-TFlatDirectoryNode::~TFlatDirectoryNode() = default;
 
 TBitmap* TFlatDirectoryNode::Icon() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

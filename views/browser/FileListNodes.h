@@ -32,7 +32,6 @@ TString FileSizeColumnText(uint64_t bytes);
 class TFileListViewNode : public TNodeListViewNode {
 public:
   TFileListViewNode(const TDirectory& folder, TFileProperties* properties);
-  ~TFileListViewNode() override;
 
   const TDirectory& Folder() const { return mFolder; }
   TFileProperties* Properties() const { return mProperties.Get(); }
@@ -55,7 +54,6 @@ class TFlatDirectoryNode : public TNodeListViewNode {
 public:
   // Null properties make the ".." row.
   TFlatDirectoryNode(const TDirectory& folder, TFileProperties* properties);
-  ~TFlatDirectoryNode() override;
 
   TBitmap* Icon() const override;
   TBitmap* SelectedIcon() const override { return Icon(); }

@@ -74,8 +74,6 @@ TFileListView::TFileListView(TDiskBrowserListOwner* browser) : TDiskBrowserListV
   StartTimer(kTimerMs);
 }
 
-TFileListView::~TFileListView() = default;
-
 TStringDeque TFileListView::ListedPatterns() const {
   TStringDeque patterns = mPrimaryPatterns;
   patterns.insert(patterns.end(), mOtherPatterns.begin(), mOtherPatterns.end());

@@ -40,7 +40,6 @@ public:
   static constexpr float kReleaseMs = 5000.0f;
 
   explicit TFileListView(TDiskBrowserListOwner* browser);
-  ~TFileListView() override;
 
   // ---- overrides
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;

@@ -51,8 +51,6 @@ TString InvalidEntryNameText(const TString& name) {
 TFolderNameDialog::TFolderNameDialog(TDiskBrowserListOwner* browser, const TDirectory& folder)
     : TDialog(nullptr, kDialog, TWindowCaption::kCloseButton, true), mBrowser(browser), mFolder(folder) {}
 
-TFolderNameDialog::~TFolderNameDialog() = default;
-
 void TFolderNameDialog::Build(const char16_t* title, const char16_t* confirmText, const TString& pathText,
                               int maximumWidth, int pathCut, TAction confirm) {
   const int width = std::clamp(StaticTextWidth(pathText, 0) + kFolderDialogPathPadding, 200, maximumWidth);
@@ -113,8 +111,6 @@ TNewDirectoryDialog::TNewDirectoryDialog(TDiskBrowserListOwner* browser, const T
   Build(u"Create a new directory", u"Create", folder.Path(), 600, 40, [this] { Create(); });
 }
 
-TNewDirectoryDialog::~TNewDirectoryDialog() = default;
-
 void TNewDirectoryDialog::Create() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep = this;
@@ -160,8 +156,6 @@ TRenameDirOrFileDialog::TRenameDirOrFileDialog(TDiskBrowserListOwner* browser, c
     mTextField->SetSelection(0, base.Length());
   }
 }
-
-TRenameDirOrFileDialog::~TRenameDirOrFileDialog() = default;
 
 void TRenameDirOrFileDialog::Rename() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -24,8 +24,6 @@ class TTextField;
 // its field. Cancelling closes the window at once and changes nothing.
 class TFolderNameDialog : public TDialog {
 public:
-  ~TFolderNameDialog() override;
-
   void Cancel() { DestroyNativeWindow(); }
 
   TTextField* TextField() const { return mTextField.Get(); }
@@ -50,7 +48,6 @@ protected:
 class TNewDirectoryDialog : public TFolderNameDialog {
 public:
   TNewDirectoryDialog(TDiskBrowserListOwner* browser, const TDirectory& folder);
-  ~TNewDirectoryDialog() override;
 
   // Makes the folder of the typed name (an existing one is left alone silently), rescans and
   // closes.
@@ -60,7 +57,6 @@ public:
 class TRenameDirOrFileDialog : public TFolderNameDialog {
 public:
   TRenameDirOrFileDialog(TDiskBrowserListOwner* browser, const TDirectory& folder, const TString& name);
-  ~TRenameDirOrFileDialog() override;
 
   // Moves the entry to the typed name inside the same folder, then closes. A name that is not
   // one plain entry name, or one that an existing folder holds, moves nothing and says why.

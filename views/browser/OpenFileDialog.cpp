@@ -147,8 +147,6 @@ void ForgetOwnFileDialogState() {
 
 TOpenFileFileListParentView::TOpenFileFileListParentView(TOpenFileDialog* dialog) : mDialog(dialog) {}
 
-TOpenFileFileListParentView::~TOpenFileFileListParentView() = default;
-
 TFileListView* TOpenFileFileListParentView::FileListView() const {
   const TOpenFileDialog* dialog = mDialog.Get();
   return dialog ? dialog->FileList() : nullptr;

@@ -48,7 +48,6 @@ void ForgetOwnFileDialogState();
 class TOpenFileFileListParentView : public TDiskBrowserView {
 public:
   explicit TOpenFileFileListParentView(TOpenFileDialog* dialog);
-  ~TOpenFileFileListParentView() override;
 
   TFileListView* FileListView() const override;
   TDirectoryListView* DirectoryListView() const override;

@@ -138,8 +138,6 @@ TString ZipEntryDisplayName(const TString& rowName) {
 TZipAudioFileListNode::TZipAudioFileListNode(const TDirectory& folder, TFileProperties* properties)
     : TFileListViewNode(folder, properties) {}
 
-TZipAudioFileListNode::~TZipAudioFileListNode() = default;
-
 void TZipAudioFileListNode::OnExpand(int refresh) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsFolded()) {

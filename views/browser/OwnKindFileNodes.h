@@ -32,7 +32,6 @@ TString ZipEntryDisplayName(const TString& rowName);
 class TZipAudioFileListNode : public TFileListViewNode {
 public:
   TZipAudioFileListNode(const TDirectory& folder, TFileProperties* properties);
-  ~TZipAudioFileListNode() override;
 
   bool HasChildren() const override { return mMayHaveChildren; }
   // Re-lists the archive while unfolded.

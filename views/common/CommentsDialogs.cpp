@@ -130,8 +130,6 @@ TInstrumentCommentsDialogView::TInstrumentCommentsDialogView(TKorvaneInstrument*
   Finish(this, mLayout.Get());
 }
 
-TInstrumentCommentsDialogView::~TInstrumentCommentsDialogView() = default;
-
 TString TInstrumentCommentsDialogView::InstrumentName() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mInstrument) {
@@ -181,8 +179,6 @@ TSongCommentsDialogView::TSongCommentsDialogView(TKorvaneSong* song) : mSong(son
   Append(mLayout.Get(), ShowAfterLoading(data.mShowSongCommentsAfterLoading, mShowAfterLoading).Get());
   Finish(this, mLayout.Get());
 }
-
-TSongCommentsDialogView::~TSongCommentsDialogView() = default;
 
 // ---- the dialogs
 
@@ -278,8 +274,6 @@ TSongCommentsDialog::TSongCommentsDialog(TKorvaneSong* song)
   ShowContent(*this, mContentView.Get(), u"Song Comments");
 }
 
-TSongCommentsDialog::~TSongCommentsDialog() = default;
-
 bool TSongCommentsDialog::IsDialogOpen() {
   const TSongCommentsDialog* dialog = Instance();
   return dialog && dialog->HasNativeWindow();
@@ -295,8 +289,6 @@ void TSongCommentsDialog::OnClosed() {
 
 TCommentsEditorFrame::TCommentsEditorFrame(const TKorvaneSongViewsPrefs& prefs)
     : TSongViewsEditorFrame(prefs, TTakeSlotOver()) {}
-
-TCommentsEditorFrame::~TCommentsEditorFrame() = default;
 
 void TCommentsEditorFrame::ShowInstrumentComments(TKorvaneSong& song) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

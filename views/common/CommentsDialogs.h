@@ -38,7 +38,6 @@ class TInstrumentCommentsDialogView : public TView {
 public:
   // Null shows an empty view.
   explicit TInstrumentCommentsDialogView(TKorvaneInstrument* instrument);
-  ~TInstrumentCommentsDialogView() override;
 
   TKorvaneInstrument* Instrument() const { return mInstrument.Get(); }
   TTextField* NameField() const { return mNameField.Get(); }
@@ -62,7 +61,6 @@ class TSongCommentsDialogView : public TView {
 public:
   // Null shows an empty view.
   explicit TSongCommentsDialogView(TKorvaneSong* song);
-  ~TSongCommentsDialogView() override;
 
   TKorvaneSong* Song() const { return mSong.Get(); }
   TTextField* SongNameField() const { return mSongNameField.Get(); }
@@ -109,7 +107,6 @@ public:
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSongCommentsDialogPrevious;
 
   explicit TSongCommentsDialog(TKorvaneSong* song);
-  ~TSongCommentsDialog() override;
 
   static bool IsDialogOpen();
 
@@ -127,7 +124,6 @@ private:
 class TCommentsEditorFrame : public TSongViewsEditorFrame {
 public:
   explicit TCommentsEditorFrame(const TKorvaneSongViewsPrefs& prefs);
-  ~TCommentsEditorFrame() override;
 
   void ShowInstrumentComments(TKorvaneSong& song) override;
   void ShowSongComments(TKorvaneSong& song) override;

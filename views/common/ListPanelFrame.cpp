@@ -47,8 +47,6 @@ TListPanelFrame::TListPanelFrame()
       mLists(new TSwitchableView()),
       mButtonRow(new TDynamicRowLayoutView()) {}
 
-TListPanelFrame::~TListPanelFrame() = default;
-
 void TListPanelFrame::Assemble(TView& panel, int margin) {
   mColumn->SetMargins(margin, margin, margin, margin);
   AppendChildView(*mColumn, mHeaderRow.Get());

@@ -43,7 +43,6 @@ std::function<void()> WhilePanelLives(const TWeakPtr<TPanel>& panel, void (TPane
 
 struct TListPanelFrame {
   TListPanelFrame();
-  ~TListPanelFrame();
 
   // Puts the captions' row, the switch and the button row (the delete and the insert button,
   // made by the panel) into the column, and the column, sized to its content, into the panel,

@@ -361,8 +361,6 @@ TTrackPeakMeterView::TTrackPeakMeterView(TTrackMixerDevice* device, int kind) : 
       TString(kind == kRms ? "RMS" : "peak")));
 }
 
-TTrackPeakMeterView::~TTrackPeakMeterView() = default;
-
 void TTrackPeakMeterView::OnUpdate() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mpDevice) {
@@ -411,8 +409,6 @@ TMasterClipView::TMasterClipView(TMasterTrackMixerDevice* device) : mpDevice(dev
   SetTooltip(ExpandProductPlaceholders(TString("Click to reset.")));
 }
 
-TMasterClipView::~TMasterClipView() = default;
-
 void TMasterClipView::OnUpdate() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool clipping = mpDevice && mpDevice->IsClipping();
@@ -449,8 +445,6 @@ TMixerDbLegend::TMixerDbLegend(TMixerVolumeSlider* slider)
     : mSlider(slider), mScale(MixerSliderScaleOfMode(MixerMeterModePreference())) {
   SetSize(18, 18);
 }
-
-TMixerDbLegend::~TMixerDbLegend() = default;
 
 void TMixerDbLegend::SetScale(const TMeterScale& scale) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -107,7 +107,6 @@ public:
   };
 
   TTrackPeakMeterView(TTrackMixerDevice* device, int kind);
-  ~TTrackPeakMeterView() override;
 
   const TString& Text() const { return mText; }
   int Kind() const { return mKind; }
@@ -129,7 +128,6 @@ private:
 class TMasterClipView : public TView {
 public:
   explicit TMasterClipView(TMasterTrackMixerDevice* device);
-  ~TMasterClipView() override;
 
   bool IsClipping() const { return mClipping; }
 
@@ -155,7 +153,6 @@ public:
   };
 
   explicit TMixerDbLegend(TMixerVolumeSlider* slider);
-  ~TMixerDbLegend() override;
 
   const TMeterScale& Scale() const { return mScale; }
   // Redraws when it changes.

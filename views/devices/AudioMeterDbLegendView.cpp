@@ -28,8 +28,6 @@ constexpr float kDbLegendTextBlend = 0.35f;
 
 TAudioMeterDbLegendView::TAudioMeterDbLegendView() = default;
 
-TAudioMeterDbLegendView::~TAudioMeterDbLegendView() = default;
-
 void TAudioMeterDbLegendView::SetRange(const TMeterScale& range) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (range != mRange) {

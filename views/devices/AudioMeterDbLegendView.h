@@ -26,7 +26,6 @@ public:
   };
 
   TAudioMeterDbLegendView();
-  ~TAudioMeterDbLegendView() override;
 
   const TMeterScale& Range() const { return mRange; }
   void SetRange(const TMeterScale& range);

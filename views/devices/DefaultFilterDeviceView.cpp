@@ -64,8 +64,6 @@ TDefaultFilterDeviceView::TDefaultFilterDeviceView(TFilterDevice* device) : TFil
   }
 }
 
-TDefaultFilterDeviceView::~TDefaultFilterDeviceView() = default;
-
 TPtr<TView> TDefaultFilterDeviceView::NewRackWidget(TFilterDeviceParameter* parameter) const {
   if (parameter->ParameterType() == TFilterDeviceParameter::kSwitch) {
     return TPtr<TView>(new TSwitchButtonViewPair<float>(parameter->DisplayName().Value(), NewSwitch(parameter).Get()));

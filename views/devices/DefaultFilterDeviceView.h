@@ -23,7 +23,6 @@ public:
   static constexpr int kHeaderParameterCount = 7;
 
   explicit TDefaultFilterDeviceView(TFilterDevice* device);
-  ~TDefaultFilterDeviceView() override;
 
   TColumnRack* Rack() const { return mRack.Get(); }
   // The rack's widgets, in parameter order (switch pairs and sliders).

@@ -7,8 +7,6 @@
 TDeviceLedView::TDeviceLedView(const TColor& off, const TColor& on)
     : mColour(off), mOff(off), mOn(on) {}
 
-TDeviceLedView::~TDeviceLedView() = default;
-
 void TDeviceLedView::Follow(bool lit) {
   if (!IsVisibleInTree()) {
     return;

@@ -12,7 +12,6 @@
 class TDeviceLedView : public TView {
 public:
   TDeviceLedView(const TColor& off, const TColor& on);
-  ~TDeviceLedView() override;
 
   void Draw(TSurface& port) override;
 

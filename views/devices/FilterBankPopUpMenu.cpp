@@ -25,8 +25,6 @@ TFilterBankPopUpMenu::TFilterBankPopUpMenu(TValue<int>* value) : TFilterDevicePo
   UpdateItems();
 }
 
-TFilterBankPopUpMenu::~TFilterBankPopUpMenu() = default;
-
 std::vector<TString> TFilterBankPopUpMenu::TypeNames(int generation) {
   const TStringDeque names = generation == 1   ? FilterBank1TypeNames()
                              : generation == 2 ? LegacyFilterTypeNames()

@@ -27,7 +27,6 @@ class TFilterBankPopUpMenu : public TFilterDevicePopUpMenu {
 public:
   explicit TFilterBankPopUpMenu(TFilterDeviceParameter* parameter);
   explicit TFilterBankPopUpMenu(TValue<int>* value);
-  ~TFilterBankPopUpMenu() override;
 
   int Generation() const { return mGeneration; }
   // Rebuilds the items when the generation changed.

@@ -7,11 +7,7 @@ TExistingFilterDeviceDragContent::TExistingFilterDeviceDragContent(TGuiEventTarg
                                                                    std::vector<TDragImage> images)
     : TDragContent(source, ContentTypeName(), std::move(images)), mDevice(device) {}
 
-TExistingFilterDeviceDragContent::~TExistingFilterDeviceDragContent() = default;
-
 TNewFilterDeviceDragContent::TNewFilterDeviceDragContent(TGuiEventTarget* source, TFilterDevice* device,
                                                          const TDevicePresetRef& preset,
                                                          std::vector<TDragImage> images)
     : TDragContent(source, ContentTypeName(), std::move(images)), mDevice(device), mPreset(preset) {}
-
-TNewFilterDeviceDragContent::~TNewFilterDeviceDragContent() = default;

@@ -18,7 +18,6 @@ public:
 
   // The source is the parent view of the dragged device view (its chain's content).
   TExistingFilterDeviceDragContent(TGuiEventTarget* source, TFilterDevice* device, std::vector<TDragImage> images);
-  ~TExistingFilterDeviceDragContent() override;
 
   TFilterDevice* Device() const { return mDevice.Get(); }
 
@@ -32,7 +31,6 @@ public:
 
   TNewFilterDeviceDragContent(TGuiEventTarget* source, TFilterDevice* device, const TDevicePresetRef& preset,
                               std::vector<TDragImage> images);
-  ~TNewFilterDeviceDragContent() override;
 
   TFilterDevice* Device() const { return mDevice.Get(); }
   // A copy: the drop passes it with the device to the chain's insertion.

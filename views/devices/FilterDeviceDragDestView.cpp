@@ -9,8 +9,6 @@ TFilterDeviceDragDestView::TFilterDeviceDragDestView(int width, int height) {
   SetVisible(false);
 }
 
-TFilterDeviceDragDestView::~TFilterDeviceDragDestView() = default;
-
 void TFilterDeviceDragDestView::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {

@@ -11,7 +11,6 @@
 class TFilterDeviceDragDestView : public TView {
 public:
   TFilterDeviceDragDestView(int width, int height);
-  ~TFilterDeviceDragDestView() override;
 
   void Draw(TSurface& port) override;
 };

@@ -83,8 +83,6 @@ TFilterDevicePresetNameView::TFilterDevicePresetNameView(TFilterDeviceHeaderView
   InsertChild(mBackground.Get(), ChildCount());
 }
 
-TFilterDevicePresetNameView::~TFilterDevicePresetNameView() = default;
-
 void TFilterDevicePresetNameView::SetText(const TString& text) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mText = text;
@@ -187,8 +185,6 @@ TPresetMenuEntry::TPresetMenuEntry(const TString& prefix, const std::vector<TIte
                      return a->SmallestIndex() < b->SmallestIndex();
                    });
 }
-
-TPresetMenuEntry::~TPresetMenuEntry() = default;
 
 int TPresetMenuEntry::SmallestIndex() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -45,7 +45,6 @@ public:
   static constexpr int kHoverStyle = 28;
 
   explicit TFilterDevicePresetNameView(TFilterDeviceHeaderView* header);
-  ~TFilterDevicePresetNameView() override;
 
   void SetText(const TString& text);
   const TString& Text() const { return mText; }
@@ -82,7 +81,6 @@ public:
   TPresetMenuEntry(const TString& prefix, const std::vector<TItem>& items);
   // A leaf.
   TPresetMenuEntry(const TString& prefix, const TItem& item);
-  ~TPresetMenuEntry() override;
 
   int SmallestIndex() const;
   bool ContainsIndex(int index) const;

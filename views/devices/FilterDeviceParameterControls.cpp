@@ -61,8 +61,6 @@ TFilterDeviceSwitchButton::TFilterDeviceSwitchButton(TFilterDeviceParameter* par
   AttachParameterMappingFrame(*this, parameter);
 }
 
-TFilterDeviceSwitchButton::~TFilterDeviceSwitchButton() = default;
-
 void TFilterDeviceSwitchButton::OnClicked(int code) {
   NotifyParameterEditHook({mParameter.Get()}, code == kRightClick);
 }
@@ -176,8 +174,6 @@ TFilterDeviceRotary::TFilterDeviceRotary(TFilterDeviceParameter* parameter)
   }
   SetSize(kSize, kSize);
 }
-
-TFilterDeviceRotary::~TFilterDeviceRotary() = default;
 
 void TFilterDeviceRotary::OnValueEdited(bool rightButton) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -37,7 +37,6 @@ void AttachParameterMappingFrame(TControl& control, TFilterDeviceParameter* para
 class TFilterDeviceSwitchButton : public TSwitchButton<float> {
 public:
   TFilterDeviceSwitchButton(TFilterDeviceParameter* parameter, int style);
-  ~TFilterDeviceSwitchButton() override;
 
   TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
 
@@ -106,7 +105,6 @@ public:
   static constexpr int kIndicatorSize = 10;
 
   explicit TFilterDeviceRotary(TFilterDeviceParameter* parameter);
-  ~TFilterDeviceRotary() override;
 
   void OnValueEdited(bool rightButton) override;
   void OnResized() override;

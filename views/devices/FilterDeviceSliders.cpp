@@ -113,8 +113,6 @@ TFilterDeviceMiniSlider::TFilterDeviceMiniSlider(TFilterDeviceParameter* paramet
   AttachParameterMappingFrame(*this, parameter);
 }
 
-TFilterDeviceMiniSlider::~TFilterDeviceMiniSlider() = default;
-
 TString TFilterDeviceMiniSlider::TooltipText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mParameter->DisplayName().Value() + TString(u" - ") + mParameter->AudioValueString();

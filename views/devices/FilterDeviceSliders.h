@@ -63,7 +63,6 @@ private:
 class TFilterDeviceMiniSlider : public TMiniSlider<float> {
 public:
   explicit TFilterDeviceMiniSlider(TFilterDeviceParameter* parameter);
-  ~TFilterDeviceMiniSlider() override;
 
   TString TooltipText() const override;
   void OnUserEdit(bool rightButton) override;

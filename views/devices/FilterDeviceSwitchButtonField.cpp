@@ -18,8 +18,6 @@ TFilterDeviceSwitchButtonField::TFilterDeviceSwitchButtonField(TFilterDevicePara
   ConnectToParameter();
 }
 
-TFilterDeviceSwitchButtonField::~TFilterDeviceSwitchButtonField() = default;
-
 int TFilterDeviceSwitchButtonField::ButtonCountFor(const TFilterDeviceParameter& parameter) {
   const TRange<float> range = parameter.ValueRange();
   // A range given upside down makes no buttons rather than a negative count.

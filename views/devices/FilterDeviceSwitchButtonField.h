@@ -23,7 +23,6 @@ class TFilterDeviceParameter;
 class TFilterDeviceSwitchButtonField : public TSwitchButtonField<float> {
 public:
   TFilterDeviceSwitchButtonField(TFilterDeviceParameter* parameter, const std::vector<TString>& texts = {});
-  ~TFilterDeviceSwitchButtonField() override;
 
   TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
 

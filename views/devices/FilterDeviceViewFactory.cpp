@@ -39,8 +39,6 @@ void HandNativeViewCreators(const std::vector<TNativeDeviceViewCreatorEntry>& en
 
 TFilterDeviceViewFactory::TFilterDeviceViewFactory() = default;
 
-TFilterDeviceViewFactory::~TFilterDeviceViewFactory() = default;
-
 void TFilterDeviceViewFactory::RegisterViewCreators(const std::vector<TEntry>& entries) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mNamedCreators.insert(mNamedCreators.end(), entries.begin(), entries.end());

@@ -44,7 +44,6 @@ public:
   };
 
   TFilterDeviceViewFactory();
-  ~TFilterDeviceViewFactory() override;
 
   // Appends the entries in order.
   void RegisterViewCreators(const std::vector<TEntry>& entries);

@@ -11,8 +11,6 @@ TFilterDeviceXYPadView::TFilterDeviceXYPadView(TFilterDeviceParameter* xParamete
       mXParameter(xParameter),
       mYParameter(yParameter) {}
 
-TFilterDeviceXYPadView::~TFilterDeviceXYPadView() = default;
-
 void TFilterDeviceXYPadView::OnValuesEdited(bool rightButton) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   NotifyParameterEditHook({mXParameter.Get(), mYParameter.Get()}, rightButton);

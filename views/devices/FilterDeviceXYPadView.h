@@ -14,7 +14,6 @@ class TFilterDeviceParameter;
 class TFilterDeviceXYPadView : public TXYPadView<float> {
 public:
   TFilterDeviceXYPadView(TFilterDeviceParameter* xParameter, TFilterDeviceParameter* yParameter);
-  ~TFilterDeviceXYPadView() override;
 
   void OnValuesEdited(bool rightButton) override;
 

@@ -234,8 +234,6 @@ TMacroMappingRowFrame::TMacroMappingRowFrame(TObservableBaseType<float>& min, TO
   mBuilt = true;
 }
 
-TMacroMappingRowFrame::~TMacroMappingRowFrame() = default;
-
 void TMacroMappingRowFrame::OnFieldEdited() { mChanged.Notify(TObservable::kDidChange); }
 
 // A double click in a row is not the dialog's.

@@ -47,8 +47,6 @@ void SetMacroMappingLinkText(TTextLinkView& link, const TString& full, const TSt
 
 class TMacroMappingRowFrame : public TView {
 public:
-  ~TMacroMappingRowFrame() override;
-
   bool OnLeftDoubleClick(int x, int y, int modifiers) override;
   void OnResized() override;
 

@@ -53,8 +53,6 @@ TString MappedNoteName(int note) {
 
 TMidiMappingFrameStatics::TMidiMappingFrameStatics() { RestoreDefaultCallbacks(); }
 
-TMidiMappingFrameStatics::~TMidiMappingFrameStatics() = default;
-
 void TMidiMappingFrameStatics::RestoreDefaultCallbacks() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mMappingLookup = [](const TString&) -> TMidiMapping* { return nullptr; };

@@ -44,7 +44,6 @@ public:
   using TVisibilityPredicate = std::function<bool(TFilterDeviceParameter* parameter)>;
 
   TMidiMappingFrameStatics();
-  ~TMidiMappingFrameStatics() override;
 
   // The lookup that finds nothing, the remove action that does nothing, the empty label and no
   // visibility predicate.

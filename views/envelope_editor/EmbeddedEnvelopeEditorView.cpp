@@ -39,8 +39,6 @@ TEmbeddedEnvelopeEditorView::TEmbeddedEnvelopeEditorView() {
   SetCursor(0);
 }
 
-TEmbeddedEnvelopeEditorView::~TEmbeddedEnvelopeEditorView() = default;
-
 bool TEmbeddedEnvelopeEditorView::HandleMouseEvent(int x, int y, int code, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView::HandleMouseEvent(x, y, code, modifiers);

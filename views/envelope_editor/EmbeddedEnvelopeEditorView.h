@@ -27,7 +27,6 @@ public:
   static constexpr int kTitleBarHeight = 23;
 
   TEmbeddedEnvelopeEditorView();
-  ~TEmbeddedEnvelopeEditorView() override;
 
   bool HandleMouseEvent(int x, int y, int code, int modifiers) override;
   void OnResized() override;

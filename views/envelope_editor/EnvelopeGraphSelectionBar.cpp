@@ -37,8 +37,6 @@ TEnvelopeGraphSelectionBar::TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConvert
   SetCursor(kBarCursorEditText);
 }
 
-TEnvelopeGraphSelectionBar::~TEnvelopeGraphSelectionBar() = default;
-
 void TEnvelopeGraphSelectionBar::SetEnvelope(TEnvelope* envelope) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (envelope != mEnvelope.Get()) {

@@ -27,7 +27,6 @@ public:
 
   TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConverter* timeConverter, TEnvelopeViewHost* envelopeView,
                              TEnvelopeGraphView* graph);
-  ~TEnvelopeGraphSelectionBar() override;
 
   void SetEnvelope(TEnvelope* envelope);
   TEnvelope* Envelope() const { return mEnvelope.Get(); }

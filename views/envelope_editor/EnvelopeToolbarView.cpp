@@ -346,8 +346,6 @@ TEnvelopeToolbarView::TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObserva
   }
 }
 
-TEnvelopeToolbarView::~TEnvelopeToolbarView() = default;
-
 void TEnvelopeToolbarView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mpRow) {

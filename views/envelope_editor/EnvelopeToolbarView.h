@@ -81,7 +81,6 @@ public:
   static constexpr float kNoScaling = -2.0f;
 
   TEnvelopeToolbarView(TEnvelopeView* envelopeView, TObservables* observables, int groupMask, bool showLabels);
-  ~TEnvelopeToolbarView() override;
 
   void OnResized() override;
   void OnSkinChanged() override;

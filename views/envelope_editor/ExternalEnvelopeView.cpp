@@ -72,8 +72,6 @@ TEnvelopeEditorDialog::TEnvelopeEditorDialog(TEnvelopeView* sourceView, TEnvelop
   OnResized();
 }
 
-TEnvelopeEditorDialog::~TEnvelopeEditorDialog() = default;
-
 int32_t TEnvelopeEditorDialog::HandleEvent(TApplicationEvent* event) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (dynamic_cast<TAppReleasesDocumentEvent*>(event) && HasNativeWindow()) {

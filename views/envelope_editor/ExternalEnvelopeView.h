@@ -48,7 +48,6 @@ public:
 
   // Builds the panel and shows itself at the stored placement.
   TEnvelopeEditorDialog(TEnvelopeView* sourceView, TEnvelopeToolbarView* sourceToolbar);
-  ~TEnvelopeEditorDialog() override;
 
   int32_t HandleEvent(TApplicationEvent* event) override;
   // The native window went away: placement and draw tool stored, the panel released.

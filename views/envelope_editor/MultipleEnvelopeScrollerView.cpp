@@ -596,8 +596,6 @@ TMultipleEnvelopeScrollerView::TMultipleEnvelopeScrollerView(int horizontalKind,
   SetScrollQuantum(std::min(mVisibleRacks, kUnitsPerRack), 1);
 }
 
-TMultipleEnvelopeScrollerView::~TMultipleEnvelopeScrollerView() = default;
-
 int TMultipleEnvelopeScrollerView::ZoomLevelOfVisibleLength(int visibleLength) {
   const double b = std::clamp(visibleLength, kSmallestVisibleRacks, kLargestVisibleRacks);
   return int(std::trunc(std::log(b / kSmallestVisibleRacks) / std::log(2.0) + 0.5));

@@ -139,7 +139,6 @@ public:
 
   TMultipleEnvelopeScrollerView(int horizontalKind, int horizontalMode, int verticalMode,
                                 TEnvelopeViewHost* envelopeView);
-  ~TMultipleEnvelopeScrollerView() override;
 
   // The level that a visible length in millionths of a rack stands for.
   static int ZoomLevelOfVisibleLength(int visibleLength);

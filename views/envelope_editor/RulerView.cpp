@@ -25,8 +25,6 @@ TColor Blended(TColor colour, const TColor& towards, float amount) {
 TRulerView::TRulerView(TPixelTimeConverter* converter, int placement)
     : mpConverter(converter), mPlacement(placement < kTopTicks || placement > kRightTicks ? kTopTicks : placement) {}
 
-TRulerView::~TRulerView() = default;
-
 int TRulerView::TicksPerLabel(double labelStep, double tickStep) {
   return labelStep == 0.0 || tickStep == 0.0 ? 0 : TPixelTimeConverter::RoundHalfAway(labelStep / tickStep);
 }

@@ -31,7 +31,6 @@ public:
   };
 
   TRulerView(TPixelTimeConverter* converter, int placement);
-  ~TRulerView() override;
 
   void Draw(TSurface& surface) override;
 

@@ -54,8 +54,6 @@ TKorvaneFileConfigsView::TKorvaneFileConfigsView(const TDoor<TMidiOutputPorts>& 
   mpColumn->SetSize(mpWavImport->Width(), kHeight);
 }
 
-TKorvaneFileConfigsView::~TKorvaneFileConfigsView() = default;
-
 TLumboFileConfigsView::TLumboFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs)
     : TKorvaneFileConfigsView(midiOutputs) {
   TDynamicColumnLayoutView* column = Column();
@@ -66,5 +64,3 @@ TLumboFileConfigsView::TLumboFileConfigsView(const TDoor<TMidiOutputPorts>& midi
   ExportSection()->SetVisible(false);
   column->InsertChild(NewFillerSectionRack().Get(), column->ChildCount());
 }
-
-TLumboFileConfigsView::~TLumboFileConfigsView() = default;

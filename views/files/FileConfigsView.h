@@ -22,7 +22,6 @@ class TKorvaneFileConfigsView : public TTitledPreferencePaneView {
 public:
   // "Im/Export Preferences", "Files", "Icons/PrefsImport.bmp".
   explicit TKorvaneFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs = {});
-  ~TKorvaneFileConfigsView() override;
 
   // Null without the song views' preferences.
   TDynamicColumnLayoutView* Column() const { return mpColumn.Get(); }
@@ -46,5 +45,4 @@ private:
 class TLumboFileConfigsView : public TKorvaneFileConfigsView {
 public:
   explicit TLumboFileConfigsView(const TDoor<TMidiOutputPorts>& midiOutputs = {});
-  ~TLumboFileConfigsView() override;
 };

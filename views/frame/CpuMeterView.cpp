@@ -33,8 +33,6 @@ TLumboMiniCpuView::TLumboMiniCpuView(TLoadSource source) : mLoadSource(std::move
   SetSize(kWidth, kInitialHeight);
 }
 
-TLumboMiniCpuView::~TLumboMiniCpuView() = default;
-
 float TLumboMiniCpuView::CutDownPercent(double load) {
   const double percent = load * 100.0;
   if (!(percent > 0.0)) {

@@ -32,7 +32,6 @@ public:
   // The load meter of the engine behind the door is the load source.
   explicit TLumboMiniCpuView(const TDoor<TEngineLoad>& load);
   explicit TLumboMiniCpuView(TLoadSource source);
-  ~TLumboMiniCpuView() override;
 
   void OnUpdate() override;
   TString TooltipText() const override;

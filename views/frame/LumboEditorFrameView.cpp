@@ -110,8 +110,6 @@ bool IsDefaultMapping(const TSampleSplitMapping& mapping) {
 
 TLumboEmbeddedEnvelopeEditorView::TLumboEmbeddedEnvelopeEditorView(TLumboEditorFrameView* frame) : mpFrame(frame) {}
 
-TLumboEmbeddedEnvelopeEditorView::~TLumboEmbeddedEnvelopeEditorView() = default;
-
 void TLumboEmbeddedEnvelopeEditorView::OnEditorShown() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (IsVisible()) {

@@ -65,7 +65,6 @@ class TSwitchButtonField;
 class TLumboEmbeddedEnvelopeEditorView : public TEmbeddedEnvelopeEditorView {
 public:
   explicit TLumboEmbeddedEnvelopeEditorView(TLumboEditorFrameView* frame);
-  ~TLumboEmbeddedEnvelopeEditorView() override;
 
   void OnEditorShown() override;
   void OnEditorClosed() override;

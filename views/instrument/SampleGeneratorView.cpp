@@ -112,8 +112,6 @@ TSampleEffectsPageView::TSampleEffectsPageView(TKorvaneSong* song, const TEditor
   InsertChild(mpMixer.Get(), 1);
 }
 
-TSampleEffectsPageView::~TSampleEffectsPageView() = default;
-
 void TSampleEffectsPageView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   PlaceAboveLowerView(*this, *mpMixer, *mpEffectsView, mEffectsViewHeight, Width());
@@ -139,8 +137,6 @@ TSampleWaveformPageView::TSampleWaveformPageView(TKorvaneSong* song, const TEdit
     : mpEditor(new TSampleEditorView(song, doors)) {
   InsertChild(mpEditor.Get(), 0);
 }
-
-TSampleWaveformPageView::~TSampleWaveformPageView() = default;
 
 void TSampleWaveformPageView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -171,8 +167,6 @@ TSampleGeneratorView::TSampleGeneratorView(TKorvaneSong* song, const TEditorDoor
   }
   mpPages->ShowView(mpWaveformPage.Get());
 }
-
-TSampleGeneratorView::~TSampleGeneratorView() = default;
 
 void TSampleGeneratorView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -63,7 +63,6 @@ private:
 class TSampleEffectsPageView : public TView {
 public:
   explicit TSampleEffectsPageView(TKorvaneSong* song, const TEditorDoors& doors = {});
-  ~TSampleEffectsPageView() override;
   void OnResized() override;
 
   TSampleEffectsView& EffectsView() const { return *mpEffectsView; }
@@ -86,7 +85,6 @@ private:
 class TSampleWaveformPageView : public TView {
 public:
   explicit TSampleWaveformPageView(TKorvaneSong* song, const TEditorDoors& doors = {});
-  ~TSampleWaveformPageView() override;
   void OnResized() override;
 
   TSampleEditorView& Editor() const { return *mpEditor; }
@@ -102,7 +100,6 @@ class TSampleGeneratorView : public TView, public TSampleGeneratorPages {
 public:
   // The doors go on to the pages.
   explicit TSampleGeneratorView(TKorvaneSong* song, const TEditorDoors& doors = {});
-  ~TSampleGeneratorView() override;
 
   void OnResized() override;
 

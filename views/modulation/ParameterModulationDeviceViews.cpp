@@ -66,8 +66,6 @@ void AppendChoiceRow(TColumnRack& column, const char16_t* label, TObservableEnum
 TSampleParameterModulationDeviceView::TSampleParameterModulationDeviceView(TSampleModulationDevice* device)
     : TSampleModulationDeviceView(device), mColumn(NewEffectSliderColumn(kColumnWrapLength)) {}
 
-TSampleParameterModulationDeviceView::~TSampleParameterModulationDeviceView() = default;
-
 void TSampleParameterModulationDeviceView::AddMeter(TSampleModulationMonitorTap& tap, bool followsPolarity) {
   mTap = &tap;
   auto* published =
@@ -116,8 +114,6 @@ TSampleOperandModulationDeviceView::TSampleOperandModulationDeviceView(TSampleOp
   FinishBuild();
 }
 
-TSampleOperandModulationDeviceView::~TSampleOperandModulationDeviceView() = default;
-
 TSampleVelocityTrackingModulationDeviceView::TSampleVelocityTrackingModulationDeviceView(
     TSampleVelocityTrackingModulationDevice* device)
     : TSampleParameterModulationDeviceView(device), mDevice(device) {
@@ -130,16 +126,12 @@ TSampleVelocityTrackingModulationDeviceView::TSampleVelocityTrackingModulationDe
   FinishBuild();
 }
 
-TSampleVelocityTrackingModulationDeviceView::~TSampleVelocityTrackingModulationDeviceView() = default;
-
 TSampleKeyTrackingModulationDeviceView::TSampleKeyTrackingModulationDeviceView(TSampleKeyTrackingModulationDevice* device)
     : TSampleParameterModulationDeviceView(device), mDevice(device) {
   AppendEffectSliders(*mColumn, {&device->Min(), &device->Max()});
   AddMeter(device->MonitorTap(), true);
   FinishBuild();
 }
-
-TSampleKeyTrackingModulationDeviceView::~TSampleKeyTrackingModulationDeviceView() = default;
 
 TSampleLfoModulationDeviceView::TSampleLfoModulationDeviceView(TSampleLfoModulationDevice* device)
     : TSampleParameterModulationDeviceView(device), mDevice(device) {
@@ -150,8 +142,6 @@ TSampleLfoModulationDeviceView::TSampleLfoModulationDeviceView(TSampleLfoModulat
   FinishBuild();
 }
 
-TSampleLfoModulationDeviceView::~TSampleLfoModulationDeviceView() = default;
-
 TSampleFaderModulationDeviceView::TSampleFaderModulationDeviceView(TSampleFaderModulationDevice* device)
     : TSampleParameterModulationDeviceView(device) {
   AppendChoiceRow(*mColumn, u"Scaling", device->mScaling,
@@ -161,8 +151,6 @@ TSampleFaderModulationDeviceView::TSampleFaderModulationDeviceView(TSampleFaderM
   FinishBuild();
 }
 
-TSampleFaderModulationDeviceView::~TSampleFaderModulationDeviceView() = default;
-
 TSampleAutoAmpModulationDeviceView::TSampleAutoAmpModulationDeviceView(TSampleAutoAmpModulationDevice* device)
     : TSampleParameterModulationDeviceView(device), mDevice(device) {
   AppendEffectSliders(*mColumn, {&device->Attack(), &device->Release(), &device->Amount()});
@@ -170,8 +158,6 @@ TSampleAutoAmpModulationDeviceView::TSampleAutoAmpModulationDeviceView(TSampleAu
   AddMeter(device->MonitorTap(), false);
   FinishBuild();
 }
-
-TSampleAutoAmpModulationDeviceView::~TSampleAutoAmpModulationDeviceView() = default;
 
 TSampleAhdsrModulationDeviceView::TSampleAhdsrModulationDeviceView(TSampleAhdsrModulationDevice* device)
     : TSampleParameterModulationDeviceView(device) {
@@ -201,8 +187,6 @@ TSampleAhdsrModulationDeviceView::TSampleAhdsrModulationDeviceView(TSampleAhdsrM
   FinishBuild();
 }
 
-TSampleAhdsrModulationDeviceView::~TSampleAhdsrModulationDeviceView() = default;
-
 TSampleMixerModulationDeviceView::TSampleMixerModulationDeviceView(TSampleMixerModulationDevice* device)
     : TSampleParameterModulationDeviceView(device), mDevice(device) {
   // The mixer is the set's own last device and is never shown: the text only tells that one
@@ -214,5 +198,3 @@ TSampleMixerModulationDeviceView::TSampleMixerModulationDeviceView(TSampleMixerM
   mColumn->SetPosition(0, kControlsTop);
   AddToContent(mColumn.Get());
 }
-
-TSampleMixerModulationDeviceView::~TSampleMixerModulationDeviceView() = default;

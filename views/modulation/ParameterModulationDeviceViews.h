@@ -47,8 +47,6 @@ public:
   static constexpr int kChoiceWidth = 178;
   static constexpr int kRowHeight = 18;
 
-  ~TSampleParameterModulationDeviceView() override;
-
   TColumnRack* ParameterColumn() const { return mColumn.Get(); }
   // Null for kinds without a meter.
   TSampleModulationMeterView* Meter() const { return mMeter.Get(); }
@@ -77,13 +75,11 @@ private:
 class TSampleOperandModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleOperandModulationDeviceView(TSampleOperandModulationDevice* device);
-  ~TSampleOperandModulationDeviceView() override;
 };
 
 class TSampleVelocityTrackingModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleVelocityTrackingModulationDeviceView(TSampleVelocityTrackingModulationDevice* device);
-  ~TSampleVelocityTrackingModulationDeviceView() override;
 
 private:
   TPtr<TSampleVelocityTrackingModulationDevice> mDevice;
@@ -92,7 +88,6 @@ private:
 class TSampleKeyTrackingModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleKeyTrackingModulationDeviceView(TSampleKeyTrackingModulationDevice* device);
-  ~TSampleKeyTrackingModulationDeviceView() override;
 
 private:
   TPtr<TSampleKeyTrackingModulationDevice> mDevice;
@@ -101,7 +96,6 @@ private:
 class TSampleLfoModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleLfoModulationDeviceView(TSampleLfoModulationDevice* device);
-  ~TSampleLfoModulationDeviceView() override;
 
 private:
   TPtr<TSampleLfoModulationDevice> mDevice;
@@ -110,13 +104,11 @@ private:
 class TSampleFaderModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleFaderModulationDeviceView(TSampleFaderModulationDevice* device);
-  ~TSampleFaderModulationDeviceView() override;
 };
 
 class TSampleAutoAmpModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleAutoAmpModulationDeviceView(TSampleAutoAmpModulationDevice* device);
-  ~TSampleAutoAmpModulationDeviceView() override;
 
 private:
   TPtr<TSampleAutoAmpModulationDevice> mDevice;
@@ -128,13 +120,11 @@ public:
   static constexpr int kCompanionWidth = 70;
 
   explicit TSampleAhdsrModulationDeviceView(TSampleAhdsrModulationDevice* device);
-  ~TSampleAhdsrModulationDeviceView() override;
 };
 
 class TSampleMixerModulationDeviceView : public TSampleParameterModulationDeviceView {
 public:
   explicit TSampleMixerModulationDeviceView(TSampleMixerModulationDevice* device);
-  ~TSampleMixerModulationDeviceView() override;
 
   bool HasHeader() const override { return false; }
 

@@ -34,8 +34,6 @@ TSampleEnvelopeModulationDeviceMsConverter::TSampleEnvelopeModulationDeviceMsCon
   SetSteps(kSmallStep, kLargeStep);
 }
 
-TSampleEnvelopeModulationDeviceMsConverter::~TSampleEnvelopeModulationDeviceMsConverter() = default;
-
 TString TSampleEnvelopeModulationDeviceMsConverter::ValueToString(float value, const TRange<float>&) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   bool seconds = false;

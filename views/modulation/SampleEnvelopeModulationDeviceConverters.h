@@ -26,7 +26,6 @@ public:
   static constexpr float kLargeStep = 1000.0f;
 
   explicit TSampleEnvelopeModulationDeviceMsConverter(const TRange<float>& range);
-  ~TSampleEnvelopeModulationDeviceMsConverter() override;
 
   TString ValueToString(float value, const TRange<float>& range) const override;
   bool StringToValue(float& value, const TString& text, const TRange<float>& range) const override;

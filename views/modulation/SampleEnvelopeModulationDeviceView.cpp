@@ -54,8 +54,6 @@ TSampleEnvelopeModulationDeviceToolbarView::TSampleEnvelopeModulationDeviceToolb
     TSampleEnvelopeModulationDeviceView* owner, TEnvelopeView* envelopeView, TObservables* observables)
     : TEnvelopeToolbarView(envelopeView, observables, kGroupMask, false), mOwner(owner) {}
 
-TSampleEnvelopeModulationDeviceToolbarView::~TSampleEnvelopeModulationDeviceToolbarView() = default;
-
 void TSampleEnvelopeModulationDeviceToolbarView::PasteEnvelope(const TEnvelope& preset) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSampleEnvelopeModulationDeviceView* owner = mOwner.Get();

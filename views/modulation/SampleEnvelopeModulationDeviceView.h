@@ -35,7 +35,6 @@ class TSampleEnvelopeModulationDeviceToolbarView : public TEnvelopeToolbarView {
 public:
   TSampleEnvelopeModulationDeviceToolbarView(TSampleEnvelopeModulationDeviceView* owner, TEnvelopeView* envelopeView,
                                              TObservables* observables);
-  ~TSampleEnvelopeModulationDeviceToolbarView() override;
 
   // Time box, value box, interpolation, length and presets.
   static constexpr int kGroupMask = 0x9A4;

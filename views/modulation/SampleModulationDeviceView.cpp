@@ -61,8 +61,6 @@ TSampleModulationDeviceView::TSampleModulationDeviceView(TSampleModulationDevice
   SetMenuName(ExpandProductPlaceholders(TString(u"Modulation Device")));
 }
 
-TSampleModulationDeviceView::~TSampleModulationDeviceView() = default;
-
 TSampleModulationDevice* TSampleModulationDeviceView::ModulationDevice() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TSampleModulationDevice*>(Device());

@@ -46,7 +46,6 @@ public:
   static constexpr int kControlsTop = 26;
 
   explicit TSampleModulationDeviceView(TSampleModulationDevice* device);
-  ~TSampleModulationDeviceView() override;
 
   bool HasPresetControls() const override { return false; }
   // Adds the bipolar switch and, for a kind with a time base, the sync switch.

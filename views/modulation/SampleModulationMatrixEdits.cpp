@@ -14,8 +14,6 @@
 TSampleModulationSetDragContent::TSampleModulationSetDragContent(TGuiEventTarget* source, TSampleModulationSet* set)
     : TDragContent(source, TString(kContentType), {}), mSet(set) {}
 
-TSampleModulationSetDragContent::~TSampleModulationSetDragContent() = default;
-
 namespace sample_modulation_matrix {
 
 namespace {

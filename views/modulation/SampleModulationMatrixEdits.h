@@ -27,7 +27,6 @@ public:
   static constexpr const char16_t* kContentType = u"SampleModulationSet";
 
   TSampleModulationSetDragContent(TGuiEventTarget* source, TSampleModulationSet* set);
-  ~TSampleModulationSetDragContent() override;
 
   bool AllowsCopy() const override { return true; }
   bool AllowsAlias() const override { return false; }

@@ -51,8 +51,6 @@ TSampleModulationMatrixSetHeaderView::TSampleModulationMatrixSetHeaderView(TView
   }
 }
 
-TSampleModulationMatrixSetHeaderView::~TSampleModulationMatrixSetHeaderView() = default;
-
 bool TSampleModulationMatrixSetHeaderView::OnMouseDrag(int x, int y, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConstValue<int>* index = IndexValue();

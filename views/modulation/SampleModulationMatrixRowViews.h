@@ -41,7 +41,6 @@ public:
   // generator's set at the index value.
   TSampleModulationMatrixSetHeaderView(TView* dragSource, TInstrumentSampleGenerator* generator,
                                        TConstValue<int>* index, TValue<TString>* name, TValue<bool>* selected);
-  ~TSampleModulationMatrixSetHeaderView() override;
 
   bool OnMouseDrag(int x, int y, int modifiers) override;
 

@@ -37,8 +37,6 @@ TSampleModulationMeterView::TSampleModulationMeterView(TConstValue<float>* value
   SetSize(kDefaultWidth, kDefaultHeight);
 }
 
-TSampleModulationMeterView::~TSampleModulationMeterView() = default;
-
 std::optional<TRectT<int>> TSampleModulationMeterView::BarRect(float value, bool unipolar, int x, int y, int width,
                                                                int height) {
   if (!(std::isfinite(value)) || height <= 0) {

@@ -32,7 +32,6 @@ public:
   static constexpr int kGradientKind = 1;
 
   TSampleModulationMeterView(TConstValue<float>* value, bool unipolar);
-  ~TSampleModulationMeterView() override;
 
   void Draw(TSurface& port) override;
   void OnResized() override;

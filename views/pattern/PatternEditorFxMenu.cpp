@@ -206,8 +206,6 @@ TString PanningDescription(const TInstrumentPhrase& phrase, const TPatternLine& 
 
 TPatternEditorFxMenu::TPatternEditorFxMenu(TInstrumentPhrase* phrase) : mPhrase(phrase) {}
 
-TPatternEditorFxMenu::~TPatternEditorFxMenu() = default;
-
 // ---- the lists
 
 std::vector<TPatternEditorFxMenu::TCommand> TPatternEditorFxMenu::VolumeCommandList() {

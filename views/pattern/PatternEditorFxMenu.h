@@ -34,7 +34,6 @@ public:
   };
 
   explicit TPatternEditorFxMenu(TInstrumentPhrase* phrase);
-  ~TPatternEditorFxMenu() override;
 
   // ---- the lists, in menu order
   static std::vector<TCommand> VolumeCommandList();

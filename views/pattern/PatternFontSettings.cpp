@@ -39,8 +39,6 @@ TPatternFontSettings::TPatternFontSettings()
   LoadConfigFile();
 }
 
-TPatternFontSettings::~TPatternFontSettings() = default;
-
 TPatternFontSettings::TFontSettings& TPatternFontSettings::Size(int index) const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TFontSettings>* sizes[kSizeCount] = {&mpSmall, &mpNormal, &mpBig, &mpHuge};

@@ -36,7 +36,6 @@ public:
   };
 
   TPatternFontSettings();
-  ~TPatternFontSettings() override;
 
   // The settings of a size (0 "Small" .. 3 "Huge"); sizes outside clamp to the nearest.
   TFontSettings& Size(int index) const;

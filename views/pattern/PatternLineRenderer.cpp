@@ -57,8 +57,6 @@ int CharacterGlyph(char character) { return TPatternFont::GlyphIndex(static_cast
 
 TPatternLineRenderer::TPatternLineRenderer(const TPtr<TPatternFont>& font) : mFont(font) {}
 
-TPatternLineRenderer::~TPatternLineRenderer() = default;
-
 int TPatternLineRenderer::CellHeight() const { return mFont->MasterFont()->CellHeight(); }
 int TPatternLineRenderer::CellAdvance() const { return mFont->MasterFont()->CellAdvance(); }
 

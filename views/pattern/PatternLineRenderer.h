@@ -42,7 +42,6 @@ public:
   static constexpr int kMutedColumns = 12;
 
   explicit TPatternLineRenderer(const TPtr<TPatternFont>& font);
-  ~TPatternLineRenderer() override;
 
   bool DeleteInGuiThread() const override { return true; }
   bool MayBeDeletedNow() override { return true; }

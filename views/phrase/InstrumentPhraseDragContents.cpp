@@ -18,8 +18,6 @@ TInstrumentPhraseColumnDragContent::TInstrumentPhraseColumnDragContent(TGuiEvent
       mIsNoteColumn(isNoteColumn),
       mColumnIndex(columnIndex) {}
 
-TInstrumentPhraseColumnDragContent::~TInstrumentPhraseColumnDragContent() = default;
-
 TInstrumentPhraseSelectionDragContent::TInstrumentPhraseSelectionDragContent(
     TGuiEventTarget* source, TInstrumentPhrase* sourcePhrase, TPatternClipboard::TBlockBuffer* block,
     bool wholeWidth, int grabX, int grabY)
@@ -30,8 +28,6 @@ TInstrumentPhraseSelectionDragContent::TInstrumentPhraseSelectionDragContent(
       mGrabX(grabX),
       mGrabY(grabY) {}
 
-TInstrumentPhraseSelectionDragContent::~TInstrumentPhraseSelectionDragContent() = default;
-
 const char16_t* const TInstrumentPhraseDragContent::kContentType = u"InstrumentPhrase";
 
 TInstrumentPhraseDragContent::TInstrumentPhraseDragContent(TGuiEventTarget* source, TInstrumentPhrase* phrase,
@@ -39,8 +35,6 @@ TInstrumentPhraseDragContent::TInstrumentPhraseDragContent(TGuiEventTarget* sour
     : TDragContent(source, TString(kContentType), std::move(images)) {
   mPhrases.emplace_back(phrase);
 }
-
-TInstrumentPhraseDragContent::~TInstrumentPhraseDragContent() = default;
 
 std::vector<TInstrumentPhrase*> TInstrumentPhraseDragContent::Phrases() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -66,5 +60,3 @@ TInstrumentPhraseMapDragContent::TInstrumentPhraseMapDragContent(TGuiEventTarget
     mGrabOffsets.push_back(image.mHotSpot);
   }
 }
-
-TInstrumentPhraseMapDragContent::~TInstrumentPhraseMapDragContent() = default;

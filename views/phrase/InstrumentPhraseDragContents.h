@@ -26,7 +26,6 @@ public:
 
   TInstrumentPhraseColumnDragContent(TGuiEventTarget* source, TInstrumentPhrase* phrase, int columnIndex,
                                      int isNoteColumn);
-  ~TInstrumentPhraseColumnDragContent() override;
 
   bool AllowsCopy() const override { return false; }
 
@@ -47,7 +46,6 @@ public:
   TInstrumentPhraseSelectionDragContent(TGuiEventTarget* source, TInstrumentPhrase* sourcePhrase,
                                         TPatternClipboard::TBlockBuffer* block, bool wholeWidth, int grabX,
                                         int grabY);
-  ~TInstrumentPhraseSelectionDragContent() override;
 
   TPatternClipboard::TBlockBuffer& Block() const { return *mBlock; }
   TInstrumentPhrase* SourcePhrase() const { return mSourcePhrase.Get(); }
@@ -71,7 +69,6 @@ public:
   static const char16_t* const kContentType;
 
   TInstrumentPhraseDragContent(TGuiEventTarget* source, TInstrumentPhrase* phrase, std::vector<TDragImage> images);
-  ~TInstrumentPhraseDragContent() override;
 
   // The phrases still alive.
   std::vector<TInstrumentPhrase*> Phrases() const;
@@ -92,7 +89,6 @@ public:
 
   TInstrumentPhraseMapDragContent(TGuiEventTarget* source, std::vector<TInstrumentPhraseMapping*> mappings,
                                   std::vector<TDragImage> images);
-  ~TInstrumentPhraseMapDragContent() override;
 
   bool AllowsCopy() const override { return true; }
   bool IsLocalDrag() const override { return true; }

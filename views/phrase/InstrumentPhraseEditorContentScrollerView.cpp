@@ -13,8 +13,6 @@ TInstrumentPhraseEditorContentScrollerView::TInstrumentPhraseEditorContentScroll
   InsertChild(grid, ChildCount());
 }
 
-TInstrumentPhraseEditorContentScrollerView::~TInstrumentPhraseEditorContentScrollerView() = default;
-
 void TInstrumentPhraseEditorContentScrollerView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mHeader->SetPosition(0, 0);

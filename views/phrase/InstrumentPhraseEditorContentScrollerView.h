@@ -16,7 +16,6 @@ class TInstrumentPhraseEditorContentScrollerView : public TScrollableContentView
 public:
   TInstrumentPhraseEditorContentScrollerView(TInstrumentPhraseEditorHeaderView* header,
                                              TInstrumentPhraseEditorContentView* grid);
-  ~TInstrumentPhraseEditorContentScrollerView() override;
 
   void OnResized() override;
   void OnChildResized(TView* child) override;

@@ -277,8 +277,6 @@ TInstrumentPhraseNoteColumnMuteStateView::TInstrumentPhraseNoteColumnMuteStateVi
   OnSkinChanged();
 }
 
-TInstrumentPhraseNoteColumnMuteStateView::~TInstrumentPhraseNoteColumnMuteStateView() = default;
-
 TInstrumentPhrase* TInstrumentPhraseNoteColumnMuteStateView::Phrase() const {
   const TInstrumentPhraseEditorHeaderView* header = mHeader.Get();
   return header ? header->Phrase() : nullptr;

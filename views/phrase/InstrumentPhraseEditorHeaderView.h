@@ -89,7 +89,6 @@ private:
 class TInstrumentPhraseNoteColumnMuteStateView : public TView {
 public:
   TInstrumentPhraseNoteColumnMuteStateView(TInstrumentPhraseEditorHeaderView* header, int column);
-  ~TInstrumentPhraseNoteColumnMuteStateView() override;
 
   void OnSkinChanged() override;
 

@@ -146,8 +146,6 @@ TInstrumentPhraseGridView::TInstrumentPhraseGridView(TKorvaneSong* song, int kin
   SetSize(ContentWidth(), kHeight);
 }
 
-TInstrumentPhraseGridView::~TInstrumentPhraseGridView() = default;
-
 TKorvaneInstrument* TInstrumentPhraseGridView::Instrument() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TKorvaneSong* song = mSong.Get();
@@ -388,8 +386,6 @@ TInstrumentPhraseGridContentView::TInstrumentPhraseGridContentView(
   Attach();
   StartFrameTimer(1);
 }
-
-TInstrumentPhraseGridContentView::~TInstrumentPhraseGridContentView() = default;
 
 void TInstrumentPhraseGridContentView::Detach() {
   TKorvaneInstrument* instrument = mInstrument.Get();
@@ -848,8 +844,6 @@ TInstrumentPhraseGridTileView::TInstrumentPhraseGridTileView(TInstrumentPhraseGr
   generator->PhraseMap().Mappings().GetAddedRemovedOrSwappedObservable()
       .AddDidChangeNotifier<&TInstrumentPhraseGridTileView::Invalidate>(this, TObservable::kDeliverDirect);
 }
-
-TInstrumentPhraseGridTileView::~TInstrumentPhraseGridTileView() = default;
 
 bool TInstrumentPhraseGridTileView::IsSelectedPhrase() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -57,7 +57,6 @@ public:
 
   TInstrumentPhraseGridView(TKorvaneSong* song, int kind,
                             const TDoor<TEnginePlayPositions>& playPositions = {});
-  ~TInstrumentPhraseGridView() override;
 
   int Kind() const { return mKind; }
   bool IsCompact() const { return mCompact; }
@@ -129,7 +128,6 @@ class TInstrumentPhraseGridContentView : public TScrollableContentView {
 public:
   TInstrumentPhraseGridContentView(TInstrumentPhraseGridView* grid,
                                    const TDoor<TEnginePlayPositions>& playPositions);
-  ~TInstrumentPhraseGridContentView() override;
 
   bool AcceptsDrop(int x, int y, TDragContent* content, int operation) override;
   void OnDrop(int x, int y, TDragContent* content, int operation) override;
@@ -191,7 +189,6 @@ class TInstrumentPhraseGridTileView : public TControl {
 public:
   TInstrumentPhraseGridTileView(TInstrumentPhraseGridView* grid, TInstrumentPhraseGenerator* generator,
                                 TInstrumentPhrase* phrase);
-  ~TInstrumentPhraseGridTileView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   bool OnLeftButtonDown(int x, int y, int modifiers) override;

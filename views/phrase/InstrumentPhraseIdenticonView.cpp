@@ -35,8 +35,6 @@ TInstrumentPhraseIdenticonView::TInstrumentPhraseIdenticonView(
   BuildIdenticon();
 }
 
-TInstrumentPhraseIdenticonView::~TInstrumentPhraseIdenticonView() = default;
-
 // ---- following the selection
 
 void TInstrumentPhraseIdenticonView::FollowSelectedPhrase() {

@@ -32,7 +32,6 @@ class TInstrumentPhraseIdenticonView : public TView {
 public:
   explicit TInstrumentPhraseIdenticonView(TKorvaneSong* song,
                                           const TDoor<TEnginePlayPositions>& playPositions = {});
-  ~TInstrumentPhraseIdenticonView() override;
 
   bool OnRightButtonUp(int x, int y, int modifiers) override;
   bool OnLeftDoubleClick(int x, int y, int modifiers) override;

@@ -262,8 +262,6 @@ TInstrumentPhraseMapAndPianoScrollerView::TInstrumentPhraseMapAndPianoScrollerVi
   SetSize(content->Width(), content->Height());
 }
 
-TInstrumentPhraseMapAndPianoScrollerView::~TInstrumentPhraseMapAndPianoScrollerView() = default;
-
 void TInstrumentPhraseMapAndPianoScrollerView::ScrollToBoundaryNear(int x) {
   TInstrumentPhraseMapAndPianoContentView& content = *mpContent;
   const TPianoView& piano = content.Piano();

@@ -96,7 +96,6 @@ private:
 class TInstrumentPhraseMapAndPianoScrollerView : public TArrowScrollerView {
 public:
   explicit TInstrumentPhraseMapAndPianoScrollerView(TInstrumentPhraseMapAndPianoContentView* content);
-  ~TInstrumentPhraseMapAndPianoScrollerView() override;
 
   TInstrumentPhraseMapAndPianoContentView& Content() const { return *mpContent; }
   void OnResized() override;

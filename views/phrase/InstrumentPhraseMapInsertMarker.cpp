@@ -9,8 +9,6 @@ TInstrumentPhraseMapInsertMarker::TInstrumentPhraseMapInsertMarker() {
   SetVisible(false);
 }
 
-TInstrumentPhraseMapInsertMarker::~TInstrumentPhraseMapInsertMarker() = default;
-
 void TInstrumentPhraseMapInsertMarker::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {

@@ -10,7 +10,6 @@
 class TInstrumentPhraseMapInsertMarker : public TView {
 public:
   TInstrumentPhraseMapInsertMarker();
-  ~TInstrumentPhraseMapInsertMarker() override;
 
   void Draw(TSurface& port) override;
 };

@@ -9,8 +9,6 @@ TInstrumentPhraseRenderer::TInstrumentPhraseRenderer(const TPtr<TPatternFont>& f
                                                      TInstrumentPhraseRendererOwner* owner)
     : TPatternLineRenderer(font), mOwner(owner), mOwnerObject(owner ? owner->RendererOwnerObject() : nullptr) {}
 
-TInstrumentPhraseRenderer::~TInstrumentPhraseRenderer() = default;
-
 TInstrumentPhrase* TInstrumentPhraseRenderer::Phrase() const {
   const TInstrumentPhraseRendererOwner* owner = Owner();
   return owner ? owner->ShownPhrase() : nullptr;

@@ -49,7 +49,6 @@ protected:
 class TInstrumentPhraseRenderer : public TPatternLineRenderer {
 public:
   TInstrumentPhraseRenderer(const TPtr<TPatternFont>& font, TInstrumentPhraseRendererOwner* owner);
-  ~TInstrumentPhraseRenderer() override;
 
   bool IsMuted() const override { return false; }
   bool IsNoteColumnMuted(int column) const override;

@@ -55,8 +55,6 @@ TPhraseScriptEventsListView::TPhraseScriptEventsListView(TKorvaneSong* song, TIn
             phrase ? phrase->mLinesPerBeat.Value() : 4);
 }
 
-TPhraseScriptEventsListView::~TPhraseScriptEventsListView() = default;
-
 // ---- filling it
 
 void TPhraseScriptEventsListView::SetTiming(float tempo, int linesPerBeat) {

@@ -54,7 +54,6 @@ public:
   TPhraseScriptEventsListView(TKorvaneSong* song, TInstrumentPhrase* phrase,
                               const TDoor<TEngineTiming>& timing = {},
                               const TDoor<TEnginePlayPositions>& playPositions = {});
-  ~TPhraseScriptEventsListView() override;
 
   void Draw(TSurface& port) override;
   // Collects the play positions of the previewed phrase; redraws when they changed.

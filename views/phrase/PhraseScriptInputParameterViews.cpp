@@ -55,8 +55,6 @@ TPhraseScriptInputParameterViews::TPhraseScriptInputParameterViews() {
   SetSize(kParameterViewsInitialSize, kParameterViewsInitialSize);
 }
 
-TPhraseScriptInputParameterViews::~TPhraseScriptInputParameterViews() = default;
-
 void TPhraseScriptInputParameterViews::OnResized() {
   if (Width() != mRack->WrapLength()) {
     mRack->SetWrapLength(Width());

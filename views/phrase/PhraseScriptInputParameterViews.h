@@ -32,7 +32,6 @@ public:
   static constexpr int kRowGap = 4;
 
   TPhraseScriptInputParameterViews();
-  ~TPhraseScriptInputParameterViews() override;
 
   void OnResized() override;
 

@@ -207,8 +207,6 @@ TAudioPluginOptionsView::TAudioPluginOptionsView(const TDeviceDescription& descr
   SetSize(outer->Width(), outer->Height());
 }
 
-TAudioPluginOptionsView::~TAudioPluginOptionsView() = default;
-
 TPtr<TSwitchButton<bool>> TAudioPluginOptionsView::NewSwitch(bool (TAudioPluginOptionsView::*getter)(),
                                                              void (TAudioPluginOptionsView::*setter)(bool)) {
   TPtr<TSwitchButton<bool>> button =
@@ -296,8 +294,6 @@ TAudioPluginOptionsDialog::TAudioPluginOptionsDialog(const TDeviceDescription& d
       Frame()->LayoutForContent(ExpandProductPlaceholders(u"Plugin Options"), mOptionsView->Size());
   ShowCentered(size, false);
 }
-
-TAudioPluginOptionsDialog::~TAudioPluginOptionsDialog() = default;
 
 TAudioPluginOptionsDialog* TAudioPluginOptionsDialog::ShowFor(const TDeviceDescription& description,
                                                               TFilterDeviceView* ownerView) {

@@ -53,7 +53,6 @@ public:
 
   TAudioPluginOptionsView(const TDeviceDescription& description, TFilterDeviceView* ownerView,
                           TAudioPluginOptionsApplyFunction apply);
-  ~TAudioPluginOptionsView() override;
 
   const TDeviceDescription& Description() const { return mDescription; }
   const TAudioPluginInfo& Entry() const { return mEntry; }
@@ -120,7 +119,6 @@ public:
   TAudioPluginOptionsDialog(const TDeviceDescription& description, TFilterDeviceView* ownerView);
   // The instance has at most one: an open one closes first.
   static TAudioPluginOptionsDialog* ShowFor(const TDeviceDescription& description, TFilterDeviceView* ownerView);
-  ~TAudioPluginOptionsDialog() override;
 
   void OnClosed() override;
 

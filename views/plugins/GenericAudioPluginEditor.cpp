@@ -43,8 +43,6 @@ TAudioPluginEditorSlider::TAudioPluginEditorSlider(TView* owner, TAudioPlugin* p
   UpdateLabelTooltip();
 }
 
-TAudioPluginEditorSlider::~TAudioPluginEditorSlider() = default;
-
 float TAudioPluginEditorSlider::Value() const {
   const TAudioPlugin* plugin = mPlugin.Get();
   return plugin ? plugin->CachedParameterValue(mIndex) : 0.0f;
@@ -206,8 +204,6 @@ TGenericAudioPluginEditorDialog::TGenericAudioPluginEditorDialog(TGenericAudioPl
     ShowCentered(size, false);
   }
 }
-
-TGenericAudioPluginEditorDialog::~TGenericAudioPluginEditorDialog() = default;
 
 void TGenericAudioPluginEditorDialog::CapturePlacement() {
   if (HasNativeWindow()) {

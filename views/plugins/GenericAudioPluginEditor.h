@@ -45,7 +45,6 @@ class TAudioPluginEditorSlider : private TAudioPluginEditorSliderTarget, public 
 public:
   // The owner view (the rack) holds the slider's linked value and refreshes it.
   TAudioPluginEditorSlider(TView* owner, TAudioPlugin* plugin, int index);
-  ~TAudioPluginEditorSlider() override;
 
   int ParameterIndex() const { return mIndex; }
   // The parameter's name again (after the plug-in reloaded its values).
@@ -103,7 +102,6 @@ class TGenericAudioPluginEditorDialog : public TDialog {
 public:
   TGenericAudioPluginEditorDialog(TGenericAudioPluginEditor* editor, TAudioPlugin* plugin,
                                   const TPointT<int>& position, TWindow* parent);
-  ~TGenericAudioPluginEditorDialog() override;
 
   bool CanClose(bool force) override;
   void OnClosed() override;

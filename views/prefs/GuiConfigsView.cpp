@@ -230,8 +230,6 @@ TKorvaneGuiConfigsView::TKorvaneGuiConfigsView()
   SizeGuiColumn(*mpColumn, *mpGlobal);
 }
 
-TKorvaneGuiConfigsView::~TKorvaneGuiConfigsView() = default;
-
 TLumboGuiConfigsView::TLumboGuiConfigsView(TObservableBaseType<bool>* alwaysStartInCompactMode) {
   for (TUniformedColumnRack* section : {&GlobalSection(), &PatternEditorSection(), &PatternSequencerSection(),
                                         &EnvelopesSection(), &ScopesSection()}) {
@@ -262,5 +260,3 @@ TLumboGuiConfigsView::TLumboGuiConfigsView(TObservableBaseType<bool>* alwaysStar
   column.InsertChild(NewFillerSectionRack().Get(), column.ChildCount());
   SizeGuiColumn(column, *mpGeneral);
 }
-
-TLumboGuiConfigsView::~TLumboGuiConfigsView() = default;

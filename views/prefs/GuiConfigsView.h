@@ -27,7 +27,6 @@ class TKorvaneGuiConfigsView : public TTitledPreferencePaneView {
 public:
   // "GUI Preferences", "GUI", "Icons/PrefsGui.bmp".
   TKorvaneGuiConfigsView();
-  ~TKorvaneGuiConfigsView() override;
 
   TDynamicColumnLayoutView& Column() const { return *mpColumn; }
   TUniformedColumnRack& GlobalSection() const { return *mpGlobal; }
@@ -49,7 +48,6 @@ class TLumboGuiConfigsView : public TKorvaneGuiConfigsView {
 public:
   // The product's "Always start in compact mode" preference; without it the switch is left out.
   explicit TLumboGuiConfigsView(TObservableBaseType<bool>* alwaysStartInCompactMode);
-  ~TLumboGuiConfigsView() override;
 
   TUniformedColumnRack& GeneralSection() const { return *mpGeneral; }
   TUniformedColumnRack& PhraseEditorSection() const { return *mpPhraseEditor; }

@@ -51,8 +51,6 @@ TInstrumentEditorPrefs::TInstrumentEditorPrefs()
   NormaliseEnvelopePresets();
 }
 
-TInstrumentEditorPrefs::~TInstrumentEditorPrefs() = default;
-
 // Runs whatever the outcome of the read: a file that failed part-way is repaired as well.
 void TInstrumentEditorPrefs::OnAfterLoading(bool succeeded) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

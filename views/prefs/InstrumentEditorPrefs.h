@@ -46,7 +46,6 @@ public:
   static constexpr int kEnvelopePresetsPerList = 6;
 
   TInstrumentEditorPrefs();
-  ~TInstrumentEditorPrefs() override;
 
   void OnAfterLoading(bool succeeded) override;
 

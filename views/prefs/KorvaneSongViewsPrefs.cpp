@@ -102,8 +102,6 @@ TKorvaneSongViewsPrefs::TKorvaneSongViewsPrefs()
   mpEditorFrame = std::make_unique<TSongViewsEditorFrame>(*this);
 }
 
-TKorvaneSongViewsPrefs::~TKorvaneSongViewsPrefs() = default;
-
 void TKorvaneSongViewsPrefs::OnAfterLoading(bool succeeded) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TDocumentNode::OnAfterLoading(succeeded);

@@ -65,7 +65,6 @@ public:
   };
 
   TKorvaneSongViewsPrefs();
-  ~TKorvaneSongViewsPrefs() override;
 
   void OnAfterLoading(bool succeeded) override;
 

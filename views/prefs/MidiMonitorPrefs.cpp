@@ -11,5 +11,3 @@ TMidiMonitorPrefs::TMidiMonitorPrefs() {
   LUMBO_SAVED_PREF(mActiveSensingFilterEnabled);
   InitTypeName();
 }
-
-TMidiMonitorPrefs::~TMidiMonitorPrefs() = default;

@@ -12,7 +12,6 @@
 class TMidiMonitorPrefs : public TDocumentNode {
 public:
   TMidiMonitorPrefs();
-  ~TMidiMonitorPrefs() override;
 
   TObservableBaseType<bool> mNoteFilterEnabled{true};
   TObservableBaseType<bool> mControllerFilterEnabled{true};

@@ -35,5 +35,3 @@ TPatternEditorPrefs::TPatternEditorPrefs() {
   LUMBO_SAVED_PREF(mAdvancedEditNotePaneIsVisible);
   InitTypeName();
 }
-
-TPatternEditorPrefs::~TPatternEditorPrefs() = default;

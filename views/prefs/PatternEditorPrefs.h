@@ -34,7 +34,6 @@ public:
   using TSingleton<TPatternEditorPrefs>::CreateInstance;
 
   TPatternEditorPrefs();
-  ~TPatternEditorPrefs() override;
 
   // "Pattern Sequencer / Matrix"
   TObservableBaseType<bool> mPatternMatrixIsVisible{false};

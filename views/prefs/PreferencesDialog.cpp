@@ -34,15 +34,11 @@ constexpr int kPrefsSidebarCaptionMargin = 6;
 
 TPreferencePaneView::TPreferencePaneView() = default;
 
-TPreferencePaneView::~TPreferencePaneView() = default;
-
 TTitledPreferencePaneView::TTitledPreferencePaneView(const char16_t* title, const char16_t* label,
                                                      const char16_t* iconPath)
     : mTitle(title), mLabel(label), mIconPath(iconPath) {
   SetSize(kWidth, kHeight);
 }
-
-TTitledPreferencePaneView::~TTitledPreferencePaneView() = default;
 
 TString TTitledPreferencePaneView::Title() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

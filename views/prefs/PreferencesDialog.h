@@ -36,7 +36,6 @@ public:
   static constexpr int kHeight = 484;
 
   TPreferencePaneView();
-  ~TPreferencePaneView() override;
 
   virtual TString Title() const = 0;
   // The short text under the pane's icon in the sidebar.
@@ -49,7 +48,6 @@ public:
 class TTitledPreferencePaneView : public TPreferencePaneView {
 public:
   TTitledPreferencePaneView(const char16_t* title, const char16_t* label, const char16_t* iconPath);
-  ~TTitledPreferencePaneView() override;
 
   TString Title() const override;
   TString SidebarLabel() const override;

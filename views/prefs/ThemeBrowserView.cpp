@@ -174,8 +174,6 @@ TThemeBrowser::TThemeBrowser() {
   SetRootNode(TPtr<TNodeListViewNode>(new TRootNode()).Get());
 }
 
-TThemeBrowser::~TThemeBrowser() = default;
-
 TDirectory TThemeBrowser::UserThemesDirectory() {
   TDirectory folder = UserSettingsDirectory();
   folder.Append(TString(u"Themes"));

@@ -38,7 +38,6 @@ public:
 
   // The tree is built at once.
   TThemeBrowser();
-  ~TThemeBrowser() override;
 
   void OnRowActivated(int row, int modifiers) override;
   bool OnRightButtonUp(int x, int y, int modifiers) override;

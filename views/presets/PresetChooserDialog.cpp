@@ -634,8 +634,6 @@ TPresetChooserDialog::TPresetChooserDialog(TPresetChooserView* chooser)
   Show(false, true);
 }
 
-TPresetChooserDialog::~TPresetChooserDialog() = default;
-
 void TPresetChooserView::OpenPresetChooserDialog() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   // One browser per instance: the open one goes first.

@@ -178,7 +178,6 @@ public:
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotPresetChooserDialogPrevious;
 
   explicit TPresetChooserDialog(TPresetChooserView* chooser);
-  ~TPresetChooserDialog() override;
 
   // Stores the size (unless minimized or maximized) and releases the content.
   void OnClosed() override;

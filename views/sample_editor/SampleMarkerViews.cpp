@@ -533,8 +533,6 @@ TSampleSliceMarkerView::TSampleSliceMarkerView(TSampleMarkerHost* host, TSampleS
   SetSize(kHeadWidth, kHeadHeight);
 }
 
-TSampleSliceMarkerView::~TSampleSliceMarkerView() = default;
-
 TString TSampleSliceMarkerView::LabelText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   char label[8];

@@ -144,7 +144,6 @@ public:
   static constexpr int kHitHeight = 14;
 
   TSampleSliceMarkerView(TSampleMarkerHost* host, TSampleSliceMarkerViewList* owner, int index);
-  ~TSampleSliceMarkerView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureStarted(int x, int y, int modifiers) override;

@@ -103,8 +103,6 @@ TSampleProcessingDialog::TSampleProcessingDialog(TWindow* parent, TSampleEditorV
   mDefaultMnemonic = u'p';
 }
 
-TSampleProcessingDialog::~TSampleProcessingDialog() = default;
-
 void TSampleProcessingDialog::Cancel() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   RequestClose();
@@ -161,8 +159,6 @@ TMixPasteDialog::TMixPasteDialog(TSampleEditorView* editorView)
   ShowWithContent(u"Mix Sample with Clipboard Content", content.Get(), u'p');
 }
 
-TMixPasteDialog::~TMixPasteDialog() = default;
-
 void TMixPasteDialog::Process() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TPtr<TWindow> keep(this);
@@ -186,8 +182,6 @@ TAdjustVolumeDialog::TAdjustVolumeDialog(TSampleEditorView* editorView)
   }
   ShowWithContent(u"Adjust Volume", content.Get(), u'p');
 }
-
-TAdjustVolumeDialog::~TAdjustVolumeDialog() = default;
 
 void TAdjustVolumeDialog::Process() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -320,8 +314,6 @@ TCreateOrAdjustSampleTypeDialog::TCreateOrAdjustSampleTypeDialog(TMode mode, TSa
   ShowWithContent(mMode == kCreate ? u"Create a new Sample" : u"Adjust Sample Type", rack.Get(),
                   mMode == kCreate ? u'p' : u'o');
 }
-
-TCreateOrAdjustSampleTypeDialog::~TCreateOrAdjustSampleTypeDialog() = default;
 
 int TCreateOrAdjustSampleTypeDialog::SampleRateChoiceFor(int rate) {
   for (int choice = int(std::size(kProcessingSampleRates)) - 1; choice >= 0; --choice) {

@@ -44,8 +44,6 @@ public:
   static constexpr int kGlobalStorageSlot = kGlobalStorageSlotSampleProcessingDialog;
   static constexpr int kGlobalStoragePreviousSlot = kGlobalStorageSlotSampleProcessingDialogPrevious;
 
-  ~TSampleProcessingDialog() override;
-
   // Runs the operation (when there is one to run), then asks the window to close.
   virtual void Process() = 0;
   // Closes the window at once.
@@ -80,7 +78,6 @@ private:
 class TMixPasteDialog : public TSampleProcessingDialog {
 public:
   explicit TMixPasteDialog(TSampleEditorView* editorView);
-  ~TMixPasteDialog() override;
 
   static TMixPasteDialog* Instance() { return InstanceOfKind<TMixPasteDialog>(); }
 
@@ -97,7 +94,6 @@ private:
 class TAdjustVolumeDialog : public TSampleProcessingDialog {
 public:
   explicit TAdjustVolumeDialog(TSampleEditorView* editorView);
-  ~TAdjustVolumeDialog() override;
 
   static TAdjustVolumeDialog* Instance() { return InstanceOfKind<TAdjustVolumeDialog>(); }
 
@@ -140,7 +136,6 @@ public:
   enum TMode : int { kCreate = 0, kAdjust = 1 };
 
   TCreateOrAdjustSampleTypeDialog(TMode mode, TSampleEditorView* editorView);
-  ~TCreateOrAdjustSampleTypeDialog() override;
 
   static TCreateOrAdjustSampleTypeDialog* Instance() { return InstanceOfKind<TCreateOrAdjustSampleTypeDialog>(); }
 

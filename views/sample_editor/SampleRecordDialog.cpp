@@ -525,8 +525,6 @@ TSampleRecordDialog::TSampleRecordDialog(TRecordManager* manager, TWindow* paren
 TSampleRecordDialog::TSampleRecordDialog(TNativeWindowCreator creator)
     : TDialog(nullptr, kDialog, TWindowCaption::kCloseButton, true, creator) {}
 
-TSampleRecordDialog::~TSampleRecordDialog() = default;
-
 bool IsOwnAudioDeviceActive(const TDoor<TAudioDeviceSettings>& audioSettings) {
   const TAudioDeviceSettings* devices = audioSettings.Open();
   return devices && devices->AudioDriverType() != -1;

@@ -128,7 +128,6 @@ public:
   // Builds the content and shows the window at its stored position, else centred on the parent.
   TSampleRecordDialog(TRecordManager* manager, TWindow* parent,
                       const TDoor<TAudioDeviceSettings>& audioSettings = {});
-  ~TSampleRecordDialog() override;
 
   // The control bar's "Record" button and the recorder's key binding: closes the open
   // recorder, else opens one for the manager under the default parent window (none without it).

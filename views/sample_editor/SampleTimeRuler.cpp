@@ -42,8 +42,6 @@ TSampleTimePixelConverter::TSampleTimePixelConverter(TKorvaneSong* song, int rul
                                                      const TDoor<TEngineTiming>& timing)
     : mRulerFormat(rulerFormat), mSong(song), mEngineTiming(timing) {}
 
-TSampleTimePixelConverter::~TSampleTimePixelConverter() = default;
-
 bool TSampleTimePixelConverter::CompatibilityMode() const {
   return mSong && mSong->GlobalSongData().mSampleOffsetCompatibilityMode.Value();
 }

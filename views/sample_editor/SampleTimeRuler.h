@@ -38,7 +38,6 @@ class TSurface;
 class TSampleTimePixelConverter : public TPixelTimeConverter {
 public:
   TSampleTimePixelConverter(TKorvaneSong* song, int rulerFormat, const TDoor<TEngineTiming>& timing = {});
-  ~TSampleTimePixelConverter() override;
 
   // Both in frames; the selected sample must have frames.
   void GetGridSteps(double& labelStep, double& tickStep) override;

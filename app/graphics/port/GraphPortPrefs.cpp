@@ -77,8 +77,6 @@ TGraphPortPrefs::TGraphPortPrefs()
   InitTypeName();
 }
 
-TGraphPortPrefs::~TGraphPortPrefs() = default;
-
 TPointT<int> TGraphPortPrefs::DefaultWindowedModeSize() {
   const TRectT<int> area = GetScreenWorkArea(TPointT<int>(0, 0));
   const TPointT<int> pixels(area.mWidth * 19 / 20, area.mHeight * 18 / 20);

@@ -42,7 +42,6 @@ public:
   using TStringList = TObservableList<TObservableBaseType<TString>>;
 
   TGraphPortPrefs();
-  ~TGraphPortPrefs() override;
 
   void OnAfterLoading(bool succeeded) override;
   void OnBeforeSaving() override;

@@ -47,8 +47,6 @@ TTexture::TTexture(const TString& fileName) : TObserver(kThreadRoleGui), mFileNa
   mCache.max_load_factor(1.0f);
 }
 
-TTexture::~TTexture() = default;
-
 size_t TTexture::TCacheKeyHash::operator()(const TCacheKey& key) const {
   size_t hash = 0;
   for (const int32_t value : {key.mX, key.mY, key.mRed, key.mGreen, key.mBlue}) {
@@ -196,8 +194,6 @@ TPanelTexture::TPanelTexture(const TString& fileName, int orientation, TObservab
     strength->AddDidChangeNotifier<&TPanelTexture::DropSurfaceAndCache>(this);
   }
 }
-
-TPanelTexture::~TPanelTexture() = default;
 
 TPointT<int> TPanelTexture::LengthOf(const TPointT<int>& areaSize) const {
   return IsHorizontal() ? TPointT<int>{areaSize.mX, 0} : TPointT<int>{0, areaSize.mY};

@@ -47,7 +47,6 @@ class TTexture : public TObserver {
 public:
   // fileName: relative to the skin folder.
   explicit TTexture(const TString& fileName);
-  ~TTexture() override;
 
   // Nothing when the rectangle misses the target's clip, or without a graph port.
   virtual void FillRect(TSurface& target, const TRectT<int>& rect);
@@ -125,7 +124,6 @@ public:
   // orientation: non-zero horizontal (the strip follows the area's width), 0 vertical. The
   // watched value v sets the tint's cover, 1 − log10(v): 1 covers fully, 10 not at all.
   TPanelTexture(const TString& fileName, int orientation, TObservableBaseType<float>* strength);
-  ~TPanelTexture() override;
 
   void FillRect(TSurface& target, const TRectT<int>& rect) override;
   void FillRoundRect(TSurface& target, const TRectT<int>& rect, float topLeft, float topRight,

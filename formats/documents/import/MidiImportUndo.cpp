@@ -150,8 +150,6 @@ TMidiImportContentState::TMidiImportContentState(TKorvaneSong& song, const std::
   mpLines->SetData(lines.data(), lines.size());
 }
 
-TMidiImportContentState::~TMidiImportContentState() = default;
-
 void TMidiImportContentState::RegisterMembers() {
   // Written and read, never undoable: a state belongs to no document root.
   AddNodeMember(mpLines.Get(), LUMBO_MEMBER_ELEMENT_NAME(mpLines), kXmlReadWrite);

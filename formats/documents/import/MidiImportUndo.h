@@ -45,7 +45,6 @@ public:
   TMidiImportContentState();
   // The blocks below, for the song's undo chain.
   TMidiImportContentState(TKorvaneSong& song, const std::vector<uint8_t>& lines);
-  ~TMidiImportContentState() override;
 
   // A slot's block, its current lines, appended to the bytes; an empty block for a slot the
   // song lacks.

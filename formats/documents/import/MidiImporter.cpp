@@ -188,8 +188,6 @@ TMidiImporter::TMidiImporter(TKorvaneSong& song, const TMidiImportPrefs& prefere
   mControllerSlots.fill(-1);
 }
 
-TMidiImporter::~TMidiImporter() = default;
-
 TMidiImportPosition TMidiImporter::PositionOf(uint32_t ticks) const {
   return MidiImportPosition(ticks, TicksPerQuarterNote(), mLinesPerBeat, mLinesPerPattern, mTicksPerLine);
 }

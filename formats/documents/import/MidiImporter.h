@@ -80,7 +80,6 @@ public:
 
   // The preferences are copied.
   TMidiImporter(TKorvaneSong& song, const TMidiImportPrefs& preferences);
-  ~TMidiImporter() override;
 
   // What the file read before needs: a song track per non-empty channel list, and the patterns
   // of that many lines that its channel events reach at the lines per beat (the pool's limit

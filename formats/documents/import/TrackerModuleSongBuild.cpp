@@ -38,8 +38,6 @@ void ConvertSharedModuleEffect(int command, int parameter, int& effect, int& val
 
 TTrackerModuleSongBuild::TTrackerModuleSongBuild(TKorvaneSong& song) : mSong(song) { mHold.emplace(song.PatternPool()); }
 
-TTrackerModuleSongBuild::~TTrackerModuleSongBuild() = default;
-
 void TTrackerModuleSongBuild::Finish(TLegacyCellBuffer& cells) {
   cells.FitTo(mSong);
   cells.ConvertOldSpeeds();

@@ -33,7 +33,6 @@ void ConvertSharedModuleEffect(int command, int parameter, int& effect, int& val
 class TTrackerModuleSongBuild {
 public:
   explicit TTrackerModuleSongBuild(TKorvaneSong& song);
-  ~TTrackerModuleSongBuild();
   TTrackerModuleSongBuild(const TTrackerModuleSongBuild&) = delete;
   TTrackerModuleSongBuild& operator=(const TTrackerModuleSongBuild&) = delete;
 

@@ -39,8 +39,6 @@ TDynamicLayoutView::TVerticalSpring::TVerticalSpring() {
 
 TDynamicLayoutView::TDynamicLayoutView(int orientation) : mOrientation(orientation == 1 ? 1 : 0) {}
 
-TDynamicLayoutView::~TDynamicLayoutView() = default;
-
 TDynamicLayoutView::TChildBounds TDynamicLayoutView::BoundsOf(const TView& child) const {
   const TLengthPolicy& horizontal = child.SizePolicy().Horizontal();
   const TLengthPolicy& vertical = child.SizePolicy().Vertical();

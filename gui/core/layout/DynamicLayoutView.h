@@ -43,7 +43,6 @@ public:
   };
 
   explicit TDynamicLayoutView(int orientation);
-  ~TDynamicLayoutView() override;
 
   void OnChildAdded(TView* child) override;
   void OnChildRemoved(TView* child) override;

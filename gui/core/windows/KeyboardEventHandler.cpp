@@ -22,8 +22,6 @@ TKeyboardEventHandler::TKeyboardEventHandler(TMainFrameView* frame, TWindow* win
   mKeys.fill(1);
 }
 
-TKeyboardEventHandler::~TKeyboardEventHandler() = default;
-
 int32_t TKeyboardEventHandler::EventMask() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TApplicationEvent::kApplicationEvents;

@@ -20,7 +20,6 @@ class TWindow;
 class TKeyboardEventHandler : public TApplicationEventListener {
 public:
   TKeyboardEventHandler(TMainFrameView* frame, TWindow* window, const TMainFrameHolder* holder);
-  ~TKeyboardEventHandler() override;
 
   int32_t EventMask() const override;
   int32_t HandleEvent(TApplicationEvent* event) override;

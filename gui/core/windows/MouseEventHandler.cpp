@@ -62,8 +62,6 @@ TMouseEventHandler::TMouseEventHandler(TMainFrameView* frame, TWindow* window, c
   }
 }
 
-TMouseEventHandler::~TMouseEventHandler() = default;
-
 int32_t TMouseEventHandler::EventMask() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return TApplicationEvent::kApplicationEvents;

@@ -23,7 +23,6 @@ class TWindow;
 class TMouseEventHandler : public TApplicationEventListener {
 public:
   TMouseEventHandler(TMainFrameView* frame, TWindow* window, const TMainFrameHolder* holder);
-  ~TMouseEventHandler() override;
 
   int32_t EventMask() const override;
   // Each new frame: the auto-repeat of held buttons. Always passes the event on.

@@ -33,7 +33,6 @@ TWindow* ViewWindowInnermostDialog(TWindow* window) {
 }  // namespace
 
 TViewWindowClosePendingManeuverCommand::TViewWindowClosePendingManeuverCommand(TDocumentRoot* root) : mRoot(root) {}
-TViewWindowClosePendingManeuverCommand::~TViewWindowClosePendingManeuverCommand() = default;
 
 void TViewWindowClosePendingManeuverCommand::Execute() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

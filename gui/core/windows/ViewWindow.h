@@ -125,7 +125,6 @@ private:
 class TViewWindowClosePendingManeuverCommand : public TCommand {
 public:
   explicit TViewWindowClosePendingManeuverCommand(TDocumentRoot* root);
-  ~TViewWindowClosePendingManeuverCommand() override;
   void Execute() override;
 
 private:

@@ -6,8 +6,6 @@
 
 using json = nlohmann::json;
 
-TLspMapMessageHandler::~TLspMapMessageHandler() = default;
-
 void TLspMapMessageHandler::SetConfigurationRequestHandler(TRequestHandler handler) {
   const std::lock_guard<std::mutex> lock(mRequestLock);
   if (!handler) {

@@ -47,7 +47,6 @@ public:
   static constexpr const char* kConfigurationMethod = "workspace/configuration";
 
   TLspMapMessageHandler() = default;
-  ~TLspMapMessageHandler() override;
 
   // Adds the answer to "workspace/configuration" unless one is registered; an empty function
   // removes it.

@@ -50,8 +50,6 @@ TBitmapView::TBitmapView(TBitmap* bitmap) : mBitmap(bitmap) {
   }
 }
 
-TBitmapView::~TBitmapView() = default;
-
 bool TBitmapView::WantsMouseCapture(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TControl::WantsMouseCapture(x, y, modifiers)) {
@@ -279,8 +277,6 @@ void TRecolorableViewBase::SetColorKey(bool enabled, const TColor& colour) {
 TRecolorableBitmapView::TRecolorableBitmapView(TBitmap* bitmap) : TRecolorableViewBase(bitmap) {
   TakeLook(bitmap);
 }
-
-TRecolorableBitmapView::~TRecolorableBitmapView() = default;
 
 void TRecolorableBitmapView::ForEachBitmap(const std::function<void(TBitmap*, float)>& visit) const {
   visit(Bitmap(), 1.0f);

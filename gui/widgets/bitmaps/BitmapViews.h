@@ -30,7 +30,6 @@ public:
   TBitmapView();
   // Sized to the bitmap.
   explicit TBitmapView(TBitmap* bitmap);
-  ~TBitmapView() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
@@ -135,7 +134,6 @@ class TRecolorableBitmapView : public TRecolorableViewBase {
 public:
   // Takes the bitmap's recolouring and colour key.
   explicit TRecolorableBitmapView(TBitmap* bitmap);
-  ~TRecolorableBitmapView() override;
 
   TBitmap* CurrentBitmap() const override;
   void OnBitmapChanged() override;

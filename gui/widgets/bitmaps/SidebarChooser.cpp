@@ -213,8 +213,6 @@ TSidebarChooser::TSidebarChooser(TObservableBaseType<int>* selection) : mSelecti
   mRack->SetSpacing(2, 4);
 }
 
-TSidebarChooser::~TSidebarChooser() = default;
-
 void TSidebarChooser::Build(const std::vector<TBitmap*>& icons, const std::vector<TString>& captions, int style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const size_t count = std::min(icons.size(), captions.size());

@@ -75,7 +75,6 @@ private:
 class TSidebarChooser : public TView {
 public:
   explicit TSidebarChooser(TObservableBaseType<int>* selection);
-  ~TSidebarChooser() override;
 
   // Always handled: one page up (down) while there is one.
   bool OnWheelUp(int x, int y, int modifiers) override;

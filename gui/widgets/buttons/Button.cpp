@@ -14,8 +14,6 @@
 
 TButton::TButton() = default;
 
-TButton::~TButton() = default;
-
 bool TButton::WantsMouseCapture(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!TControl::WantsMouseCapture(x, y, modifiers)) {

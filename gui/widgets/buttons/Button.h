@@ -32,7 +32,6 @@ public:
   using TAction = std::function<void()>;
 
   TButton();
-  ~TButton() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureStarted(int x, int y, int modifiers) override;

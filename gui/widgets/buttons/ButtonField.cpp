@@ -32,8 +32,6 @@ TButtonField::TButtonField(int count, bool vertical) : mVertical(vertical) {
   }
 }
 
-TButtonField::~TButtonField() = default;
-
 void TButtonField::SetButtonTexts(const std::vector<TString>& texts) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   while (mButtons.size() < texts.size()) {

@@ -29,7 +29,6 @@ public:
 
   // Buttons labelled "1" to count; sized count × 18 along the axis and 18 across.
   TButtonField(int count, bool vertical);
-  ~TButtonField() override;
 
   void OnResized() override;
   void OnFontsChanged() override;

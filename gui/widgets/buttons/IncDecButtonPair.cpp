@@ -46,8 +46,6 @@ TIncDecButtonPair::TIncDecButtonPair() {
   OnSkinChanged();
 }
 
-TIncDecButtonPair::~TIncDecButtonPair() = default;
-
 void TIncDecButtonPair::SetRowBackgroundStyle(int style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mRow->SetBackgroundStyle(style);

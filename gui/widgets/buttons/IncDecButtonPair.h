@@ -19,7 +19,6 @@ class TIncDecButtonPair : public TControl {
 public:
   // Sized 27 × 18.
   TIncDecButtonPair();
-  ~TIncDecButtonPair() override;
 
   // The arrows take the presses.
   bool WantsMouseCapture(int x, int y, int modifiers) override { return false; }

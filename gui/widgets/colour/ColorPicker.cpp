@@ -137,8 +137,6 @@ TColorPickerWindow::TColorPickerWindow(TValue<TColor>* colour, TColorPicker* but
   }
 }
 
-TColorPickerWindow::~TColorPickerWindow() = default;
-
 TPointT<int> TColorPickerWindow::PlaceInWorkArea(const TPointT<int>& wanted, const TPointT<int>& size,
                                                  const TRectT<int>& workArea) {
   const int left = workArea.mX;

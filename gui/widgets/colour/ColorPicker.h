@@ -76,7 +76,6 @@ public:
   // inside the work area of the screen there.
   TColorPickerWindow(TValue<TColor>* colour, TColorPicker* button, const TPointT<int>& point,
                      TObservableBaseType<TColor>* palette);
-  ~TColorPickerWindow() override;
 
   TColorPickerMainFrameView* PickerFrame() const { return mFrame.Get(); }
 

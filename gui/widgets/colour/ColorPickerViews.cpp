@@ -354,8 +354,6 @@ TColorPickerSwatchView::TColorPickerSwatchView(TValue<TColor>* colour, TValue<TC
   SetTooltip(TString(u"Right-click to save current color to this swatch."));
 }
 
-TColorPickerSwatchView::~TColorPickerSwatchView() = default;
-
 bool TColorPickerSwatchView::OnLeftButtonDown(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TValue<TColor>* colour = mColour.Get();

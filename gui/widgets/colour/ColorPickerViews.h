@@ -124,7 +124,6 @@ private:
 class TColorPickerSwatchView : public TControl {
 public:
   TColorPickerSwatchView(TValue<TColor>* colour, TValue<TColor>* swatch);
-  ~TColorPickerSwatchView() override;
 
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
   bool OnRightButtonDown(int x, int y, int modifiers) override;

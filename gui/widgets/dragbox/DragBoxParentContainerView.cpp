@@ -1,5 +1,3 @@
 #include "gui/widgets/dragbox/DragBoxParentContainerView.h"
 
 TDragBoxParentContainerView::TDragBoxParentContainerView() = default;
-
-TDragBoxParentContainerView::~TDragBoxParentContainerView() = default;

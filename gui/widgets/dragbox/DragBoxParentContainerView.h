@@ -19,7 +19,6 @@ class TDragBoxView;
 class TDragBoxParentContainerView : public TView {
 public:
   TDragBoxParentContainerView();
-  ~TDragBoxParentContainerView() override;
 
   // ---- slots, in order
   // True hides the cursor of the boxes that are not in their strongest state (0) at the

@@ -51,8 +51,6 @@ TDragBoxView::TDragBoxView(TDragBoxParentContainerView* container)
       mHandleColor(DragBoxThemeColor(&TSkinColors::mAutomation_Point)),
       mContainer(container) {}
 
-TDragBoxView::~TDragBoxView() = default;
-
 // ---- state
 
 void TDragBoxView::SetEnabled(bool enabled) {

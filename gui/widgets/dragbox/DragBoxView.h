@@ -40,7 +40,6 @@ public:
   };
 
   explicit TDragBoxView(TDragBoxParentContainerView* container);
-  ~TDragBoxView() override;
 
   // ---- event target and view
   bool WantsMouseCapture(int x, int y, int modifiers) override;

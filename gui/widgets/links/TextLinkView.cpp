@@ -24,8 +24,6 @@ TTextLinkView::TTextLinkView(const TString& text, int colourStyle)
   SetSize(mTextView->Width(), mTextView->Height());
 }
 
-TTextLinkView::~TTextLinkView() = default;
-
 bool TTextLinkView::HasCallbacks() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mLeftClickAction || !mLeftClickActionWithArguments.IsEmpty() || mRightClickAction ||

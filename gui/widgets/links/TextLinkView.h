@@ -31,7 +31,6 @@ public:
   // The text view gets the text, the colour style, alignment 0 and font role 0; the link takes
   // its size (the text's).
   TTextLinkView(const TString& text, int colourStyle);
-  ~TTextLinkView() override;
 
   void OnCaptureStarted(int x, int y, int modifiers) override;
   void OnCaptureReleased(int x, int y, int modifiers) override;

@@ -21,8 +21,6 @@ constexpr int kPopupListFontIndex = 21;
 TPopupListView::TPopupListView(TPopupListMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows)
     : TListView(std::move(rows)), mMenu(menu), mMenuView(menu ? menu->MenuView() : nullptr), mFrame(frame) {}
 
-TPopupListView::~TPopupListView() = default;
-
 TPopupListMenu* TPopupListView::Menu() const { return mMenuView ? mMenu : nullptr; }
 
 void TPopupListView::DrawRowText(TSurface& port, int rowTop, int row, const TColor& textColour,
@@ -128,8 +126,6 @@ TPopupMainFrameView::TPopupMainFrameView(TPopupListMenu* menu, TValue<int>* valu
   mList->ScrollToSelection();
   InsertChild(mList.Get(), ChildCount());
 }
-
-TPopupMainFrameView::~TPopupMainFrameView() = default;
 
 void TPopupMainFrameView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -20,7 +20,6 @@ class TValue;
 class TPopupListView : public TListView {
 public:
   TPopupListView(TPopupListMenu* menu, TPopupMainFrameView* frame, std::vector<TString> rows);
-  ~TPopupListView() override;
 
   bool OnLeftButtonUp(int x, int y, int modifiers) override;
   bool OnRightButtonUp(int x, int y, int modifiers) override;
@@ -44,7 +43,6 @@ private:
 class TPopupMainFrameView : public TMainFrameView {
 public:
   TPopupMainFrameView(TPopupListMenu* menu, TValue<int>* value, std::vector<TString> rows, bool hasEntries);
-  ~TPopupMainFrameView() override;
 
   void OnResized() override;
 

@@ -87,8 +87,6 @@ TFindAndReplacePanel::TFindAndReplacePanel(TMultilineTextField* field) : mField(
   SetSize(mRow->Width(), mRow->Height());
 }
 
-TFindAndReplacePanel::~TFindAndReplacePanel() = default;
-
 TPtr<TButton> TFindAndReplacePanel::MakeButton(const char16_t* text, const char16_t* bitmap, int width) {
   TPtr<TButton> button = new TButton();
   if (text) {

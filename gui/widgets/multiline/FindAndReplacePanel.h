@@ -44,7 +44,6 @@ public:
   static constexpr int kNarrowFixedWidth = 92;
 
   explicit TFindAndReplacePanel(TMultilineTextField* field);
-  ~TFindAndReplacePanel() override;
 
   void OnResized() override;
 

@@ -30,8 +30,6 @@ TMultilineTextFieldWindow::TMultilineTextFieldWindow(TWindow* parent, TMultiline
   mEditCopy->ReturnFocus();
 }
 
-TMultilineTextFieldWindow::~TMultilineTextFieldWindow() = default;
-
 void TMultilineTextFieldWindow::CloseWhenCopyStopsEditing() {
   const TMultilineTextField* copy = mEditCopy.Get();
   if (copy && !copy->IsEditing()) {

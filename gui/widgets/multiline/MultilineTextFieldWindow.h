@@ -22,7 +22,6 @@ class TMultilineTextFieldWindow : public TViewWindow {
 public:
   // A child window of the parent over the field, shown and activated, its copy focused.
   TMultilineTextFieldWindow(TWindow* parent, TMultilineTextField& field);
-  ~TMultilineTextFieldWindow() override;
 
   // The native window went: a field that still knows this window takes the copy's state.
   void OnClosed() override;

@@ -36,8 +36,6 @@ TRackView::TRackView(int orientation, int keepSizes, int wrap, int wrapLength)
       mWrapLength(wrapLength),
       mBackground(new TBackgroundView(0)) {}
 
-TRackView::~TRackView() = default;
-
 void TRackView::SetMargins(int left, int right, int top, int bottom) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (mMargins.Set(left, right, top, bottom) && !IsUnsized()) {
@@ -174,8 +172,6 @@ void TRackView::OnChildResized(TView* child) {
 }
 
 TAlignerRack::TAlignerRack(int mode) : mMode(mode), mBackground(new TBackgroundView(0)) {}
-
-TAlignerRack::~TAlignerRack() = default;
 
 void TAlignerRack::SetMargins(int left, int right, int top, int bottom) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -23,7 +23,6 @@ class TRackView : public TView {
 public:
   // orientation 1 a column, 0 a row; keepSizes 0 gives every child the largest cross size.
   TRackView(int orientation, int keepSizes, int wrap, int wrapLength);
-  ~TRackView() override;
 
   void SetMargins(int left, int right, int top, int bottom);
   void SetUniformMargin(int margin);
@@ -86,7 +85,6 @@ public:
 class TAlignerRack : public TView {
 public:
   explicit TAlignerRack(int mode);
-  ~TAlignerRack() override;
 
   void SetMargins(int left, int right, int top, int bottom);
   void SetSpacing(int spacing);

@@ -29,8 +29,6 @@ TViewPair::TViewPair(TView* first, TView* second, int gap) : mGap(gap), mFirst(f
   Build(-1);
 }
 
-TViewPair::~TViewPair() = default;
-
 void TViewPair::Build(int width) {
   if (mLabel && width != -1) {
     TView* other = mLabel.Get() == mFirst.Get() ? mSecond.Get() : mFirst.Get();

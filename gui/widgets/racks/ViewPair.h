@@ -18,7 +18,6 @@ public:
   // The view first, then the label.
   TViewPair(TView* view, const TString& text, int width);
   TViewPair(TView* first, TView* second, int gap);
-  ~TViewPair() override;
 
   TView* First() const { return mFirst.Get(); }
   TView* Second() const { return mSecond.Get(); }

@@ -48,8 +48,6 @@ TArrowScrollerView::TArrowScrollerView(TScrollableContentView* content) : mConte
   SetSize(size.mX, size.mY);
 }
 
-TArrowScrollerView::~TArrowScrollerView() = default;
-
 void TArrowScrollerView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mRow->SetSize(Width(), Height());

@@ -22,7 +22,6 @@ class TScrollerView;
 class TArrowScrollerView : public TView {
 public:
   explicit TArrowScrollerView(TScrollableContentView* content);
-  ~TArrowScrollerView() override;
 
   bool OnWheelUp(int x, int y, int modifiers) override;
   bool OnWheelDown(int x, int y, int modifiers) override;

@@ -284,8 +284,6 @@ TScrollBar::TScrollBar(TValue<int>* position, TConstValue<int>* visible, TConstV
   }
 }
 
-TScrollBar::~TScrollBar() = default;
-
 // ---- TZoomableScrollBar
 
 TZoomableScrollBar::TZoomableScrollBar(TValue<int>* position, TConstValue<int>* visible, TValue<int>* total,
@@ -300,8 +298,6 @@ TZoomableScrollBar::TZoomableScrollBar(TValue<int>* position, TValue<int>* visib
   BuildParts(new TZoomableScrollBarButton(this));
   BindValues(position, nullptr, visible, total, nullptr);
 }
-
-TZoomableScrollBar::~TZoomableScrollBar() = default;
 
 void TZoomableScrollBar::SetVisibleSize(int visible) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -122,7 +122,6 @@ public:
   // Sized 16 × 60 for orientation 1, else 60 × 16.
   TScrollBar(TValue<int>* position, TConstValue<int>* visible, TConstValue<int>* total, int orientation,
              int trackStyle);
-  ~TScrollBar() override;
 };
 
 class TZoomableScrollBar : public TScrollBarBase {
@@ -131,7 +130,6 @@ public:
   TZoomableScrollBar(TValue<int>* position, TConstValue<int>* visible, TValue<int>* total, int orientation);
   // Dragging a handle changes the visible size; always horizontal, track style 0.
   TZoomableScrollBar(TValue<int>* position, TValue<int>* visible, TConstValue<int>* total);
-  ~TZoomableScrollBar() override;
 
   // A writable visible size takes v. Otherwise, with a writable total and V ≠ 0, the total is
   // divided by the zoom factor v / V (kept inside [0, 2147483646]) and the position follows so

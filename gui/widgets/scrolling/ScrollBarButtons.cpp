@@ -189,8 +189,6 @@ void TScrollBarButtonBase::DragThumbTo(int c) {
 
 TScrollBarButton::TScrollBarButton(TScrollThumbBar* bar) : TScrollBarButtonBase(bar) {}
 
-TScrollBarButton::~TScrollBarButton() = default;
-
 bool TScrollBarButton::OnMouseDrag(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!mDragging) {
@@ -223,8 +221,6 @@ void TScrollBarButton::UpdateHoverCursor(int x, int y) {
 // ---- TZoomableScrollBarButton
 
 TZoomableScrollBarButton::TZoomableScrollBarButton(TScrollThumbBar* bar) : TScrollBarButtonBase(bar) {}
-
-TZoomableScrollBarButton::~TZoomableScrollBarButton() = default;
 
 int TZoomableScrollBarButton::HandleLength() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

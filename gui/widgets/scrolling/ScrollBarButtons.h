@@ -73,7 +73,6 @@ private:
 class TScrollBarButton : public TScrollBarButtonBase {
 public:
   explicit TScrollBarButton(TScrollThumbBar* bar);
-  ~TScrollBarButton() override;
 
   bool OnMouseDrag(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
@@ -88,7 +87,6 @@ public:
 
   // The bar zooms (TScrollThumbBar::SetVisibleSize).
   explicit TZoomableScrollBarButton(TScrollThumbBar* bar);
-  ~TZoomableScrollBarButton() override;
 
   void OnCaptureReleased(int x, int y, int modifiers) override;
   bool OnLeftDoubleClick(int x, int y, int modifiers) override;

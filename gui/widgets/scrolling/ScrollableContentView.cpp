@@ -20,8 +20,6 @@ int ScrollableDefaultStep(int contentExtent) { return std::max(1, int(double(con
 
 TScrollableContentView::TScrollableContentView() { mSpeed = 1.0f; }
 
-TScrollableContentView::~TScrollableContentView() = default;
-
 TContentScroller* TScrollableContentView::EnclosingScroller() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TView* clip = Parent();
@@ -195,8 +193,6 @@ int TScrollableContentView::ContentXAt(int windowX) const {
 // ---- TRackContentView
 
 TRackContentView::TRackContentView(int orientation) : mOrientation(orientation) {}
-
-TRackContentView::~TRackContentView() = default;
 
 bool TRackContentView::IsStacked(TView* child) const { return child->IsVisible() && !mExcluded.count(child); }
 

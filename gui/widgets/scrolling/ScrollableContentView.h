@@ -32,7 +32,6 @@ class TScrollerView;
 class TScrollableContentView : public TSlideableView {
 public:
   TScrollableContentView();
-  ~TScrollableContentView() override;
 
   // The view's own test, and inside the viewport: the parts cut off by the clip view are not hit.
   bool ContainsPoint(int x, int y) const override;
@@ -83,7 +82,6 @@ private:
 class TRackContentView : public TScrollableContentView {
 public:
   explicit TRackContentView(int orientation);
-  ~TRackContentView() override;
 
   void OnChildAdded(TView* child) override;
   void OnChildRemoved(TView* child) override;

@@ -49,8 +49,6 @@ TScrollerContentClipperView::TScrollerContentClipperView(TScrollerView* scroller
   InsertChild(mBackground.Get(), 0);
 }
 
-TScrollerContentClipperView::~TScrollerContentClipperView() = default;
-
 void TScrollerContentClipperView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mBackground->SetSize(Width(), Height());
@@ -94,8 +92,6 @@ TScrollerView::TScrollerView(int horizontalKind, int horizontalMode, int vertica
   InsertChild(mCorner.Get(), ChildCount());
   UpdateCorner();
 }
-
-TScrollerView::~TScrollerView() = default;
 
 TScrollBarBase* TScrollerView::MakeBar(bool horizontal, int kind) {
   using TGetter = TDelegate<int()>;

@@ -40,7 +40,6 @@ class TScrollerView;
 class TScrollerContentClipperView : public TView {
 public:
   explicit TScrollerContentClipperView(TScrollerView* scroller);
-  ~TScrollerContentClipperView() override;
 
   void OnResized() override;
   void OnChildMoved(TView* child) override;
@@ -61,7 +60,6 @@ public:
   static constexpr int kBarThickness = 16;
 
   TScrollerView(int horizontalKind, int horizontalMode, int verticalKind, int verticalMode);
-  ~TScrollerView() override;
 
   bool OnWheelUp(int x, int y, int modifiers) override;
   bool OnWheelDown(int x, int y, int modifiers) override;

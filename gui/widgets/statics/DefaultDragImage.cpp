@@ -16,8 +16,6 @@ TDefaultDragImage::TDefaultDragImage(const TString& text) : TTextView(text, 1, 2
   SetSize(Width() + kDragImagePadding, kDragImageHeight);
 }
 
-TDefaultDragImage::~TDefaultDragImage() = default;
-
 void TDefaultDragImage::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (const TSkinColors* colours = TSkinColors::Instance()) {

@@ -12,7 +12,6 @@
 class TDefaultDragImage : public TTextView {
 public:
   explicit TDefaultDragImage(const TString& text);
-  ~TDefaultDragImage() override;
 
   void Draw(TSurface& port) override;
 };

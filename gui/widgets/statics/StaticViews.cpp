@@ -40,8 +40,6 @@ TBackgroundCaption StaticViewsCaption(const TBackgroundView& view) {
 TBackgroundView::TBackgroundView(TStyle style)
     : mStyle(style), mFontRole(style == kBackgroundStyleValueField ? 4 : 0) {}
 
-TBackgroundView::~TBackgroundView() = default;
-
 void TBackgroundView::SetStyle(TStyle style) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   if (!AssignIfChanged(mStyle, style)) {

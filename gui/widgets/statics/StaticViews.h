@@ -35,7 +35,6 @@ public:
   using TStyle = int;
 
   explicit TBackgroundView(TStyle style = 0);
-  ~TBackgroundView() override;
 
   bool IsCoveredOpaque(const TRectT<int>& rect) const override;
   void Draw(TSurface& port) override;

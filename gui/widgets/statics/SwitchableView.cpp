@@ -9,8 +9,6 @@
 
 TSwitchableView::TSwitchableView() = default;
 
-TSwitchableView::~TSwitchableView() = default;
-
 void TSwitchableView::SetSlideContainer(TSlideableView* container) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mSlideContainer = container;

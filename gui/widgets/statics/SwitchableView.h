@@ -21,7 +21,6 @@ class TSlideableView;
 class TSwitchableView : public TView {
 public:
   TSwitchableView();
-  ~TSwitchableView() override;
 
   void OnResized() override;
 

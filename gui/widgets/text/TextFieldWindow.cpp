@@ -26,8 +26,6 @@ TTextFieldWindow::TTextFieldWindow(TWindow* parent, TTextField* field)
   mEditCopy->BeginEditing();
 }
 
-TTextFieldWindow::~TTextFieldWindow() = default;
-
 void TTextFieldWindow::OnCopyEditingChanged(TTextField& copy) {
   if (!copy.IsEditing()) {
     RequestCloseAfterNotification();

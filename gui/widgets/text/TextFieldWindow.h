@@ -19,7 +19,6 @@ class TTextFieldWindow : public TViewWindow {
 public:
   // A child window of the field's window over the field, shown, its copy editing.
   TTextFieldWindow(TWindow* parent, TTextField* field);
-  ~TTextFieldWindow() override;
 
   // OnWindowDestroyed: a window that still knows its field finishes the field's edit.
   void OnClosed() override;

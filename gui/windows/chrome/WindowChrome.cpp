@@ -97,8 +97,6 @@ bool ChromeTakeStart(const TWindow* window, TPointT<int>& position, TPointT<int>
 
 TWindowDragBar::TWindowDragBar(TWindow* window) : mWindow(window) {}
 
-TWindowDragBar::~TWindowDragBar() = default;
-
 bool TWindowDragBar::MayMove() const {
   if (mDragMode == 1) {
     return true;
@@ -209,8 +207,6 @@ TWindowCaption::TWindowCaption(TWindow* window, int buttonFlags)
   RefreshMaximizeBitmaps();
   RefreshTitle();
 }
-
-TWindowCaption::~TWindowCaption() = default;
 
 void TWindowCaption::OnWindowNotification(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
@@ -385,8 +381,6 @@ void TWindowCaption::CloseWindow() {
 // ---- TWindowResizeBorder
 
 TWindowResizeBorder::TWindowResizeBorder(TWindow* window) : mWindow(window) {}
-
-TWindowResizeBorder::~TWindowResizeBorder() = default;
 
 int TWindowResizeBorder::ZoneAt(int x, int y, int width, int height) {
   if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -581,8 +575,6 @@ TWindowResizeCorner::TWindowResizeCorner(TWindow* window) : mWindow(window) {
   SetCursor(kChromeDiagonalCursor);
   OnSkinChanged();
 }
-
-TWindowResizeCorner::~TWindowResizeCorner() = default;
 
 bool TWindowResizeCorner::WantsMouseCapture(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

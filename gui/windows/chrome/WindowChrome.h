@@ -32,7 +32,6 @@ class TWindow;
 class TWindowDragBar : public TView {
 public:
   explicit TWindowDragBar(TWindow* window);
-  ~TWindowDragBar() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureStarted(int x, int y, int modifiers) override;
@@ -62,7 +61,6 @@ public:
   };
 
   TWindowCaption(TWindow* window, int buttonFlags);
-  ~TWindowCaption() override;
 
   void OnResized() override;
 
@@ -112,7 +110,6 @@ public:
   static constexpr int kThickness = 3;
 
   explicit TWindowResizeBorder(TWindow* window);
-  ~TWindowResizeBorder() override;
 
   // The zone of a point of a border of the size: 0 top, 1 top-right, 2 right, 3 bottom-right,
   // 4 bottom, 5 bottom-left, 6 left, 7 top-left; -1 outside the border or in the inner area.
@@ -147,7 +144,6 @@ private:
 class TWindowResizeCorner : public TView {
 public:
   explicit TWindowResizeCorner(TWindow* window);
-  ~TWindowResizeCorner() override;
 
   bool WantsMouseCapture(int x, int y, int modifiers) override;
   void OnCaptureStarted(int x, int y, int modifiers) override;

@@ -42,8 +42,6 @@ TMarkdownLinkView::TMarkdownLinkView(const TString& text, const TString& url, TF
   SetSize(mLink->Width(), mLink->Height());
 }
 
-TMarkdownLinkView::~TMarkdownLinkView() = default;
-
 TString TMarkdownLinkView::Text() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mLink->TextView()->Text();

@@ -35,7 +35,6 @@ public:
   // The link shows the text in the font (its role 0 font when null), sized to the text; this
   // view takes the link's size.
   TMarkdownLinkView(const TString& text, const TString& url, TFont* font);
-  ~TMarkdownLinkView() override;
 
   TString Text() const;
   const TString& Url() const { return mUrl; }

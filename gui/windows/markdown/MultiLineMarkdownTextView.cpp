@@ -23,8 +23,6 @@ TMultiLineMarkdownTextView::TMultiLineMarkdownTextView(const TStringDeque& lines
   SetSize(120, 108);
 }
 
-TMultiLineMarkdownTextView::~TMultiLineMarkdownTextView() = default;
-
 void TMultiLineMarkdownTextView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mScroller->SetSize(Width(), Height());

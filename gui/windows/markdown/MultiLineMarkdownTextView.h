@@ -28,7 +28,6 @@ class TMultiLineMarkdownTextView : public TView {
 public:
   // The text is the lines joined with LF; size 120 × 108.
   explicit TMultiLineMarkdownTextView(const TStringDeque& lines);
-  ~TMultiLineMarkdownTextView() override;
 
   // The scroller takes the view's size.
   void OnResized() override;

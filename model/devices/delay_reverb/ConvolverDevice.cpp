@@ -204,8 +204,6 @@ TConvolverDevice::TConvolverDevice()
       this);
 }
 
-TConvolverDevice::~TConvolverDevice() = default;
-
 void TConvolverDevice::OnImpulseDataChanged() {
   mImpulseDataDirty = true;
 }

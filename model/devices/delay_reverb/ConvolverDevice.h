@@ -79,7 +79,6 @@ public:
   static TString DisplayName();
 
   TConvolverDevice();
-  ~TConvolverDevice() override;
 
   // Reads the file into the bags as one undo step "Change Impulse Data". A file that does not
   // open or read posts "The given file is either not a valid audio sample file or failed to

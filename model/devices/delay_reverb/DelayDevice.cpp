@@ -103,8 +103,6 @@ TDelayDevice::TDelayDevice() : TEffectDevice(DeviceName(), DeviceName(), TString
   InitTypeName();
 }
 
-TDelayDevice::~TDelayDevice() = default;
-
 void TDelayDevice::ReadLegacyChunk(TFile& file) {
   const bool inMilliseconds = ReadChunkName(TString(u"Delay01"), file);
   const float delayFactor = inMilliseconds ? 1.0f : kDelayMsPerSampleAt44k;

@@ -36,7 +36,6 @@ public:
   static float DefaultDelay();
 
   TDelayDevice();
-  ~TDelayDevice() override;
 
   // "Delay01" (delays in milliseconds) or the unnamed older layout (delays in samples at
   // 44.1 kHz): active byte, left and right feedback, left and right delay, a skipped field and

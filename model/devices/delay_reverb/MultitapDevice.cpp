@@ -243,8 +243,6 @@ TMultitapDevice::TMultitapDevice() : TEffectDevice(DeviceName(), DisplayName(), 
   UpdateFilterQParameters();
 }
 
-TMultitapDevice::~TMultitapDevice() = default;
-
 TNonContinuesDeviceParameter& TMultitapDevice::TapSyncCommand(int tap, bool leftLine) const {
   return static_cast<TNonContinuesDeviceParameter&>(
       TapParameter(tap, leftLine ? kMultitapLSetSyncedDelay : kMultitapRSetSyncedDelay));

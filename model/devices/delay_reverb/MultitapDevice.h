@@ -96,7 +96,6 @@ public:
   static float DefaultDelay();
 
   TMultitapDevice();
-  ~TMultitapDevice() override;
 
   void ResetPropertiesToDefaults() override;
 

@@ -136,5 +136,3 @@ TRepeaterDevice::TRepeaterDevice() : TEffectDevice(DisplayName(), DisplayName(),
   }
   InitTypeName();
 }
-
-TRepeaterDevice::~TRepeaterDevice() = default;

@@ -66,7 +66,6 @@ public:
   static TString DisplayName();
 
   TRepeaterDevice();
-  ~TRepeaterDevice() override;
 
   TFilterDeviceParameter& Mode() const { return *mpMode; }
   TFilterDeviceParameter& Divisor() const { return *mpDivisor; }

@@ -45,8 +45,6 @@ TReverb2Device::TReverb2Device() : TEffectDevice(DisplayName(), DisplayName(), T
   InitTypeName();
 }
 
-TReverb2Device::~TReverb2Device() = default;
-
 void TReverb2Device::ReadLegacyExtrasChunk(TFile& file) {
   if (!ReadChunkName(TString(u"AReverb2DocumentExtras00"), file)) {
     return;

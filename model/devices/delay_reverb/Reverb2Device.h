@@ -21,7 +21,6 @@ public:
   static TString DisplayName();
 
   TReverb2Device();
-  ~TReverb2Device() override;
 
   // "AReverb2DocumentExtras00" and the quality as a 32-bit integer. A chunk of another name
   // restores the position and changes nothing; a short read throws "Unexpected end of file!".

@@ -89,5 +89,3 @@ TReverb3Device::TReverb3Device()
   AddParameterMember(mpDryMix.Get(), TString(u"mpDryMix"));
   InitTypeName();
 }
-
-TReverb3Device::~TReverb3Device() = default;

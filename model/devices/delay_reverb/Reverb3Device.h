@@ -30,7 +30,6 @@ public:
   static TString DisplayName();
 
   TReverb3Device();
-  ~TReverb3Device() override;
 
   TFilterDeviceParameter& Duration() const { return *mpreVoduriTime; }
   TFilterDeviceParameter& PreDelay() const { return *mpPreDelay; }

@@ -31,8 +31,6 @@ TReverbDevice::TReverbDevice()
   InitTypeName();
 }
 
-TReverbDevice::~TReverbDevice() = default;
-
 void TReverbDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpRoomSize),
                                       LegacyChunkFloat(*mpDamp), LegacyChunkFloat(*mpWidth),

@@ -15,7 +15,6 @@ public:
   static TString DisplayName();
 
   TReverbDevice();
-  ~TReverbDevice() override;
 
   // Active byte, Room Size, Damp, Width, Dry Mix and Wet Mix. Nothing is applied before all
   // six were read: a short read ("Unexpected end of file!") leaves the device as it was.

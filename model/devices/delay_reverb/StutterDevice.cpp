@@ -177,8 +177,6 @@ TStutterDevice::TStutterDevice()
   UpdateBufferMode();
 }
 
-TStutterDevice::~TStutterDevice() = default;
-
 void TStutterDevice::UpdateBufferMode() {
   mpBuffer->SetSyncMode(StutterRoundedMode(mpMode->AudioValue().Value()));
   mBufferModeChanged.Notify(TObservable::kDidChange);

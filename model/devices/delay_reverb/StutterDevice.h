@@ -72,7 +72,6 @@ public:
   static TString DisplayName();
 
   TStutterDevice();
-  ~TStutterDevice() override;
 
   // The buffer parameter follows the Mode audio value; then the bang fires.
   void UpdateBufferMode();

@@ -102,8 +102,6 @@ TCabinetSimulatorDevice::TCabinetSimulatorDevice()
   WatchForPresetChange(mStereo);
 }
 
-TCabinetSimulatorDevice::~TCabinetSimulatorDevice() = default;
-
 void TCabinetSimulatorDevice::ResetPropertiesToDefaults() {
   mStereo.SetValue(true);
   for (int band = 0; band < kBandCount; ++band) {

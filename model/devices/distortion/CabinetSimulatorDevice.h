@@ -28,7 +28,6 @@ public:
   static TString BandGainName(float frequency);
 
   TCabinetSimulatorDevice();
-  ~TCabinetSimulatorDevice() override;
 
   // Stereo on, the band frequencies and widths at their defaults.
   void ResetPropertiesToDefaults() override;

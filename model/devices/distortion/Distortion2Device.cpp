@@ -30,5 +30,3 @@ TDistortion2Device::TDistortion2Device()
   AddParameterMember(mpDryOut.Get(), TString(u"mpDryOut"));
   InitTypeName();
 }
-
-TDistortion2Device::~TDistortion2Device() = default;

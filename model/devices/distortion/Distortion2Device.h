@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TDistortion2Device();
-  ~TDistortion2Device() override;
 
   TFilterDeviceParameter& Type() const { return *mpType; }
   TFilterDeviceParameter& Drive() const { return *mpDrive; }

@@ -32,8 +32,6 @@ TDistortionDevice::TDistortionDevice()
   InitTypeName();
 }
 
-TDistortionDevice::~TDistortionDevice() = default;
-
 void TDistortionDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkSignedByte(*mpType),
                                       LegacyChunkFloat(*mpThreshold), LegacyChunkFloat(*mpLpOrClamp),

@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TDistortionDevice();
-  ~TDistortionDevice() override;
 
   // Active byte, type (signed byte), threshold and lp/clamp (floats), gate/filter (byte), wet and
   // dry (int32). All are read before any is applied; a short read throws "Unexpected end of

@@ -35,5 +35,3 @@ TLofi2Device::TLofi2Device()
   AddParameterMember(mpInterpolate.Get(), TString(u"mpInterpolate"));
   InitTypeName();
 }
-
-TLofi2Device::~TLofi2Device() = default;

@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TLofi2Device();
-  ~TLofi2Device() override;
 
   TFilterDeviceParameter& Bits() const { return *mpBits; }
   TFilterDeviceParameter& Rate() const { return *mpRate; }

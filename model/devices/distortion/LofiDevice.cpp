@@ -38,8 +38,6 @@ TLofiDevice::TLofiDevice()
   InitTypeName();
 }
 
-TLofiDevice::~TLofiDevice() = default;
-
 void TLofiDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkByte(*mpInterpolate),
                                       LegacyChunkFloat(*mpBitCrunsh), LegacyChunkFloat(*mpQuality),

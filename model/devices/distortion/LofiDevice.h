@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TLofiDevice();
-  ~TLofiDevice() override;
 
   // Active byte, smooth (byte), bit crunch and quality (floats), noise, wet and dry (int32).
   // All are read before any is applied; a short read throws "Unexpected end of file!" and

@@ -56,5 +56,3 @@ TBusCompressorDevice::TBusCompressorDevice()
   AddParameterMember(mpKnee.Get(), TString(u"mpKnee"));
   InitTypeName();
 }
-
-TBusCompressorDevice::~TBusCompressorDevice() = default;

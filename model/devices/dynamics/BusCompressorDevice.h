@@ -22,7 +22,6 @@ public:
   static TString DeviceName();
 
   TBusCompressorDevice();
-  ~TBusCompressorDevice() override;
 
   bool HasSideChainInput() const override { return true; }
 

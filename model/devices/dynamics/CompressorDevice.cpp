@@ -53,8 +53,6 @@ TCompressorDevice::TCompressorDevice()
   InitTypeName();
 }
 
-TCompressorDevice::~TCompressorDevice() = default;
-
 void TCompressorDevice::ReadLegacyChunk(TFile& file) {
   const uint8_t active = ReadLegacyChunkByte(file);
   ReadLegacyChunkByte(file);

@@ -25,7 +25,6 @@ public:
   static TString DeviceName();
 
   TCompressorDevice();
-  ~TCompressorDevice() override;
 
   // Active byte, one skipped byte, then threshold, ratio, attack, release and makeup as
   // floats. All are read before any is applied; a short read throws "Unexpected end of file!"

@@ -74,5 +74,3 @@ TGate2Device::TGate2Device()
   InitTypeName();
   WatchForPresetChange(mListenToSideChain);
 }
-
-TGate2Device::~TGate2Device() = default;

@@ -28,7 +28,6 @@ public:
   static TString DeviceName();
 
   TGate2Device();
-  ~TGate2Device() override;
 
   // A side-chain sender may target the device.
   bool HasSideChainInput() const override { return true; }

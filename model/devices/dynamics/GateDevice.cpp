@@ -45,8 +45,6 @@ TGateDevice::TGateDevice()
   InitTypeName();
 }
 
-TGateDevice::~TGateDevice() = default;
-
 void TGateDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpThreshold),
                                       LegacyChunkInt32(*mpAttackInMs), LegacyChunkInt32(*mpReleaseInMs),

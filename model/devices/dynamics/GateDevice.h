@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TGateDevice();
-  ~TGateDevice() override;
 
   // Active byte, threshold (float), attack and release (int32 ms), hold and floor (floats).
   // All are read before any is applied; a short read throws "Unexpected end of file!" and

@@ -39,5 +39,3 @@ TMaximizerDevice::TMaximizerDevice()
   AddParameterMember(mpCeiling.Get(), TString(u"mpCeiling"));
   InitTypeName();
 }
-
-TMaximizerDevice::~TMaximizerDevice() = default;

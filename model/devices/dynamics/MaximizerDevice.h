@@ -25,7 +25,6 @@ public:
   static TString DeviceName();
 
   TMaximizerDevice();
-  ~TMaximizerDevice() override;
 
   TFilterDeviceParameter& InputGain() const { return *mpInputGain; }
   TFilterDeviceParameter& Threshold() const { return *mpThreshold; }

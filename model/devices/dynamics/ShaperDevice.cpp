@@ -43,8 +43,6 @@ TShaperDevice::TShaperDevice()
   InitTypeName();
 }
 
-TShaperDevice::~TShaperDevice() = default;
-
 void TShaperDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkSkipped(TLegacyChunkField::kByte),
                                       LegacyChunkInt32(*mpThreshold), LegacyChunkFloat(*mpRatio),

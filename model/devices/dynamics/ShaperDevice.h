@@ -20,7 +20,6 @@ public:
   static TString DeviceName();
 
   TShaperDevice();
-  ~TShaperDevice() override;
 
   // Active byte, an unused byte, threshold (int32), ratio (float), attack and release (int32)
   // and gain (float). All are read before any is applied; a short read throws "Unexpected end

@@ -6,5 +6,3 @@ TEq10Device::TEq10Device()
     : TEqBandsDevice(Eq10DeviceName(), TString(u"EQ10_00"), kBandCount, kDefaultFrequencies, kDefaultBandWidths) {
   InitTypeName();
 }
-
-TEq10Device::~TEq10Device() = default;

@@ -24,5 +24,4 @@ public:
   static TString DeviceName() { return Eq10DeviceName(); }
 
   TEq10Device();
-  ~TEq10Device() override;
 };

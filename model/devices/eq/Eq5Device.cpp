@@ -96,8 +96,6 @@ TEqBandsDevice::TEqBandsDevice(const TString& deviceName, const TString& legacyC
   WatchForPresetChange(mInputMode);
 }
 
-TEqBandsDevice::~TEqBandsDevice() = default;
-
 void TEqBandsDevice::ResetPropertiesToDefaults() {
   mInputMode.SetEnumValue(kInputLeftPlusRight);
   mMaxVisualizedGain = 18.0f;
@@ -133,5 +131,3 @@ TEq5Device::TEq5Device()
     : TEqBandsDevice(Eq5DeviceName(), TString(u"EQ5_00"), kBandCount, kDefaultFrequencies, kDefaultBandWidths) {
   InitTypeName();
 }
-
-TEq5Device::~TEq5Device() = default;

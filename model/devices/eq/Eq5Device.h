@@ -51,8 +51,6 @@ class TEqBandsDevice : public TEffectDevice, public TEqDeviceEnums {
 public:
   static constexpr int kMaxBandCount = 10;
 
-  ~TEqBandsDevice() override;
-
   // Input mode "L+R" and a shown gain range of 18 dB; the visualisation mode stays.
   void ResetPropertiesToDefaults() override;
   void PrepareForPresetData(int mode) override;
@@ -94,5 +92,4 @@ public:
   static TString DeviceName() { return Eq5DeviceName(); }
 
   TEq5Device();
-  ~TEq5Device() override;
 };

@@ -53,8 +53,6 @@ TMixerEqDevice::TMixerEqDevice()
   WatchForPresetChange(mInputMode);
 }
 
-TMixerEqDevice::~TMixerEqDevice() = default;
-
 void TMixerEqDevice::ResetPropertiesToDefaults() {
   mInputMode.SetEnumValue(kInputStereo);
   mMaxVisualizedGain = kGainRange;

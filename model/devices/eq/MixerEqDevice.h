@@ -25,7 +25,6 @@ public:
   static TString DeviceName();
 
   TMixerEqDevice();
-  ~TMixerEqDevice() override;
 
   // The input mode goes back to "L+R" and the views' gain range to 18 dB.
   void ResetPropertiesToDefaults() override;

@@ -47,8 +47,6 @@ TAnalogFilterDevice::TAnalogFilterDevice()
   InitTypeName();
 }
 
-TAnalogFilterDevice::~TAnalogFilterDevice() = default;
-
 void TAnalogFilterDevice::FillResponse(std::span<float> response) const {
   const int32_t type = std::clamp(RoundToInt(mpType->AudioValue().Value()), 0, 2);
   const double cutoff = AnalogFilterCutoffHz(mpCutoff->AudioValue().Value());

@@ -50,7 +50,6 @@ public:
   static TString DeviceName() { return AnalogFilterDeviceName(); }
 
   TAnalogFilterDevice();
-  ~TAnalogFilterDevice() override;
 
 
   // The linear magnitude of the current settings at response.size() frequencies spaced

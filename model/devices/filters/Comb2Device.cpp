@@ -56,5 +56,3 @@ TComb2Device::TComb2Device()
   AddParameterMember(mpDryWet.Get(), TString(u"mpDryWet"));
   InitTypeName();
 }
-
-TComb2Device::~TComb2Device() = default;

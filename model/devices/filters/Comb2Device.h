@@ -32,7 +32,6 @@ public:
   static TString DeviceName();
 
   TComb2Device();
-  ~TComb2Device() override;
 
   TFilterDeviceParameter& Note() const { return *mpNote; }
   TFilterDeviceParameter& Transpose() const { return *mpTranspose; }

@@ -24,5 +24,3 @@ TCombDevice::TCombDevice()
   AddParameterMember(mpDryOut.Get(), TString(u"mpDryOut"));
   InitTypeName();
 }
-
-TCombDevice::~TCombDevice() = default;

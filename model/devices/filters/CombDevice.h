@@ -24,7 +24,6 @@ public:
   static TString DeviceName();
 
   TCombDevice();
-  ~TCombDevice() override;
 
   TFilterDeviceParameter& Frequency() const { return *mpFrequency; }
   TFilterDeviceParameter& Feedback() const { return *mpFeedback; }

@@ -58,8 +58,6 @@ TDigitalFilterDevice::TDigitalFilterDevice()
   UpdateParameterLabels();
 }
 
-TDigitalFilterDevice::~TDigitalFilterDevice() = default;
-
 void TDigitalFilterDevice::UpdateParameterLabels() {
   const int type = RoundToInt(mpType->AudioValue().Value());
   const int model = mModel.Value();

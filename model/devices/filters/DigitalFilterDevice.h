@@ -52,7 +52,6 @@ public:
   static TString DeviceName() { return DigitalFilterDeviceName(); }
 
   TDigitalFilterDevice();
-  ~TDigitalFilterDevice() override;
 
   // The names of Q and Ripple for the model and type.
   void UpdateParameterLabels();

@@ -31,8 +31,6 @@ TFilter1Device::TFilter1Device()
   InitTypeName();
 }
 
-TFilter1Device::~TFilter1Device() = default;
-
 void TFilter1Device::ReadLegacyChunk(TFile& file) {
   const bool named = ReadChunkName(TString(u"Filter01"), file) || ReadChunkName(TString(u"Filter00"), file);
   const uint8_t active = ReadLegacyChunkByte(file);

@@ -21,7 +21,6 @@ public:
   static TString DeviceName();
 
   TFilter1Device();
-  ~TFilter1Device() override;
 
   // "Filter01" or "Filter00": active byte, Type index, resonance, cutoff, inertia and two
   // ignored bytes. Without a name the oldest layout: active byte, old filter code, resonance as

@@ -27,8 +27,6 @@ TFilter2Device::TFilter2Device()
   mpType->mValue.AddAttachAndDidChangeNotifier<&TFilter2Device::FollowType>(this);
 }
 
-TFilter2Device::~TFilter2Device() = default;
-
 int TFilter2Device::Kind() const { return Filter2KindOfType(mpType->AudioValue().Value()); }
 
 void TFilter2Device::FollowType() {

@@ -24,7 +24,6 @@ public:
   static TString DeviceName();
 
   TFilter2Device();
-  ~TFilter2Device() override;
 
   // 17 bytes without a name: active byte, Type index, resonance, cutoff, inertia, applied after
   // the last field (a short read, "Unexpected end of file!", changes nothing); the limit goes

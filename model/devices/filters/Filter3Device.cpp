@@ -72,8 +72,6 @@ TFilter3Device::TFilter3Device()
   UpdateParameterLabels();
 }
 
-TFilter3Device::~TFilter3Device() = default;
-
 void TFilter3Device::ResetPropertiesToDefaults() {
   mModel.SetEnumValue(kRbj4Pole);
   mResponseRange = 18.0f;

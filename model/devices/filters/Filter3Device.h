@@ -56,7 +56,6 @@ public:
   static TString DeviceName() { return Filter3DeviceName(); }
 
   TFilter3Device();
-  ~TFilter3Device() override;
 
   // Model "24dB 4Pole" and a response range of 18 dB; the parameters stay.
   void ResetPropertiesToDefaults() override;

@@ -41,5 +41,3 @@ TFilterDistortionDevice::TFilterDistortionDevice()
   AddParameterMember(mpInertia.Get(), TString(u"mpInertia"));
   InitTypeName();
 }
-
-TFilterDistortionDevice::~TFilterDistortionDevice() = default;

@@ -23,7 +23,6 @@ public:
   static TString DeviceName() { return FilterDistortionDeviceName(); }
 
   TFilterDistortionDevice();
-  ~TFilterDistortionDevice() override;
 
   TFilterDeviceParameter& FilterType() const { return *mpFilterType; }
   TFilterDeviceParameter& Drive() const { return *mpDrive; }

@@ -4,8 +4,6 @@
 
 TOversampledFilterDevice::TOversampledFilterDevice(const TString& name) : TEffectDevice(name, name, TString()) {}
 
-TOversampledFilterDevice::~TOversampledFilterDevice() = default;
-
 void TOversampledFilterDevice::ResetPropertiesToDefaults() {
   mOversamplingFactor.SetEnumValue(TOversampler::TFactor::k2x);
   mResponseViewMaxGain = 18.0f;

@@ -14,8 +14,6 @@
 
 class TOversampledFilterDevice : public TEffectDevice {
 public:
-  ~TOversampledFilterDevice() override;
-
   void ResetPropertiesToDefaults() override;
 
   TObservableEnum<TOversampler::TFactor> mOversamplingFactor{TOversampler::TFactor::k2x};

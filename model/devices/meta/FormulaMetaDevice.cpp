@@ -222,8 +222,6 @@ TFormulaDeviceShowErrorCommand::TFormulaDeviceShowErrorCommand(const TString& me
                                                                const TPtr<TFormulaMetaDevice>& device)
     : mMessage(message), mType(type), mpDevice(device) {}
 
-TFormulaDeviceShowErrorCommand::~TFormulaDeviceShowErrorCommand() = default;
-
 TString TFormulaDeviceShowErrorCommand::ShortText(const TString& message) {
   const int found = message.Find(TString(u"]:"), 0);
   TString text = found >= 0 ? message.SubString(found + 2) : message;

@@ -130,7 +130,6 @@ struct TEnumValueNames<TFormulaMetaDevice::TInfoTextType> {
 class TFormulaDeviceShowErrorCommand : public TCommand {
 public:
   TFormulaDeviceShowErrorCommand(const TString& message, int type, const TPtr<TFormulaMetaDevice>& device);
-  ~TFormulaDeviceShowErrorCommand() override;
   // The type, the message and its short form, in that order.
   void Execute() override;
 

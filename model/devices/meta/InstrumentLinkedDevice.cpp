@@ -8,8 +8,6 @@ TInstrumentLinkedDevice::TInstrumentLinkedDevice(const TString& deviceName, cons
                                                  const TString& shortName, int linkedInstrument)
     : TEffectDevice(deviceName, displayName, shortName), mLinkedInstrument(linkedInstrument) {}
 
-TInstrumentLinkedDevice::~TInstrumentLinkedDevice() = default;
-
 void TInstrumentLinkedDevice::RegisterLinkedInstrument() {
   AddObservableMember(mLinkedInstrument, MemberNameToElementName(TString(u"mLinkedInstrument")),
                       kXmlReadWrite | kUndoable);

@@ -12,8 +12,6 @@
 
 class TInstrumentLinkedDevice : public TEffectDevice {
 public:
-  ~TInstrumentLinkedDevice() override;
-
   // ---- device hooks
   void OnMovedToOtherChain() override;
   void OnSampleInserted(const TRange<int>& range, int delta) override;

@@ -17,6 +17,4 @@ TKeyTrackingDevice::TKeyTrackingDevice() : TNoteSourceMetaDevice(DisplayName(), 
   InitTypeName();
 }
 
-TKeyTrackingDevice::~TKeyTrackingDevice() = default;
-
 void TKeyTrackingDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*KEY>") + Link(0).DestinationName()); }

@@ -19,7 +19,6 @@ public:
   static TString DisplayName();
 
   TKeyTrackingDevice();
-  ~TKeyTrackingDevice() override;
 
   // "*KEY>" and the destination parameter's name, or "None".
   void UpdateDisplayName() override;

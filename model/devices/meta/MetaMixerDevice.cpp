@@ -43,6 +43,4 @@ TMetaMixerDevice::TMetaMixerDevice() : TMetaDevice(DisplayName(), TString(), TSt
   InitTypeName();
 }
 
-TMetaMixerDevice::~TMetaMixerDevice() = default;
-
 void TMetaMixerDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*MMix>") + Link(0).DestinationName()); }

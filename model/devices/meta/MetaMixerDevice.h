@@ -19,7 +19,6 @@ public:
   static TString DisplayName();
 
   TMetaMixerDevice();
-  ~TMetaMixerDevice() override;
 
   // "*MMix>" and the destination parameter's name, or "None".
   void UpdateDisplayName() override;

@@ -46,8 +46,6 @@ TMidiCCDevice::TMidiCCDevice() : TMidiControllerSlotsDevice(DisplayName(), Displ
   LinkSelectedInstrument();
 }
 
-TMidiCCDevice::~TMidiCCDevice() = default;
-
 void TMidiCCDevice::OnSlotChanged(TObservable*, int code) {
   if (code == TObservable::kDidChange) {
     UpdateParameterNames();

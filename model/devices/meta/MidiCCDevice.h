@@ -32,7 +32,6 @@ public:
   static int BuiltInValue(int slot);
 
   TMidiCCDevice();
-  ~TMidiCCDevice() override;
 
   TFilterDeviceParameter& ControllerValue(int slot) const { return *mControllerValues[static_cast<std::size_t>(slot)]; }
 

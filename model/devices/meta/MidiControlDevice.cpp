@@ -28,8 +28,6 @@ TMidiControlDeviceFilterDeviceParameter::TMidiControlDeviceFilterDeviceParameter
     : TFilterDeviceParameter(name, TRange<float>(0.0f, 127.0f), defaultValue, kRamped, kUnipolar, kDeviceOnly),
       mpType(type) {}
 
-TMidiControlDeviceFilterDeviceParameter::~TMidiControlDeviceFilterDeviceParameter() = default;
-
 bool TMidiControlDeviceFilterDeviceParameter::IsPitchBend() const {
   const TMidiControlDevice::TControllerTypeObservable* type = mpType.Get();
   return type && type->EnumValue() == TMidiControlDevice::TControllerType::kPitchBend;
@@ -98,8 +96,6 @@ TMidiControlDevice::TMidiControlDevice()
   UpdateValueConverters();
   LinkSelectedInstrument();
 }
-
-TMidiControlDevice::~TMidiControlDevice() = default;
 
 TFilterDeviceParameter& TMidiControlDevice::ControllerValue(int slot) const {
   return *mControllerValues[static_cast<std::size_t>(slot)];

@@ -40,7 +40,6 @@ public:
   static float DefaultValue(int slot);
 
   TMidiControlDevice();
-  ~TMidiControlDevice() override;
 
   TFilterDeviceParameter& ControllerValue(int slot) const;
 
@@ -82,7 +81,6 @@ class TMidiControlDeviceFilterDeviceParameter : public TFilterDeviceParameter {
 public:
   TMidiControlDeviceFilterDeviceParameter(const TString& name, float defaultValue,
                                           TMidiControlDevice::TControllerTypeObservable* type);
-  ~TMidiControlDeviceFilterDeviceParameter() override;
 
   unsigned ValueToPatternValue(float value) const override;
   float PatternValueToValue(unsigned patternValue) const override;

@@ -6,8 +6,6 @@
 TNoteSourceMetaDevice::TNoteSourceMetaDevice(const TString& name, const TString& shortName)
     : TMetaDevice(name, name, shortName, 1) {}
 
-TNoteSourceMetaDevice::~TNoteSourceMetaDevice() = default;
-
 void TNoteSourceMetaDevice::RegisterSourceAndScaling() {
   AddObservableMember(mSrcInstrument, MemberNameToElementName(TString(u"mSrcInstrument")), kXmlReadWrite | kUndoable);
   RegisterLinkScaling();

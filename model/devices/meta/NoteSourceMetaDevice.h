@@ -11,7 +11,6 @@
 class TNoteSourceMetaDevice : public TMetaDevice {
 public:
   TNoteSourceMetaDevice(const TString& name, const TString& shortName);
-  ~TNoteSourceMetaDevice() override;
 
   void OnMovedToOtherChain() override;
   void OnSampleInserted(const TRange<int>& range, int delta) override;

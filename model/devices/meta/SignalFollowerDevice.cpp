@@ -75,8 +75,6 @@ TSignalFollowerDevice::TSignalFollowerDevice()
   InitTypeName();
 }
 
-TSignalFollowerDevice::~TSignalFollowerDevice() = default;
-
 void TSignalFollowerDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*SFW>") + Link(0).DestinationName()); }
 
 void TSignalFollowerDevice::ResetPropertiesToDefaults() {

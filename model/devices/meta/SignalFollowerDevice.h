@@ -28,7 +28,6 @@ public:
   static TString DisplayName();
 
   TSignalFollowerDevice();
-  ~TSignalFollowerDevice() override;
 
   bool TargetsOnlyFollowingDevices() const override { return true; }
   // "*SFW>" and the destination parameter's name, or "None".

@@ -13,6 +13,4 @@ TVelocityDevice::TVelocityDevice() : TNoteSourceMetaDevice(DisplayName(), TStrin
   InitTypeName();
 }
 
-TVelocityDevice::~TVelocityDevice() = default;
-
 void TVelocityDevice::UpdateDisplayName() { SetLinkTargetName(TString(u"*VEL>") + Link(0).DestinationName()); }

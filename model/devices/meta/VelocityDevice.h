@@ -16,7 +16,6 @@ public:
   static TString DisplayName();
 
   TVelocityDevice();
-  ~TVelocityDevice() override;
 
   // "*VEL>" and the destination parameter's name, or "None".
   void UpdateDisplayName() override;

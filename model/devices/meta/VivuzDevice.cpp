@@ -20,6 +20,4 @@ TVivuzDevice::TVivuzDevice()
   InitTypeName();
 }
 
-TVivuzDevice::~TVivuzDevice() = default;
-
 void TVivuzDevice::UpdateDisplayName() { SetLinkTargetName(DisplayName()); }

@@ -23,7 +23,6 @@ public:
   static TString DisplayName();
 
   TVivuzDevice();
-  ~TVivuzDevice() override;
 
   // "*Vivuz".
   void UpdateDisplayName() override;

@@ -37,8 +37,6 @@ TXYPadDevice::TXYPadDevice()
   InitTypeName();
 }
 
-TXYPadDevice::~TXYPadDevice() = default;
-
 void TXYPadDevice::UpdateDisplayName() { SetLinkTargetName(LinkTargetText()); }
 
 void TXYPadDevice::ResetPropertiesToDefaults() {

@@ -24,7 +24,6 @@ public:
   static TString LinkTargetText();
 
   TXYPadDevice();
-  ~TXYPadDevice() override;
 
   // "*XY", whatever the outputs point at.
   void UpdateDisplayName() override;

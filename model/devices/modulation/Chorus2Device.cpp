@@ -33,5 +33,3 @@ TChorus2Device::TChorus2Device()
   AddParameterMember(mpDephase.Get(), TString(u"mpDephase"));
   AddTriggerAndFilterParameters();
 }
-
-TChorus2Device::~TChorus2Device() = default;

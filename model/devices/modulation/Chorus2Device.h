@@ -16,7 +16,6 @@ public:
   static TString DeviceName();
 
   TChorus2Device();
-  ~TChorus2Device() override;
 
   TFilterDeviceParameter& Rate() const { return *mpRate; }
   TFilterDeviceParameter& Depth() const { return *mpDepth; }

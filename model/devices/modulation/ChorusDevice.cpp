@@ -38,5 +38,3 @@ TChorusDevice::TChorusDevice()
   FollowFilterType();
 }
 
-TChorusDevice::~TChorusDevice() = default;
-

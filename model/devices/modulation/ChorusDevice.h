@@ -26,7 +26,6 @@ public:
   static TString DeviceName();
 
   TChorusDevice();
-  ~TChorusDevice() override;
 
   TFilterDeviceParameter& LfoRate() const { return *mpLfoRate; }
   TFilterDeviceParameter& LfoDepth() const { return *mpLfoDepth; }

@@ -34,5 +34,3 @@ TFlanger2Device::TFlanger2Device()
   AddParameterMember(mpDephase.Get(), TString(u"mpDephase"));
   AddTriggerAndFilterParameters();
 }
-
-TFlanger2Device::~TFlanger2Device() = default;

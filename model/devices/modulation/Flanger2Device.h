@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TFlanger2Device();
-  ~TFlanger2Device() override;
 
   TFilterDeviceParameter& Amount() const { return *mpAmount; }
   TFilterDeviceParameter& Rate() const { return *mpRate; }

@@ -55,8 +55,6 @@ TFlangerDevice::TFlangerDevice()
   FollowFilterType();
 }
 
-TFlangerDevice::~TFlangerDevice() = default;
-
 void TFlangerDevice::ReadLegacyChunk(TFile& file) {
   const bool named = ReadChunkName(TString(u"Flanger01"), file);
   const uint8_t active = ReadLegacyChunkByte(file);

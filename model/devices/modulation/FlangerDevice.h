@@ -29,7 +29,6 @@ public:
   static TString DeviceName();
 
   TFlangerDevice();
-  ~TFlangerDevice() override;
 
   // "Flanger01" and the newer layout, or the older one without a name whose delay is a sample
   // count at 44.1 kHz: active byte, Amount, an unused float, the rate in the old unit

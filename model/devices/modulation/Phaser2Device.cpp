@@ -43,5 +43,3 @@ TPhaser2Device::TPhaser2Device()
   AddParameterMember(mpStages.Get(), TString(u"mpStages"));
   InitTypeName();
 }
-
-TPhaser2Device::~TPhaser2Device() = default;

@@ -26,7 +26,6 @@ public:
   static TString DeviceName();
 
   TPhaser2Device();
-  ~TPhaser2Device() override;
 
   TFilterDeviceParameter& Floor() const { return *mpFloor; }
   TFilterDeviceParameter& Ceiling() const { return *mpCeilling; }

@@ -51,8 +51,6 @@ TPhaserDevice::TPhaserDevice()
   InitTypeName();
 }
 
-TPhaserDevice::~TPhaserDevice() = default;
-
 void TPhaserDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpPhase),
                                       LegacyChunkInt32(*mpCeilling), LegacyChunkInt32(*mpFloor),

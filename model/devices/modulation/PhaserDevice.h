@@ -24,7 +24,6 @@ public:
   static TString DeviceName();
 
   TPhaserDevice();
-  ~TPhaserDevice() override;
 
   // Active byte, Phase, the lower and upper edges (int32 Hz), LFO Rate, Depth, Feedback. All
   // are read before any is applied; a short read throws "Unexpected end of file!" and changes

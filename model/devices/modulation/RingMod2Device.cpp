@@ -56,5 +56,3 @@ TRingMod2Device::TRingMod2Device()
   AddParameterMember(mpDryWet.Get(), TString(u"mpDryWet"));
   InitTypeName();
 }
-
-TRingMod2Device::~TRingMod2Device() = default;

@@ -29,7 +29,6 @@ public:
   static TString DeviceName();
 
   TRingMod2Device();
-  ~TRingMod2Device() override;
 
   TFilterDeviceParameter& OscillatorType() const { return *mpOscillatorType; }
   TFilterDeviceParameter& Note() const { return *mpNote; }

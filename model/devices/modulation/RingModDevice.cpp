@@ -39,5 +39,3 @@ TRingModDevice::TRingModDevice()
   AddParameterMember(mpInertia.Get(), TString(u"mpInertia"));
   InitTypeName();
 }
-
-TRingModDevice::~TRingModDevice() = default;

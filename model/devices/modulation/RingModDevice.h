@@ -23,7 +23,6 @@ public:
   static TString DeviceName();
 
   TRingModDevice();
-  ~TRingModDevice() override;
 
   TFilterDeviceParameter& OscillatorType() const { return *mpOscillatorType; }
   TFilterDeviceParameter& Frequency() const { return *mpFrequency; }

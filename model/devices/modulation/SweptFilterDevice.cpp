@@ -23,8 +23,6 @@ TSweptFilterDevice::TSweptFilterDevice(const TString& deviceName, const TString&
       mpFilterDrive(MakeDeviceParameter(u"Filter Drive", 0.0f, 127.0f, 0.0f, TFilterDeviceParameter::kRamped,
                                         TFilterDeviceParameter::kUnipolar, TFilterDeviceParameter::kDeviceOnly)) {}
 
-TSweptFilterDevice::~TSweptFilterDevice() = default;
-
 void TSweptFilterDevice::AddTriggerAndFilterParameters() {
   AddParameterMember(mpReset.Get(), TString(u"mpReset"));
   AddFilterParameters();

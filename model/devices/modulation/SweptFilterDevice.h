@@ -24,8 +24,6 @@ public:
   static constexpr float kPi = 3.1415927f;
   static constexpr float kHalfPi = 1.5707964f;
 
-  ~TSweptFilterDevice() override;
-
   TNonContinuesDeviceParameter& Reset() const { return *mpReset; }
   TFilterDeviceParameter& FilterDrive() const { return *mpFilterDrive; }
 

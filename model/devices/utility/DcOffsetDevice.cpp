@@ -19,8 +19,6 @@ TDcOffsetDevice::TDcOffsetDevice()
   InitTypeName();
 }
 
-TDcOffsetDevice::~TDcOffsetDevice() = default;
-
 void TDcOffsetDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkFloat(*mpDCOffset), LegacyChunkByte(*mpAutoDC),
                                       LegacyChunkActive()});

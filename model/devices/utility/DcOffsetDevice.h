@@ -18,7 +18,6 @@ public:
   static TString DeviceName();
 
   TDcOffsetDevice();
-  ~TDcOffsetDevice() override;
 
   // Offset float, auto byte, active byte. All three are read before any is applied, so a
   // short read throws "Unexpected end of file!" with nothing changed; offsets outside the

@@ -80,8 +80,6 @@ TExciterDevice::TExciterDevice()
   InitTypeName();
 }
 
-TExciterDevice::~TExciterDevice() = default;
-
 void TExciterDevice::ResetPropertiesToDefaults() { mVisibleBand.SetEnumValue(kBandHigh); }
 
 void TExciterDevice::PrepareForPresetData(int mode) {

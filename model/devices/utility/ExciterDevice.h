@@ -36,7 +36,6 @@ public:
   static TString DeviceName() { return TString(u"Exciter"); }
 
   TExciterDevice();
-  ~TExciterDevice() override;
 
   // The visible band returns to "High".
   void ResetPropertiesToDefaults() override;

@@ -28,8 +28,6 @@ TGainerDevice::TGainerDevice()
   WatchForPresetChange(mRPhaseInvert);
 }
 
-TGainerDevice::~TGainerDevice() = default;
-
 void TGainerDevice::ResetPropertiesToDefaults() {
   mLPhaseInvert = false;
   mRPhaseInvert = false;

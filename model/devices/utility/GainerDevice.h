@@ -24,7 +24,6 @@ public:
   static TString DeviceName();
 
   TGainerDevice();
-  ~TGainerDevice() override;
 
   // The polarity switches go back to off; the smoothing switch keeps its value.
   void ResetPropertiesToDefaults() override;

@@ -11,8 +11,6 @@ TNotePadDevice::TNotePadDevice() : TEffectDevice(DeviceName(), DeviceName(), TSt
   WatchForPresetChange(mParagraphs.ElementChangedObservable());
 }
 
-TNotePadDevice::~TNotePadDevice() = default;
-
 void TNotePadDevice::ResetPropertiesToDefaults() {
   while (mParagraphs.Count() > 0) {
     mParagraphs.RemoveElementAt(mParagraphs.Count() - 1);

@@ -14,7 +14,6 @@ public:
   static TString DeviceName();
 
   TNotePadDevice();
-  ~TNotePadDevice() override;
 
   // Removes the last paragraph until none is left, each removal an edit of its own.
   void ResetPropertiesToDefaults() override;

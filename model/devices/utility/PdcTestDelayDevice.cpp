@@ -17,5 +17,3 @@ TPdcTestDelayDevice::TPdcTestDelayDevice()
   AddParameterMember(mpReportLatency.Get(), TString(u"mpReportLatency"));
   InitTypeName();
 }
-
-TPdcTestDelayDevice::~TPdcTestDelayDevice() = default;

@@ -19,7 +19,6 @@ public:
   static TString DeviceName();
 
   TPdcTestDelayDevice();
-  ~TPdcTestDelayDevice() override;
 
   TFilterDeviceParameter& DelayInMs() const { return *mpDelayInMs; }
   TFilterDeviceParameter& ReportLatency() const { return *mpReportLatency; }

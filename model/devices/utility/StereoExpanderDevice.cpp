@@ -68,8 +68,6 @@ TStereoExpanderDevice::TStereoExpanderDevice()
   InitTypeName();
 }
 
-TStereoExpanderDevice::~TStereoExpanderDevice() = default;
-
 void TStereoExpanderDevice::ReadLegacyChunk(TFile& file) {
   ReadLegacyChunkFields(file, *this, {LegacyChunkActive(), LegacyChunkFloat(*mpStereoWidth)});
 }

@@ -31,7 +31,6 @@ public:
   static TString DeviceName();
 
   TStereoExpanderDevice();
-  ~TStereoExpanderDevice() override;
 
   // Active byte, then the width float (not clamped); both read before either is applied, so a
   // short read throws "Unexpected end of file!" with nothing changed. Surround and the mix

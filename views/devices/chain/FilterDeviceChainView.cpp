@@ -76,8 +76,6 @@ TFilterDeviceChainView::TFilterDeviceChainView(TFilterDeviceContainer* chain) : 
   mScroller->SetContentView(mContent.Get());
 }
 
-TFilterDeviceChainView::~TFilterDeviceChainView() = default;
-
 void TFilterDeviceChainView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mScroller->SetPosition(0, 0);

@@ -42,7 +42,6 @@ public:
   static constexpr int kDragHighlightHeight = 116;
 
   explicit TFilterDeviceChainView(TFilterDeviceContainer* chain);
-  ~TFilterDeviceChainView() override;
 
   bool OnWheelUp(int x, int y, int modifiers) override;
   bool OnWheelDown(int x, int y, int modifiers) override;

@@ -156,8 +156,6 @@ TFilterDeviceListPopup::TFilterDeviceListPopup(const TRectT<int>& rect, TWindow*
   Show(false, true);
 }
 
-TFilterDeviceListPopup::~TFilterDeviceListPopup() = default;
-
 TFilterDeviceListPopup* TFilterDeviceListPopup::Instance() {
   const TFilterDeviceListPopupCache* cache = TFilterDeviceListPopupCache::Instance();
   return cache ? cache->mOpenPopup.Get() : nullptr;

@@ -73,7 +73,6 @@ public:
   // rect: the window's client area on the screen, as OpenFilterDeviceListPopup computes it; the
   // pop-up keeps its bottom edge and never grows beyond it.
   TFilterDeviceListPopup(const TRectT<int>& rect, TWindow* parent, TFilterDeviceListView* source);
-  ~TFilterDeviceListPopup() override;
 
   // The open pop-up of the current instance, or null.
   static TFilterDeviceListPopup* Instance();

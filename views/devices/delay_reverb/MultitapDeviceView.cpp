@@ -100,8 +100,6 @@ TBitmap* MultitapIcon(const char16_t* file) {
 TMultitapMiniSlider::TMultitapMiniSlider(TFilterDeviceParameter* parameter)
     : TFilterDeviceMiniSlider(parameter) {}
 
-TMultitapMiniSlider::~TMultitapMiniSlider() = default;
-
 TString TMultitapMiniSlider::TooltipText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString name = mCaption.IsEmpty() ? Parameter()->DisplayName().Value() : mCaption;
@@ -130,8 +128,6 @@ TMultitapMiniSliderRack::TMultitapMiniSliderRack(TFilterDeviceParameter* paramet
   MultitapAppend(*this, sliderRack.Get());
   LayoutChildren();
 }
-
-TMultitapMiniSliderRack::~TMultitapMiniSliderRack() = default;
 
 void TMultitapMiniSliderRack::SetCaption(const TString& text) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -30,7 +30,6 @@ class TSwitchButtonField;
 class TMultitapMiniSlider : public TFilterDeviceMiniSlider {
 public:
   explicit TMultitapMiniSlider(TFilterDeviceParameter* parameter);
-  ~TMultitapMiniSlider() override;
 
   TString TooltipText() const override;
   const TString& Caption() const { return mCaption; }
@@ -44,7 +43,6 @@ private:
 class TMultitapMiniSliderRack : public TColumnRack {
 public:
   explicit TMultitapMiniSliderRack(TFilterDeviceParameter* parameter);
-  ~TMultitapMiniSliderRack() override;
 
   void SetCaption(const TString& text);
   TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }

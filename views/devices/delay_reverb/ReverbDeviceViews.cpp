@@ -39,8 +39,6 @@ TReverb2DeviceView::TReverb2DeviceView(TReverb2Device* device) : TFilterDeviceVi
   AddToContent(mQualityField.Get());
 }
 
-TReverb2DeviceView::~TReverb2DeviceView() = default;
-
 // ---- TReverbDeviceView
 
 TReverbDeviceView::TReverbDeviceView(TReverbDevice* device) : TFilterDeviceView(device) {
@@ -50,5 +48,3 @@ TReverbDeviceView::TReverbDeviceView(TReverbDevice* device) : TFilterDeviceView(
   BuildFrame(mSliderColumn->Width());
   PlaceEffectSliderColumn(*this, *mSliderColumn);
 }
-
-TReverbDeviceView::~TReverbDeviceView() = default;

@@ -21,7 +21,6 @@ public:
   static constexpr int kWidth = 378;
 
   explicit TReverb2DeviceView(TReverb2Device* device);
-  ~TReverb2DeviceView() override;
 
   TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
   TSwitchButtonField<int>* QualityField() const { return mQualityField.Get(); }
@@ -34,7 +33,6 @@ private:
 class TReverbDeviceView : public TFilterDeviceView {
 public:
   explicit TReverbDeviceView(TReverbDevice* device);
-  ~TReverbDeviceView() override;
 
   TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
 

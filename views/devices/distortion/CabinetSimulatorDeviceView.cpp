@@ -140,8 +140,6 @@ TCabinetSimulatorDeviceView::TCabinetSimulatorDeviceView(TCabinetSimulatorDevice
   mRoutingMenu->SetItems(RoutingNames());
 }
 
-TCabinetSimulatorDeviceView::~TCabinetSimulatorDeviceView() = default;
-
 TPtr<TView> TCabinetSimulatorDeviceView::BuildMenuRow(const TString& label, TPtr<TFilterDevicePopUpMenu>& menu) {
   menu->SetShowIncDecButtons(true);
   menu->SetSize(kMenuWidth, kCabinetRowHeight);

@@ -39,7 +39,6 @@ public:
   static constexpr float kPeakMaximumWidth = 4.0f;
 
   explicit TCabinetSimulatorDeviceView(TCabinetSimulatorDevice* device);
-  ~TCabinetSimulatorDeviceView() override;
 
   // The cabinet models' names and the six processing orders, in value order.
   static std::vector<TString> CabinetNames();

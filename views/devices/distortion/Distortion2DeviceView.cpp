@@ -44,5 +44,3 @@ TDistortion2DeviceView::TDistortion2DeviceView(TDistortion2Device* device) : TFi
   BuildFrame(mMainColumn->Width());
   PlaceEffectSliderColumn(*this, *mMainColumn);
 }
-
-TDistortion2DeviceView::~TDistortion2DeviceView() = default;

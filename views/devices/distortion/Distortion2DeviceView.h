@@ -19,7 +19,6 @@ class TSwitchButton;
 class TDistortion2DeviceView : public TFilterDeviceView {
 public:
   explicit TDistortion2DeviceView(TDistortion2Device* device);
-  ~TDistortion2DeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TView* ModeRow() const { return mModeRow.Get(); }

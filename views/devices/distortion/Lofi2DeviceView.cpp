@@ -16,5 +16,3 @@ TLofi2DeviceView::TLofi2DeviceView(TLofi2Device* device) : TFilterDeviceView(dev
   mSmoothBlock = smooth.mBlock;
   PlaceLofiPanel(*this, *mMainColumn, *mSmoothBlock, kSmoothY);
 }
-
-TLofi2DeviceView::~TLofi2DeviceView() = default;

@@ -20,7 +20,6 @@ public:
   static constexpr int kSmoothY = 4;
 
   explicit TLofi2DeviceView(TLofi2Device* device);
-  ~TLofi2DeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TFilterDeviceSwitchButton* SmoothSwitch() const { return mSmoothSwitch.Get(); }

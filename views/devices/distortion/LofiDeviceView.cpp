@@ -51,5 +51,3 @@ TLofiDeviceView::TLofiDeviceView(TLofiDevice* device) : TFilterDeviceView(device
 
   PlaceLofiPanel(*this, *mSliderColumn, *mSmoothPair, kToggleY);
 }
-
-TLofiDeviceView::~TLofiDeviceView() = default;

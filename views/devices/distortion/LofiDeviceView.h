@@ -33,7 +33,6 @@ public:
   static constexpr int kToggleY = 6;
 
   explicit TLofiDeviceView(TLofiDevice* device);
-  ~TLofiDeviceView() override;
 
   TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
   TFilterDeviceSwitchButton* SmoothToggle() const { return mSmoothToggle.Get(); }

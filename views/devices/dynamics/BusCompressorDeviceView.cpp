@@ -57,8 +57,6 @@ TBusCompressorDeviceView::TBusCompressorDeviceView(TBusCompressorDevice* device)
   AddToContent(mKneeCorner.Get());
 }
 
-TBusCompressorDeviceView::~TBusCompressorDeviceView() = default;
-
 TBusCompressorDevice* TBusCompressorDeviceView::BusCompressor() const {
   return static_cast<TBusCompressorDevice*>(Device());
 }

@@ -30,7 +30,6 @@ public:
   static constexpr int kKneeTextWidth = 78;
 
   explicit TBusCompressorDeviceView(TBusCompressorDevice* device);
-  ~TBusCompressorDeviceView() override;
 
   // The knee's value as its converter shows it.
   TString KneeText() const;

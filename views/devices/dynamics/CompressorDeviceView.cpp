@@ -26,5 +26,3 @@ TCompressorDeviceView::TCompressorDeviceView(TCompressorDevice* device)
   mMeterRack->LayoutChildren();
   PlaceBesideColumn(*mMeterRack, kCompressorTitleReserve);
 }
-
-TCompressorDeviceView::~TCompressorDeviceView() = default;

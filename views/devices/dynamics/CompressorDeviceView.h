@@ -17,7 +17,6 @@ public:
   static constexpr int kRackBackgroundStyle = 6;
 
   explicit TCompressorDeviceView(TCompressorDevice* device);
-  ~TCompressorDeviceView() override;
 
   TRowRack* MeterRack() const { return mMeterRack.Get(); }
   const TCompressorMeters& Meters() const { return mMeters; }

@@ -126,8 +126,6 @@ TDynamicsDeviceView::TDynamicsDeviceView(TFilterDevice* device, TFilterDevicePar
                                          float (*marker)(float))
     : TFilterDeviceView(device), mThreshold(threshold), mMarker(marker) {}
 
-TDynamicsDeviceView::~TDynamicsDeviceView() = default;
-
 float TDynamicsDeviceView::InputMarker() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mMarker(mThreshold.AudioValue().Value());

@@ -74,8 +74,6 @@ class TDynamicsDeviceView : public TFilterDeviceView {
 public:
   static constexpr int kHeaderY = 4;
 
-  ~TDynamicsDeviceView() override;
-
   // What the input meter marks: the threshold's level.
   float InputMarker() const;
 

@@ -71,8 +71,6 @@ TGate2DeviceView::TGate2DeviceView(TGate2Device* device)
   PlaceBesideColumn(*mSidePanel, kGate2TitleReserve);
 }
 
-TGate2DeviceView::~TGate2DeviceView() = default;
-
 TPtr<TColumnRack> TGate2DeviceView::BuildControls(TGate2Device& device) {
   TPtr<TColumnRack> controls = new TColumnRack();
   controls->SetMargins(0, 0, 0, 0);

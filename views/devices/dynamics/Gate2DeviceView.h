@@ -24,7 +24,6 @@ public:
   static constexpr int kMeterHeight = 108;
 
   explicit TGate2DeviceView(TGate2Device* device);
-  ~TGate2DeviceView() override;
 
   TRowRack* SidePanel() const { return mSidePanel.Get(); }
   TSwitchButton<bool>* PrehearSwitch() const { return mPrehear.Get(); }

@@ -51,5 +51,3 @@ TMaximizerDeviceView::TMaximizerDeviceView(TMaximizerDevice* device)
   mMeterRack->LayoutChildren();
   PlaceBesideColumn(*mMeterRack, kMaximizerTitleReserve);
 }
-
-TMaximizerDeviceView::~TMaximizerDeviceView() = default;

@@ -39,7 +39,6 @@ public:
   static constexpr int kLedBottomGap = 2;
 
   explicit TMaximizerDeviceView(TMaximizerDevice* device);
-  ~TMaximizerDeviceView() override;
 
   TRowRack* MeterRack() const { return mMeterRack.Get(); }
   TMaximizerLedView* Led() const { return mLed.Get(); }

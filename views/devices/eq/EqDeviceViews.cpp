@@ -141,7 +141,5 @@ void TEqBandsDeviceView::UpdateVisualization() {
 }
 
 TEq5DeviceView::TEq5DeviceView(TEq5Device* device) : TEqBandsDeviceView(device, 1) {}
-TEq5DeviceView::~TEq5DeviceView() = default;
 
 TEq10DeviceView::TEq10DeviceView(TEq10Device* device) : TEqBandsDeviceView(device, 2) {}
-TEq10DeviceView::~TEq10DeviceView() = default;

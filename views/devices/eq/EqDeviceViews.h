@@ -72,11 +72,9 @@ private:
 class TEq5DeviceView : public TEqBandsDeviceView {
 public:
   explicit TEq5DeviceView(TEq5Device* device);
-  ~TEq5DeviceView() override;
 };
 
 class TEq10DeviceView : public TEqBandsDeviceView {
 public:
   explicit TEq10DeviceView(TEq10Device* device);
-  ~TEq10DeviceView() override;
 };

@@ -46,5 +46,3 @@ TMixerEqDeviceView::TMixerEqDeviceView(TMixerEqDevice* device) : TFilterDeviceVi
   AddToContent(mInputSwitch.Get());
   PlaceEffectSliderColumn(*this, *mMainColumn);
 }
-
-TMixerEqDeviceView::~TMixerEqDeviceView() = default;

@@ -24,7 +24,6 @@ public:
   static constexpr int kTitleReserve = 196;
 
   explicit TMixerEqDeviceView(TMixerEqDevice* device);
-  ~TMixerEqDeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TMixerEqResponseView* Graph() const { return mGraph.Get(); }

@@ -111,5 +111,3 @@ TFilter1DeviceView::TFilter1DeviceView(TFilter1Device* device)
   mSwitchBox = new TFilter1DeviceSwitchBox(device);
   PlaceTypeChooser(*mSwitchBox, kFilter1BoxPosition, kFilter1BoxSize);
 }
-
-TFilter1DeviceView::~TFilter1DeviceView() = default;

@@ -62,7 +62,6 @@ public:
   static constexpr int kHeaderWidth = 244;
 
   explicit TFilter1DeviceView(TFilter1Device* device);
-  ~TFilter1DeviceView() override;
 
   TFilter1DeviceSwitchBox* SwitchBox() const { return mSwitchBox.Get(); }
 

@@ -33,5 +33,3 @@ TFilterDistortionDeviceView::TFilterDistortionDeviceView(TFilterDistortionDevice
   BuildFrame(width, width - kHeaderReserve);
   PlaceEffectSliderColumn(*this, *mMainColumn);
 }
-
-TFilterDistortionDeviceView::~TFilterDistortionDeviceView() = default;

@@ -22,7 +22,6 @@ public:
   static constexpr int kOversampleToggleWidth = 27;
 
   explicit TFilterDistortionDeviceView(TFilterDistortionDevice* device);
-  ~TFilterDistortionDeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TSwitchButton<bool>* OversampleToggle() const { return mOversampleToggle.Get(); }

@@ -56,8 +56,6 @@ TTypePageFilterDeviceView::TTypePageFilterDeviceView(TFilterDevice* device, int 
   PlaceEffectSliderColumn(*this, *mSliderColumn);
 }
 
-TTypePageFilterDeviceView::~TTypePageFilterDeviceView() = default;
-
 void TTypePageFilterDeviceView::PlaceTypeChooser(TView& chooser, const TPointT<int>& position,
                                                  const TPointT<int>& size) {
   chooser.SetPosition(position.mX, position.mY);

@@ -35,8 +35,6 @@ TPtr<TSwitchButtonField<int>> NewFilterTypeField(TValue<int>* typeButtonIndex);
 // "Reso. / Q" and "Inertia" sliders in a column on the left and the type chooser beside them.
 class TTypePageFilterDeviceView : public TFilterDeviceView {
 public:
-  ~TTypePageFilterDeviceView() override;
-
   TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
   TFilterDeviceSlider* CutoffSlider() const { return mCutoffSlider.Get(); }
   TFilterDeviceSlider* ResonanceSlider() const { return mResonanceSlider.Get(); }

@@ -90,8 +90,6 @@ TLfoTypeSwitchField::TLfoTypeSwitchField(TFilterDeviceParameter* parameter, cons
   SetMappingFrame(new TMidiMappingFrame(parameter));
 }
 
-TLfoTypeSwitchField::~TLfoTypeSwitchField() = default;
-
 void TLfoTypeSwitchField::OnSelected(int flag) { NotifyParameterEditHook({mParameter.Get()}, flag == kRightClick); }
 
 // ---- TLfoDeviceView

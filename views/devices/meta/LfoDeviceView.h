@@ -35,7 +35,6 @@ class TRowRack;
 class TLfoTypeSwitchField : public TSwitchButtonField<float> {
 public:
   TLfoTypeSwitchField(TFilterDeviceParameter* parameter, const std::vector<TString>& texts);
-  ~TLfoTypeSwitchField() override;
 
   TFilterDeviceParameter* Parameter() const { return mParameter.Get(); }
 

@@ -82,8 +82,6 @@ TPtr<TViewPair> Pair(TView* first, TView* second, int gap) { return new TViewPai
 TMetaDeviceLinkViewCreator::TMetaDeviceLinkViewCreator(TFilterDeviceView* view, TMetaDeviceLink* link, int index)
     : mView(view), mLink(link), mLinkIndex(index) {}
 
-TMetaDeviceLinkViewCreator::~TMetaDeviceLinkViewCreator() = default;
-
 // ---- where the device sits
 
 TMetaDevice* TMetaDeviceLinkViewCreator::Device() const {

@@ -74,7 +74,6 @@ public:
   // The view is the meta device's own view: the creator edits the link of its device and
   // places its widgets in it.
   TMetaDeviceLinkViewCreator(TFilterDeviceView* view, TMetaDeviceLink* link, int index);
-  ~TMetaDeviceLinkViewCreator() override;
 
   // ---- row builders; each returns a new view for the caller to insert
   TPtr<TRowRack> CreateDestinationRow();

@@ -232,8 +232,6 @@ TMetaMixerDeviceView::TMetaMixerDeviceView(TMetaMixerDevice* device) : TMetaDevi
   RebuildAllMenus();
 }
 
-TMetaMixerDeviceView::~TMetaMixerDeviceView() = default;
-
 void TMetaMixerDeviceView::OnLinkChanged() {
   TMetaDeviceLinkViewCreator& creator = *LinkViewCreators()[0];
   if (TView* minimum = creator.MinValueBox()) {

@@ -54,7 +54,6 @@ private:
 class TMetaMixerDeviceView : public TMetaDeviceView {
 public:
   explicit TMetaMixerDeviceView(TMetaMixerDevice* device);
-  ~TMetaMixerDeviceView() override;
 
   TMetaMixerWeightGraphView* WeightGraph() const { return mWeightGraph.Get(); }
   // 0 .. 2: A, B, C.

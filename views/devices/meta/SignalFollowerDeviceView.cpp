@@ -151,8 +151,6 @@ TSignalFollowerDeviceView::TSignalFollowerDeviceView(TSignalFollowerDevice* devi
   RebuildAllMenus();
 }
 
-TSignalFollowerDeviceView::~TSignalFollowerDeviceView() = default;
-
 void TSignalFollowerDeviceView::OnDestinationChanged() {
   // Dest. Off keeps its own units.
   RefreshSliderValueText(*mDestMinSlider);

@@ -24,7 +24,6 @@ class TValueBox;
 class TSignalFollowerDeviceView : public TMetaDeviceView {
 public:
   explicit TSignalFollowerDeviceView(TSignalFollowerDevice* device);
-  ~TSignalFollowerDeviceView() override;
 
   TFilterDeviceSlider* DestMinSlider() const { return mDestMinSlider.Get(); }
   TFilterDeviceSlider* DestMaxSlider() const { return mDestMaxSlider.Get(); }

@@ -110,8 +110,6 @@ TNoteTrackerDeviceView::TNoteTrackerDeviceView(TMetaDevice* device, TObservableB
   mMainColumn = NewTrackerMainColumn(*this, source, mSourceBox, mSourceNameView, mDestMinSlider, mDestMaxSlider);
 }
 
-TNoteTrackerDeviceView::~TNoteTrackerDeviceView() = default;
-
 TString TNoteTrackerDeviceView::SourceName() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return MetaSourceName(*Device(), mSource.Value(), kSourceNameWidth);
@@ -159,8 +157,6 @@ TKeyTrackingDeviceView::TKeyTrackingDeviceView(TKeyTrackingDevice* device)
   RebuildAllMenus();
 }
 
-TKeyTrackingDeviceView::~TKeyTrackingDeviceView() = default;
-
 void TKeyTrackingDeviceView::UpdateRangeBoxes() {
   const auto* device = static_cast<const TKeyTrackingDevice*>(Device());
   const bool enabled = device->mKeyTrackingMode.Value() != TKeyTrackingDevice::kOctave;
@@ -188,5 +184,3 @@ TVelocityDeviceView::TVelocityDeviceView(TVelocityDevice* device)
   PlacePanels(*side, *range, link);
   RebuildAllMenus();
 }
-
-TVelocityDeviceView::~TVelocityDeviceView() = default;

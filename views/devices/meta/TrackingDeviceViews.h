@@ -36,8 +36,6 @@ class TNoteTrackerDeviceView : public TMetaDeviceView {
 public:
   static constexpr int kSourceNameWidth = 180;
 
-  ~TNoteTrackerDeviceView() override;
-
   TString SourceName() const;
   TValueBox<int>* SourceBox() const { return mSourceBox.Get(); }
   TTextView* SourceNameView() const { return mSourceNameView.Get(); }
@@ -71,7 +69,6 @@ private:
 class TKeyTrackingDeviceView : public TNoteTrackerDeviceView {
 public:
   explicit TKeyTrackingDeviceView(TKeyTrackingDevice* device);
-  ~TKeyTrackingDeviceView() override;
 
   TPopUpMenu* ModeChooser() const { return mModeChooser.Get(); }
 
@@ -84,5 +81,4 @@ private:
 class TVelocityDeviceView : public TNoteTrackerDeviceView {
 public:
   explicit TVelocityDeviceView(TVelocityDevice* device);
-  ~TVelocityDeviceView() override;
 };

@@ -634,8 +634,6 @@ TSampleMixerPostDeviceView::TSampleMixerPostDeviceView(TSampleMixerDevice* devic
   AddToContent(strip.Get());
 }
 
-TSampleMixerPostDeviceView::~TSampleMixerPostDeviceView() = default;
-
 void RegisterMixerDeviceViews(TFilterDeviceViewFactory& factory) {
   const auto trackView = [](TFilterDevice* device) -> TPtr<TFilterDeviceView> {
     auto* mixer = dynamic_cast<TTrackMixerDevice*>(device);

@@ -174,7 +174,6 @@ private:
 class TSampleMixerPostDeviceView : public TMixerPostDeviceViewBase {
 public:
   explicit TSampleMixerPostDeviceView(TSampleMixerDevice* device);
-  ~TSampleMixerPostDeviceView() override;
 };
 
 // Makes the pre views the factory's views of the mixer device classes, and the post views its

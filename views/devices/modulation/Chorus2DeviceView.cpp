@@ -165,5 +165,3 @@ TFlanger2DeviceView::TFlanger2DeviceView(TFlanger2Device* device)
                          {&device->Amount(), &device->Rate(), &device->Amplitude(), &device->Feedback(),
                           &device->Delay()},
                          device->Dephase(), kFlangerIndicatorTop) {}
-
-TFlanger2DeviceView::~TFlanger2DeviceView() = default;

@@ -63,5 +63,4 @@ private:
 class TFlanger2DeviceView : public TChorus2DeviceView {
 public:
   explicit TFlanger2DeviceView(TFlanger2Device* device);
-  ~TFlanger2DeviceView() override;
 };

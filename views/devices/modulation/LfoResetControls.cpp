@@ -71,8 +71,6 @@ TLfoResetDeviceView::TLfoResetDeviceView(TFilterDevice* device, TNonContinuesDev
                                          std::function<float()> lfoValue)
     : TFilterDeviceView(device), mReset(reset), mLfoValue(std::move(lfoValue)) {}
 
-TLfoResetDeviceView::~TLfoResetDeviceView() = default;
-
 TButton& TLfoResetDeviceView::BuildResetButton(int width) {
   mResetButton = NewLfoResetButton(mReset, width);
   mResetButton->mLeftClickAction = [this] { OnResetClick(); };

@@ -42,8 +42,6 @@ TPtr<TRowRack> NewLfoPositionBar(TView* owner, std::function<float()> lfoValue, 
 // own controls. Both of the button's clicks trigger the reset.
 class TLfoResetDeviceView : public TFilterDeviceView {
 public:
-  ~TLfoResetDeviceView() override;
-
   // The position bar's level of the LFO's current output.
   float LfoLevel() const;
   void OnResetClick();

@@ -110,8 +110,6 @@ TChorusDeviceView::TChorusDeviceView(TChorusDevice* device)
                                      &device->FilterTypeChangedObservable()},
                                     kChorusMargins) {}
 
-TChorusDeviceView::~TChorusDeviceView() = default;
-
 // ---- TFlangerDeviceView
 
 TFlangerDeviceView::TFlangerDeviceView(TFlangerDevice* device)
@@ -124,8 +122,6 @@ TFlangerDeviceView::TFlangerDeviceView(TFlangerDevice* device)
                                      &device->FilterResonance(),
                                      &device->FilterTypeChangedObservable()},
                                     kFlangerMargins) {}
-
-TFlangerDeviceView::~TFlangerDeviceView() = default;
 
 // ---- TPhaserDeviceView
 
@@ -165,5 +161,3 @@ TPhaserDeviceView::TPhaserDeviceView(TPhaserDevice* device) : TFilterDeviceView(
   mPanel->SetPosition(columnWidth, kPhaserPanelY);
   AddToContent(mPanel.Get());
 }
-
-TPhaserDeviceView::~TPhaserDeviceView() = default;

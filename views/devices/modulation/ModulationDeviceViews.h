@@ -73,19 +73,16 @@ private:
 class TChorusDeviceView : public TFilteredModulationDeviceView {
 public:
   explicit TChorusDeviceView(TChorusDevice* device);
-  ~TChorusDeviceView() override;
 };
 
 class TFlangerDeviceView : public TFilteredModulationDeviceView {
 public:
   explicit TFlangerDeviceView(TFlangerDevice* device);
-  ~TFlangerDeviceView() override;
 };
 
 class TPhaserDeviceView : public TFilterDeviceView {
 public:
   explicit TPhaserDeviceView(TPhaserDevice* device);
-  ~TPhaserDeviceView() override;
 
   TColumnRack* SliderColumn() const { return mSliderColumn.Get(); }
   TColumnRack* Panel() const { return mPanel.Get(); }

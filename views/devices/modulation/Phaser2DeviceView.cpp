@@ -43,5 +43,3 @@ TPhaser2DeviceView::TPhaser2DeviceView(TPhaser2Device* device)
   mSideColumn->SetPosition(width, kSideColumnY);
   AddToContent(mSideColumn.Get());
 }
-
-TPhaser2DeviceView::~TPhaser2DeviceView() = default;

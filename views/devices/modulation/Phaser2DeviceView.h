@@ -19,7 +19,6 @@ public:
   static constexpr int kPhaseSliderWidth = 67;
 
   explicit TPhaser2DeviceView(TPhaser2Device* device);
-  ~TPhaser2DeviceView() override;
 
   TFilterDeviceValueBox* StagesBox() const { return mStagesBox.Get(); }
 

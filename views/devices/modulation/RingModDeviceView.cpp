@@ -50,8 +50,6 @@ TRingModFamilyDeviceView::TRingModFamilyDeviceView(TFilterDevice* device, TFilte
   PlaceEffectSliderColumn(*this, *mMainColumn);
 }
 
-TRingModFamilyDeviceView::~TRingModFamilyDeviceView() = default;
-
 TString TRingModFamilyDeviceView::OscillatorText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return mOscillator.AudioValueString();

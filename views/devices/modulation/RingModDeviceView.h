@@ -27,8 +27,6 @@ public:
   // The header's width is the content width less this.
   static constexpr int kHeaderReserve = 96;
 
-  ~TRingModFamilyDeviceView() override;
-
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TFilterDeviceSwitchButtonField* WaveformField() const { return mWaveformField.Get(); }
 

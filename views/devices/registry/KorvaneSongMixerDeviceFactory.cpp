@@ -9,5 +9,3 @@ TKorvaneSongMixerDeviceFactory::TKorvaneSongMixerDeviceFactory() {
     RegisterMixerDeviceViews(*views);
   }
 }
-
-TKorvaneSongMixerDeviceFactory::~TKorvaneSongMixerDeviceFactory() = default;

@@ -20,5 +20,4 @@ public:
 
   // Registers with the view factory when it exists.
   TKorvaneSongMixerDeviceFactory();
-  ~TKorvaneSongMixerDeviceFactory() override;
 };

@@ -203,5 +203,3 @@ TRewireInDeviceView::TRewireInDeviceView(TRewireInDevice* device) : TFilterDevic
   AppendChildView(*content, row.Get());
   PlaceLineInContent(*this, *content);
 }
-
-TRewireInDeviceView::~TRewireInDeviceView() = default;

@@ -75,5 +75,4 @@ public:
   static constexpr int kMessageWidth = 302;
 
   explicit TRewireInDeviceView(TRewireInDevice* device);
-  ~TRewireInDeviceView() override;
 };

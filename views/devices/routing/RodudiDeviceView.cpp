@@ -29,8 +29,6 @@ TFilterDeviceChainView* RodudiTopLevelChainView(TView* view) {
 TRodudiDeviceChainView::TRodudiDeviceChainView(TRodudiDeviceView* owner, TFilterDeviceContainer* chain)
     : TSubChainDeviceChainView(owner, chain) {}
 
-TRodudiDeviceChainView::~TRodudiDeviceChainView() = default;
-
 TRodudiDeviceView::TRodudiDeviceView(TRodudiDevice* device)
     : TSubChainDeviceView(device, u"Enable/disable editing the Rodudi:\nEdit mode allows mapping macro buttons and "
                                   u"its internal devices.") {

@@ -15,7 +15,6 @@ class TRodudiDeviceView;
 class TRodudiDeviceChainView : public TSubChainDeviceChainView {
 public:
   TRodudiDeviceChainView(TRodudiDeviceView* owner, TFilterDeviceContainer* chain);
-  ~TRodudiDeviceChainView() override;
 };
 
 class TRodudiDeviceView : public TSubChainDeviceView {

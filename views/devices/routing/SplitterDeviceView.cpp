@@ -42,8 +42,6 @@ TPtr<TFilterDeviceSlider> NewSplitterSlider(TFilterDeviceParameter& parameter) {
 TSplitterDeviceChainView::TSplitterDeviceChainView(TSplitterDeviceView* owner, TFilterDeviceContainer* chain)
     : TSubChainDeviceChainView(owner, chain) {}
 
-TSplitterDeviceChainView::~TSplitterDeviceChainView() = default;
-
 TSplitterDeviceView::TSplitterDeviceView(TSplitterDevice* device)
     : TSubChainDeviceView(device, u"Enable/disable editing the Splitter:\nEdit mode allows mapping macro buttons and "
                                   u"its internal devices.") {

@@ -29,7 +29,6 @@ class TSwitchButtonField;
 class TSplitterDeviceChainView : public TSubChainDeviceChainView {
 public:
   TSplitterDeviceChainView(TSplitterDeviceView* owner, TFilterDeviceContainer* chain);
-  ~TSplitterDeviceChainView() override;
 };
 
 class TSplitterDeviceView : public TSubChainDeviceView {

@@ -24,8 +24,6 @@ TSubChainDeviceMacroMappingDialog::TSubChainDeviceMacroMappingDialog(
            prefs ? &prefs->mSubChainMacroMappingDialogMaximized : nullptr);
 }
 
-TSubChainDeviceMacroMappingDialog::~TSubChainDeviceMacroMappingDialog() = default;
-
 TSubChainDeviceMacroMappingListView* TSubChainDeviceMacroMappingDialog::List() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TSubChainDeviceMacroMappingListView*>(ListFrame());

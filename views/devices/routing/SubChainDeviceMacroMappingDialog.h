@@ -31,7 +31,6 @@ public:
   TSubChainDeviceMacroMappingDialog(TSubChainDevice* device,
                                     TSubChainDeviceMacroMappingListView::TScrollToParameter scrollToParameter,
                                     TWindow* parent);
-  ~TSubChainDeviceMacroMappingDialog() override;
 
   // Ends the mapping mode; never closes by itself.
   bool CanClose(bool force) override;

@@ -80,8 +80,6 @@ TSubChainDeviceChainView::TSubChainDeviceChainView(TSubChainDeviceView* owner, T
   OnContentResized();
 }
 
-TSubChainDeviceChainView::~TSubChainDeviceChainView() = default;
-
 void TSubChainDeviceChainView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TFilterDeviceChainView::OnResized();

@@ -40,7 +40,6 @@ public:
   static constexpr int kDeviceGap = -4;
 
   TSubChainDeviceChainView(TSubChainDeviceView* owner, TFilterDeviceContainer* chain);
-  ~TSubChainDeviceChainView() override;
 
   void OnResized() override;
 

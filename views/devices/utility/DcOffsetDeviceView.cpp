@@ -34,8 +34,6 @@ TDcOffsetDeviceView::TDcOffsetDeviceView(TDcOffsetDevice* device) : TFilterDevic
   FinishSliderColumnView(*this, *mMainColumn, {autoDc.Get()});
 }
 
-TDcOffsetDeviceView::~TDcOffsetDeviceView() = default;
-
 bool TDcOffsetDeviceView::IsOffsetSliderEnabled() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TDcOffsetDevice*>(Device())->AutoDc().AudioValue().Value() < kDcOffsetAutoThreshold;

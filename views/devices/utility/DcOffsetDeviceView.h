@@ -20,7 +20,6 @@ class TSwitchButtonViewPair;
 class TDcOffsetDeviceView : public TFilterDeviceView {
 public:
   explicit TDcOffsetDeviceView(TDcOffsetDevice* device);
-  ~TDcOffsetDeviceView() override;
 
   // The offset counts only while "Auto DC" is off: its audio value below 0.5 (0.5 is on here).
   bool IsOffsetSliderEnabled() const;

@@ -36,5 +36,3 @@ TGainerDeviceView::TGainerDeviceView(TGainerDevice* device) : TFilterDeviceView(
   const TPtr<TView> inverse(new TViewPair(ExpandProductPlaceholders(u"Inverse"), switches.Get(), kEffectRowLabelWidth));
   FinishSliderColumnView(*this, *mMainColumn, {inverse.Get()});
 }
-
-TGainerDeviceView::~TGainerDeviceView() = default;

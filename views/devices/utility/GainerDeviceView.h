@@ -17,7 +17,6 @@ class TSwitchButton;
 class TGainerDeviceView : public TFilterDeviceView {
 public:
   explicit TGainerDeviceView(TGainerDevice* device);
-  ~TGainerDeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TSwitchButton<bool>* LeftInvertSwitch() const { return mLeftInvertSwitch.Get(); }

@@ -23,5 +23,3 @@ TStereoExpanderDeviceView::TStereoExpanderDeviceView(TStereoExpanderDevice* devi
   const TPtr<TView> monoMix(new TViewPair(ExpandProductPlaceholders(u"Mono Mix"), mMonoMixField.Get(), kEffectRowLabelWidth));
   FinishSliderColumnView(*this, *mMainColumn, {monoMix.Get()});
 }
-
-TStereoExpanderDeviceView::~TStereoExpanderDeviceView() = default;

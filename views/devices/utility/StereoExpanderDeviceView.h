@@ -16,7 +16,6 @@ class TSwitchButtonField;
 class TStereoExpanderDeviceView : public TFilterDeviceView {
 public:
   explicit TStereoExpanderDeviceView(TStereoExpanderDevice* device);
-  ~TStereoExpanderDeviceView() override;
 
   TColumnRack* MainColumn() const { return mMainColumn.Get(); }
   TSwitchButtonField<int>* MonoMixField() const { return mMonoMixField.Get(); }

@@ -25,8 +25,6 @@ TSampleEffectsMixerDeviceChainHeaderView::TSampleEffectsMixerDeviceChainHeaderVi
   }
 }
 
-TSampleEffectsMixerDeviceChainHeaderView::~TSampleEffectsMixerDeviceChainHeaderView() = default;
-
 bool TSampleEffectsMixerDeviceChainHeaderView::OnMouseDrag(int x, int y, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TConstValue<int>* index = IndexValue();

@@ -16,7 +16,6 @@ public:
   // sample generator whose chains the list shows.
   TSampleEffectsMixerDeviceChainHeaderView(TView* list, TInstrumentSampleGenerator* generator, TConstValue<int>* index,
                                            TValue<TString>* name, TValue<bool>* selected);
-  ~TSampleEffectsMixerDeviceChainHeaderView() override;
 
   // Past the drag gesture a chain header carries its chain (TSampleFilterDeviceChainDragContent)
   // to its list.

@@ -89,8 +89,6 @@ TSampleEffectChainView::TSampleEffectChainView(TSampleFilterDeviceChain* chain, 
   Content()->SetSpacing(TSampleEffectsView::kDeviceSpacing);
 }
 
-TSampleEffectChainView::~TSampleEffectChainView() = default;
-
 // ---- TSampleEffectChainListView
 
 TSampleEffectChainListView::TSampleEffectChainListView(TKorvaneInstrument* instrument, TSampleEffectsView* page)

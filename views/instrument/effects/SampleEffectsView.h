@@ -39,7 +39,6 @@ class TSwitchableView;
 class TSampleEffectChainView : public TFilterDeviceChainView {
 public:
   TSampleEffectChainView(TSampleFilterDeviceChain* chain, TSampleEffectsView* page);
-  ~TSampleEffectChainView() override;
 
   std::type_index FocusTypeId() const override { return std::type_index(typeid(TFilterDeviceChainView)); }
   bool ContainsFocusPoint(int x, int y, int modifiers) const override { return TView::ContainsPoint(x, y); }

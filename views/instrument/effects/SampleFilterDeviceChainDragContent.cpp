@@ -7,5 +7,3 @@
 TSampleFilterDeviceChainDragContent::TSampleFilterDeviceChainDragContent(TGuiEventTarget* source,
                                                                          TSampleFilterDeviceChain* chain)
     : TDragContent(source, TString(kContentType), {}), mChain(chain) {}
-
-TSampleFilterDeviceChainDragContent::~TSampleFilterDeviceChainDragContent() = default;

@@ -16,7 +16,6 @@ public:
   static constexpr const char16_t* kContentType = u"SampleFilterDeviceChain";
 
   TSampleFilterDeviceChainDragContent(TGuiEventTarget* source, TSampleFilterDeviceChain* chain);
-  ~TSampleFilterDeviceChainDragContent() override;
 
   bool AllowsCopy() const override { return true; }
   bool AllowsAlias() const override { return false; }

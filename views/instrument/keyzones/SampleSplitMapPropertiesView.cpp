@@ -158,8 +158,6 @@ TSampleSplitMapPropertiesView::TSampleSplitMapPropertiesView(TSampleSplitMapPage
   SetSize(size.mX, std::max(size.mY, int(kHeight)));
 }
 
-TSampleSplitMapPropertiesView::~TSampleSplitMapPropertiesView() = default;
-
 void TSampleSplitMapPropertiesView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpRow->SetSize(Width(), Height());

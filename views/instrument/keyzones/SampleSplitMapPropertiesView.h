@@ -38,7 +38,6 @@ public:
   static constexpr int kDefaultBaseNote = 48;
 
   TSampleSplitMapPropertiesView(TSampleSplitMapPage* page, TKorvaneSong* song);
-  ~TSampleSplitMapPropertiesView() override;
 
   void OnResized() override;
 

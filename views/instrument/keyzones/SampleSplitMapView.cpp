@@ -89,8 +89,6 @@ TSampleSplitmapNoteRulerView::TSampleSplitmapNoteRulerView(TNotePixelTimeConvert
       mPosition(position),
       mpBaseNote(baseNote) {}
 
-TSampleSplitmapNoteRulerView::~TSampleSplitmapNoteRulerView() = default;
-
 bool TSampleSplitmapNoteRulerView::OnLeftButtonDown(int x, int, int) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const int note =
@@ -145,8 +143,6 @@ TSampleSplitMapContentView::TSampleSplitMapContentView(TSampleSplitMapView* page
   AppendChildView(*mpColumn, mpBottomRuler.Get());
   AppendChildView(*this, mpColumn.Get());
 }
-
-TSampleSplitMapContentView::~TSampleSplitMapContentView() = default;
 
 void TSampleSplitMapContentView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -68,7 +68,6 @@ public:
   // Position 1: above the map (ticks towards it, at the bottom); 0: below it.
   TSampleSplitmapNoteRulerView(TNotePixelTimeConverter* converter, int position,
                                TLinkedViewValue<int>* baseNote);
-  ~TSampleSplitmapNoteRulerView() override;
 
   bool OnLeftButtonDown(int x, int y, int modifiers) override;
   void Draw(TSurface& surface) override;
@@ -90,7 +89,6 @@ public:
   // The zone editor shows the sounding notes through the door to the engine's play positions.
   TSampleSplitMapContentView(TSampleSplitMapView* page, TKorvaneSong* song,
                              const TDoor<TEnginePlayPositions>& playPositions = {});
-  ~TSampleSplitMapContentView() override;
 
   void OnResized() override;
   TPointT<int> MaximumSize() const override;

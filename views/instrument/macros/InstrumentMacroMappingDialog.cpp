@@ -204,8 +204,6 @@ TInstrumentMacroMappingDialog::TInstrumentMacroMappingDialog(TKorvaneSong* song,
            prefs ? &prefs->mMacroMappingDialogSize : nullptr, prefs ? &prefs->mMacroMappingDialogMaximized : nullptr);
 }
 
-TInstrumentMacroMappingDialog::~TInstrumentMacroMappingDialog() = default;
-
 TInstrumentMacroMappingListView* TInstrumentMacroMappingDialog::List() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   return static_cast<TInstrumentMacroMappingListView*>(ListFrame());

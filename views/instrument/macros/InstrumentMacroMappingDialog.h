@@ -82,7 +82,6 @@ public:
 
   TInstrumentMacroMappingDialog(TKorvaneSong* song, TInstrumentMacroMappingListView::TRevealParameter reveal,
                                 TWindow* parent);
-  ~TInstrumentMacroMappingDialog() override;
 
   // Null once the window is closed: the list went, which ended the mapping mode.
   TInstrumentMacroMappingListView* List() const;

@@ -174,8 +174,6 @@ TMidiGeneratorViewAddMessageCommand::TMidiGeneratorViewAddMessageCommand(TMidiMo
                                                                          const TMidiMessage& message)
     : mMonitor(monitor), mDeviceName(deviceName), mMessage(message) {}
 
-TMidiGeneratorViewAddMessageCommand::~TMidiGeneratorViewAddMessageCommand() = default;
-
 void TMidiGeneratorViewAddMessageCommand::Execute() {
   if (mMonitor->IsFed()) {
     mMonitor->AddMessage(mDeviceName, mMessage);
@@ -193,8 +191,6 @@ TMidiGeneratorViewAddSysExMessageCommand::TMidiGeneratorViewAddSysExMessageComma
   mSysex.mData = mBytes;
   mSysex.mLength = kept;
 }
-
-TMidiGeneratorViewAddSysExMessageCommand::~TMidiGeneratorViewAddSysExMessageCommand() = default;
 
 void TMidiGeneratorViewAddSysExMessageCommand::Execute() {
   if (mMonitor->IsFed()) {

@@ -66,7 +66,6 @@ class TMidiGeneratorViewAddMessageCommand : public TCommand {
 public:
   TMidiGeneratorViewAddMessageCommand(TMidiMonitorView* monitor, const TString& deviceName,
                                       const TMidiMessage& message);
-  ~TMidiGeneratorViewAddMessageCommand() override;
   void Execute() override;
 
 private:
@@ -81,7 +80,6 @@ public:
   // call.
   TMidiGeneratorViewAddSysExMessageCommand(TMidiMonitorView* monitor, const TString& deviceName,
                                            const TMidiSysexMessage& sysex);
-  ~TMidiGeneratorViewAddSysExMessageCommand() override;
   void Execute() override;
 
 private:

@@ -82,8 +82,6 @@ TMidiMonitorConsole::TMidiMonitorConsole(TMidiMonitorView* owner) : mpOwner(owne
   SetSize(kConsoleEmptySide, kConsoleEmptySide);
 }
 
-TMidiMonitorConsole::~TMidiMonitorConsole() = default;
-
 void TMidiMonitorConsole::UpdateColours() {
   const bool light = ColourSum(MainBack()) >= kLightBackgroundSum;
   for (size_t i = 0; i < mColours.size(); ++i) {

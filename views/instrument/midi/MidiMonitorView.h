@@ -43,7 +43,6 @@ public:
   static constexpr int kTitleFontRole = 2;
 
   explicit TMidiMonitorConsole(TMidiMonitorView* owner);
-  ~TMidiMonitorConsole() override;
 
   void AddLine(const TString& text, TMidiMessageType type);
   void Clear();

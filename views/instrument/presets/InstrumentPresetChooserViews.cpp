@@ -166,8 +166,6 @@ TSamplePresetChooserView::TSamplePresetChooserView(TKorvaneSong* song)
   Start(Target());
 }
 
-TSamplePresetChooserView::~TSamplePresetChooserView() = default;
-
 TPresetDocumentNode* TSamplePresetChooserView::Target() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSample* sample = mpSong ? mpSong->GetSelectedSample() : nullptr;
@@ -204,8 +202,6 @@ TSampleContainerPresetChooserView::TSampleContainerPresetChooserView(TKorvaneSon
     : TInstrumentPresetChooserBaseView(song, tooltip, follows), mKind(kind), mpDetached(detached) {
   Start(Target());
 }
-
-TSampleContainerPresetChooserView::~TSampleContainerPresetChooserView() = default;
 
 TPresetDocumentNode* TSampleContainerPresetChooserView::Target() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
@@ -258,8 +254,6 @@ TSampleSplitMapPresetChooserView::TSampleSplitMapPresetChooserView(TKorvaneSong*
       mpDetached(new TSampleSplitMap()) {
   Start(Target());
 }
-
-TSampleSplitMapPresetChooserView::~TSampleSplitMapPresetChooserView() = default;
 
 TPresetDocumentNode* TSampleSplitMapPresetChooserView::Target() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);

@@ -72,7 +72,6 @@ protected:
 class TSamplePresetChooserView : public TInstrumentPresetChooserBaseView {
 public:
   explicit TSamplePresetChooserView(TKorvaneSong* song);
-  ~TSamplePresetChooserView() override;
   TPresetDocumentNode* Target() override;
   void PrepareForLoad() override;
   void ApplyEnablingRule() override;
@@ -97,7 +96,6 @@ public:
     TObservableBaseType<int> TSample::*mSampleIndex;
   };
 
-  ~TSampleContainerPresetChooserView() override;
   TPresetDocumentNode* Target() override;
   void PrepareForLoad() override;
   void ApplyEnablingRule() override;
@@ -120,7 +118,6 @@ public:
 class TSampleSplitMapPresetChooserView : public TInstrumentPresetChooserBaseView {
 public:
   explicit TSampleSplitMapPresetChooserView(TKorvaneSong* song);
-  ~TSampleSplitMapPresetChooserView() override;
   TPresetDocumentNode* Target() override;
 
 private:
