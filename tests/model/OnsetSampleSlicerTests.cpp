@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +59,8 @@ TEST_F(OnsetSampleSlicerTest, SensitivityChoosesFrameSizeThresholdAndRelaxTime) 
 }
 
 TEST_F(OnsetSampleSlicerTest, MarkersOfAClickTrainLieNearEachClick) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumbo-onset-slicer";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lumbo-onset-slicer-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string file = (folder / "clicks.wav").string();
   // Eight 3 ms noise bursts a second apart, the first after half a second.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <unistd.h>
 
 namespace {
 
@@ -131,7 +132,8 @@ TEST_F(SampleFormatOperationsTest, MonoReductionsKeepTheChosenChannelThroughTheR
 }
 
 TEST_F(SampleFormatOperationsTest, ASineResampledMatchesSoxInFrequencyAndLevel) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumbo-format-change";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("lumbo-format-change-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string source = (folder / "sine.wav").string();
   const std::string converted = (folder / "sine22050.f32").string();

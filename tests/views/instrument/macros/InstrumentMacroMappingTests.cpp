@@ -46,6 +46,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 // A sample effect with a "Cutoff" in hertz (20 to 20000, default 1000) and a plain "Drive".
 class TMacroMappingTestDevice : public TFilterDevice {
@@ -528,7 +529,9 @@ TEST_F(InstrumentMacroMappingTest, TheDialogPlacementIsStoredInThePreferencesAnd
   EXPECT_EQ(prefs.mMacroMappingDialogPosition.Value(), TPointT<int>(210, 120));
   EXPECT_EQ(prefs.mMacroMappingDialogSize.Value(), TPointT<int>(minimum.mX + 40, minimum.mY + 30));
 
-  const std::string path = (std::filesystem::temp_directory_path() / "lumbo-macro-mapping-prefs.xml").string();
+  const std::filesystem::path prefsFile = std::filesystem::temp_directory_path() /
+                                          ("lumbo-macro-mapping-prefs-" + std::to_string(getpid()) + ".xml");
+  const std::string path = prefsFile.string();
   prefs.SaveToXmlFile(TString(path.c_str()), 0);
   EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
   prefs.mMacroMappingDialogPosition = TPointT<int>(-1, -1);

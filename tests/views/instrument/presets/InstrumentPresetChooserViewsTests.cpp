@@ -29,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -173,7 +174,8 @@ TEST_F(InstrumentPresetChooserViewsTest, TheBigChooserDescribesThePresetAndHands
   EXPECT_EQ(big->TooltipText().ToStdString(TString::kEncodingUtf8), "A warm pad");
 
   // A content library never loads into the instrument, whatever it holds.
-  const std::string path = std::filesystem::temp_directory_path() / "lumbo-chooser-test.xkvl";
+  const std::string path =
+      std::filesystem::temp_directory_path() / ("lumbo-chooser-test-" + std::to_string(getpid()) + ".xkvl");
   std::ofstream(path) << "not an archive";
   Instrument().ClearPresetModified();
   big->LoadFile(TString(path.c_str()));
