@@ -161,6 +161,12 @@ void ReadInt32List(TFile& file, std::vector<int32_t>& list) {
 
 // ---- sections
 
+std::string ReadLegacyFileMagic(TFile& file) {
+  char magic[kLegacyFileMagicSize] = {};
+  file.ReadExactly(magic, sizeof magic);
+  return std::string(magic, strnlen(magic, sizeof magic));
+}
+
 std::string ReadLegacySectionName(TFile& file) {
   std::string name(kLegacySectionNameSize, '\0');
   file.ReadExactly(name.data(), name.size());

@@ -77,6 +77,11 @@ void ReadUInt32Array(TFile& file, uint32_t* values, std::size_t count);
 // turns out to be damaged, which throws).
 void ReadInt32List(TFile& file, std::vector<int32_t>& list);
 
+// ---- file magic
+// The 9 bytes that open an old song, instrument or chain file, as the text up to the first NUL.
+inline constexpr int kLegacyFileMagicSize = 9;
+std::string ReadLegacyFileMagic(TFile& file);
+
 // ---- sections
 // The 20 bytes of a section marker: the name padded with spaces to 19 characters and a NUL.
 inline constexpr int kLegacySectionNameSize = 20;

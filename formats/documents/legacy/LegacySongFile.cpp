@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr std::size_t kLegacySongMagicSize = 9;
 // The bytes before a section's name and after its data, which no reader uses.
 constexpr std::size_t kLegacySongSectionPadding = 20;
 // The pattern list of the marker-less sequence layout.
@@ -164,9 +163,7 @@ TTrackMixerDevice* LegacyMixerOf(const TSequencerTrack& track) {
 }  // namespace
 
 int ReadLegacySongMagic(TFile& file) {
-  char magic[kLegacySongMagicSize] = {};
-  file.ReadExactly(magic, sizeof magic);
-  const std::string text(magic, strnlen(magic, sizeof magic));
+  const std::string text = ReadLegacyFileMagic(file);
   for (int version = 0; version < kLegacySongVersionCount; ++version) {
     if (text == kLegacySongVersions[version].mMagic) {
       return version;
