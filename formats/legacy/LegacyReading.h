@@ -54,6 +54,12 @@ TString DecodeLegacyAnsiText(const uint8_t* bytes, std::size_t count);
 void ReadUtf8StringValue(TFile& file, TObservableBaseType<TString>& value);
 void ReadAnsiStringValue(TFile& file, TObservableBaseType<TString>& value);
 
+// ---- single values, returned for use in expressions
+uint8_t ReadLegacyByte(TFile& file);
+uint16_t ReadLegacyUInt16(TFile& file);
+uint32_t ReadLegacyUInt32(TFile& file);
+int32_t ReadLegacyInt32(TFile& file);
+
 // ---- stored values into observable document values (set through SetValue, so notifications
 // and undo recording apply). The width follows the target: int i32, unsigned u32, float f32,
 // bool and char one byte (bool: non-zero is true), short u16 with its 16 bits as they are. An
