@@ -6,7 +6,6 @@
 #include "base/desktop/StatusMessages.h"
 #include "base/system/Clock.h"
 #include "base/text/Formatting.h"
-#include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/DspRounding.h"
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -119,11 +117,7 @@ TDirectSound::TDirectSound(std::unique_ptr<TDirectSoundPlatform> platform)
 TDirectSound::~TDirectSound() {
   CloseDevices();
   // A thread abandoned at a stop still uses the buffers: it must have left before they go.
-  mKeepPolling.exchange(0, std::memory_order_acq_rel);
-  while (IsPollingThreadInside()) {
-    mWakeEvent.Signal();
-    std::this_thread::sleep_for(kDirectSoundStopPollInterval);
-  }
+  mPolling.Stop(mWakeEvent, kDirectSoundStopPollInterval);
   ReleaseObjects();
 }
 
@@ -437,7 +431,7 @@ int TDirectSound::StartPolling() {
   if (!IsInitialised() || IsStreaming() || IsPollingThreadInside()) {
     ExchangeInitialised(false);
     ExchangeRunning(false);
-    mKeepPolling.exchange(0, std::memory_order_acq_rel);
+    mPolling.RequestStop();
     return 1;
   }
   try {
@@ -454,44 +448,30 @@ int TDirectSound::StartPolling() {
       ExchangeRunning(false);
       return 1;
     }
-    mKeepPolling.exchange(1, std::memory_order_acq_rel);
-    // Set before the thread exists, so that a stop right after the start waits for it.
-    mInLoop.exchange(1, std::memory_order_acq_rel);
-    // The thread takes the Audio role itself (PollingThread), so that it has left the role
-    // when it reports that it left its loop.
-    const uint32_t threadId =
-        StartThread(&PollingThread, this, kThreadRoleNone, kThreadPriorityTimeCritical, TString(u"DS Audio"));
-    if (threadId == 0) {
-      mInLoop.exchange(0, std::memory_order_acq_rel);
-      mKeepPolling.exchange(0, std::memory_order_acq_rel);
+    const bool started = mPolling.Start(
+        [](void* driver) { static_cast<TDirectSound*>(driver)->PollingLoop(); }, this, TString(u"DS Audio"));
+    if (!started) {
       mpOutputBuffer->Stop();
       if (mpCaptureBuffer) {
         mpCaptureBuffer->Stop();
       }
     }
-    ExchangeRunning(threadId != 0);
+    ExchangeRunning(started);
     return IsStreaming() ? 0 : 1;
   } catch (...) {
     LogDirectSound(TString(u"Caught structured exception"));
     ExchangeInitialised(false);
     ExchangeRunning(false);
-    mKeepPolling.exchange(0, std::memory_order_acq_rel);
+    mPolling.RequestStop();
     return 1;
   }
 }
 
 bool TDirectSound::StopPolling() {
-  if (mKeepPolling.load(std::memory_order_acquire) != 0) {
+  if (mPolling.KeepsPolling()) {
     LogDirectSound(TString(u"Stop Polling..."));
-    mKeepPolling.exchange(0, std::memory_order_acq_rel);
-    const TStopwatch stopwatch;
-    while (IsPollingThreadInside()) {
-      if (stopwatch.ElapsedMilliseconds() > mStopWaitMilliseconds) {
-        LogDirectSound(TString(u"Timeout while waiting for DirectSound to shut down!!"));
-        break;
-      }
-      mWakeEvent.Signal();
-      std::this_thread::sleep_for(kDirectSoundStopPollInterval);
+    if (!mPolling.Stop(mWakeEvent, kDirectSoundStopPollInterval, mStopWaitMilliseconds)) {
+      LogDirectSound(TString(u"Timeout while waiting for DirectSound to shut down!!"));
     }
     // An abandoned thread still uses the buffers: they keep playing until it left.
     if (!IsPollingThreadInside()) {
@@ -508,7 +488,7 @@ bool TDirectSound::StopPolling() {
     }
   }
   const bool wasRunning = ExchangeRunning(false);
-  mKeepPolling.exchange(0, std::memory_order_acq_rel);
+  mPolling.RequestStop();
   return wasRunning;
 }
 
@@ -565,21 +545,9 @@ void TDirectSound::SetBufferLength(float milliseconds) {
   }
 }
 
-uint32_t TDirectSound::PollingThread(void* argument) {
-  TDirectSound* driver = static_cast<TDirectSound*>(argument);
-  {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    driver->PollingLoop();
-  }
-  // The last touch of the driver: a stop, a restart or the destructor may go on once this is
-  // clear, and the Audio role is free by then.
-  driver->mInLoop.exchange(0, std::memory_order_acq_rel);
-  return 0;
-}
-
 void TDirectSound::PollingLoop() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
-  while (mKeepPolling.load(std::memory_order_acquire) != 0) {
+  while (mPolling.KeepsPolling()) {
     if (WritableBytes() < mBlockSize) {
       mWakeEvent.Wait(kDirectSoundWakeWaitMilliseconds);
     } else if (!ProcessBlock(mBlockSize)) {
@@ -688,7 +656,7 @@ bool TDirectSound::RestoreBuffers() {
              stopwatch.ElapsedMilliseconds() <= kDirectSoundRestoreLimitMilliseconds) {
         // A stop request ends the wait early.
         mWakeEvent.Wait(kDirectSoundRestoreWaitMilliseconds);
-        if (mKeepPolling.load(std::memory_order_acquire) == 0) {
+        if (!mPolling.KeepsPolling()) {
           break;
         }
       }

@@ -23,11 +23,11 @@
 // thread.
 
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/PollingThread.h"
 #include "audio_io/audio/StereoDeviceBuffers.h"
 #include "audio_io/audio/platform/DirectSoundPlatform.h"
 #include "base/threads/ThreadEvent.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,7 +80,7 @@ public:
 
   // Replaces the stop wait (tests shorten it).
   void SetStopWaitTime(float milliseconds) { mStopWaitMilliseconds = milliseconds; }
-  bool IsPollingThreadInside() const { return mInLoop.load(std::memory_order_acquire) != 0; }
+  bool IsPollingThreadInside() const { return mPolling.IsInside(); }
   bool UsesHardwareBuffers() const { return mHardwareBuffers; }
   int OutputRingBytes() const { return mOutputBufferSize; }
   int CaptureRingBytes() const { return mCaptureBufferSize; }
@@ -88,7 +88,6 @@ public:
   int MaximumSampleRate() const { return mMaximumRate; }
 
 private:
-  static uint32_t PollingThread(void* argument);
   void PollingLoop();
   int CreateObjects(int sampleRate);
   int CreateBuffers();
@@ -115,8 +114,7 @@ private:
   std::unique_ptr<TDirectSoundCaptureBuffer> mpCaptureBuffer;
   TStringDeque mInputDeviceIdentifiers;
   TStringDeque mOutputDeviceIdentifiers;
-  std::atomic<uint8_t> mKeepPolling{0};
-  std::atomic<uint8_t> mInLoop{0};
+  TPollingThread mPolling;
   int mMinimumRate = 11025;
   int mMaximumRate = 192000;
   int mOutputBufferSize = 1024;

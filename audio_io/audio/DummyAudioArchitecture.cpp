@@ -2,7 +2,6 @@
 
 #include "base/core/LogEntry.h"
 #include "base/text/NumberFormatting.h"
-#include "base/threads/Thread.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/DspRounding.h"
@@ -12,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -50,11 +48,7 @@ TDummyAudioArchitecture::TDummyAudioArchitecture() = default;
 TDummyAudioArchitecture::~TDummyAudioArchitecture() {
   CloseDevices();
   // A thread abandoned at a stop still reads this driver: it must have left first.
-  mKeepPolling.exchange(0, std::memory_order_acq_rel);
-  while (IsPollingThreadInside()) {
-    mWakeEvent.Signal();
-    std::this_thread::sleep_for(kDummyStopPollInterval);
-  }
+  mPolling.Stop(mWakeEvent, kDummyStopPollInterval);
 }
 
 TString TDummyAudioArchitecture::Name() const { return TString(u"Dummy"); }
@@ -158,54 +152,24 @@ int TDummyAudioArchitecture::StartPolling() {
   mClock.Restart();
   mPollingStart = mPollingClock ? mPollingClock() : 0.0;
   mFramesDelivered = 0;
-  mKeepPolling.exchange(1, std::memory_order_acq_rel);
-  // Set before the thread exists, so that a stop right after the start waits for it.
-  mInLoop.exchange(1, std::memory_order_acq_rel);
-  // The thread takes the Audio role itself (PollingThread), so that it has left the role too
-  // when it reports that it left its loop. Time critical without a role is the Audio role's
-  // real-time level as well.
-  const uint32_t threadId =
-      StartThread(&PollingThread, this, kThreadRoleNone, kThreadPriorityTimeCritical, TString(u"Dummy Audio"));
-  if (threadId == 0) {
-    mInLoop.exchange(0, std::memory_order_acq_rel);
-    mKeepPolling.exchange(0, std::memory_order_acq_rel);
-  }
-  ExchangeRunning(threadId != 0);
+  ExchangeRunning(mPolling.Start([](void* driver) { static_cast<TDummyAudioArchitecture*>(driver)->PollingLoop(); },
+                                 this, TString(u"Dummy Audio")));
   return IsStreaming() ? 0 : 1;
 }
 
 bool TDummyAudioArchitecture::StopPolling() {
   if (!IsStreaming()) {
-    mKeepPolling.exchange(0, std::memory_order_acq_rel);
+    mPolling.RequestStop();
     ExchangeRunning(false);
     return false;
   }
   LogDummyAudio(TString(u"Stop Polling..."));
-  mKeepPolling.exchange(0, std::memory_order_acq_rel);
-  const TStopwatch stopwatch;
-  while (IsPollingThreadInside()) {
-    if (stopwatch.ElapsedMilliseconds() > mStopWaitMilliseconds) {
-      LogDummyAudio(TString(u"Timeout while waiting for DummyAudio to shut down!!"));
-      break;
-    }
-    mWakeEvent.Signal();
-    std::this_thread::sleep_for(kDummyStopPollInterval);
+  if (!mPolling.Stop(mWakeEvent, kDummyStopPollInterval, mStopWaitMilliseconds)) {
+    LogDummyAudio(TString(u"Timeout while waiting for DummyAudio to shut down!!"));
   }
   const bool wasRunning = ExchangeRunning(false);
-  mKeepPolling.exchange(0, std::memory_order_acq_rel);
+  mPolling.RequestStop();
   return wasRunning;
-}
-
-uint32_t TDummyAudioArchitecture::PollingThread(void* argument) {
-  TDummyAudioArchitecture* driver = static_cast<TDummyAudioArchitecture*>(argument);
-  {
-    const TScopedThreadRole audio(kThreadRoleAudio);
-    driver->PollingLoop();
-  }
-  // The last touch of the driver: a stop, a restart or the destructor may go on once this is
-  // clear, and the Audio role is free by then.
-  driver->mInLoop.exchange(0, std::memory_order_acq_rel);
-  return 0;
 }
 
 void TDummyAudioArchitecture::PollingLoop() {
@@ -218,7 +182,7 @@ void TDummyAudioArchitecture::PollingLoop() {
   const TBufferList inputsRight = DummyChannelList(mRightInputs);
   const TBufferList outputsLeft = DummyChannelList(mLeftOutputs);
   const TBufferList outputsRight = DummyChannelList(mRightOutputs);
-  while (mKeepPolling.load(std::memory_order_acquire) != 0) {
+  while (mPolling.KeepsPolling()) {
     if (FramesDue(mSampleRate, elapsed(), mFramesDelivered) >= mBlockSize) {
       if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
         communicator->ProcessCommands();

@@ -24,10 +24,10 @@
 // abandoned thread.
 
 #include "audio_io/audio/AudioIOArchitecture.h"
+#include "audio_io/audio/PollingThread.h"
 #include "base/system/Clock.h"
 #include "base/threads/ThreadEvent.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,7 +71,7 @@ public:
   // Replaces the stop wait (tests shorten it).
   void SetStopWaitTime(float milliseconds) { mStopWaitMilliseconds = milliseconds; }
   // True while a polling thread is inside its loop (also one abandoned at a stop).
-  bool IsPollingThreadInside() const { return mInLoop.load(std::memory_order_acquire) != 0; }
+  bool IsPollingThreadInside() const { return mPolling.IsInside(); }
 
   // The buffers the player gets, one per stereo pair.
   int NumInputBuffers() const { return static_cast<int>(mInputBuffers.size()); }
@@ -80,7 +80,6 @@ public:
   const TStereoBuffer& OutputBuffer(int pair) const { return *mOutputBuffers[static_cast<std::size_t>(pair)]; }
 
 private:
-  static uint32_t PollingThread(void* argument);
   void PollingLoop();
   // Takes the block size for the current rate and length; a change is logged and reaches the
   // player.
@@ -92,8 +91,7 @@ private:
   // Whether polling was running.
   bool StopPolling();
 
-  std::atomic<uint8_t> mKeepPolling{0};
-  std::atomic<uint8_t> mInLoop{0};
+  TPollingThread mPolling;
   TThreadEvent mWakeEvent;
   TStopwatch mClock;
   double mPollingStart = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -10,6 +11,24 @@ namespace {
 constexpr int kWasapiFixedShift = 12;
 constexpr float kWasapiFixedOne = 4096.0f;
 constexpr int kWasapiSpeakerPositions = 18;
+
+// Each client format's sample width and name, indexed by its code.
+struct TWasapiFormatFacts {
+  int mBytes;
+  const char16_t* mName;
+};
+constexpr TWasapiFormatFacts kWasapiFormats[] = {
+    {0, u"Unknown"},
+    {1, u"8-bit Unsigned Int"},
+    {2, u"16-bit Signed Int"},
+    {3, u"24-bit Signed Int"},
+    {4, u"24-bit Signed Int (32-bit aligned)"},
+    {4, u"32-bit Signed Int"},
+    {4, u"32-bit IEEE Float"},
+};
+static_assert(std::size(kWasapiFormats) == kWasapiFormatFloat32 + 1, "a row for every format code");
+
+bool IsWasapiFormatCode(int format) { return format >= kWasapiFormatUnknown && format <= kWasapiFormatFloat32; }
 
 // Rows in position order: left, right, front, back, bottom, top.
 constexpr float kWasapiPlaneRatioTable[kWasapiChannelPositions][kWasapiPlanes] = {
@@ -141,42 +160,10 @@ void WasapiProcessCodec(TWasapiChannelConverter::EMethod method, const uint8_t* 
 
 }  // namespace
 
-int WasapiBytesPerSample(int format) {
-  switch (format) {
-    case kWasapiFormatUnsigned8:
-      return 1;
-    case kWasapiFormatInt16:
-      return 2;
-    case kWasapiFormatInt24:
-      return 3;
-    case kWasapiFormatInt24In32:
-    case kWasapiFormatInt32:
-    case kWasapiFormatFloat32:
-      return 4;
-    default:
-      return 0;
-  }
-}
+int WasapiBytesPerSample(int format) { return IsWasapiFormatCode(format) ? kWasapiFormats[format].mBytes : 0; }
 
 const char16_t* WasapiFormatName(int format) {
-  switch (format) {
-    case kWasapiFormatUnknown:
-      return u"Unknown";
-    case kWasapiFormatUnsigned8:
-      return u"8-bit Unsigned Int";
-    case kWasapiFormatInt16:
-      return u"16-bit Signed Int";
-    case kWasapiFormatInt24:
-      return u"24-bit Signed Int";
-    case kWasapiFormatInt24In32:
-      return u"24-bit Signed Int (32-bit aligned)";
-    case kWasapiFormatInt32:
-      return u"32-bit Signed Int";
-    case kWasapiFormatFloat32:
-      return u"32-bit IEEE Float";
-    default:
-      return u"Invalid";
-  }
+  return IsWasapiFormatCode(format) ? kWasapiFormats[format].mName : u"Invalid";
 }
 
 int WasapiFormatOfWave(const TWasapiWaveFormat& format) {

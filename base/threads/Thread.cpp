@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -195,36 +196,36 @@ uint32_t StartThread(TThreadFunction function, void* argument, EThreadRole role,
   return static_cast<uint32_t>(handshake.mThreadId);
 }
 
+namespace {
+
+// What each priority kind asks of the system, indexed by the kind.
+struct TThreadKindPriorities {
+  int mNiceValue;
+  EProAudioPriority mProAudioPriority;
+};
+constexpr TThreadKindPriorities kThreadKindPriorities[] = {
+    {0, kProAudioPriorityLow},         // default
+    {5, kProAudioPriorityLow},         // below normal
+    {0, kProAudioPriorityNormal},      // normal
+    {-5, kProAudioPriorityNormal},     // above normal
+    {-10, kProAudioPriorityHigh},      // highest
+    {-15, kProAudioPriorityCritical},  // time critical
+};
+static_assert(std::size(kThreadKindPriorities) == kThreadPriorityTimeCritical + 1, "a row for every kind");
+
+bool IsThreadPriorityKind(int priorityKind) {
+  return priorityKind >= kThreadPriorityDefault && priorityKind <= kThreadPriorityTimeCritical;
+}
+
+}  // namespace
+
 int ThreadNiceValueForKind(int priorityKind) {
-  switch (priorityKind) {
-    case kThreadPriorityBelowNormal:
-      return 5;
-    case kThreadPriorityAboveNormal:
-      return -5;
-    case kThreadPriorityHighest:
-      return -10;
-    case kThreadPriorityTimeCritical:
-      return -15;
-    default:
-      return 0;
-  }
+  return IsThreadPriorityKind(priorityKind) ? kThreadKindPriorities[priorityKind].mNiceValue : 0;
 }
 
 EProAudioPriority ProAudioPriorityForKind(int priorityKind) {
-  switch (priorityKind) {
-    case kThreadPriorityDefault:
-    case kThreadPriorityBelowNormal:
-      return kProAudioPriorityLow;
-    case kThreadPriorityNormal:
-    case kThreadPriorityAboveNormal:
-      return kProAudioPriorityNormal;
-    case kThreadPriorityHighest:
-      return kProAudioPriorityHigh;
-    case kThreadPriorityTimeCritical:
-      return kProAudioPriorityCritical;
-    default:
-      return kProAudioPriorityNone;
-  }
+  return IsThreadPriorityKind(priorityKind) ? kThreadKindPriorities[priorityKind].mProAudioPriority
+                                            : kProAudioPriorityNone;
 }
 
 EProAudioPriority ProAudioPriorityFor(EThreadRole role, int priorityKind) {

@@ -1,14 +1,10 @@
 #include "dsp/filters/FilterBank1Tables.h"
 
 #include "dsp/DspSineTable.h"
-#include "dsp/filters/PublishedTableSets.h"
 
 #include <cmath>
 
 namespace {
-
-TFilterBank1Tables::TRateTables gUnbuiltBank1Tables;
-TPublishedTableSets<TFilterBank1Tables::TRateTables> gBank1TableSets(&gUnbuiltBank1Tables);
 
 float gBank1LinearSteps[TFilterBank1Tables::kFixedTableSize];
 float gBank1HalfDecibelSteps[TFilterBank1Tables::kFixedTableSize];
@@ -26,7 +22,6 @@ void StoreBank1Entry(TFilterBank1Tables::TRateTables& tables, int i, int j, int 
 
 }  // namespace
 
-const TFilterBank1Tables::TRateTables* TFilterBank1Tables::Current() { return gBank1TableSets.Current(); }
 const float* TFilterBank1Tables::Sine() { return DspSineTable(); }
 const float* TFilterBank1Tables::LinearSteps() { return gBank1LinearSteps; }
 const float* TFilterBank1Tables::HalfDecibelSteps() { return gBank1HalfDecibelSteps; }
@@ -41,22 +36,6 @@ void TFilterBank1Tables::FillFixedTables() {
     gBank1MoogFeedbackCurve[i] = (1.0f - k * 0.15f * k) * 0.03124f;
   }
 }
-
-void TFilterBank1Tables::Update(int sampleRate) {
-  if (sampleRate <= 0) {
-    return;
-  }
-  gBank1TableSets.Publish(static_cast<int32_t>(sampleRate),
-                          [sampleRate](TRateTables& tables) { Build(tables, sampleRate); });
-}
-
-int64_t TFilterBank1Tables::BuiltSetCount() { return gBank1TableSets.BuiltCount(); }
-
-void TFilterBank1Tables::ReleaseAll() { gBank1TableSets.ReleaseAll(); }
-
-void TFilterBank1Tables::ReleaseSuperseded() { gBank1TableSets.ReleaseSuperseded(); }
-
-int TFilterBank1Tables::HeldSetCount() { return gBank1TableSets.HeldCount(); }
 
 float TFilterBank1Tables::StepToHz(int step) {
   return std::pow(static_cast<float>(step) * 0.007575758f + 0.03787879f, 1.7f) * 13000.0f + 30.0f;

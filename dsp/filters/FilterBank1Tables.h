@@ -8,10 +8,11 @@
 // the first build.
 
 #include "dsp/filters/LegacyFilterDesign.h"
+#include "dsp/filters/PublishedTableSets.h"
 
 #include <cstdint>
 
-class TFilterBank1Tables {
+class TFilterBank1Tables : public TPublishedRateTables<TFilterBank1Tables> {
 public:
   static constexpr int kSteps = 128;
   // The fixed tables cover the values 0 .. 127 with two entries to spare.
@@ -25,8 +26,6 @@ public:
     int32_t mSampleRate;
   };
 
-  // The set of the rate applied last; an all-zero set before the first Update. Any thread.
-  static const TRateTables* Current();
   // The sine of i degrees for i = 0 .. 511 (the shared degree table, dsp/DspSineTable.h).
   static const float* Sine();
   // i / 128.
@@ -38,16 +37,8 @@ public:
 
   // Fills the three fixed tables; run once, by the first build.
   static void FillFixedTables();
-  // As TFilterBank2Tables::Update, the rates compared as integers.
-  static void Update(int sampleRate);
-  // Fills `tables` for a rate as Update builds them.
+  // Fills `tables` for a rate as Update builds them (the rates compared as integers).
   static void Build(TRateTables& tables, int sampleRate);
-  static int64_t BuiltSetCount();
-  static void ReleaseAll();
-  // When no reader can hold an older set: frees the sets of the rates applied before.
-  static void ReleaseSuperseded();
-  // Sets held now, the current one included.
-  static int HeldSetCount();
 
   // ((i + 5) / 132)^1.7 × 13000 + 30 Hz: about 79.8 Hz at step 0 and 13030 Hz at step 127.
   static float StepToHz(int step);

@@ -3,15 +3,10 @@
 #include "dsp/DspSineTable.h"
 #include "dsp/DspRounding.h"
 #include "dsp/converters/CutoffToHz.h"
-#include "dsp/filters/PublishedTableSets.h"
 
 #include <cmath>
 
 namespace {
-
-// What readers see before the first build: zero, like static tables before they are filled.
-TFilterBank2Tables::TRateTables gUnbuiltBank2Tables;
-TPublishedTableSets<TFilterBank2Tables::TRateTables> gBank2TableSets(&gUnbuiltBank2Tables);
 
 // (s / 127)^4 × 4 + 0.1: the bandwidth factor of a second value.
 float Bank2BandwidthFactor(float second) {
@@ -22,25 +17,7 @@ float Bank2BandwidthFactor(float second) {
 
 }  // namespace
 
-const TFilterBank2Tables::TRateTables* TFilterBank2Tables::Current() { return gBank2TableSets.Current(); }
-
 const float* TFilterBank2Tables::Sine() { return DspSineTable(); }
-
-void TFilterBank2Tables::Update(int sampleRate) {
-  if (sampleRate <= 0) {
-    return;
-  }
-  gBank2TableSets.Publish(static_cast<float>(sampleRate),
-                          [sampleRate](TRateTables& tables) { Build(tables, sampleRate); });
-}
-
-int64_t TFilterBank2Tables::BuiltSetCount() { return gBank2TableSets.BuiltCount(); }
-
-void TFilterBank2Tables::ReleaseAll() { gBank2TableSets.ReleaseAll(); }
-
-void TFilterBank2Tables::ReleaseSuperseded() { gBank2TableSets.ReleaseSuperseded(); }
-
-int TFilterBank2Tables::HeldSetCount() { return gBank2TableSets.HeldCount(); }
 
 void TFilterBank2Tables::Build(TRateTables& tables, int sampleRate) {
   const float sr = static_cast<float>(sampleRate);

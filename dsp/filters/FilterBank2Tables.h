@@ -12,13 +12,14 @@
 // instance of the process.
 
 #include "dsp/filters/LegacyFilterDesign.h"
+#include "dsp/filters/PublishedTableSets.h"
 
 #include <cstdint>
 
 // 1/127 in single precision: a parameter value (0..127) as a fraction of its range.
 inline constexpr float kBank2PerValue = 0.007874016f;
 
-class TFilterBank2Tables {
+class TFilterBank2Tables : public TPublishedRateTables<TFilterBank2Tables> {
 public:
   static constexpr int kCutoffSteps = 256;
   static constexpr int kSecondSteps = 256;
@@ -37,23 +38,9 @@ public:
     float mRateFactor;
   };
 
-  // The set of the rate applied last; an all-zero set before the first Update. Any thread.
-  static const TRateTables* Current();
   // The sine of i degrees for i = 0 .. 511 (the shared degree table, dsp/DspSineTable.h).
   static const float* Sine();
 
-  // Makes the set of the rate current, building it unless a set of that rate exists; a rate
-  // equal to the current set's (compared as floats) does nothing, and a rate of 0 or below is
-  // ignored. Off the audio thread.
-  static void Update(int sampleRate);
-  // Fills `tables` for a rate as Update builds them.
+  // Fills `tables` for a rate as Update builds them (the rates compared as floats).
   static void Build(TRateTables& tables, int sampleRate);
-  // Sets built so far in the process.
-  static int64_t BuiltSetCount();
-  // At unload: frees every set.
-  static void ReleaseAll();
-  // When no reader can hold an older set: frees the sets of the rates applied before.
-  static void ReleaseSuperseded();
-  // Sets held now, the current one included.
-  static int HeldSetCount();
 };

@@ -104,3 +104,40 @@ private:
   TNode* mBuilt = nullptr;
   std::atomic<int64_t> mBuiltCount{0};
 };
+
+// The one process-wide set list of a generation's tables class (TOwner::TRateTables), and the
+// unbuilt set its readers see before the first publication.
+template <class TOwner>
+inline typename TOwner::TRateTables gUnbuiltRateTables{};
+template <class TOwner>
+constinit inline TPublishedTableSets<typename TOwner::TRateTables> gPublishedRateTables{&gUnbuiltRateTables<TOwner>};
+
+// TPublishedRateTables<TOwner>: the static face that a generation's tables class TOwner takes
+// over its set list (class TOwner : public TPublishedRateTables<TOwner>). TOwner::Build(tables,
+// sampleRate) fills a set; rates compare as the set's mSampleRate holds them (as integers or as
+// floats).
+template <class TOwner>
+class TPublishedRateTables {
+public:
+  // The set of the rate applied last; an all-zero set before the first Update. Any thread.
+  static const auto* Current() { return gPublishedRateTables<TOwner>.Current(); }
+  // Makes the set of the rate current, building it unless a set of that rate exists; a rate
+  // equal to the current set's does nothing, and a rate of 0 or below is ignored. Off the
+  // audio thread.
+  static void Update(int sampleRate) {
+    if (sampleRate <= 0) {
+      return;
+    }
+    using TRate = decltype(Current()->mSampleRate);
+    gPublishedRateTables<TOwner>.Publish(static_cast<TRate>(sampleRate),
+                                         [sampleRate](auto& tables) { TOwner::Build(tables, sampleRate); });
+  }
+  // Sets built so far in the process.
+  static int64_t BuiltSetCount() { return gPublishedRateTables<TOwner>.BuiltCount(); }
+  // At unload: frees every set.
+  static void ReleaseAll() { gPublishedRateTables<TOwner>.ReleaseAll(); }
+  // When no reader can hold an older set: frees the sets of the rates applied before.
+  static void ReleaseSuperseded() { gPublishedRateTables<TOwner>.ReleaseSuperseded(); }
+  // Sets held now, the current one included.
+  static int HeldSetCount() { return gPublishedRateTables<TOwner>.HeldCount(); }
+};

@@ -6,6 +6,19 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// A position or size as the libraries take it; false for the negative answer of a failure.
+bool TakeUnsigned(int64_t value, uint64_t& result) {
+  if (value < 0) {
+    return false;
+  }
+  result = static_cast<uint64_t>(value);
+  return true;
+}
+
+}  // namespace
+
 void TCodecFileSource::Attach(TFile& file) {
   mFile = &file;
   mReadSize = file.IsOpen() && file.Mode() == TFile::kModeRead ? static_cast<int64_t>(file.Size()) : 0;
@@ -57,20 +70,6 @@ bool TCodecFileSource::SeekUnsigned(uint64_t position) {
          Seek(static_cast<int64_t>(position));
 }
 
-bool TCodecFileSource::PositionUnsigned(uint64_t& position) const {
-  const int64_t value = Position();
-  if (value < 0) {
-    return false;
-  }
-  position = static_cast<uint64_t>(value);
-  return true;
-}
+bool TCodecFileSource::PositionUnsigned(uint64_t& position) const { return TakeUnsigned(Position(), position); }
 
-bool TCodecFileSource::SizeUnsigned(uint64_t& size) const {
-  const int64_t value = Size();
-  if (value < 0) {
-    return false;
-  }
-  size = static_cast<uint64_t>(value);
-  return true;
-}
+bool TCodecFileSource::SizeUnsigned(uint64_t& size) const { return TakeUnsigned(Size(), size); }

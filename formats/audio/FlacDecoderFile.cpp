@@ -268,21 +268,13 @@ void TFlacDecoderFile::ReadFloats(float* const* channels, int frames) {
 }
 
 ::FLAC__StreamDecoderTellStatus TFlacDecoderFile::tell_callback(FLAC__uint64* absoluteByteOffset) {
-  uint64_t position = 0;
-  if (!mSource.PositionUnsigned(position)) {
-    return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
-  }
-  *absoluteByteOffset = position;
-  return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+  return mSource.PositionUnsigned(*absoluteByteOffset) ? FLAC__STREAM_DECODER_TELL_STATUS_OK
+                                                       : FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
 }
 
 ::FLAC__StreamDecoderLengthStatus TFlacDecoderFile::length_callback(FLAC__uint64* streamLength) {
-  uint64_t size = 0;
-  if (!mSource.SizeUnsigned(size)) {
-    return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
-  }
-  *streamLength = size;
-  return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+  return mSource.SizeUnsigned(*streamLength) ? FLAC__STREAM_DECODER_LENGTH_STATUS_OK
+                                             : FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
 }
 
 // The read callback reports the end; the library asks this only to tell a short read from

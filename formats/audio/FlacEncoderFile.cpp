@@ -121,12 +121,8 @@ bool TFlacEncoderFile::Finish() {
 }
 
 ::FLAC__StreamEncoderTellStatus TFlacEncoderFile::tell_callback(FLAC__uint64* absoluteByteOffset) {
-  uint64_t position = 0;
-  if (!mSource.PositionUnsigned(position)) {
-    return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
-  }
-  *absoluteByteOffset = position;
-  return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+  return mSource.PositionUnsigned(*absoluteByteOffset) ? FLAC__STREAM_ENCODER_TELL_STATUS_OK
+                                                       : FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
 }
 
 // The library rewrites STREAMINFO itself through the seek callback.

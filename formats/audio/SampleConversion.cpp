@@ -32,6 +32,23 @@ void InterleaveWithDither(const float* left, const float* right, int frames, boo
   SetRandomSeed(seed);
 }
 
+// The mono and de-interleaving readers of the formats stored as whole values, by their
+// one-sample conversion.
+template <class TStored, float (*ToSample)(TStored)>
+void StoredToFloat(const TStored* source, float* destination, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    destination[i] = ToSample(source[i]);
+  }
+}
+
+template <class TStored, float (*ToSample)(TStored)>
+void DeinterleaveStored(const TStored* source, float* left, float* right, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] = ToSample(source[2 * i]);
+    right[i] = ToSample(source[2 * i + 1]);
+  }
+}
+
 }  // namespace
 
 void InterleaveToUnsigned8(const float* left, const float* right, uint8_t* destination, int frames, bool dither) {
@@ -52,17 +69,13 @@ void InterleaveToInt24(const float* left, const float* right, uint8_t* destinati
 }
 
 void InterleaveToInt32(const float* left, const float* right, int32_t* destination, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    destination[2 * i] = SampleToInt32(left[i]);
-    destination[2 * i + 1] = SampleToInt32(right[i]);
-  }
+  InterleaveWithDither(left, right, frames, false,
+                       [destination](int index, float sample) { destination[index] = SampleToInt32(sample); });
 }
 
 void InterleaveToFloat32(const float* left, const float* right, float* destination, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    destination[2 * i] = SampleToFloat32(left[i]);
-    destination[2 * i + 1] = SampleToFloat32(right[i]);
-  }
+  InterleaveWithDither(left, right, frames, false,
+                       [destination](int index, float sample) { destination[index] = SampleToFloat32(sample); });
 }
 
 void Int24ToFloat(const uint8_t* source, float* destination, int frames) {
@@ -79,33 +92,21 @@ void DeinterleaveInt24(const uint8_t* source, float* left, float* right, int fra
 }
 
 void Int32ToFloat(const int32_t* source, float* destination, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    destination[i] = Int32ToSample(source[i]);
-  }
+  StoredToFloat<int32_t, Int32ToSample>(source, destination, frames);
 }
 
 void DeinterleaveInt32(const int32_t* source, float* left, float* right, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    left[i] = Int32ToSample(source[2 * i]);
-    right[i] = Int32ToSample(source[2 * i + 1]);
-  }
+  DeinterleaveStored<int32_t, Int32ToSample>(source, left, right, frames);
 }
 
 void Float32ToFloat(const float* source, float* destination, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    destination[i] = Float32ToSample(source[i]);
-  }
+  StoredToFloat<float, Float32ToSample>(source, destination, frames);
 }
 
 void DeinterleaveFloat32(const float* source, float* left, float* right, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    left[i] = Float32ToSample(source[2 * i]);
-    right[i] = Float32ToSample(source[2 * i + 1]);
-  }
+  DeinterleaveStored<float, Float32ToSample>(source, left, right, frames);
 }
 
 void Float64ToFloat(const double* source, float* destination, int frames) {
-  for (int i = 0; i < frames; ++i) {
-    destination[i] = Float64ToSample(source[i]);
-  }
+  StoredToFloat<double, Float64ToSample>(source, destination, frames);
 }

@@ -1,6 +1,7 @@
 #include "formats/documents/DeviceChainImportPrefs.h"
 
 #include "document/NamingRules.h"
+#include "document/ObservableCopy.h"
 
 TDeviceChainImportPrefs::TDeviceChainImportPrefs() {
   AddObservableMember(mReplaceExistingDevices, LUMBO_MEMBER_ELEMENT_NAME(mReplaceExistingDevices), kXmlReadWrite);
@@ -10,8 +11,5 @@ TDeviceChainImportPrefs::TDeviceChainImportPrefs() {
 TDeviceChainImportPrefs::~TDeviceChainImportPrefs() = default;
 
 TDeviceChainImportPrefs& TDeviceChainImportPrefs::operator=(const TDeviceChainImportPrefs& other) {
-  if (this != &other) {
-    mReplaceExistingDevices = other.mReplaceExistingDevices.Value();
-  }
-  return *this;
+  return CopyObservableValues(*this, other, &TDeviceChainImportPrefs::mReplaceExistingDevices);
 }

@@ -33,6 +33,14 @@ int MapListedParameterIndex(const int* table, int size, int index) {
 
 TKorvaneInstrument* FixupInstrumentOf(TDocumentNode& node) { return dynamic_cast<TKorvaneInstrument*>(&node); }
 
+// Applies a fix-up to every element of one of the instrument's lists.
+template <class T, class TFixUp>
+void FixUpEach(TDocumentList<T>& list, TFixUp fixUp) {
+  for (int i = 0; i < list.Count(); ++i) {
+    fixUp(*list.At(i));
+  }
+}
+
 TKorvaneDeviceChain* FixupChainOf(TDocumentNode& node) { return dynamic_cast<TKorvaneDeviceChain*>(&node); }
 
 // Device chain documents stored device positions one above the ones of their chain.
@@ -318,10 +326,7 @@ void FixUpInstrumentV20(TDocumentNode& node) {
 
 void FixUpInstrumentV15(TDocumentNode& node) {
   if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
-    TDocumentList<TSampleModulationSet>& sets = instrument->SampleGenerator().ModulationSets();
-    for (int i = 0; i < sets.Count(); ++i) {
-      FoldIntoCompatibilityDevices(*sets.At(i));
-    }
+    FixUpEach(instrument->SampleGenerator().ModulationSets(), FoldIntoCompatibilityDevices);
   }
 }
 
@@ -333,19 +338,13 @@ void FixUpInstrumentV22(TDocumentNode& node) {
 
 void FixUpInstrumentV27(TDocumentNode& node) {
   if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
-    TDocumentList<TInstrumentPhrase>& phrases = instrument->PhraseGenerator().Phrases();
-    for (int i = 0; i < phrases.Count(); ++i) {
-      ShowUsedPhraseColumns(*phrases.At(i));
-    }
+    FixUpEach(instrument->PhraseGenerator().Phrases(), ShowUsedPhraseColumns);
   }
 }
 
 void FixUpInstrumentV28(TDocumentNode& node) {
   if (TKorvaneInstrument* instrument = FixupInstrumentOf(node)) {
-    TDocumentList<TInstrumentPhrase>& phrases = instrument->PhraseGenerator().Phrases();
-    for (int i = 0; i < phrases.Count(); ++i) {
-      EndPhraseLoopWithPhrase(*phrases.At(i));
-    }
+    FixUpEach(instrument->PhraseGenerator().Phrases(), EndPhraseLoopWithPhrase);
   }
 }
 

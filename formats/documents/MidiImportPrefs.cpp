@@ -1,6 +1,7 @@
 #include "formats/documents/MidiImportPrefs.h"
 
 #include "document/NamingRules.h"
+#include "document/ObservableCopy.h"
 
 TMidiImportPrefs::TMidiImportPrefs() {
   AddObservableMember(mCreateInstruments, LUMBO_MEMBER_ELEMENT_NAME(mCreateInstruments), kXmlReadWrite);
@@ -13,11 +14,7 @@ TMidiImportPrefs::TMidiImportPrefs() {
 TMidiImportPrefs::~TMidiImportPrefs() = default;
 
 TMidiImportPrefs& TMidiImportPrefs::operator=(const TMidiImportPrefs& other) {
-  if (this != &other) {
-    mCreateInstruments = other.mCreateInstruments.Value();
-    mCreateMidiCCDevices = other.mCreateMidiCCDevices.Value();
-    mLinesPerPattern = other.mLinesPerPattern.Value();
-    mMidiDeviceName = other.mMidiDeviceName.Value();
-  }
-  return *this;
+  return CopyObservableValues(*this, other, &TMidiImportPrefs::mCreateInstruments,
+                              &TMidiImportPrefs::mCreateMidiCCDevices, &TMidiImportPrefs::mLinesPerPattern,
+                              &TMidiImportPrefs::mMidiDeviceName);
 }

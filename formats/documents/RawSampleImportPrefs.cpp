@@ -1,6 +1,7 @@
 #include "formats/documents/RawSampleImportPrefs.h"
 
 #include "document/NamingRules.h"
+#include "document/ObservableCopy.h"
 
 TRawSampleImportPrefs::TRawSampleImportPrefs() {
   AddObservableMember(mBits, LUMBO_MEMBER_ELEMENT_NAME(mBits), kXmlReadWrite);
@@ -13,11 +14,6 @@ TRawSampleImportPrefs::TRawSampleImportPrefs() {
 TRawSampleImportPrefs::~TRawSampleImportPrefs() = default;
 
 TRawSampleImportPrefs& TRawSampleImportPrefs::operator=(const TRawSampleImportPrefs& other) {
-  if (this != &other) {
-    mBits.SetValue(other.mBits.Value());
-    mSamplerate.SetValue(other.mSamplerate.Value());
-    mSkipHeaderBytes = other.mSkipHeaderBytes.Value();
-    mBigEndian = other.mBigEndian.Value();
-  }
-  return *this;
+  return CopyObservableValues(*this, other, &TRawSampleImportPrefs::mBits, &TRawSampleImportPrefs::mSamplerate,
+                              &TRawSampleImportPrefs::mSkipHeaderBytes, &TRawSampleImportPrefs::mBigEndian);
 }

@@ -1,6 +1,7 @@
 #include "formats/documents/WavImportPrefs.h"
 
 #include "document/NamingRules.h"
+#include "document/ObservableCopy.h"
 
 TWavImportPrefs::TWavImportPrefs() {
   AddObservableMember(mImportLoops, LUMBO_MEMBER_ELEMENT_NAME(mImportLoops), kXmlReadWrite);
@@ -11,9 +12,5 @@ TWavImportPrefs::TWavImportPrefs() {
 TWavImportPrefs::~TWavImportPrefs() = default;
 
 TWavImportPrefs& TWavImportPrefs::operator=(const TWavImportPrefs& other) {
-  if (this != &other) {
-    mImportLoops = other.mImportLoops.Value();
-    mAutoGuessBeatSync = other.mAutoGuessBeatSync.Value();
-  }
-  return *this;
+  return CopyObservableValues(*this, other, &TWavImportPrefs::mImportLoops, &TWavImportPrefs::mAutoGuessBeatSync);
 }

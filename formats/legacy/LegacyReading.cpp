@@ -28,6 +28,14 @@ std::vector<uint8_t> ReadLegacyStringBytes(TFile& file) {
   return bytes;
 }
 
+// One value in the file's byte order.
+template <class T>
+T ReadLegacyNumber(TFile& file, void (TFile::*read)(T&)) {
+  T value = 0;
+  (file.*read)(value);
+  return value;
+}
+
 }  // namespace
 
 int64_t LegacyBytesLeft(TFile& file) { return FileBytesLeft(file); }
@@ -134,6 +142,13 @@ void ReadLegacyValue(TFile& file, TObservableEnumBase& value) {
   value.SetValue(ClampLegacyEnumValue(stored, static_cast<int>(value.ValueNames().size())));
 }
 
+// ---- single values
+
+uint8_t ReadLegacyByte(TFile& file) { return ReadLegacyNumber(file, &TFile::ReadByte); }
+uint16_t ReadLegacyUInt16(TFile& file) { return ReadLegacyNumber(file, &TFile::ReadUInt16); }
+uint32_t ReadLegacyUInt32(TFile& file) { return ReadLegacyNumber(file, &TFile::ReadUInt32); }
+int32_t ReadLegacyInt32(TFile& file) { return ReadLegacyNumber(file, &TFile::ReadInt32); }
+
 // ---- arrays
 
 void ReadByteArray(TFile& file, uint8_t* bytes, std::size_t count) {
@@ -160,6 +175,12 @@ void ReadInt32List(TFile& file, std::vector<int32_t>& list) {
 }
 
 // ---- sections
+
+std::string ReadLegacyFileMagic(TFile& file) {
+  char magic[kLegacyFileMagicSize] = {};
+  file.ReadExactly(magic, sizeof magic);
+  return std::string(magic, strnlen(magic, sizeof magic));
+}
 
 std::string ReadLegacySectionName(TFile& file) {
   std::string name(kLegacySectionNameSize, '\0');

@@ -54,6 +54,12 @@ TString DecodeLegacyAnsiText(const uint8_t* bytes, std::size_t count);
 void ReadUtf8StringValue(TFile& file, TObservableBaseType<TString>& value);
 void ReadAnsiStringValue(TFile& file, TObservableBaseType<TString>& value);
 
+// ---- single values, returned for use in expressions
+uint8_t ReadLegacyByte(TFile& file);
+uint16_t ReadLegacyUInt16(TFile& file);
+uint32_t ReadLegacyUInt32(TFile& file);
+int32_t ReadLegacyInt32(TFile& file);
+
 // ---- stored values into observable document values (set through SetValue, so notifications
 // and undo recording apply). The width follows the target: int i32, unsigned u32, float f32,
 // bool and char one byte (bool: non-zero is true), short u16 with its 16 bits as they are. An
@@ -76,6 +82,11 @@ void ReadUInt32Array(TFile& file, uint32_t* values, std::size_t count);
 // An i32 count, then that many i32 values; the list is cleared first (also when the count
 // turns out to be damaged, which throws).
 void ReadInt32List(TFile& file, std::vector<int32_t>& list);
+
+// ---- file magic
+// The 9 bytes that open an old song, instrument or chain file, as the text up to the first NUL.
+inline constexpr int kLegacyFileMagicSize = 9;
+std::string ReadLegacyFileMagic(TFile& file);
 
 // ---- sections
 // The 20 bytes of a section marker: the name padded with spaces to 19 characters and a NUL.

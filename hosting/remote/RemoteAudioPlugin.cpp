@@ -130,7 +130,7 @@ TRemoteAudioPlugin::~TRemoteAudioPlugin() {
 // ---- crash and hang
 
 TString TRemoteAudioPlugin::MessageName() const {
-  return mDisplayName.IsEmpty() ? ExtractFileName(PluginPath()) : mDisplayName;
+  return mCreated.mDisplayName.IsEmpty() ? ExtractFileName(PluginPath()) : mCreated.mDisplayName;
 }
 
 TString TRemoteAudioPlugin::MessageLocation() const {

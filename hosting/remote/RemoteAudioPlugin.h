@@ -24,6 +24,7 @@
 // the editor's requests (TRemoteEditorPort) on the GUI role; other operations from any role.
 
 #include "hosting/host/PluginEditorPorts.h"
+#include "hosting/remote/RemotePluginProtocol.h"
 #include "model/devices/AudioPlugin.h"
 
 #include "base/values/Point.h"
@@ -80,10 +81,10 @@ public:
   // These four match operations that the base is to declare virtual (add `override` then).
   TStringDeque ContainedPlugins() const override { return mContainedPlugins; }
   bool NeedsIdle() const override { return true; }
-  bool ReceivesMidi() const override { return mReceivesMidi; }
-  bool PassesThroughWhenInactive() const override { return mPassesThroughWhenInactive; }
+  bool ReceivesMidi() const override { return mCreated.mReceivesMidi; }
+  bool PassesThroughWhenInactive() const override { return mCreated.mPassesThroughWhenInactive; }
   void OnStaticProcessingBufferChanged(bool on) override;
-  bool IsSynth() const override { return mIsSynth; }
+  bool IsSynth() const override { return mCreated.mIsSynth; }
   int InputBusCount() const override;
   int InputBusChannelCount(int bus) const override;
   int InputBusType(int bus) const override;
@@ -98,11 +99,11 @@ public:
   void OnMultiProcessorSupportChanged() override;
   void SetOutputBusActive(int bus, bool active) override;
   TString OutputBusName(int bus) const override;
-  bool HasMidiOutput() const override { return mSendsMidi; }
+  bool HasMidiOutput() const override { return mCreated.mSendsMidi; }
   int PluginType() const override { return mPluginType; }
-  TString PluginName() const override { return mName; }
-  TString DisplayName() const override { return mDisplayName; }
-  TString ProductName() const override { return mProductName; }
+  TString PluginName() const override { return mCreated.mName; }
+  TString DisplayName() const override { return mCreated.mDisplayName; }
+  TString ProductName() const override { return mCreated.mProductName; }
   int ParameterCount() const override { return mParameterCount.load(std::memory_order_relaxed); }
   TAudioPluginParameterInfo ParameterInfo(int index) const override;
   // The server's full description (defaults without a server).
@@ -123,7 +124,7 @@ public:
   void SetStateChunk(const std::vector<uint8_t>& chunk) override;
   void OnChannelInfoChanged() override;
   int LatencyInSamples() const override;
-  bool SupportsPresetFiles() const override { return mSupportsPresetFiles; }
+  bool SupportsPresetFiles() const override { return mCreated.mSupportsPresetFiles; }
   TString PresetFileFilter() const override;
   TString BankFileFilter() const override;
   TString PresetFolder() const override;
@@ -239,19 +240,14 @@ private:
   std::array<bool, 7> mRunningQueuedEvents{};
   std::array<std::atomic<TRemoteAudioPluginForwardServerCommand*>, 7> mQueuedServerEvents{};
 
-  TString mName;
-  TString mDisplayName;
-  TString mProductName;
+  // What the server answered when it made the instance (names, kind, MIDI, presets, editor);
+  // the counts below are kept apart: none is known before (-1), and the parameters' is read
+  // from any thread.
+  RemotePluginProtocol::TCreateReply mCreated;
   bool mIsShell = false;
   TStringDeque mContainedPlugins;
-  bool mIsSynth = false;
-  bool mPassesThroughWhenInactive = false;
   std::atomic<int> mParameterCount{-1};
   int mProgramCount = -1;
-  bool mSendsMidi = false;
-  bool mReceivesMidi = false;
-  bool mSupportsPresetFiles = false;
-  bool mHasEditor = false;
   bool mBusCacheValid = false;
   std::vector<int> mInputChannelsPerBus;
   int mInputChannelTotal = 0;

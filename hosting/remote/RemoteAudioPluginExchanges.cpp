@@ -237,7 +237,7 @@ void TRemoteAudioPlugin::FallbackOutput(float* const* inputs, float* const* outp
     if (outputs[c] == nullptr) {
       continue;
     }
-    if (!mIsSynth && c < inputCount && inputs != nullptr && inputs[c] != nullptr) {
+    if (!mCreated.mIsSynth && c < inputCount && inputs != nullptr && inputs[c] != nullptr) {
       if (inputs[c] != outputs[c]) {
         std::memcpy(outputs[c], inputs[c], sizeof(float) * static_cast<size_t>(frames));
       }
@@ -282,7 +282,7 @@ void TRemoteAudioPlugin::Process(float* const* inputs, float* const* outputs, in
       std::memcpy(slot, inputs[c], sizeof(float) * static_cast<size_t>(n));
     }
   }
-  if (!mPassesThroughWhenInactive) {
+  if (!mCreated.mPassesThroughWhenInactive) {
     for (int c = 0; c < outputCount; ++c) {
       if (float* slot = AudioOutputSlot(block, c)) {
         std::memset(slot, 0, sizeof(float) * static_cast<size_t>(n));

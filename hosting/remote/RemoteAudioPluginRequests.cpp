@@ -213,7 +213,7 @@ void TRemoteAudioPlugin::SendEditorKeyboardAccess(bool value) {
 }
 
 TAudioPluginEditor* TRemoteAudioPlugin::Editor() const {
-  if (!mEditor && mHasEditor) {
+  if (!mEditor && mCreated.mHasEditor) {
     if (const TRemoteEditorCreator creator = InstalledRemoteEditorCreator()) {
       mEditor.reset(creator(*const_cast<TRemoteAudioPlugin*>(this)));
     }

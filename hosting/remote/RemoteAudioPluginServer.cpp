@@ -200,17 +200,9 @@ bool TRemoteAudioPlugin::Instantiate(const TString& path, const TString& subIden
   }
 
   RapLog(TString(u"Initializing plugin instance..."));
-  mName = reply.mName;
-  mDisplayName = reply.mDisplayName;
-  mProductName = reply.mProductName;
-  mIsSynth = reply.mIsSynth;
-  mPassesThroughWhenInactive = reply.mPassesThroughWhenInactive;
-  mSendsMidi = reply.mSendsMidi;
-  mReceivesMidi = reply.mReceivesMidi;
+  mCreated = reply;
   mParameterCount.store(reply.mParameterCount);
   mProgramCount = reply.mProgramCount;
-  mSupportsPresetFiles = reply.mSupportsPresetFiles;
-  mHasEditor = reply.mHasEditor;
   SetCanAutoSuspend(reply.mAutoSuspend);
   AdoptSupportsMultiProcessing(reply.mMultiProcessors);
   SetForcesStereoBuses(reply.mForceStereoBuses);
@@ -280,7 +272,7 @@ void TRemoteAudioPlugin::Release() {
   mEditorEventHandler = nullptr;
   mEditor.reset();
   const bool wasBusy = mBusy.exchange(true);
-  RapLog(u"Releasing '%s'...", mName.IsEmpty() ? PluginPath() : mName);
+  RapLog(u"Releasing '%s'...", mCreated.mName.IsEmpty() ? PluginPath() : mCreated.mName);
   mReleaseBounded.store(true);
   if (mInstantiated && HasServer() && mAudioReplyLate.load()) {
     // Its last block never came back: it would not answer the release either.

@@ -92,24 +92,6 @@ void SeekImpulse(TFile& file, uint32_t offset) {
   }
 }
 
-uint8_t ReadImpulseByte(TFile& file) {
-  uint8_t value = 0;
-  file.ReadByte(value);
-  return value;
-}
-
-uint16_t ReadImpulseUInt16(TFile& file) {
-  uint16_t value = 0;
-  file.ReadUInt16(value);
-  return value;
-}
-
-uint32_t ReadImpulseUInt32(TFile& file) {
-  uint32_t value = 0;
-  file.ReadUInt32(value);
-  return value;
-}
-
 // A text field up to its first NUL.
 TString ReadImpulseText(TFile& file, std::size_t size) {
   std::array<uint8_t, 26> bytes{};
@@ -299,7 +281,7 @@ TImpulseEnvelope ReadImpulseEnvelope(TFile& file) {
     file.ReadByte(*field);
   }
   for (int i = 0; i < kImpulseEnvelopeNodes; ++i) {
-    envelope.mValues[static_cast<std::size_t>(i)] = static_cast<int8_t>(ReadImpulseByte(file));
+    envelope.mValues[static_cast<std::size_t>(i)] = static_cast<int8_t>(ReadLegacyByte(file));
     file.ReadUInt16(envelope.mTicks[static_cast<std::size_t>(i)]);
   }
   file.Skip(1);
@@ -392,13 +374,13 @@ TImpulseSampleHeader ReadImpulseSampleHeader(TFile& file) {
   file.ReadByte(header.mVolume);
   header.mName = ReadImpulseText(file, 26);
   file.Skip(2);  // convert flags, default pan
-  header.mLength = ReadImpulseUInt32(file);
-  header.mLoopBegin = ReadImpulseUInt32(file);
-  header.mLoopEnd = ReadImpulseUInt32(file);
-  header.mRate = ReadImpulseUInt32(file);
-  header.mSustainBegin = ReadImpulseUInt32(file);
-  header.mSustainEnd = ReadImpulseUInt32(file);
-  header.mDataOffset = ReadImpulseUInt32(file);
+  header.mLength = ReadLegacyUInt32(file);
+  header.mLoopBegin = ReadLegacyUInt32(file);
+  header.mLoopEnd = ReadLegacyUInt32(file);
+  header.mRate = ReadLegacyUInt32(file);
+  header.mSustainBegin = ReadLegacyUInt32(file);
+  header.mSustainEnd = ReadLegacyUInt32(file);
+  header.mDataOffset = ReadLegacyUInt32(file);
   std::array<uint8_t, 4> vibrato{};
   ReadByteArray(file, vibrato.data(), vibrato.size());
   return header;
@@ -480,17 +462,17 @@ TImpulseSongHeader ReadImpulseSongHeader(TFile& file) {
   ReadByteArray(file, reinterpret_cast<uint8_t*>(identifier), sizeof identifier);
   TImpulseSongHeader header;
   header.mName = ReadImpulseText(file, 26);
-  header.mRowHighlight = ReadImpulseUInt16(file);
-  header.mOrders = ReadImpulseUInt16(file);
-  header.mInstruments = ReadImpulseUInt16(file);
-  header.mSamples = ReadImpulseUInt16(file);
-  header.mPatterns = ReadImpulseUInt16(file);
+  header.mRowHighlight = ReadLegacyUInt16(file);
+  header.mOrders = ReadLegacyUInt16(file);
+  header.mInstruments = ReadLegacyUInt16(file);
+  header.mSamples = ReadLegacyUInt16(file);
+  header.mPatterns = ReadLegacyUInt16(file);
   file.Skip(2);  // created with
-  header.mCompatibleVersion = ReadImpulseUInt16(file);
-  header.mFlags = ReadImpulseUInt16(file);
+  header.mCompatibleVersion = ReadLegacyUInt16(file);
+  header.mFlags = ReadLegacyUInt16(file);
   file.Skip(2 + 2);  // special; global and mix volume
-  header.mSpeed = ReadImpulseByte(file);
-  header.mTempo = ReadImpulseByte(file);
+  header.mSpeed = ReadLegacyByte(file);
+  header.mTempo = ReadLegacyByte(file);
   file.Skip(2 + 2 + 4 + 4);  // separation, pitch wheel; the message; reserved
   ReadByteArray(file, header.mChannelPanning.data(), header.mChannelPanning.size());
   ReadByteArray(file, header.mChannelVolume.data(), header.mChannelVolume.size());
@@ -559,8 +541,8 @@ void ReadImpulsePatterns(TFile& file, TKorvaneSong& song, const std::vector<uint
       continue;
     }
     SeekImpulse(file, offsets[i]);
-    const uint16_t packedLength = ReadImpulseUInt16(file);
-    const uint16_t lines = ReadImpulseUInt16(file);
+    const uint16_t packedLength = ReadLegacyUInt16(file);
+    const uint16_t lines = ReadLegacyUInt16(file);
     file.Skip(4);
     if (lines >= kImpulseMaxPatternLines) {
       ThrowImpulseError(u"IT file is corrupt (PatternRows > MaxPatternLines). Import failed.");
@@ -640,15 +622,15 @@ TImpulseInstrumentHeader ReadImpulseInstrumentHeader(TFile& file) {
   RequireLegacyBytes(file, kImpulseInstrumentHeaderSize, 1);
   TImpulseInstrumentHeader header;
   file.Skip(4 + 13);  // identifier, DOS file name
-  header.mNewNoteAction = ReadImpulseByte(file);
+  header.mNewNoteAction = ReadLegacyByte(file);
   file.Skip(2);  // duplicate check type and action
-  header.mFadeOut = ReadImpulseUInt16(file);
+  header.mFadeOut = ReadLegacyUInt16(file);
   file.Skip(6 + 2 + 1 + 1);  // pitch-pan, volumes, pans; tracker version; sample count; 1 byte
   header.mName = ReadImpulseText(file, 26);
   file.Skip(4 + 2);  // filter, MIDI channel, program and bank
   for (int key = 0; key < kImpulseKeys; ++key) {
-    header.mNotes[static_cast<std::size_t>(key)] = ReadImpulseByte(file);
-    header.mSamples[static_cast<std::size_t>(key)] = ReadImpulseByte(file);
+    header.mNotes[static_cast<std::size_t>(key)] = ReadLegacyByte(file);
+    header.mSamples[static_cast<std::size_t>(key)] = ReadLegacyByte(file);
   }
   for (TImpulseEnvelope& envelope : header.mEnvelopes) {
     envelope = ReadImpulseEnvelope(file);

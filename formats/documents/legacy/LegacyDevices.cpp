@@ -82,12 +82,6 @@ void SkipLegacyBytes(TFile& file, int64_t count) {
   file.Seek(file.Position() + count);
 }
 
-int32_t ReadLegacyInt32(TFile& file) {
-  int32_t value = 0;
-  file.ReadInt32(value);
-  return value;
-}
-
 bool ReadLegacyFlag(TFile& file) {
   uint8_t value = 0;
   file.ReadByte(value);

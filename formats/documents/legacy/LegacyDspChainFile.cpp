@@ -17,19 +17,9 @@
 #include "model/tracks/SequencerTrack.h"
 #include "model/tracks/TrackMixerDevice.h"
 
-#include <cstring>
-
-namespace {
-
-constexpr std::size_t kLegacyDspChainMagicSize = 9;
-
-}  // namespace
-
 TPtr<TKorvaneDeviceChain> ReadLegacyDspChainFile(TFile& file) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
-  char magic[kLegacyDspChainMagicSize] = {};
-  file.ReadExactly(magic, sizeof magic);
-  if (std::strncmp(magic, "KVNTRFX0", sizeof magic) != 0) {
+  if (ReadLegacyFileMagic(file) != "KVNTRFX0") {
     throw TReadableException(ExpandProductPlaceholders(TString(u"Not a valid $MProductString DSP Chain!")));
   }
   const TPtr<TKorvaneDeviceChain> chain(new TKorvaneDeviceChain());

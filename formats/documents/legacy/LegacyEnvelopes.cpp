@@ -35,19 +35,13 @@ struct TLegacyEnvelopeLayout {
   bool mSpareByte = false;
 };
 
-int32_t ReadEnvelopeInt32(TFile& file) {
-  int32_t value = 0;
-  file.ReadInt32(value);
-  return value;
-}
-
 void ReadEnvelopeParameter(TFile& file, TSampleModulationDeviceParameter& parameter) {
-  parameter.AudioValue().SetValue(static_cast<float>(ReadEnvelopeInt32(file)));
+  parameter.AudioValue().SetValue(static_cast<float>(ReadLegacyInt32(file)));
 }
 
 // The LFO modes are stored one higher: 0 is off.
 void ReadEnvelopeLfoMode(TFile& file, TObservableBaseType<int>& mode) {
-  const int32_t stored = ReadEnvelopeInt32(file);
+  const int32_t stored = ReadLegacyInt32(file);
   mode = stored == INT32_MIN ? INT32_MIN : stored - 1;
 }
 
@@ -58,12 +52,12 @@ void ReadEnvelopeHead(TSampleCompatibilityModulationDevice& device, TFile& file,
   ReadLegacyValue(file, device.mEnvelopeIsActive);
   int playMode = kLegacyEnvelopeLinesMode;
   if (marked) {
-    playMode = ReadEnvelopeInt32(file) != 0 ? kLegacyEnvelopeCurvesMode : kLegacyEnvelopeLinesMode;
+    playMode = ReadLegacyInt32(file) != 0 ? kLegacyEnvelopeCurvesMode : kLegacyEnvelopeLinesMode;
   }
   envelope.mPlayMode.SetValue(playMode);
   // The length is the envelope's only once it proved sound: the point list carries its own, and
   // the byte form's must be a count the file holds.
-  const int32_t length = ReadEnvelopeInt32(file);
+  const int32_t length = ReadLegacyInt32(file);
   if (withPointList) {
     envelope.ReadLegacyPoints(file, 1);
   } else {
@@ -140,7 +134,7 @@ void ReadLegacyInstrumentEnvelopes(TSampleModulationSet* set, TFile& file, const
     uint8_t spare = 0;
     file.ReadByte(spare);
   }
-  const int32_t filterType = ReadEnvelopeInt32(file);
+  const int32_t filterType = ReadLegacyInt32(file);
   for (int target = TInstrumentTypes::kModulationTargetCutoff; target <= TInstrumentTypes::kModulationTargetResonance;
        ++target) {
     layout.mMarked ? ReadLegacyFilterEnvelope(deviceOf(target), file)

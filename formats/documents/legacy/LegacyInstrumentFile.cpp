@@ -10,28 +10,21 @@
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/documents/legacy/LegacyEnvelopes.h"
 #include "formats/documents/legacy/LegacyInstruments.h"
+#include "formats/legacy/LegacyReading.h"
 #include "model/hooks/BusyCursorHook.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
 
-#include <cstring>
-
-namespace {
-
-constexpr std::size_t kLegacyInstrumentMagicSize = 9;
-
-}  // namespace
+#include <string>
 
 TPtr<TKorvaneInstrument> ReadLegacyInstrumentFile(TFile& file) {
   const TFileByteOrderScope native(file, TFile::kNativeByteOrder);
-  char magic[kLegacyInstrumentMagicSize] = {};
-  file.ReadExactly(magic, sizeof magic);
+  const std::string magic = ReadLegacyFileMagic(file);
   int version = 0;
   for (const int candidate : {2, 3, 4}) {
-    const char expected[kLegacyInstrumentMagicSize] = {'K', 'V', 'N', 'I', 'N', 'S', 'T', static_cast<char>('0' + candidate), 0};
-    if (std::memcmp(magic, expected, sizeof magic) == 0) {
+    if (magic == "KVNINST" + std::to_string(candidate)) {
       version = candidate;
     }
   }

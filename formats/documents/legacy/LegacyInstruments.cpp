@@ -36,18 +36,6 @@ constexpr int kLegacySampleBits = 16;
 
 enum class ELegacyBlockLayout { kOldest, kMiddle, kInstrument01 };
 
-int32_t ReadBlockInt32(TFile& file) {
-  int32_t value = 0;
-  file.ReadInt32(value);
-  return value;
-}
-
-uint8_t ReadBlockByte(TFile& file) {
-  uint8_t value = 0;
-  file.ReadByte(value);
-  return value;
-}
-
 // 48 - stored, saturated to the int range.
 int LegacyTranspose(int32_t baseNote) {
   const int64_t transpose = kLegacyBaseNote - baseNote;
@@ -119,13 +107,13 @@ void ReadSampleRecord(TSample& sample, TFile& file, TLegacySampleSlots& slots, i
     ReadLegacyValue(file, sample.mPanning);
   }
   const auto index = static_cast<std::size_t>(slot);
-  slots.mFrames[index] = ReadBlockInt32(file);
-  slots.mChannels[index] = ReadBlockByte(file);
+  slots.mFrames[index] = ReadLegacyInt32(file);
+  slots.mChannels[index] = ReadLegacyByte(file);
   ReadLegacyValue(file, sample.mFinetune);
   ReadLegacyValue(file, sample.mLegacyBaseNote);
   ReadLegacyValue(file, sample.mBeatSyncIsActive);
   ReadLegacyValue(file, sample.mBeatSyncLines);
-  const auto loopMode = static_cast<int8_t>(ReadBlockByte(file));
+  const auto loopMode = static_cast<int8_t>(ReadLegacyByte(file));
   sample.mLoopMode.SetValue(ClampLegacyEnumValue(loopMode, static_cast<int>(sample.mLoopMode.ValueNames().size())));
   ReadLegacyValue(file, sample.mLoopStart);
   ReadLegacyValue(file, sample.mLoopEnd);
@@ -134,14 +122,14 @@ void ReadSampleRecord(TSample& sample, TFile& file, TLegacySampleSlots& slots, i
 
 void ReadMidiPart(TKorvaneInstrument& instrument, TFile& file) {
   TInstrumentMidiGenerator& midi = instrument.MidiGenerator();
-  midi.mChannel = LegacyChannel(ReadBlockByte(file));
+  midi.mChannel = LegacyChannel(ReadLegacyByte(file));
   // The index of an output device of the MIDI layer; the plug-in's layer lists none, so every
   // stored index is out of range and the device stays as it is.
-  ReadBlockInt32(file);
+  ReadLegacyInt32(file);
   ReadLegacyValue(file, midi.mDelay);
   ReadLegacyValue(file, midi.mProgram);
   ReadLegacyValue(file, midi.mBank);
-  midi.mTranspose = LegacyTranspose(ReadBlockInt32(file));
+  midi.mTranspose = LegacyTranspose(ReadLegacyInt32(file));
   ReadLegacyValue(file, midi.mLength);
 }
 
@@ -164,9 +152,9 @@ void ReadPluginPart(TKorvaneInstrument& instrument, TFile& file, ELegacyBlockLay
     start = file.Position();
   }
   TInstrumentPluginGenerator& plugin = instrument.PluginGenerator();
-  plugin.mChannel = static_cast<char>(LegacyChannel(ReadBlockByte(file)));
-  plugin.mTranspose = LegacyTranspose(ReadBlockInt32(file));
-  ReadBlockInt32(file);
+  plugin.mChannel = static_cast<char>(LegacyChannel(ReadLegacyByte(file)));
+  plugin.mTranspose = LegacyTranspose(ReadLegacyInt32(file));
+  ReadLegacyInt32(file);
   ReadLegacyValue(file, plugin.mVolume);
   if (marker >= 2) {
     TDocumentList<TInstrumentPluginRouting>& routings = plugin.OutputRoutings();
@@ -174,8 +162,8 @@ void ReadPluginPart(TKorvaneInstrument& instrument, TFile& file, ELegacyBlockLay
       ReadLegacyValue(file, routings.At(0)->mAutoAssign);
       ReadLegacyValue(file, routings.At(0)->mAssignedTrack);
     } else {
-      ReadBlockByte(file);
-      ReadBlockInt32(file);
+      ReadLegacyByte(file);
+      ReadLegacyInt32(file);
     }
     ReadLegacyValue(file, plugin.mAutoSuspend);
   }
@@ -233,7 +221,7 @@ void ReadBlock(TKorvaneInstrument& instrument, TFile& file, TLegacySampleSlots& 
   } else {
     ReadNoteTable(instrument, file);
   }
-  const int32_t newNoteAction = ReadBlockInt32(file);
+  const int32_t newNoteAction = ReadLegacyInt32(file);
   if (layout == ELegacyBlockLayout::kInstrument01) {
     ShowBlockProgress(instrument, silent);
   }
@@ -253,10 +241,10 @@ void ReadBlock(TKorvaneInstrument& instrument, TFile& file, TLegacySampleSlots& 
         ClampLegacyEnumValue(newNoteAction, static_cast<int>(sample->mNewNoteAction.ValueNames().size())));
     ReadSampleRecord(*sample, file, slots, slot, layout, withPanning);
   }
-  if (ReadBlockByte(file) != 0) {
+  if (ReadLegacyByte(file) != 0) {
     ReadMidiPart(instrument, file);
   }
-  if (ReadBlockByte(file) != 0) {
+  if (ReadLegacyByte(file) != 0) {
     ReadPluginPart(instrument, file, layout);
   }
   if (layout == ELegacyBlockLayout::kOldest) {

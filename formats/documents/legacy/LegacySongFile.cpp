@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr std::size_t kLegacySongMagicSize = 9;
 // The bytes before a section's name and after its data, which no reader uses.
 constexpr std::size_t kLegacySongSectionPadding = 20;
 // The pattern list of the marker-less sequence layout.
@@ -126,18 +125,6 @@ int LegacySongSectionVersion(const TLegacySongSection& section, const std::strin
   throw TReadableException(TString(section.mMissing));
 }
 
-int32_t ReadSongInt32(TFile& file) {
-  int32_t value = 0;
-  file.ReadInt32(value);
-  return value;
-}
-
-uint8_t ReadSongByte(TFile& file) {
-  uint8_t value = 0;
-  file.ReadByte(value);
-  return value;
-}
-
 // Entry i plays list[i], 0 where the list is shorter. Held inside the patterns the section
 // before made: an entry naming a pattern the pool lacks would grow the pool, and the sections
 // after this one read a block for every pattern of it.
@@ -164,9 +151,7 @@ TTrackMixerDevice* LegacyMixerOf(const TSequencerTrack& track) {
 }  // namespace
 
 int ReadLegacySongMagic(TFile& file) {
-  char magic[kLegacySongMagicSize] = {};
-  file.ReadExactly(magic, sizeof magic);
-  const std::string text(magic, strnlen(magic, sizeof magic));
+  const std::string text = ReadLegacyFileMagic(file);
   for (int version = 0; version < kLegacySongVersionCount; ++version) {
     if (text == kLegacySongVersions[version].mMagic) {
       return version;
@@ -182,7 +167,7 @@ TString LegacySongVersionText(int version) {
 bool IsEarlyLegacySong(int version) { return version < kFirstLateLegacySongVersion; }
 
 void ReadLegacySongComments(TFile& file, TKorvaneSong& song) {
-  const int32_t count = ReadSongInt32(file);
+  const int32_t count = ReadLegacyInt32(file);
   // Each comment holds at least its byte count.
   RequireLegacyBytes(file, count, 4);
   TObservableList<TObservableBaseType<TString>>& comments = song.GlobalSongData().mSongComments;
@@ -203,7 +188,7 @@ void ReadLegacySongHeader(TFile& file, TKorvaneSong& song, int version) {
     data.mArtist = ReadLegacyUtf8String(file);
     ReadLegacyUtf8String(file);
   }
-  data.mPlaybackEngineVersion = version >= 2 && ReadSongByte(file) != 0 ? 1 : 0;
+  data.mPlaybackEngineVersion = version >= 2 && ReadLegacyByte(file) != 0 ? 1 : 0;
   ReadLegacySongComments(file, song);
 }
 
@@ -211,9 +196,9 @@ void ReadLegacySequence(TFile& file, TKorvaneSong& song) {
   TPatternSequence& sequence = song.PatternSequence();
   TPatternSequenceSelection& loop = sequence.LoopSelection();
   if (ReadChunkName(TString(u"PatternSequence01"), file)) {
-    const int length = SetLegacySongLength(sequence, ReadSongInt32(file));
-    int32_t first = ReadSongInt32(file);
-    int32_t last = ReadSongInt32(file);
+    const int length = SetLegacySongLength(sequence, ReadLegacyInt32(file));
+    int32_t first = ReadLegacyInt32(file);
+    int32_t last = ReadLegacyInt32(file);
     if (first != -1 && last != -1) {
       first = std::clamp(first, 0, length - 1);
       last = std::clamp(last, 0, length - 1);
@@ -224,8 +209,8 @@ void ReadLegacySequence(TFile& file, TKorvaneSong& song) {
     SetLegacySequenceEntries(song, list);
     ReadLegacyValue(file, sequence.mPatternNameWidth);
   } else if (ReadChunkName(TString(u"PatternSequence00"), file)) {
-    const int length = SetLegacySongLength(sequence, ReadSongInt32(file));
-    const int32_t start = ReadSongInt32(file);
+    const int length = SetLegacySongLength(sequence, ReadLegacyInt32(file));
+    const int32_t start = ReadLegacyInt32(file);
     if (start == -1) {
       loop.Clear();
     } else {
@@ -235,9 +220,9 @@ void ReadLegacySequence(TFile& file, TKorvaneSong& song) {
     ReadInt32List(file, list);
     SetLegacySequenceEntries(song, list);
   } else {
-    const int length = SetLegacySongLength(sequence, ReadSongByte(file));
+    const int length = SetLegacySongLength(sequence, ReadLegacyByte(file));
     const uint8_t limit = static_cast<uint8_t>(length - 1);
-    loop.SetRange(std::min(ReadSongByte(file), limit), length - 1);
+    loop.SetRange(std::min(ReadLegacyByte(file), limit), length - 1);
     uint8_t stored[kLegacyOldSequenceEntries] = {};
     ReadByteArray(file, stored, sizeof stored);
     SetLegacySequenceEntries(song, std::vector<int32_t>(std::begin(stored), std::end(stored)));
@@ -262,7 +247,7 @@ void ReadLegacySongProperties(TFile& file, TKorvaneSong& song, int version) {
   }
   uint8_t ignored[8] = {};
   ReadByteArray(file, ignored, sizeof ignored);
-  data.mBeatsPerMin = static_cast<float>(ReadSongInt32(file));
+  data.mBeatsPerMin = static_cast<float>(ReadLegacyInt32(file));
   ReadLegacyValue(file, data.mTicksPerLine);
   ReadLegacyValue(file, data.mSampleOffsetCompatibilityMode);
   data.mPitchEffectsCompatibilityMode = data.mSampleOffsetCompatibilityMode.Value();
@@ -274,7 +259,7 @@ void ReadLegacySongProperties(TFile& file, TKorvaneSong& song, int version) {
     if (i < data.mShuffleAmounts.Count()) {
       ReadLegacyValue(file, *data.mShuffleAmounts.At(i));
     } else {
-      ReadSongInt32(file);
+      ReadLegacyInt32(file);
     }
   }
   data.mPlaybackEngineVersion = 1;
@@ -283,7 +268,7 @@ void ReadLegacySongProperties(TFile& file, TKorvaneSong& song, int version) {
   RequireLegacyBytes(file, stored, 4);
   std::vector<int32_t> outputs(static_cast<std::size_t>(tracks), 0);
   for (int i = 0; i < stored; ++i) {
-    const int32_t output = ReadSongInt32(file);
+    const int32_t output = ReadLegacyInt32(file);
     if (version != 0 || i < kLegacyMaxPlayerV00Outputs) {
       outputs[static_cast<std::size_t>(i)] = output;
     }
@@ -313,29 +298,29 @@ void ApplyLegacyTrackOutputs(TKorvaneSong& song, const std::vector<int32_t>& out
 
 void ReadLegacyTrackRecord(TFile& file, TSequencerTrack& track) {
   const bool marked = ReadChunkName(TString(u"GlobalTrackDocument00"), file);
-  track.SetState(ClampLegacyEnumValue(ReadSongInt32(file), 3));
+  track.SetState(ClampLegacyEnumValue(ReadLegacyInt32(file), 3));
   if (marked) {
-    const int32_t count = ReadSongInt32(file);
+    const int32_t count = ReadLegacyInt32(file);
     RequireLegacyBytes(file, count, 4);
     for (int32_t i = 0; i < count; ++i) {
       if (i < track.mNoteColumnStates.Count()) {
         ReadLegacyValue(file, *track.mNoteColumnStates.At(i));
       } else {
-        ReadSongInt32(file);
+        ReadLegacyInt32(file);
       }
     }
   }
   ReadAnsiStringValue(file, track.mName);
-  const int32_t noteColumns = ReadSongInt32(file);
-  const int32_t effectColumns = ReadSongInt32(file);
+  const int32_t noteColumns = ReadLegacyInt32(file);
+  const int32_t effectColumns = ReadLegacyInt32(file);
   // Held in the ranges the pattern section keeps them in: a damaged count must not size the
   // editor's columns.
   if (track.TrackKind() == TSequencerTrack::kTrackKindNormal) {
     track.SetNumberOfVisibleNoteColumns(std::clamp(noteColumns, 1, TPatternLine::kMaxNoteColumns));
   }
   track.mNumberOfVisibleEffectColumns = std::clamp(effectColumns, 0, TPatternLine::kMaxEffectColumns);
-  track.SetPanningColumnVisible(ReadSongByte(file) != 0);
-  track.SetVolumeColumnVisible(ReadSongByte(file) != 0);
+  track.SetPanningColumnVisible(ReadLegacyByte(file) != 0);
+  track.SetVolumeColumnVisible(ReadLegacyByte(file) != 0);
 }
 
 void ReadLegacyTrackDspSection(TFile& file, TKorvaneSong& song, int version) {
