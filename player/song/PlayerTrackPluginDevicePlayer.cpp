@@ -39,11 +39,6 @@ TPlayerTrackPluginDevicePlayer::~TPlayerTrackPluginDevicePlayer() = default;
 
 // ---- entries
 
-void TPlayerTrackPluginDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
-  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  AdoptLargerEntryVector(mEntries, storage);
-}
-
 void TPlayerTrackPluginDevicePlayer::AddEntry(int instrument, TAudioPluginInstrumentDspDevice* device) {
   if (!device) {
     return;
@@ -89,11 +84,6 @@ void TPlayerTrackPluginDevicePlayer::CopyEntriesFromMasterTrack() {
   }
 }
 
-void TPlayerTrackPluginDevicePlayer::SortEntries() {
-  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  SortEntriesByInstrument(mEntries);
-}
-
 void TPlayerTrackPluginDevicePlayer::UpdateFlags() {
   bool songProcessed = false;
   bool thisTrack = false;
@@ -103,14 +93,6 @@ void TPlayerTrackPluginDevicePlayer::UpdateFlags() {
   }
   mHasSongProcessedEntries = songProcessed;
   mHasEntriesForThisTrack = thisTrack;
-}
-
-TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::FindEntry(int instrument) {
-  return FindEntryOfInstrument(mEntries, instrument);
-}
-
-const TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::FindEntry(int instrument) const {
-  return const_cast<TPlayerTrackPluginDevicePlayer*>(this)->FindEntry(instrument);
 }
 
 void TPlayerTrackPluginDevicePlayer::OnInstrumentRemoved(int index) { RemoveEntry(index); }
