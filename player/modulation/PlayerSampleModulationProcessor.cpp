@@ -462,6 +462,13 @@ double TProcessors::TEnvelopeStepper::StepByTicks(const TShape& shape, double d,
       p = c + 1.0;
     }
   };
+  // A forward step past the loop end wraps to the loop start.
+  auto stepForward = [&] {
+    p = c + 1.0;
+    if (p > loopEnd) {
+      p = loopStart;
+    }
+  };
   if (shape.mSustainIsActive && !IsReleased(voiceState)) {
     switch (shape.mLoopMode) {
       case TAudioTypes::kLoopModeOff:
@@ -471,10 +478,7 @@ double TProcessors::TEnvelopeStepper::StepByTicks(const TShape& shape, double d,
         break;
       case TAudioTypes::kLoopModeForward:
         if (sustain > c) {
-          p = c + 1.0;
-          if (p > loopEnd) {
-            p = loopStart;
-          }
+          stepForward();
         }
         break;
       case TAudioTypes::kLoopModeBackward:
@@ -505,10 +509,7 @@ double TProcessors::TEnvelopeStepper::StepByTicks(const TShape& shape, double d,
         }
         break;
       case TAudioTypes::kLoopModeForward:
-        p = c + 1.0;
-        if (p > loopEnd) {
-          p = loopStart;
-        }
+        stepForward();
         break;
       case TAudioTypes::kLoopModeBackward:
         if (loopStart >= c && mBackwards) {

@@ -9,6 +9,9 @@
 // its last reference, which the GUI role takes. So entry rebuilds after many instrument
 // inserts allocate nothing on the Audio role.
 
+#include "base/core/CriticalSection.h"
+#include "player/song/TrackNoteSlots.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -46,3 +49,47 @@ TEntry* FindEntryOfInstrument(std::vector<TEntry>& entries, int instrument) {
                                       [](const TEntry& entry, int wanted) { return entry.mInstrument < wanted; });
   return found != entries.end() && found->mInstrument == instrument ? &*found : nullptr;
 }
+
+// The sorted entries a track's device player keeps and the lock that guards their rebuilds,
+// removals and re-sorts against the state queries of other threads (the audio thread spins for
+// it, never sleeps on it).
+template <class TEntryType>
+class TSortedTrackEntries {
+public:
+  using TEntry = TEntryType;
+  // Every entry holds the slots of TrackNoteSlots' layout.
+  static constexpr int kColumns = TrackNoteSlots::kColumns;
+  static constexpr int kKeys = TrackNoteSlots::kKeys;
+  static constexpr int kSlots = TrackNoteSlots::kSlots;
+  static constexpr int kFirstKeySlot = TrackNoteSlots::kFirstKeySlot;
+  // The entries reserved beyond the song's instruments where a player is made.
+  static constexpr int kSpareEntries = 8;
+
+  int EntryCount() const { return static_cast<int>(mEntries.size()); }
+  const TEntry& EntryAt(int index) const { return mEntries[static_cast<std::size_t>(index)]; }
+  // Bisection over the sorted entries; null without one.
+  TEntry* FindEntry(int instrument) { return FindEntryOfInstrument(mEntries, instrument); }
+  const TEntry* FindEntry(int instrument) const {
+    return const_cast<TSortedTrackEntries*>(this)->FindEntry(instrument);
+  }
+  void SortEntries() {
+    const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
+    SortEntriesByInstrument(mEntries);
+  }
+  TCriticalSection& EntriesLock() const { return mEntriesLock; }
+  // The room of the entries' storage (audio thread).
+  std::size_t EntryCapacity() const { return mEntries.capacity(); }
+  // Audio thread: under the entries lock the entries move into `storage` when it has more
+  // room than their own; `storage` then holds the old vector.
+  void AdoptEntryStorage(std::vector<TEntry>& storage) {
+    const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
+    AdoptLargerEntryVector(mEntries, storage);
+  }
+  // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
+  static int SlotIndex(int column, int phraseColumn) { return TrackNoteSlots::SlotIndex(column, phraseColumn); }
+  static int KeySlotIndex(int key) { return TrackNoteSlots::KeySlotIndex(key); }
+
+protected:
+  std::vector<TEntry> mEntries;
+  mutable TCriticalSection mEntriesLock;
+};

@@ -73,11 +73,6 @@ TPlayerTrackMidiDevicePlayer::TPlayerTrackMidiDevicePlayer(TPlayerInstrumentSong
 
 // ---- entries
 
-void TPlayerTrackMidiDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
-  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  AdoptLargerEntryVector(mEntries, storage);
-}
-
 void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
   AllNotesOff(0, true);
   const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
@@ -88,19 +83,6 @@ void TPlayerTrackMidiDevicePlayer::RebuildEntries() {
       entry.mInstrument = index;
     }
   }
-}
-
-void TPlayerTrackMidiDevicePlayer::SortEntries() {
-  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  SortEntriesByInstrument(mEntries);
-}
-
-TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEntry(int instrument) {
-  return FindEntryOfInstrument(mEntries, instrument);
-}
-
-const TPlayerTrackMidiDevicePlayer::TEntry* TPlayerTrackMidiDevicePlayer::FindEntry(int instrument) const {
-  return const_cast<TPlayerTrackMidiDevicePlayer*>(this)->FindEntry(instrument);
 }
 
 void TPlayerTrackMidiDevicePlayer::OnInstrumentMoved(int from, int to) {

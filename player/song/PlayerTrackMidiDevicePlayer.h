@@ -20,6 +20,7 @@
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
 #include "dsp/audio/AudioObject.h"
+#include "player/song/PlayerEntryStorage.h"
 #include "player/song/TrackNoteSlots.h"
 #include "player/common/RelaxedAtomic.h"
 
@@ -32,40 +33,38 @@ class TPlayerInstrumentMidiGenerator;
 class TPlayerColumnPlayerTrack;
 class TPlayerInstrumentSongContext;
 
-class TPlayerTrackMidiDevicePlayer : public TAudioObject {
-public:
-  static constexpr int kColumns = TrackNoteSlots::kColumns;
-  static constexpr int kKeys = TrackNoteSlots::kKeys;
-  static constexpr int kSlots = TrackNoteSlots::kSlots;
-  static constexpr int kFirstKeySlot = TrackNoteSlots::kFirstKeySlot;
-  static constexpr int kSpareEntries = 8;
+// A note slot of the MIDI device player's entries.
+struct TMidiDeviceNoteSlot {
   // Timing kinds: no added delay, an external device's compensation only, an added delay; the
   // free slot's kind.
-  static constexpr int kTimingNow = 0;
-  static constexpr int kTimingCompensated = 1;
-  static constexpr int kTimingDelayed = 2;
-  static constexpr int kTimingFree = 3;
+  enum ETimingKind : int32_t { kTimingNow = 0, kTimingCompensated = 1, kTimingDelayed = 2, kTimingFree = 3 };
+
+  int32_t mChannel = -1;
+  // The key asked for; -1 marks a free slot. Key, note and velocity are read by the state
+  // queries of other threads (under the entries lock) while the audio thread plays: whole
+  // values.
+  TRelaxedAtomic<int32_t> mKey{-1};
+  TRelaxedAtomic<int32_t> mNote{-1};
+  TRelaxedAtomic<int32_t> mVelocity{-1};
+  int32_t mTimingKind = kTimingFree;
+  float mTimingDelay = -1.0f;
+  int32_t mCompensate = 0;
+  int64_t mStamp = -1;
+  bool IsFree() const { return mKey == -1; }
+};
+
+struct TMidiDeviceTrackEntry {
+  int32_t mInstrument = -1;
+  TMidiDeviceNoteSlot mSlots[TrackNoteSlots::kSlots];
+};
+
+class TPlayerTrackMidiDevicePlayer : public TAudioObject, public TSortedTrackEntries<TMidiDeviceTrackEntry> {
+public:
+  using TSlot = TMidiDeviceNoteSlot;
+  using enum TSlot::ETimingKind;
   // The note length from which no automatic note-off follows (milliseconds).
   static constexpr int kNoAutomaticNoteOff = 8000;
 
-  struct TSlot {
-    int32_t mChannel = -1;
-    // The key asked for; -1 marks a free slot. Key, note and velocity are read by the state
-    // queries of other threads (under the entries lock) while the audio thread plays: whole
-    // values.
-    TRelaxedAtomic<int32_t> mKey{-1};
-    TRelaxedAtomic<int32_t> mNote{-1};
-    TRelaxedAtomic<int32_t> mVelocity{-1};
-    int32_t mTimingKind = kTimingFree;
-    float mTimingDelay = -1.0f;
-    int32_t mCompensate = 0;
-    int64_t mStamp = -1;
-    bool IsFree() const { return mKey == -1; }
-  };
-  struct TEntry {
-    int32_t mInstrument = -1;
-    TSlot mSlots[kSlots];
-  };
   struct TTiming {
     int mKind = kTimingNow;
     float mMilliseconds = 0.0f;
@@ -79,22 +78,7 @@ public:
   // song whose MIDI generator has an output device, in index order (the internal instruments
   // get none).
   void RebuildEntries();
-  void SortEntries();
-  int EntryCount() const { return static_cast<int>(mEntries.size()); }
-  const TEntry& EntryAt(int index) const { return mEntries[static_cast<std::size_t>(index)]; }
   int EntryInstrument(int entry) const { return mEntries[static_cast<std::size_t>(entry)].mInstrument; }
-  // Bisection over the sorted entries; null without one.
-  TEntry* FindEntry(int instrument);
-  const TEntry* FindEntry(int instrument) const;
-  TCriticalSection& EntriesLock() const { return mEntriesLock; }
-  // The room of the entries' storage (audio thread).
-  std::size_t EntryCapacity() const { return mEntries.capacity(); }
-  // Audio thread: under the entries lock the entries move into `storage` when it has more
-  // room than their own; `storage` then holds the old vector.
-  void AdoptEntryStorage(std::vector<TEntry>& storage);
-  // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
-  static int SlotIndex(int column, int phraseColumn) { return TrackNoteSlots::SlotIndex(column, phraseColumn); }
-  static int KeySlotIndex(int key) { return TrackNoteSlots::KeySlotIndex(key); }
 
   void OnInstrumentMoved(int from, int to);
   void OnInstrumentRemoved(int index);
@@ -160,8 +144,6 @@ private:
   void SetKeyHeld(const TEntry& entry, int key, bool held) const;
   static void FreeSlot(TSlot& slot) { slot = TSlot(); }
 
-  std::vector<TEntry> mEntries;
-  mutable TCriticalSection mEntriesLock;
   int32_t mCachedSubBlockPosition = -1;
   float mCachedLatencyMs = 0.0f;
   uint64_t mCachedBlock = 0;

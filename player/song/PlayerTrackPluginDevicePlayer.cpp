@@ -37,11 +37,6 @@ TPlayerTrackPluginDevicePlayer::TPlayerTrackPluginDevicePlayer(TPlayerPluginDevi
 
 // ---- entries
 
-void TPlayerTrackPluginDevicePlayer::AdoptEntryStorage(std::vector<TEntry>& storage) {
-  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  AdoptLargerEntryVector(mEntries, storage);
-}
-
 void TPlayerTrackPluginDevicePlayer::AddEntry(int instrument, TAudioPluginInstrumentDspDevice* device) {
   if (!device) {
     return;
@@ -87,11 +82,6 @@ void TPlayerTrackPluginDevicePlayer::CopyEntriesFromMasterTrack() {
   }
 }
 
-void TPlayerTrackPluginDevicePlayer::SortEntries() {
-  const TCriticalSection::TScopedSpinningLock lock(mEntriesLock);
-  SortEntriesByInstrument(mEntries);
-}
-
 void TPlayerTrackPluginDevicePlayer::UpdateFlags() {
   bool songProcessed = false;
   bool thisTrack = false;
@@ -101,14 +91,6 @@ void TPlayerTrackPluginDevicePlayer::UpdateFlags() {
   }
   mHasSongProcessedEntries = songProcessed;
   mHasEntriesForThisTrack = thisTrack;
-}
-
-TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::FindEntry(int instrument) {
-  return FindEntryOfInstrument(mEntries, instrument);
-}
-
-const TPlayerTrackPluginDevicePlayer::TEntry* TPlayerTrackPluginDevicePlayer::FindEntry(int instrument) const {
-  return const_cast<TPlayerTrackPluginDevicePlayer*>(this)->FindEntry(instrument);
 }
 
 void TPlayerTrackPluginDevicePlayer::OnInstrumentRemoved(int index) { RemoveEntry(index); }

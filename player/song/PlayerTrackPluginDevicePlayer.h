@@ -21,6 +21,7 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/song/PlayerColumnPlayerTrack.h"
 #include "player/common/RelaxedAtomic.h"
+#include "player/song/PlayerEntryStorage.h"
 #include "player/song/TrackNoteSlots.h"
 
 #include <cstdint>
@@ -57,33 +58,31 @@ protected:
 };
 struct TMidiEvent;
 
-class TPlayerTrackPluginDevicePlayer : public TAudioObject {
-public:
-  static constexpr int kColumns = TrackNoteSlots::kColumns;
-  static constexpr int kKeys = TrackNoteSlots::kKeys;
-  static constexpr int kSlots = TrackNoteSlots::kSlots;
-  static constexpr int kFirstKeySlot = TrackNoteSlots::kFirstKeySlot;
-  static constexpr int kSpareEntries = 8;
+// A note slot of the plug-in device player's entries.
+struct TPluginDeviceNoteSlot {
+  // The key asked for; -1 marks a free slot. Key, note and velocity are read by the state
+  // queries of other threads (under the entries lock) while the audio thread plays: whole
+  // values.
+  TRelaxedAtomic<int32_t> mKey{-1};
+  TRelaxedAtomic<int32_t> mNote{-1};
+  TRelaxedAtomic<int32_t> mVelocity{-1};
+  int32_t mChannel = -1;
+  int32_t mSampleOffset = -1;
+  int32_t mCompensate = 0;
+  bool IsFree() const { return mKey == -1; }
+};
 
-  struct TSlot {
-    // The key asked for; -1 marks a free slot. Key, note and velocity are read by the state
-    // queries of other threads (under the entries lock) while the audio thread plays: whole
-    // values.
-    TRelaxedAtomic<int32_t> mKey{-1};
-    TRelaxedAtomic<int32_t> mNote{-1};
-    TRelaxedAtomic<int32_t> mVelocity{-1};
-    int32_t mChannel = -1;
-    int32_t mSampleOffset = -1;
-    int32_t mCompensate = 0;
-    bool IsFree() const { return mKey == -1; }
-  };
-  struct TEntry {
-    bool mProcessedThisBlock = false;
-    TSlot mSlots[kSlots];
-    int32_t mInstrument = -1;
-    // Null for an alias entry (its device is looked up on use).
-    TPtr<TAudioPluginInstrumentDspDevice> mpDevice;
-  };
+struct TPluginDeviceTrackEntry {
+  bool mProcessedThisBlock = false;
+  TPluginDeviceNoteSlot mSlots[TrackNoteSlots::kSlots];
+  int32_t mInstrument = -1;
+  // Null for an alias entry (its device is looked up on use).
+  TPtr<TAudioPluginInstrumentDspDevice> mpDevice;
+};
+
+class TPlayerTrackPluginDevicePlayer : public TAudioObject, public TSortedTrackEntries<TPluginDeviceTrackEntry> {
+public:
+  using TSlot = TPluginDeviceNoteSlot;
 
   // With room for the document's instruments.
   TPlayerTrackPluginDevicePlayer(TPlayerPluginDeviceSongContext* song, TPlayerColumnPlayerTrack* track,
@@ -95,22 +94,7 @@ public:
   void RemoveEntry(int instrument);
   // Takes over the master track's entries (a new track starts where the master stood).
   void CopyEntriesFromMasterTrack();
-  void SortEntries();
   void UpdateFlags();
-  int EntryCount() const { return static_cast<int>(mEntries.size()); }
-  const TEntry& EntryAt(int index) const { return mEntries[static_cast<std::size_t>(index)]; }
-  // Bisection over the sorted entries; null without one.
-  TEntry* FindEntry(int instrument);
-  const TEntry* FindEntry(int instrument) const;
-  TCriticalSection& EntriesLock() const { return mEntriesLock; }
-  // The room of the entries' storage (audio thread).
-  std::size_t EntryCapacity() const { return mEntries.capacity(); }
-  // Audio thread: under the entries lock the entries move into `storage` when it has more
-  // room than their own; `storage` then holds the old vector.
-  void AdoptEntryStorage(std::vector<TEntry>& storage);
-  // The slot of (column, phrase column), or of a key; -1 for indices outside the slots.
-  static int SlotIndex(int column, int phraseColumn) { return TrackNoteSlots::SlotIndex(column, phraseColumn); }
-  static int KeySlotIndex(int key) { return TrackNoteSlots::KeySlotIndex(key); }
 
   void OnInstrumentRemoved(int index);
   void OnInstrumentMoved(int from, int to);
@@ -218,8 +202,6 @@ private:
                    int frames) const;
   static void WakeIfAsleep(TAudioPluginInstrumentDspDevice& device);
 
-  std::vector<TEntry> mEntries;
-  mutable TCriticalSection mEntriesLock;
   TPlayerPluginDeviceSongContext* mpSong;
   TPlayerColumnPlayerTrack* mpTrack;
 };
