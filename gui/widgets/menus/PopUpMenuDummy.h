@@ -13,7 +13,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Rect.h"
-#include "gui/widgets/Control.h"
+#include "gui/widgets/menus/PopUpMenuBase.h"
 
 #include <functional>
 
@@ -23,7 +23,7 @@ class TObservable;
 template <class T>
 class TConstValue;
 
-class TPopUpMenuDummy : public TControl {
+class TPopUpMenuDummy : public TPopUpMenuBase {
 public:
   using TAction = std::function<void()>;
 
@@ -34,27 +34,19 @@ public:
   bool OnWheelUp(int x, int y, int modifiers) override;
   bool OnWheelDown(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
-  void OnResized() override;
-  void OnEnabledChanged() override;
 
   void SetStepActions(TAction next, TAction previous);
   // Owner-made step buttons, placed at the left edge; their arrows run the step actions.
   void SetStepButtons(TIncDecButtonPair* buttons);
-  TButton* ArrowButton() const { return mArrowButton.Get(); }
   TString CurrentText() const;
   int Style() const { return mStyle; }
 
-  bool mSteppingEnabled = true;
-
 private:
   void WireStepButtons();
-  TRectT<int> TextArea() const;
 
   TWeakPtr<TConstValue<TString>> mText;
   TAction mOpenAction;
   TAction mPreviousAction;
   TAction mNextAction;
-  TPtr<TIncDecButtonPair> mStepButtons;
-  TPtr<TButton> mArrowButton;
   int mStyle;
 };
