@@ -18,6 +18,7 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/WeakValue.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
@@ -171,8 +172,7 @@ void TPopUpMenu::RunSelectionAction(int button) {
 
 int TPopUpMenu::CurrentValue() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TValue<int>* value = mValue.Get();
-  return value ? value->Value() : -1;
+  return ValueOr(mValue, -1);
 }
 
 int TPopUpMenu::EntryCount() const {
@@ -299,14 +299,7 @@ void TPopUpMenu::Step(int button, bool next) {
     stepped = value == -1 ? count - 1 : (value + count - 1) % count;
   }
   stepped = ((stepped % count) + count) % count;
-  if (mHasEntries) {
-    if (TValue<int>* target = mValue.Get()) {
-      target->SetValue(stepped);
-    }
-  }
-  if (mSelectionAction) {
-    mSelectionAction(button);
-  }
+  Choose(stepped, button);
 }
 
 void TPopUpMenu::StepNext(int button) {
@@ -331,20 +324,10 @@ void TPopUpMenu::Choose(int index, int button) {
   }
 }
 
-bool TPopUpMenu::OnWheelDown(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return WheelStep(true);
-}
-
-bool TPopUpMenu::OnWheelUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return WheelStep(false);
-}
-
 // The wheel steps through the entries while the list is closed, stopping at either end.
 bool TPopUpMenu::WheelStep(bool down) {
   const int count = EntryCount();
-  if (!IsEnabled() || !mSteppingEnabled || IsListOpen() || count <= 1) {
+  if (IsListOpen() || count <= 1) {
     return false;
   }
   if (mHasEntries) {

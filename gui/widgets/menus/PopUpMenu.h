@@ -63,8 +63,6 @@ public:
   ~TPopUpMenu() override;
 
   bool OnLeftButtonUp(int x, int y, int modifiers) override;
-  bool OnWheelUp(int x, int y, int modifiers) override;
-  bool OnWheelDown(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
   TString TooltipText() const override;
 
@@ -124,7 +122,7 @@ public:
 private:
   void OnValueChanged(TObservable* sender, int code);
   void UpdateArrow(size_t count);
-  bool WheelStep(bool down);
+  bool WheelStep(bool down) override;
   // The arrow and the open list after new items; placeholders stand in for none.
   void ShowItems(size_t count, bool hasEntries);
   void RefreshOpenList();

@@ -36,6 +36,16 @@ void TPopUpMenuBase::ReplaceStepButtons(TIncDecButtonPair* buttons) {
   }
 }
 
+bool TPopUpMenuBase::OnWheelDown(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsEnabled() && mSteppingEnabled && WheelStep(true);
+}
+
+bool TPopUpMenuBase::OnWheelUp(int x, int y, int modifiers) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return IsEnabled() && mSteppingEnabled && WheelStep(false);
+}
+
 void TPopUpMenuBase::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TControl::OnResized();

@@ -5,6 +5,7 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/WeakValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
 
@@ -26,8 +27,7 @@ TPopUpMenuDummy::~TPopUpMenuDummy() {
 
 TString TPopUpMenuDummy::CurrentText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TConstValue<TString>* text = mText.Get();
-  return text ? text->Value() : TString();
+  return ValueOr(mText, TString());
 }
 
 void TPopUpMenuDummy::SetStepActions(TAction next, TAction previous) {
@@ -64,21 +64,12 @@ bool TPopUpMenuDummy::OnLeftButtonUp(int x, int y, int modifiers) {
   return true;
 }
 
-bool TPopUpMenuDummy::OnWheelDown(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!IsEnabled() || !mSteppingEnabled || !mNextAction) {
+bool TPopUpMenuDummy::WheelStep(bool down) {
+  const TAction& action = down ? mNextAction : mPreviousAction;
+  if (!action) {
     return false;
   }
-  mNextAction();
-  return true;
-}
-
-bool TPopUpMenuDummy::OnWheelUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!IsEnabled() || !mSteppingEnabled || !mPreviousAction) {
-    return false;
-  }
-  mPreviousAction();
+  action();
   return true;
 }
 

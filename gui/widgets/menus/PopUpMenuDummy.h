@@ -31,8 +31,6 @@ public:
   ~TPopUpMenuDummy() override;
 
   bool OnLeftButtonUp(int x, int y, int modifiers) override;
-  bool OnWheelUp(int x, int y, int modifiers) override;
-  bool OnWheelDown(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
 
   void SetStepActions(TAction next, TAction previous);
@@ -42,6 +40,8 @@ public:
   int Style() const { return mStyle; }
 
 private:
+  // The next action down, the previous one up.
+  bool WheelStep(bool down) override;
   void WireStepButtons();
 
   TWeakPtr<TConstValue<TString>> mText;
