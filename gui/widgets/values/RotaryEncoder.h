@@ -8,8 +8,6 @@
 // cannot be moved the plain movements count. Mode 1 makes the middle a snap point.
 // GUI thread only.
 
-#include "base/core/Ptr.h"
-#include "base/core/WeakPtr.h"
 #include "base/values/Range.h"
 #include "gui/widgets/values/ValueControlBase.h"
 #include "gui/widgets/values/ValueDragWarp.h"

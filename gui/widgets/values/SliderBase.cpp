@@ -1,6 +1,5 @@
 #include "gui/widgets/values/SliderBase.h"
 
-#include "base/core/AssignIfChanged.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"

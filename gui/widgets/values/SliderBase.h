@@ -16,8 +16,6 @@
 // GUI thread only.
 
 #include "base/core/Delegate.h"
-#include "base/core/Ptr.h"
-#include "base/core/WeakPtr.h"
 #include "base/values/Range.h"
 #include "base/values/Rect.h"
 #include "document/ObservableValue.h"
