@@ -144,7 +144,8 @@ int TScrollableContentView::ScrollBy(int delta, int (TContentScroller::*position
     return 0;
   }
   const int before = (scroller->*position)();
-  (scroller->*setPosition)(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)), false);
+  (scroller->*setPosition)(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)),
+                           false);
   return (scroller->*position)() - before;
 }
 

@@ -87,7 +87,8 @@ void TSliderBase<T>::OnCaptureStarted(int x, int y, int modifiers) {
   mSavedPointer = {x, y};
   const TRectT<int> track = KnobTrackRect();
   const int length = IsVertical() ? track.mHeight : track.mWidth;
-  const int position = ValueConverter() ? int(ValueConverter()->ValueToPosition(CurrentValue(), Range(), length)) : 0;
+  const int position =
+      ValueConverter() ? int(ValueConverter()->ValueToPosition(CurrentValue(), Range(), length)) : 0;
   if (IsVertical()) {
     mGrabOffset = {0, y - (track.mY + track.mHeight - position)};
   } else {
@@ -171,7 +172,8 @@ template <class T>
 void TSliderBase<T>::WarpToKnob(int x, int y) {
   const TRectT<int> track = KnobTrackRect();
   const int length = IsVertical() ? track.mHeight : track.mWidth;
-  const int position = ValueConverter() ? int(ValueConverter()->ValueToPosition(CurrentValue(), Range(), length)) : 0;
+  const int position =
+      ValueConverter() ? int(ValueConverter()->ValueToPosition(CurrentValue(), Range(), length)) : 0;
   const TPointT<int> knob = IsVertical() ? TPointT<int>{track.mX + track.mWidth / 2, track.mY + track.mHeight - position}
                                          : TPointT<int>{track.mX + position, track.mY + track.mHeight / 2};
   mSavedPointer = mWarp.WarpTo(*this, knob);

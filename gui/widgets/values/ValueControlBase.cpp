@@ -12,7 +12,8 @@ namespace {
 template <class T>
 TValueConverter<T>* DefaultValueConverter() {
   if constexpr (std::is_same_v<T, float>) {
-    return new TValueConverter<float>({0.0f, 100.0f}, TString(u"%"), TString(), TString(u"%.3f"), TString(u"%g"));
+    return new TValueConverter<float>({0.0f, 100.0f}, TString(u"%"), TString(), TString(u"%.3f"),
+                                      TString(u"%g"));
   } else {
     return new TValueConverter<int>({0, 100}, TString(u"%"), TString(), TString(u"%d"), TString(u"%d"));
   }
