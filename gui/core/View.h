@@ -240,6 +240,8 @@ private:
   friend class TMainFrameView;
 
   void SetParent(TView* parent);
+  // The hook of every view below, then of this one (children first); each redrawn on request.
+  void NotifyTree(void (TView::*hook)(), bool redraw);
   // Draw in the port's clip, skipped when visible opaque children cover all of it; its opaque
   // tile fills leave out what they cover.
   void DrawUncovered(TSurface& port);

@@ -202,30 +202,29 @@ void TView::RemoveLinkedValue(TLinkedViewValueBase* link) {
   delete link;
 }
 
+void TView::NotifyTree(void (TView::*hook)(), bool redraw) {
+  for (size_t i = 0; i < mChildren.size(); ++i) {
+    mChildren[i]->NotifyTree(hook, redraw);
+  }
+  (this->*hook)();
+  if (redraw) {
+    Invalidate();
+  }
+}
+
 void TView::NotifySkinChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  for (size_t i = 0; i < mChildren.size(); ++i) {
-    mChildren[i]->NotifySkinChanged();
-  }
-  OnSkinChanged();
-  Invalidate();
+  NotifyTree(&TView::OnSkinChanged, true);
 }
 
 void TView::NotifyFontsChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  for (size_t i = 0; i < mChildren.size(); ++i) {
-    mChildren[i]->NotifyFontsChanged();
-  }
-  OnFontsChanged();
-  Invalidate();
+  NotifyTree(&TView::OnFontsChanged, true);
 }
 
 void TView::NotifyClipboardChanged() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  for (size_t i = 0; i < mChildren.size(); ++i) {
-    mChildren[i]->NotifyClipboardChanged();
-  }
-  OnClipboardChanged();
+  NotifyTree(&TView::OnClipboardChanged, false);
 }
 
 TView* TView::AddEmptyView(const TPointT<int>& size) {

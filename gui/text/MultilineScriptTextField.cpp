@@ -22,6 +22,7 @@
 #include "gui/text/ScriptCompletionWindow.h"
 #include "gui/text/ScriptHoverWindow.h"
 #include "gui/text/lsp/DocumentUri.h"
+#include "gui/widgets/WeakValue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -186,8 +187,7 @@ TMultilineScriptTextField* TMultilineScriptTextField::EditCopy() const {
 
 int TMultilineScriptTextField::TextSize() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TObservableBaseType<int>* value = mTextSize.Get();
-  return value ? value->Value() : -1;
+  return ValueOr(mTextSize, -1);
 }
 
 int TMultilineScriptTextField::ShownTextSize() const {

@@ -18,6 +18,7 @@
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
+#include "gui/widgets/WeakValue.h"
 #include "gui/widgets/bitmaps/BitmapViews.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
@@ -84,31 +85,11 @@ TPopUpListPlacement PlacePopUpList(const TRectT<int>& menu, const TRectT<int>& w
 
 // ---- construction
 
-void PlacePopUpMenuButtons(const TControl& menu, TControl* stepButtons, TControl* arrowButton) {
-  if (stepButtons) {
-    stepButtons->SetPosition(0, (menu.Height() - stepButtons->Height()) / 2);
-  }
-  if (arrowButton) {
-    arrowButton->SetPosition(menu.Width() - menu.Height(), 0);
-    arrowButton->SetSize(menu.Height(), menu.Height());
-  }
-}
+TPopUpMenu::TPopUpMenu() : TPopUpMenuBase(false) {}
 
-void EnablePopUpMenuButtons(const TControl& menu, bool steppingEnabled, TControl* stepButtons,
-                            TControl* arrowButton) {
-  if (stepButtons) {
-    stepButtons->SetEnabled(steppingEnabled && menu.IsEnabled());
-  }
-  if (arrowButton) {
-    arrowButton->SetEnabled(menu.IsEnabled());
-  }
-}
+TPopUpMenu::TPopUpMenu(TValue<int>* value) : TPopUpMenuBase(false) { SetValue(value); }
 
-TPopUpMenu::TPopUpMenu() = default;
-
-TPopUpMenu::TPopUpMenu(TValue<int>* value) { SetValue(value); }
-
-TPopUpMenu::TPopUpMenu(TObservableEnumBase* value) {
+TPopUpMenu::TPopUpMenu(TObservableEnumBase* value) : TPopUpMenuBase(false) {
   SetValue(value);
   if (value) {
     SetItems(value->GetValueNames(), {});
@@ -145,11 +126,8 @@ void TPopUpMenu::SetValue(TValue<int>* value) {
   mHasEntries = false;
 
   const TWeakPtr<TPopUpMenu> weak(this);
-  if (mStepButtons) {
-    RemoveChild(mStepButtons.Get());
-  }
-  mStepButtons = new TIncDecButtonPair();
-  if (TView* row = mStepButtons->ChildCount() > 0 ? mStepButtons->ChildAt(0) : nullptr) {
+  const TPtr<TIncDecButtonPair> steps = new TIncDecButtonPair();
+  if (TView* row = steps->ChildCount() > 0 ? steps->ChildAt(0) : nullptr) {
     if (TDynamicLayoutView* layout = dynamic_cast<TDynamicLayoutView*>(row)) {
       layout->SetBackgroundStyle(0);
     }
@@ -161,30 +139,18 @@ void TPopUpMenu::SetValue(TValue<int>* value) {
       }
     };
   };
-  mStepButtons->IncrementArrow()->mLeftReleaseAction = step(true, 0);
-  mStepButtons->IncrementArrow()->mRightReleaseAction = step(true, 1);
-  mStepButtons->DecrementArrow()->mLeftReleaseAction = step(false, 0);
-  mStepButtons->DecrementArrow()->mRightReleaseAction = step(false, 1);
-  mStepButtons->SetVisible(false);
-  InsertChild(mStepButtons.Get(), ChildCount());
+  steps->IncrementArrow()->mLeftReleaseAction = step(true, 0);
+  steps->IncrementArrow()->mRightReleaseAction = step(true, 1);
+  steps->DecrementArrow()->mLeftReleaseAction = step(false, 0);
+  steps->DecrementArrow()->mRightReleaseAction = step(false, 1);
+  steps->SetVisible(false);
+  ReplaceStepButtons(steps.Get());
 
-  if (mArrowButton) {
-    RemoveChild(mArrowButton.Get());
-  }
-  mArrowButton = new TButton();
-  // Sized before the pictures are set: they load when first drawn.
-  mArrowButton->SetSize(18, 18);
-  TPtr<TBitmap> pressed = new TRecolorableBitmap(TString(u"Icons/ArrowDown.bmp"));
-  TPtr<TBitmap> raised = new TRecolorableBitmap(TString(u"Icons/ArrowDown.bmp"));
-  mArrowButton->SetBitmaps(pressed.Get(), raised.Get(), true);
-  mArrowButton->SetVisible(false);
-  mArrowButton->mLeftClickAction = [weak] {
+  ReplaceArrowButton([weak] {
     if (TPopUpMenu* menu = weak.Get()) {
       menu->Open();
     }
-  };
-  mArrowButton->mAutoRepeat = true;
-  InsertChild(mArrowButton.Get(), ChildCount());
+  });
   SetSize(60, 18);
   OnResized();
   OnEnabledChanged();
@@ -200,8 +166,7 @@ void TPopUpMenu::RunSelectionAction(int button) {
 
 int TPopUpMenu::CurrentValue() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TValue<int>* value = mValue.Get();
-  return value ? value->Value() : -1;
+  return ValueOr(mValue, -1);
 }
 
 int TPopUpMenu::EntryCount() const {
@@ -328,14 +293,7 @@ void TPopUpMenu::Step(int button, bool next) {
     stepped = value == -1 ? count - 1 : (value + count - 1) % count;
   }
   stepped = ((stepped % count) + count) % count;
-  if (mHasEntries) {
-    if (TValue<int>* target = mValue.Get()) {
-      target->SetValue(stepped);
-    }
-  }
-  if (mSelectionAction) {
-    mSelectionAction(button);
-  }
+  Choose(stepped, button);
 }
 
 void TPopUpMenu::StepNext(int button) {
@@ -360,20 +318,10 @@ void TPopUpMenu::Choose(int index, int button) {
   }
 }
 
-bool TPopUpMenu::OnWheelDown(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return WheelStep(true);
-}
-
-bool TPopUpMenu::OnWheelUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  return WheelStep(false);
-}
-
 // The wheel steps through the entries while the list is closed, stopping at either end.
 bool TPopUpMenu::WheelStep(bool down) {
   const int count = EntryCount();
-  if (!IsEnabled() || !mSteppingEnabled || IsListOpen() || count <= 1) {
+  if (IsListOpen() || count <= 1) {
     return false;
   }
   if (mHasEntries) {
@@ -470,29 +418,6 @@ bool TPopUpMenu::OnLeftButtonUp(int x, int y, int modifiers) {
   return true;
 }
 
-void TPopUpMenu::OnResized() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TControl::OnResized();
-  PlacePopUpMenuButtons(*this, mStepButtons.Get(), mArrowButton.Get());
-}
-
-void TPopUpMenu::OnEnabledChanged() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  EnablePopUpMenuButtons(*this, mSteppingEnabled, mStepButtons.Get(), mArrowButton.Get());
-}
-
-TRectT<int> TPopUpMenu::TextArea() const {
-  TRectT<int> area = AbsoluteRect();
-  if (mStepButtonsShown && mStepButtons) {
-    area.mX += mStepButtons->Width();
-    area.mWidth -= mStepButtons->Width();
-  }
-  if (mArrowButton && mArrowButton->IsVisible()) {
-    area.mWidth -= mArrowButton->Width();
-  }
-  return area;
-}
-
 void TPopUpMenu::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   TSkin* skin = TSkin::Current();
@@ -501,7 +426,7 @@ void TPopUpMenu::Draw(TSurface& port) {
   }
   const TRectT<int> rect = AbsoluteRect();
   skin->DrawCompactValueField(port, rect, rect, TString(), 0, true);
-  TRectT<int> area = TextArea();
+  TRectT<int> area = TextArea(mStepButtonsShown);
   if (area.mWidth <= 4) {
     return;
   }

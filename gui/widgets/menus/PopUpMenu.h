@@ -19,7 +19,7 @@
 #include "base/core/WeakPtr.h"
 #include "base/text/String.h"
 #include "base/values/Rect.h"
-#include "gui/widgets/Control.h"
+#include "gui/widgets/menus/PopUpMenuBase.h"
 #include "gui/widgets/menus/PopupListMenu.h"
 
 #include <functional>
@@ -49,14 +49,7 @@ struct TPopUpListPlacement {
 TPopUpListPlacement PlacePopUpList(const TRectT<int>& menuOnScreen, const TRectT<int>& workArea, double scale,
                                    int entryCount, int widestEntry, int menuWidth, bool searchField);
 
-// The step buttons at the left, centred, and the square arrow button at the right of a pop-up
-// menu or its look-alike; either may be missing.
-void PlacePopUpMenuButtons(const TControl& menu, TControl* stepButtons, TControl* arrowButton);
-// The step buttons enabled while stepping is and the menu is, the arrow with the menu.
-void EnablePopUpMenuButtons(const TControl& menu, bool steppingEnabled, TControl* stepButtons,
-                            TControl* arrowButton);
-
-class TPopUpMenu : public TControl, public TPopupListMenu {
+class TPopUpMenu : public TPopUpMenuBase, public TPopupListMenu {
 public:
   using TSelectionAction = std::function<void(int button)>;
 
@@ -70,12 +63,8 @@ public:
   ~TPopUpMenu() override;
 
   bool OnLeftButtonUp(int x, int y, int modifiers) override;
-  bool OnWheelUp(int x, int y, int modifiers) override;
-  bool OnWheelDown(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
-  void OnResized() override;
   TString TooltipText() const override;
-  void OnEnabledChanged() override;
 
   // ---- slots, in order
   // One row of the open list: the entry's bitmap and text in the value-box colours, the
@@ -112,7 +101,6 @@ public:
   const std::vector<TPtr<TBitmap>>& BitmapEntries() const { return mBitmapEntries; }
   // The texts of the list's rows: an empty one per bitmap entry, else the entries.
   std::vector<TString> RowTexts() const;
-  TButton* ArrowButton() const { return mArrowButton.Get(); }
   TIncDecButtonPair* StepButtons() const { return mStepButtons.Get(); }
 
   // The step buttons' actions: the selection action with the button, the value stepped (with
@@ -127,23 +115,19 @@ public:
   bool mSeparatorBeforeLast = false;
   bool mDrawsValueField = true;
   bool mArrowAllowed = true;
-  bool mSteppingEnabled = false;
   bool mSearchField = false;
   std::function<void()> mBeforeOpenAction;
   TSelectionAction mSelectionAction;
 
 private:
   void UpdateArrow(size_t count);
-  bool WheelStep(bool down);
+  bool WheelStep(bool down) override;
   // The arrow and the open list after new items; placeholders stand in for none.
   void ShowItems(size_t count, bool hasEntries);
   void RefreshOpenList();
-  TRectT<int> TextArea() const;
   int WidestEntryWidth() const;
   void Step(int button, bool next);
 
-  TPtr<TButton> mArrowButton;
-  TPtr<TIncDecButtonPair> mStepButtons;
   TWeakPtr<TValue<int>> mValue;
   bool mStepButtonsShown = false;
   std::vector<TString> mEntries;

@@ -1,28 +1,17 @@
 #include "gui/widgets/menus/PopUpMenuDummy.h"
 
-#include "app/graphics/bitmaps/Bitmap.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Serializable.h"
 #include "gui/skin/DrawingRoutines.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
-#include "gui/widgets/bitmaps/BitmapViews.h"
+#include "gui/widgets/WeakValue.h"
 #include "gui/widgets/buttons/Button.h"
 #include "gui/widgets/buttons/IncDecButtonPair.h"
-#include "gui/widgets/menus/PopUpMenu.h"
 
 TPopUpMenuDummy::TPopUpMenuDummy(TConstValue<TString>* text, TAction openAction, int style)
-    : mText(text), mOpenAction(std::move(openAction)), mStyle(style) {
-  mArrowButton = new TButton();
-  // Sized before the pictures are set: they load when first drawn.
-  mArrowButton->SetSize(18, 18);
-  TPtr<TBitmap> pressed = new TRecolorableBitmap(TString(u"Icons/ArrowDown.bmp"));
-  TPtr<TBitmap> raised = new TRecolorableBitmap(TString(u"Icons/ArrowDown.bmp"));
-  mArrowButton->SetBitmaps(pressed.Get(), raised.Get(), true);
-  mArrowButton->SetVisible(false);
-  mArrowButton->mLeftClickAction = mOpenAction;
-  mArrowButton->mAutoRepeat = true;
-  InsertChild(mArrowButton.Get(), ChildCount());
+    : TPopUpMenuBase(true), mText(text), mOpenAction(std::move(openAction)), mStyle(style) {
+  ReplaceArrowButton(mOpenAction);
   if (text) {
     text->AddDidChangeNotifier<&TPopUpMenuDummy::Invalidate>(this);
   }
@@ -38,8 +27,7 @@ TPopUpMenuDummy::~TPopUpMenuDummy() {
 
 TString TPopUpMenuDummy::CurrentText() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TConstValue<TString>* text = mText.Get();
-  return text ? text->Value() : TString();
+  return ValueOr(mText, TString());
 }
 
 void TPopUpMenuDummy::SetStepActions(TAction next, TAction previous) {
@@ -51,13 +39,7 @@ void TPopUpMenuDummy::SetStepActions(TAction next, TAction previous) {
 
 void TPopUpMenuDummy::SetStepButtons(TIncDecButtonPair* buttons) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mStepButtons) {
-    RemoveChild(mStepButtons.Get());
-  }
-  mStepButtons = buttons;
-  if (buttons) {
-    InsertChild(buttons, ChildCount());
-  }
+  ReplaceStepButtons(buttons);
   WireStepButtons();
   OnResized();
   OnEnabledChanged();
@@ -82,50 +64,18 @@ bool TPopUpMenuDummy::OnLeftButtonUp(int x, int y, int modifiers) {
   return true;
 }
 
-bool TPopUpMenuDummy::OnWheelDown(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!IsEnabled() || !mSteppingEnabled || !mNextAction) {
+bool TPopUpMenuDummy::WheelStep(bool down) {
+  const TAction& action = down ? mNextAction : mPreviousAction;
+  if (!action) {
     return false;
   }
-  mNextAction();
+  action();
   return true;
-}
-
-bool TPopUpMenuDummy::OnWheelUp(int x, int y, int modifiers) {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (!IsEnabled() || !mSteppingEnabled || !mPreviousAction) {
-    return false;
-  }
-  mPreviousAction();
-  return true;
-}
-
-void TPopUpMenuDummy::OnResized() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TControl::OnResized();
-  PlacePopUpMenuButtons(*this, mStepButtons.Get(), mArrowButton.Get());
-}
-
-void TPopUpMenuDummy::OnEnabledChanged() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  EnablePopUpMenuButtons(*this, mSteppingEnabled, mStepButtons.Get(), mArrowButton.Get());
-}
-
-TRectT<int> TPopUpMenuDummy::TextArea() const {
-  TRectT<int> area = AbsoluteRect();
-  if (mStepButtons && mStepButtons->IsVisible()) {
-    area.mX += mStepButtons->Width();
-    area.mWidth -= mStepButtons->Width();
-  }
-  if (mArrowButton->IsVisible()) {
-    area.mWidth -= mArrowButton->Width();
-  }
-  return area;
 }
 
 void TPopUpMenuDummy::Draw(TSurface& port) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TRectT<int> area = TextArea();
+  const TRectT<int> area = TextArea(mStepButtons && mStepButtons->IsVisible());
   const TString text = CurrentText();
   if (mStyle == 0) {
     if (TSkin* skin = TSkin::Current()) {

@@ -13,7 +13,7 @@
 #include "base/core/Ptr.h"
 #include "base/core/WeakPtr.h"
 #include "base/values/Rect.h"
-#include "gui/widgets/Control.h"
+#include "gui/widgets/menus/PopUpMenuBase.h"
 
 #include <functional>
 
@@ -23,7 +23,7 @@ class TObservable;
 template <class T>
 class TConstValue;
 
-class TPopUpMenuDummy : public TControl {
+class TPopUpMenuDummy : public TPopUpMenuBase {
 public:
   using TAction = std::function<void()>;
 
@@ -31,30 +31,22 @@ public:
   ~TPopUpMenuDummy() override;
 
   bool OnLeftButtonUp(int x, int y, int modifiers) override;
-  bool OnWheelUp(int x, int y, int modifiers) override;
-  bool OnWheelDown(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
-  void OnResized() override;
-  void OnEnabledChanged() override;
 
   void SetStepActions(TAction next, TAction previous);
   // Owner-made step buttons, placed at the left edge; their arrows run the step actions.
   void SetStepButtons(TIncDecButtonPair* buttons);
-  TButton* ArrowButton() const { return mArrowButton.Get(); }
   TString CurrentText() const;
   int Style() const { return mStyle; }
 
-  bool mSteppingEnabled = true;
-
 private:
+  // The next action down, the previous one up.
+  bool WheelStep(bool down) override;
   void WireStepButtons();
-  TRectT<int> TextArea() const;
 
   TWeakPtr<TConstValue<TString>> mText;
   TAction mOpenAction;
   TAction mPreviousAction;
   TAction mNextAction;
-  TPtr<TIncDecButtonPair> mStepButtons;
-  TPtr<TButton> mArrowButton;
   int mStyle;
 };

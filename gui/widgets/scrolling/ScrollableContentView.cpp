@@ -127,26 +127,24 @@ bool TScrollableContentView::CanScrollVertically(int delta) const {
 
 int TScrollableContentView::ScrollHorizontallyBy(int delta) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  TContentScroller* scroller = EnclosingScroller();
-  if (!scroller) {
-    return 0;
-  }
-  const int before = scroller->HorizontalPosition();
-  scroller->SetHorizontalPosition(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)),
-                                  false);
-  return scroller->HorizontalPosition() - before;
+  return ScrollBy(delta, &TContentScroller::HorizontalPosition, &TContentScroller::SetHorizontalPosition);
 }
 
 int TScrollableContentView::ScrollVerticallyBy(int delta) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  return ScrollBy(delta, &TContentScroller::VerticalPosition, &TContentScroller::SetVerticalPosition);
+}
+
+int TScrollableContentView::ScrollBy(int delta, int (TContentScroller::*position)() const,
+                                     void (TContentScroller::*setPosition)(int, bool)) {
   TContentScroller* scroller = EnclosingScroller();
   if (!scroller) {
     return 0;
   }
-  const int before = scroller->VerticalPosition();
-  scroller->SetVerticalPosition(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)),
-                                false);
-  return scroller->VerticalPosition() - before;
+  const int before = (scroller->*position)();
+  (scroller->*setPosition)(int(std::clamp<long long>(static_cast<long long>(before) + delta, 0, INT32_MAX)),
+                           false);
+  return (scroller->*position)() - before;
 }
 
 void TScrollableContentView::ZoomHorizontally(float factor) {

@@ -77,6 +77,9 @@ public:
 private:
   // The enclosing scroller as the content's operations reach it.
   TContentScroller* EnclosingScroller() const;
+  // Moves one axis of the enclosing scroller by delta (kept at 0 or more); how far it went.
+  int ScrollBy(int delta, int (TContentScroller::*position)() const,
+               void (TContentScroller::*setPosition)(int, bool));
 };
 
 class TRackContentView : public TScrollableContentView {

@@ -200,6 +200,13 @@ void TTextField::FinishEditing() {
   mDragSelecting = false;
   mUndoHistory.clear();
   mUndoIndex = 0;
+  CommitBuffer();
+  UpdateDisplayText();
+  StopTimer();
+  Invalidate();
+}
+
+void TTextField::CommitBuffer() {
   if (TValue<TString>* value = mValue.Get()) {
     value->SetValue(mBuffer.Value());
   }
@@ -207,9 +214,6 @@ void TTextField::FinishEditing() {
   if (mEditingCallback) {
     mEditingCallback(*this);
   }
-  UpdateDisplayText();
-  StopTimer();
-  Invalidate();
 }
 
 TString TTextField::Text() const {

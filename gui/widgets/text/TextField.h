@@ -164,6 +164,8 @@ private:
   void ClampPositions();
   void ShowCaret();
   void UpdateDisplayText();
+  // The buffer into the value, the shown text anew, then the editing callback.
+  void CommitBuffer();
   void CopyToClipboard(const TString& text) const;
   // The buffer's text as shown: one circle per character for passwords.
   TString Shown(const TString& text) const;

@@ -102,12 +102,6 @@ void TTextField::OnFloatingWindowClosed() {
     copy->mBuffer.RemoveNotifier(this, &TTextField::OnEditCopyBufferChanged);
   }
   mFloatingWindow = nullptr;
-  if (TValue<TString>* value = mValue.Get()) {
-    value->SetValue(mBuffer.Value());
-  }
-  UpdateDisplayText();
-  if (mEditingCallback) {
-    mEditingCallback(*this);
-  }
+  CommitBuffer();
   Invalidate();
 }

@@ -6,6 +6,7 @@
 #include "base/threads/ThreadManager.h"
 #include "document/ObservableEnum.h"
 #include "gui/skin/Skin.h"
+#include "gui/widgets/WeakValue.h"
 
 #include <algorithm>
 
@@ -30,8 +31,7 @@ TChooser::~TChooser() {
 
 int TChooser::SelectedIndex() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TValue<int>* value = mValue.Get();
-  return value ? value->Value() : -1;
+  return ValueOr(mValue, -1);
 }
 
 void TChooser::SetEntries(const std::vector<TString>& entries) {

@@ -16,45 +16,37 @@ constexpr int kRotaryEncoderFineScale = 6250;
 
 template <class T>
 TRotaryEncoder<T>::TRotaryEncoder(TValue<T>* value, const TRange<T>& range, T defaultValue, int mode)
-    : mValue(value), mMode(mode), mRange(range), mDefaultValue(defaultValue), mDragValue(defaultValue) {
-  if (value) {
-    value->template AddDidChangeNotifier<&TRotaryEncoder::Invalidate>(this);
-  }
-  mConverter = new TValueConverter<float>({0.0f, 100.0f}, TString(u"%"), TString(), TString(u"%.3f"), TString(u"%g"));
-  SetSize(36, 36);
+    : TValueControlBase<T>(value, range, defaultValue, mode), mDragValue(defaultValue) {
+  this->SetSize(36, 36);
 }
 
 template <class T>
-TRotaryEncoder<T>::~TRotaryEncoder() {
-  if (TValue<T>* value = mValue.Get()) {
-    value->template RemoveDidChangeNotifier<&TRotaryEncoder::Invalidate>(this);
-  }
-}
+TRotaryEncoder<T>::~TRotaryEncoder() = default;
 
 template <class T>
 T TRotaryEncoder<T>::CurrentValue() const {
-  if (HasMouseCapture()) {
+  if (this->HasMouseCapture()) {
     return mDragValue;
   }
-  const TValue<T>* value = mValue.Get();
-  return value ? value->Value() : mDefaultValue;
+  const TValue<T>* value = Value();
+  return value ? value->Value() : DefaultValue();
 }
 
 template <class T>
 float TRotaryEncoder<T>::Fraction() const {
-  const float span = mRange.Max() - mRange.Min();
-  return span != 0.0f ? (CurrentValue() - mRange.Min()) / span : 0.0f;
+  const float span = Range().Max() - Range().Min();
+  return span != 0.0f ? (CurrentValue() - Range().Min()) / span : 0.0f;
 }
 
 template <class T>
 TPointT<int> TRotaryEncoder<T>::PointerPosition(int x, int y) const {
-  return Window() ? MouseWindowPosition() : TPointT<int>{x, y};
+  return this->Window() ? this->MouseWindowPosition() : TPointT<int>{x, y};
 }
 
 template <class T>
 void TRotaryEncoder<T>::OnCaptureStarted(int x, int y, int modifiers) {
-  const TValue<T>* value = mValue.Get();
-  mDragValue = value ? value->Value() : mDefaultValue;
+  const TValue<T>* value = Value();
+  mDragValue = value ? value->Value() : DefaultValue();
   mSavedPointer = PointerPosition(x, y);
   mPressPointer = mSavedPointer;
   mResetPending = false;
@@ -65,39 +57,33 @@ void TRotaryEncoder<T>::OnCaptureStarted(int x, int y, int modifiers) {
 
 template <class T>
 bool TRotaryEncoder<T>::OnMouseDrag(int x, int y, int modifiers) {
-  if (!HasMouseCapture()) {
+  if (!this->HasMouseCapture()) {
     return false;
   }
   mDragged = true;
   const TPointT<int> pointer = PointerPosition(x, y);
   const int delta = mSavedPointer.mY - pointer.mY;
   const int threshold = ValueDragThreshold();
-  if (threshold == kNoValueDragStep || std::abs(delta) < threshold || !mConverter) {
+  if (threshold == kNoValueDragStep || std::abs(delta) < threshold || !ValueConverter()) {
     return true;
   }
   const int scale = (modifiers & kMouseControl) ? kRotaryEncoderFineScale : kRotaryEncoderScale;
   const T current = CurrentValue();
-  T next = current + mConverter->PositionDeltaToValue(delta, current, scale, mRange);
-  const double unit = std::abs(double(mConverter->PositionDeltaToValue(1, scale, mRange)));
-  const T middle = mRange.Min() + (mRange.Max() - mRange.Min()) / T(2);
-  if (mSnapToDefault && std::abs(double(next) - double(mDefaultValue)) < unit) {
-    next = mDefaultValue;
-  } else if (mMode == 1 && std::abs(double(next) - double(middle)) < unit) {
-    next = middle;
-  }
-  next = std::clamp(next, std::min(mRange.Min(), mRange.Max()), std::max(mRange.Min(), mRange.Max()));
+  T next = current + ValueConverter()->PositionDeltaToValue(delta, current, scale, Range());
+  next = this->SnapDragged(next, scale);
+  next = std::clamp(next, std::min(Range().Min(), Range().Max()), std::max(Range().Min(), Range().Max()));
   if (AssignIfChanged(mDragValue, next)) {
-    Invalidate();
+    this->Invalidate();
   }
-  if (TValue<T>* value = mValue.Get()) {
+  if (TValue<T>* value = Value()) {
     value->SetValue(next);
   }
   OnValueEdited((modifiers & kMouseRightHeld) != 0);
   TPointT<int> now = pointer;
-  if (mWarp.IsActive() && Height() > 0) {
+  if (mWarp.IsActive() && this->Height() > 0) {
     // The hidden pointer wraps within the knob's height, so it never reaches a screen edge.
-    const int top = AbsolutePosition().mY;
-    const int height = Height();
+    const int top = this->AbsolutePosition().mY;
+    const int height = this->Height();
     const int wrapped = top + (((height + pointer.mY - top) % height) + height) % height;
     if (wrapped != pointer.mY) {
       now = mWarp.WarpTo(*this, {pointer.mX, wrapped});
@@ -112,16 +98,16 @@ bool TRotaryEncoder<T>::OnMouseDrag(int x, int y, int modifiers) {
 
 template <class T>
 bool TRotaryEncoder<T>::OnLeftDoubleClick(int x, int y, int modifiers) {
-  if (!HasMouseCapture()) {
+  if (!this->HasMouseCapture()) {
     return false;
   }
   if (mDragged) {
     return true;
   }
   mResetPending = true;
-  mDragValue = mDefaultValue;
-  if (TValue<T>* value = mValue.Get()) {
-    value->SetValue(mDefaultValue);
+  mDragValue = DefaultValue();
+  if (TValue<T>* value = Value()) {
+    value->SetValue(DefaultValue());
   }
   ReleaseMouseCapture(x, y, modifiers);
   return true;
@@ -129,31 +115,24 @@ bool TRotaryEncoder<T>::OnLeftDoubleClick(int x, int y, int modifiers) {
 
 template <class T>
 void TRotaryEncoder<T>::OnCaptureReleased(int x, int y, int modifiers) {
-  mHovered = AbsoluteRect().ContainsPoint({x, y});
+  this->SetHovered(this->AbsoluteRect().ContainsPoint({x, y}));
   if (mWarp.IsActive()) {
     if (mDragged && !mResetPending) {
       mWarp.WarpTo(*this, mPressPointer);
     }
     mWarp.End(*this);
   }
-  if (TValue<T>* value = mValue.Get()) {
+  if (TValue<T>* value = Value()) {
     value->SetValue(value->Value());
   }
-  Invalidate();
-}
-
-template <class T>
-void TRotaryEncoder<T>::SetHovered(bool hovered) {
-  if (AssignIfChanged(mHovered, hovered)) {
-    Invalidate();
-  }
+  this->Invalidate();
 }
 
 template <class T>
 void TRotaryEncoder<T>::OnMouseEnter(int x, int y, int modifiers) {
   const TGuiEventTarget* capture = MouseCaptureView();
-  if (IsEnabled() && (!capture || capture == this) && !mHovered) {
-    SetHovered(true);
+  if (this->IsEnabled() && (!capture || capture == this) && !this->IsHovered()) {
+    this->SetHovered(true);
   }
 }
 
@@ -161,24 +140,14 @@ template <class T>
 void TRotaryEncoder<T>::OnMouseLeave(int x, int y, int modifiers) {
   const TGuiEventTarget* capture = MouseCaptureView();
   if (!capture || capture == this) {
-    SetHovered(false);
+    this->SetHovered(false);
   }
-}
-
-template <class T>
-void TRotaryEncoder<T>::OnMoved() {
-  SetHovered(IsMouseOver());
-}
-
-template <class T>
-void TRotaryEncoder<T>::OnVisibilityChanged() {
-  SetHovered(IsMouseOver());
 }
 
 template <class T>
 void TRotaryEncoder<T>::Draw(TSurface& port) {
   if (TSkin* skin = TSkin::Current()) {
-    skin->DrawKnob(port, AbsoluteRect(), Fraction(), mHovered, IsEnabled(), mMode);
+    skin->DrawKnob(port, this->AbsoluteRect(), Fraction(), this->IsHovered(), this->IsEnabled(), Mode());
   }
 }
 

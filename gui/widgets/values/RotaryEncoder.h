@@ -8,10 +8,8 @@
 // cannot be moved the plain movements count. Mode 1 makes the middle a snap point.
 // GUI thread only.
 
-#include "base/core/Ptr.h"
-#include "base/core/WeakPtr.h"
 #include "base/values/Range.h"
-#include "gui/widgets/Control.h"
+#include "gui/widgets/values/ValueControlBase.h"
 #include "gui/widgets/values/ValueDragWarp.h"
 
 #include <type_traits>
@@ -23,7 +21,7 @@ class TValue;
 class TObservable;
 
 template <class T>
-class TRotaryEncoder : public TControl {
+class TRotaryEncoder : public TValueControlBase<T> {
   static_assert(std::is_same_v<T, float>, "rotary encoders exist for float");
 
 public:
@@ -37,8 +35,6 @@ public:
   void OnMouseEnter(int x, int y, int modifiers) override;
   void OnMouseLeave(int x, int y, int modifiers) override;
   void Draw(TSurface& port) override;
-  void OnMoved() override;
-  void OnVisibilityChanged() override;
 
   // ---- slots, in order
   // A user edit; true while the right button is held. Does nothing here.
@@ -48,33 +44,21 @@ public:
   T CurrentValue() const;
   // The position of the value in the range, 0 for an empty range.
   float Fraction() const;
-  TValue<T>* Value() const { return mValue.Get(); }
-  const TRange<T>& Range() const { return mRange; }
-  T DefaultValue() const { return mDefaultValue; }
-  int Mode() const { return mMode; }
-  bool IsHovered() const { return mHovered; }
-  TValueConverter<T>* ValueConverter() const { return mConverter.Get(); }
-  void SetValueConverter(TValueConverter<T>* converter) { mConverter = converter; }
-
-  // Snap onto the default value.
-  bool mSnapToDefault = false;
+  using TValueControlBase<T>::Value;
+  using TValueControlBase<T>::Range;
+  using TValueControlBase<T>::DefaultValue;
+  using TValueControlBase<T>::Mode;
+  using TValueControlBase<T>::ValueConverter;
 
 private:
-  void SetHovered(bool hovered);
   // The pointer in window coordinates; the event point without a window to ask.
   TPointT<int> PointerPosition(int x, int y) const;
 
-  TWeakPtr<TValue<T>> mValue;
-  int mMode;
-  TRange<T> mRange;
-  T mDefaultValue;
   T mDragValue;
   bool mResetPending = false;
   bool mDragged = false;
   TPointT<int> mSavedPointer;
   TPointT<int> mPressPointer;
-  bool mHovered = false;
-  TPtr<TValueConverter<T>> mConverter;
   TValueDragWarp mWarp;
 };
 

@@ -1,6 +1,5 @@
 #include "gui/widgets/values/SliderBase.h"
 
-#include "base/core/AssignIfChanged.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/core/MainFrameView.h"
@@ -22,40 +21,14 @@ T SliderClamp(T value, const TRange<T>& range) {
   return std::clamp(value, std::min(range.Min(), range.Max()), std::max(range.Min(), range.Max()));
 }
 
-template <class T>
-TValueConverter<T>* SliderDefaultConverter() {
-  if constexpr (std::is_same_v<T, float>) {
-    return new TValueConverter<float>({0.0f, 100.0f}, TString(u"%"), TString(), TString(u"%.3f"), TString(u"%g"));
-  } else {
-    return new TValueConverter<int>({0, 100}, TString(u"%"), TString(), TString(u"%d"), TString(u"%d"));
-  }
-}
-
 }  // namespace
 
 template <class T>
 TSliderBase<T>::TSliderBase(TValue<T>* value, const TRange<T>& range, T defaultValue, int mode)
-    : mShownValue(defaultValue), mValue(value), mRange(range), mDefaultValue(defaultValue), mMode(mode) {
-  if (value) {
-    value->template AddDidChangeNotifier<&TSliderBase::Invalidate>(this);
-  }
-  mConverter = SliderDefaultConverter<T>();
-}
+    : TValueControlBase<T>(value, range, defaultValue, mode), mShownValue(defaultValue) {}
 
 template <class T>
-TSliderBase<T>::~TSliderBase() {
-  if (TValue<T>* value = mValue.Get()) {
-    value->template RemoveDidChangeNotifier<&TSliderBase::Invalidate>(this);
-  }
-}
-
-template <class T>
-void TSliderBase<T>::SetValueConverter(TValueConverter<T>* converter) {
-  if (converter != mConverter.Get()) {
-    mConverter = converter;
-    Invalidate();
-  }
-}
+TSliderBase<T>::~TSliderBase() = default;
 
 template <class T>
 TRectT<int> TSliderBase<T>::KnobTrackRect() const {
@@ -79,21 +52,21 @@ int TSliderBase<T>::TrackLength() const {
 
 template <class T>
 T TSliderBase<T>::CurrentValue() const {
-  if (HasMouseCapture()) {
+  if (this->HasMouseCapture()) {
     return mShownValue.Value();
   }
-  const TValue<T>* value = mValue.Get();
-  return value ? value->Value() : mRange.Min();
+  const TValue<T>* value = Value();
+  return value ? value->Value() : Range().Min();
 }
 
 template <class T>
 void TSliderBase<T>::SetValue(T value) {
-  value = SliderClamp(value, mRange);
-  if (HasMouseCapture() && value != mShownValue.Value()) {
+  value = SliderClamp(value, Range());
+  if (this->HasMouseCapture() && value != mShownValue.Value()) {
     mShownValue.SetValue(value);
-    Invalidate();
+    this->Invalidate();
   }
-  if (TValue<T>* model = mValue.Get()) {
+  if (TValue<T>* model = Value()) {
     model->SetValue(value);
   }
 }
@@ -106,15 +79,16 @@ void TSliderBase<T>::NotifyEdit(bool rightButton) {
 
 template <class T>
 void TSliderBase<T>::OnCaptureStarted(int x, int y, int modifiers) {
-  const TValue<T>* value = mValue.Get();
-  mShownValue.SetValue(value ? value->Value() : mRange.Min());
+  const TValue<T>* value = Value();
+  mShownValue.SetValue(value ? value->Value() : Range().Min());
   mResetPending = false;
   mRelativeDrag = false;
   mWarp.Begin(*this);
   mSavedPointer = {x, y};
   const TRectT<int> track = KnobTrackRect();
   const int length = IsVertical() ? track.mHeight : track.mWidth;
-  const int position = mConverter ? int(mConverter->ValueToPosition(CurrentValue(), mRange, length)) : 0;
+  const int position =
+      ValueConverter() ? int(ValueConverter()->ValueToPosition(CurrentValue(), Range(), length)) : 0;
   if (IsVertical()) {
     mGrabOffset = {0, y - (track.mY + track.mHeight - position)};
   } else {
@@ -133,20 +107,20 @@ void TSliderBase<T>::OnCaptureStarted(int x, int y, int modifiers) {
 
 template <class T>
 void TSliderBase<T>::AbsoluteDrag(int x, int y, int modifiers) {
-  if (!mConverter) {
+  if (!ValueConverter()) {
     return;
   }
   const TRectT<int> track = KnobTrackRect();
   const int length = IsVertical() ? track.mHeight : track.mWidth;
   const float position = IsVertical() ? float(mGrabOffset.mY + track.mHeight - (y - track.mY))
                                       : float(x - track.mX - mGrabOffset.mX);
-  SetValue(mConverter->PositionToValue(position, length, mRange));
+  SetValue(ValueConverter()->PositionToValue(position, length, Range()));
   NotifyEdit((modifiers & kMouseRightHeld) != 0);
 }
 
 template <class T>
 bool TSliderBase<T>::OnMouseDrag(int x, int y, int modifiers) {
-  if (!HasMouseCapture()) {
+  if (!this->HasMouseCapture()) {
     return false;
   }
   if (mWarp.IsActive()) {
@@ -159,7 +133,7 @@ bool TSliderBase<T>::OnMouseDrag(int x, int y, int modifiers) {
 
 template <class T>
 void TSliderBase<T>::RelativeDrag(int x, int y, int modifiers) {
-  if (!mConverter) {
+  if (!ValueConverter()) {
     return;
   }
   mRelativeDrag = true;
@@ -170,7 +144,7 @@ void TSliderBase<T>::RelativeDrag(int x, int y, int modifiers) {
   const int length = TrackLength();
   int scale = std::max(length, kSliderMinimumScale) * (control ? 25 : 1);
   if constexpr (std::is_same_v<T, int>) {
-    const long long span = std::llabs((long long)mRange.Max() - (long long)mRange.Min());
+    const long long span = std::llabs((long long)Range().Max() - (long long)Range().Min());
     if (span <= kSliderSmallIntSpan) {
       scale = int(span);
       if (control) {
@@ -182,18 +156,10 @@ void TSliderBase<T>::RelativeDrag(int x, int y, int modifiers) {
     return;
   }
   const T current = CurrentValue();
-  T next = current + mConverter->PositionDeltaToValue(delta / threshold, current, scale, mRange);
-  if (mSnapToDefault || mMode == 1) {
-    const double unit = std::abs(double(mConverter->PositionDeltaToValue(1, scale, mRange)));
-    const T middle = mRange.Min() + (mRange.Max() - mRange.Min()) / T(2);
-    if (mSnapToDefault && std::abs(double(next) - double(mDefaultValue)) < unit) {
-      next = mDefaultValue;
-    } else if (mMode == 1 && std::abs(double(next) - double(middle)) < unit) {
-      next = middle;
-    }
-  }
-  SetValue(SliderClamp(next, mRange));
-  if (mWarp.IsActive() && !mResetPending && MainFrame() && Window()) {
+  T next = current + ValueConverter()->PositionDeltaToValue(delta / threshold, current, scale, Range());
+  next = this->SnapDragged(next, scale);
+  SetValue(SliderClamp(next, Range()));
+  if (mWarp.IsActive() && !mResetPending && this->MainFrame() && this->Window()) {
     WarpToKnob(x, y);
   } else {
     mSavedPointer = {x, y};
@@ -206,7 +172,8 @@ template <class T>
 void TSliderBase<T>::WarpToKnob(int x, int y) {
   const TRectT<int> track = KnobTrackRect();
   const int length = IsVertical() ? track.mHeight : track.mWidth;
-  const int position = mConverter ? int(mConverter->ValueToPosition(CurrentValue(), mRange, length)) : 0;
+  const int position =
+      ValueConverter() ? int(ValueConverter()->ValueToPosition(CurrentValue(), Range(), length)) : 0;
   const TPointT<int> knob = IsVertical() ? TPointT<int>{track.mX + track.mWidth / 2, track.mY + track.mHeight - position}
                                          : TPointT<int>{track.mX + position, track.mY + track.mHeight / 2};
   mSavedPointer = mWarp.WarpTo(*this, knob);
@@ -217,72 +184,55 @@ void TSliderBase<T>::WarpToKnob(int x, int y) {
 
 template <class T>
 bool TSliderBase<T>::OnLeftDoubleClick(int x, int y, int modifiers) {
-  if (!HasMouseCapture()) {
+  if (!this->HasMouseCapture()) {
     return false;
   }
   if (mRelativeDrag) {
     return true;
   }
   mResetPending = true;
-  SetValue(mDefaultValue);
+  SetValue(DefaultValue());
   ReleaseMouseCapture(x, y, modifiers);
   return true;
 }
 
 template <class T>
 void TSliderBase<T>::OnCaptureReleased(int x, int y, int modifiers) {
-  mHovered = SliderRect().ContainsPoint({x, y});
-  const TValue<T>* value = mValue.Get();
-  const T settled = mReturnToDefaultOnRelease ? mDefaultValue : (value ? value->Value() : mRange.Min());
+  this->SetHovered(SliderRect().ContainsPoint({x, y}));
+  const TValue<T>* value = Value();
+  const T settled = mReturnToDefaultOnRelease ? DefaultValue() : (value ? value->Value() : Range().Min());
   SetValue(settled);
-  mShownValue.SetValue(SliderClamp(settled, mRange));
+  mShownValue.SetValue(SliderClamp(settled, Range()));
   if (mWarp.IsActive()) {
-    if (mRelativeDrag && !mResetPending && MainFrame() && Window()) {
+    if (mRelativeDrag && !mResetPending && this->MainFrame() && this->Window()) {
       WarpToKnob(x, y);
     }
     mWarp.End(*this);
   }
   mRelativeDrag = false;
-  Invalidate();
-}
-
-template <class T>
-void TSliderBase<T>::SetHovered(bool hovered) {
-  if (AssignIfChanged(mHovered, hovered)) {
-    Invalidate();
-  }
+  this->Invalidate();
 }
 
 template <class T>
 bool TSliderBase<T>::OnMouseMove(int x, int y, int modifiers) {
-  if (!MouseCaptureView() && IsEnabled()) {
-    SetHovered(SliderRect().ContainsPoint({x, y}));
+  if (!MouseCaptureView() && this->IsEnabled()) {
+    this->SetHovered(SliderRect().ContainsPoint({x, y}));
   }
   return false;
 }
 
 template <class T>
 void TSliderBase<T>::OnMouseEnter(int x, int y, int modifiers) {
-  if (!MouseCaptureView() && IsEnabled() && SliderRect().ContainsPoint({x, y})) {
-    SetHovered(true);
+  if (!MouseCaptureView() && this->IsEnabled() && SliderRect().ContainsPoint({x, y})) {
+    this->SetHovered(true);
   }
 }
 
 template <class T>
 void TSliderBase<T>::OnMouseLeave(int x, int y, int modifiers) {
-  if (!HasMouseCapture()) {
-    SetHovered(false);
+  if (!this->HasMouseCapture()) {
+    this->SetHovered(false);
   }
-}
-
-template <class T>
-void TSliderBase<T>::OnMoved() {
-  SetHovered(IsMouseOver());
-}
-
-template <class T>
-void TSliderBase<T>::OnVisibilityChanged() {
-  SetHovered(IsMouseOver());
 }
 
 template class TSliderBase<float>;

@@ -16,12 +16,10 @@
 // GUI thread only.
 
 #include "base/core/Delegate.h"
-#include "base/core/Ptr.h"
-#include "base/core/WeakPtr.h"
 #include "base/values/Range.h"
 #include "base/values/Rect.h"
 #include "document/ObservableValue.h"
-#include "gui/widgets/Control.h"
+#include "gui/widgets/values/ValueControlBase.h"
 #include "gui/widgets/values/ValueDragWarp.h"
 
 template <class T>
@@ -29,7 +27,7 @@ class TValueConverter;
 class TObservable;
 
 template <class T>
-class TSliderBase : public TControl {
+class TSliderBase : public TValueControlBase<T> {
 public:
   ~TSliderBase() override;
 
@@ -40,13 +38,11 @@ public:
   bool OnMouseMove(int x, int y, int modifiers) override;
   void OnMouseEnter(int x, int y, int modifiers) override;
   void OnMouseLeave(int x, int y, int modifiers) override;
-  void OnMoved() override;
-  void OnVisibilityChanged() override;
 
   // ---- slots, in order
-  virtual bool IsVertical() const { return Width() < Height(); }
+  virtual bool IsVertical() const { return this->Width() < this->Height(); }
   // In window coordinates.
-  virtual TRectT<int> SliderRect() const { return AbsoluteRect(); }
+  virtual TRectT<int> SliderRect() const { return this->AbsoluteRect(); }
   // The slider rectangle shortened by the knob length, half at each end, along the slider.
   virtual TRectT<int> KnobTrackRect() const;
   virtual int KnobLength() const { return 0; }
@@ -61,20 +57,15 @@ public:
   // The change notification, then OnValueEdited.
   void NotifyEdit(bool rightButton);
 
-  TValue<T>* Value() const { return mValue.Get(); }
-  const TRange<T>& Range() const { return mRange; }
-  T DefaultValue() const { return mDefaultValue; }
-  int Mode() const { return mMode; }
-  bool IsHovered() const { return mHovered; }
+  using TValueControlBase<T>::Value;
+  using TValueControlBase<T>::Range;
+  using TValueControlBase<T>::DefaultValue;
+  using TValueControlBase<T>::Mode;
+  using TValueControlBase<T>::ValueConverter;
   bool IsRelativeDragActive() const { return mRelativeDrag; }
-  TValueConverter<T>* ValueConverter() const { return mConverter.Get(); }
-  // Redraws.
-  void SetValueConverter(TValueConverter<T>* converter);
 
   // The value shown during a drag.
   TObservableBaseType<T> mShownValue;
-  // Snap onto the default value in relative drags.
-  bool mSnapToDefault = false;
   // Release sets the default value, whatever was dragged (spring-back).
   bool mReturnToDefaultOnRelease = false;
   // Called on every user edit; true while the right button is held.
@@ -92,18 +83,11 @@ private:
   // Puts the pointer on the knob's centre; the saved point becomes where it is then (the
   // event point when the pointer cannot be moved).
   void WarpToKnob(int x, int y);
-  void SetHovered(bool hovered);
 
-  TWeakPtr<TValue<T>> mValue;
-  TRange<T> mRange;
-  T mDefaultValue;
-  int mMode;
-  bool mHovered = false;
   bool mResetPending = false;
   bool mRelativeDrag = false;
   TPointT<int> mSavedPointer;
   TPointT<int> mGrabOffset;
-  TPtr<TValueConverter<T>> mConverter;
   TValueDragWarp mWarp;
 };
 

@@ -3,6 +3,7 @@
 #include "base/core/AssignIfChanged.h"
 #include "dsp/converters/ValueConverter.h"
 #include "gui/core/GuiInputState.h"
+#include "gui/widgets/WeakValue.h"
 #include "gui/widgets/text/TextField.h"
 
 #include <algorithm>
@@ -86,8 +87,7 @@ T TValueDragger<T>::CurrentValue() const {
   if (IsDragging()) {
     return mDragValue;
   }
-  const TValue<T>* value = mValue.Get();
-  return value ? value->Value() : mRange.Min();
+  return ValueOr(mValue, mRange.Min());
 }
 
 template <class T>

@@ -101,22 +101,16 @@ float TXYPadView<float>::CurrentX() const { return HasMouseCapture() ? mDragX : 
 
 float TXYPadView<float>::CurrentY() const { return HasMouseCapture() ? mDragY : ModelY(); }
 
-void TXYPadView<float>::SetX(float value) {
-  if (HasMouseCapture() && value != mDragX) {
-    mDragX = value;
-    Invalidate();
-  }
-  if (TValue<float>* model = mXValue.Get()) {
-    model->SetValue(value);
-  }
-}
+void TXYPadView<float>::SetX(float value) { SetAxis(value, mDragX, mXValue.Get()); }
 
-void TXYPadView<float>::SetY(float value) {
-  if (HasMouseCapture() && value != mDragY) {
-    mDragY = value;
+void TXYPadView<float>::SetY(float value) { SetAxis(value, mDragY, mYValue.Get()); }
+
+void TXYPadView<float>::SetAxis(float value, float& drag, TValue<float>* model) {
+  if (HasMouseCapture() && value != drag) {
+    drag = value;
     Invalidate();
   }
-  if (TValue<float>* model = mYValue.Get()) {
+  if (model) {
     model->SetValue(value);
   }
 }

@@ -91,6 +91,8 @@ private:
   float ModelY() const;
   // Both values from a point in window coordinates.
   void SetFromPoint(const TPointT<int>& point);
+  // One axis: its drag value while holding the capture (redrawn), then its model value.
+  void SetAxis(float value, float& drag, TValue<float>* model);
   // The pointer in window coordinates (the event's point without a window).
   TPointT<int> PointerPosition(int x, int y) const;
   void RunDragStep(int x, int y, int modifiers);
