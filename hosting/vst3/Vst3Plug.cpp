@@ -16,6 +16,7 @@
 #include "hosting/vst3/Vst3ParamValueQueueList.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
 #include "hosting/vst3/Vst3PresetMemoryStream.h"
+#include "model/devices/AudioPluginEditor.h"
 
 #include <pthread.h>
 

@@ -3,8 +3,10 @@
 
 #include "tests/hosting/Vst3PlugTestSupport.h"
 
+#include "hosting/host/AudioPluginEditorCreators.h"
 #include "hosting/vst3/Vst3PlugEditor.h"
 #include "hosting/vst3/Vst3PlugFrame.h"
+#include "model/devices/AudioPluginEditor.h"
 
 #include <X11/Xlib.h>
 
@@ -90,7 +92,32 @@ int SettledChildWindowCount(Display* display, Window window, int expected) {
   }
 }
 
+// An editor the views would install, counting its destructions.
+int gCountedEditorsDestroyed = 0;
+
+class TCountedEditor : public TAudioPluginEditor {
+public:
+  ~TCountedEditor() override { ++gCountedEditorsDestroyed; }
+  bool IsOpen() const override { return false; }
+  void Open(const TPointT<int>&, void*) override {}
+  void Close() override {}
+};
+
+TAudioPluginEditor* MakeCountedEditor(TVst3EditorPort&) { return new TCountedEditor(); }
+
 }  // namespace
+
+TEST_F(Vst3PlugTest, ReleasingTheInstanceDestroysTheEditorTheViewsMade) {
+  TTestModule module("Router");
+  InstallVst3EditorCreator(&MakeCountedEditor);
+  TVst3Plug* plug = Open("Router", 1);
+  InstallVst3EditorCreator(nullptr);
+  ASSERT_TRUE(mOpened);
+  ASSERT_NE(dynamic_cast<TCountedEditor*>(plug->Editor()), nullptr);
+  gCountedEditorsDestroyed = 0;
+  Drop(plug);
+  EXPECT_EQ(gCountedEditorsDestroyed, 1);
+}
 
 TEST_F(Vst3PlugTest, EditorViewAttachesToAnX11WindowAndLeavesNoWindowBehind) {
   TXvfb server;
