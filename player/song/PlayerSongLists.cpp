@@ -365,7 +365,9 @@ void TPlayerSong::OnTracksSwapped(TObservable* sender, int code) {
   if (!swap || !swap->Within(TrackCount())) {
     return;
   }
-  const auto [first, second] = *swap;
+  // Plain names, not a structured binding: the remapping lambda below captures them.
+  const int first = swap->first;
+  const int second = swap->second;
   {
     const TCriticalSection::TScopedLock lock(mTracksLock);
     SwapIndexedPlayerListElements(mTracks, *swap, &TPlayerTrack::SetIndex);
