@@ -68,8 +68,7 @@ void TEnvelopeViewMarker::SetEnvelopeView(TEnvelopeViewHost* view) {
 
 void TEnvelopeViewMarker::SetPartner(TEnvelopeViewMarker* partner) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (partner != mpPartner.Get()) {
-    mpPartner = partner;
+  if (AssignIfChanged(mpPartner, partner)) {
   }
 }
 
