@@ -354,8 +354,7 @@ void TPianoView::TNoteView::SetSoundingState(int state) {
 }
 
 void TPianoView::TNoteView::SetFlag(bool TNoteView::*flag, bool on) {
-  if (this->*flag != on) {
-    this->*flag = on;
+  if (AssignIfChanged(this->*flag, on)) {
     Invalidate();
   }
 }

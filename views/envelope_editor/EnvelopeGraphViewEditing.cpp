@@ -511,8 +511,7 @@ void TEnvelopeGraphView::UpdateHoveredPoint(int x, int y) {
   }
   UpdateCursor(x, y);
   if (MarkerViewAt(x, y)) {
-    if (mHoveredPoint != -1) {
-      mHoveredPoint = -1;
+    if (AssignIfChanged(mHoveredPoint, -1)) {
       Invalidate();
     }
     return;

@@ -270,8 +270,7 @@ bool TEnvelopeView::IsEditable() const {
 void TEnvelopeView::SetTool(bool TEnvelopeGraphView::*tool, bool TEnvelopeGraphView::*otherTool, bool on) {
   for (int i = 0; i < RackCount(); ++i) {
     TEnvelopeGraphView& graph = *GraphAt(i);
-    if (graph.*tool != on) {
-      graph.*tool = on;
+    if (AssignIfChanged(graph.*tool, on)) {
       if (on) {
         graph.*otherTool = false;
       }

@@ -186,8 +186,7 @@ void TSampleEffectsMixerDeviceChainScrollerView::OnDragMove(int, int y, TDragCon
 }
 
 void TSampleEffectsMixerDeviceChainScrollerView::ClearDropIndex() {
-  if (mDropIndex != -1) {
-    mDropIndex = -1;
+  if (AssignIfChanged(mDropIndex, -1)) {
     Invalidate();
   }
 }

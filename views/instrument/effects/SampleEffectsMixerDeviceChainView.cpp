@@ -537,8 +537,7 @@ void TSampleEffectsMixerDeviceChainView::OnDragMove(int x, int, TDragContent* co
 
 void TSampleEffectsMixerDeviceChainView::OnDragLeave(int, int, TDragContent*) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mDropIndex != -1) {
-    mDropIndex = -1;
+  if (AssignIfChanged(mDropIndex, -1)) {
     UpdateDropMarker();
   }
 }
