@@ -1,5 +1,6 @@
 #include "model/devices/AudioPlugin.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/core/Ptr.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Directory.h"
@@ -89,8 +90,7 @@ void TAudioPlugin::Close() {
 }
 
 void TAudioPlugin::SetNeedsStaticProcessingBuffer(bool on) {
-  if (on != mStaticBuffers) {
-    mStaticBuffers = on;
+  if (AssignIfChanged(mStaticBuffers, on)) {
     OnStaticProcessingBufferChanged(on);
   }
   if (mAppliedBlockSize > 0) {
@@ -206,10 +206,9 @@ void TAudioPlugin::ApplyWhileSwitchedOff(TApply&& apply) {
 }
 
 void TAudioPlugin::ChangeSampleRate(int rate) {
-  if (rate == mSampleRate) {
+  if (!AssignIfChanged(mSampleRate, rate)) {
     return;
   }
-  mSampleRate = rate;
   ApplyWhileSwitchedOff([&] { SetSampleRate(rate); });
 }
 

@@ -1,5 +1,6 @@
 #include "model/devices/DocumentPtr.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "document/NamingRules.h"
 
 namespace {
@@ -24,10 +25,9 @@ TDocumentPtrBase::TDocumentPtrBase() : mPointeeType(UnassignedPointeeText()) {
 }
 
 void TDocumentPtrBase::SetPointeeNode(TDocumentNode* node) {
-  if (node == mPointee.Get()) {
+  if (!AssignIfChanged(mPointee, node)) {
     return;
   }
-  mPointee = node;
   mPointeeChanged.Notify(TObservable::kDidChange);
 }
 
@@ -51,8 +51,7 @@ void TDocumentPtrBase::OnPrepareSaving() {
 void TDocumentPtrBase::OnResolveReferences() {
   const TString& path = mPointeePath.Value();
   TDocumentNode* target = path.IsEmpty() ? nullptr : TopOfDocumentPtrTree(this)->FindNodeByPath(path);
-  if (target != mPointee.Get()) {
-    mPointee = target;
+  if (AssignIfChanged(mPointee, target)) {
     mPointeeResolved.Notify(TObservable::kDidChange);
   }
 }

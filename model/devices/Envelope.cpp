@@ -1,5 +1,6 @@
 #include "model/devices/Envelope.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/files/File.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
@@ -387,10 +388,9 @@ void TEnvelope::SetValueQuantum(float quantum) {
 }
 
 void TEnvelope::SetTimeQuantum(int quantum) {
-  if (quantum == mTimeQuantum) {
+  if (!AssignIfChanged(mTimeQuantum, quantum)) {
     return;
   }
-  mTimeQuantum = quantum;
   if (quantum != 1) {
     const TChangeBatch batch(*this);
     SnapStoredPointTimes();

@@ -1,5 +1,6 @@
 #include "model/devices/FilterDeviceParameter.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -120,10 +121,9 @@ TFilterDeviceParameter::~TFilterDeviceParameter() {
 // ---- the value converter
 
 void TFilterDeviceParameter::SetValueConverter(const TPtr<TValueConverter<float>>& converter) {
-  if (converter == mpValueConverter) {
+  if (!AssignIfChanged(mpValueConverter, converter)) {
     return;
   }
-  mpValueConverter = converter;
   mConverterChanged.Notify(TObservable::kDidChange);
 }
 
@@ -426,15 +426,13 @@ void TFilterDeviceParameter::SetMacroMapping(bool mapped, int macroIndex) {
 }
 
 void TFilterDeviceParameter::SetAutomatedByPattern(bool automated) {
-  if (automated != mAutomatedByPattern) {
-    mAutomatedByPattern = automated;
+  if (AssignIfChanged(mAutomatedByPattern, automated)) {
     mAutomationStateChanged.Notify(TObservable::kDidChange);
   }
 }
 
 void TFilterDeviceParameter::SetAutomatedByEnvelope(bool automated) {
-  if (automated != mAutomatedByEnvelope) {
-    mAutomatedByEnvelope = automated;
+  if (AssignIfChanged(mAutomatedByEnvelope, automated)) {
     mAutomationStateChanged.Notify(TObservable::kDidChange);
   }
 }

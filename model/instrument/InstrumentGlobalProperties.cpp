@@ -1,5 +1,6 @@
 #include "model/instrument/InstrumentGlobalProperties.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/files/Path.h"
 #include "base/text/NumberFormatting.h"
 #include "document/NamingRules.h"
@@ -178,10 +179,9 @@ void TInstrumentGlobalProperties::UpdateTuning() {
   for (int i = 0; i < mTuning.Count(); ++i) {
     ratios.push_back(mTuning.At(i)->Value());
   }
-  if (ratios == mAnnouncedTuning) {
+  if (!AssignIfChanged(mAnnouncedTuning, ratios)) {
     return;
   }
-  mAnnouncedTuning = ratios;
   if (!mpTuningChanged->HasNotifiers()) {
     return;
   }

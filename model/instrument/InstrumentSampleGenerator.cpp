@@ -1,5 +1,6 @@
 #include "model/instrument/InstrumentSampleGenerator.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/text/NumberFormatting.h"
 #include "document/DocumentListEvents.h"
 #include "document/NamingRules.h"
@@ -266,24 +267,21 @@ TSampleFilterDeviceChain* TInstrumentSampleGenerator::GetSelectedDeviceChain() c
 
 void TInstrumentSampleGenerator::RefreshSelectedSample() {
   TSample* selected = GetSelectedSample();
-  if (mSelectedSampleCache.Get() != selected) {
-    mSelectedSampleCache = selected;
+  if (AssignIfChanged(mSelectedSampleCache, selected)) {
     mSelectedSampleChanged.Notify(TObservable::kDidChange);
   }
 }
 
 void TInstrumentSampleGenerator::RefreshSelectedModulationSet() {
   TSampleModulationSet* selected = GetSelectedModulationSet();
-  if (mSelectedModulationSetCache.Get() != selected) {
-    mSelectedModulationSetCache = selected;
+  if (AssignIfChanged(mSelectedModulationSetCache, selected)) {
     mSelectedModulationSetChanged.Notify(TObservable::kDidChange);
   }
 }
 
 void TInstrumentSampleGenerator::RefreshSelectedDeviceChain() {
   TSampleFilterDeviceChain* selected = GetSelectedDeviceChain();
-  if (mSelectedDeviceChainCache.Get() != selected) {
-    mSelectedDeviceChainCache = selected;
+  if (AssignIfChanged(mSelectedDeviceChainCache, selected)) {
     mSelectedDeviceChainChanged.Notify(TObservable::kDidChange);
   }
 }

@@ -1,5 +1,6 @@
 #include "model/pattern/Pattern.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "document/NamingRules.h"
 #include "model/pattern/PatternGroupTrack.h"
 #include "model/pattern/PatternMasterTrack.h"
@@ -85,10 +86,9 @@ int TPattern::GetIndex() const {
 }
 
 void TPattern::SetIndex(int index) {
-  if (index == mPatternIndex) {
+  if (!AssignIfChanged(mPatternIndex, index)) {
     return;
   }
-  mPatternIndex = index;
   for (int i = 0; i < mpTracks->Count(); ++i) {
     mpTracks->At(i)->SetPatternIndex(index, false);
   }

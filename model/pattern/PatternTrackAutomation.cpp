@@ -1,5 +1,6 @@
 #include "model/pattern/PatternTrackAutomation.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "document/DocumentListEvents.h"
 #include "document/DocumentRoot.h"
 #include "document/NamingRules.h"
@@ -67,10 +68,9 @@ void TPatternTrackAutomation::SetPatternIndex(int index, bool isExplicit) {
 
 void TPatternTrackAutomation::SetTrackIndex(int index, bool isExplicit) {
   mExplicitIndices = isExplicit;
-  if (index == mTrackIndex) {
+  if (!AssignIfChanged(mTrackIndex, index)) {
     return;
   }
-  mTrackIndex = index;
   for (int i = 0; i < mpEnvelopes->Count(); ++i) {
     TPatternTrackEnvelope* envelope = mpEnvelopes->At(i);
     envelope->SetCachedIndices(index, envelope->GetPatternIndex());

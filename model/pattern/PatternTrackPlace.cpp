@@ -3,6 +3,7 @@
 // another pattern, the slots that show it as an alias, and the caches of every slot that shows
 // its lines. The pattern holds its slots and the pool its patterns, so this lives above all three.
 
+#include "base/core/AssignIfChanged.h"
 #include "model/pattern/Pattern.h"
 #include "model/pattern/PatternPool.h"
 #include "model/pattern/PatternSongContext.h"
@@ -35,10 +36,9 @@ int TPatternTrack::GetPatternIndex() const {
 
 void TPatternTrack::SetPatternIndex(int index, bool isExplicit) {
   mExplicitIndices = isExplicit;
-  if (index == mPatternIndex) {
+  if (!AssignIfChanged(mPatternIndex, index)) {
     return;
   }
-  mPatternIndex = index;
   TPatternPool::NoteAliasLayoutChange();
   if (mpAutomations->CachedPatternIndex() != index) {
     mpAutomations->SetPatternIndex(index, isExplicit);
@@ -72,10 +72,9 @@ TPatternTrack* TPatternTrack::SlotInPattern(int patternIndex) const {
 }
 
 void TPatternTrack::SetNumberOfLines(int count) {
-  if (count == mNumberOfLines) {
+  if (!AssignIfChanged(mNumberOfLines, count)) {
     return;
   }
-  mNumberOfLines = count;
   mpAutomationCache->Rebuild();
   mpAutomations->SetNumberOfLines(count);
   if (TPattern* pattern = GetPattern()) {

@@ -1,5 +1,6 @@
 #include "model/phrase/InstrumentPhraseGenerator.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -116,10 +117,9 @@ void TInstrumentPhraseGenerator::SelectPhrase(int index) {
 
 void TInstrumentPhraseGenerator::UpdateSelectedPhraseReference() {
   TInstrumentPhrase* selected = GetSelectedPhrase();
-  if (mpSelectedPhrase.Get() == selected) {
+  if (!AssignIfChanged(mpSelectedPhrase, selected)) {
     return;
   }
-  mpSelectedPhrase = selected;
   mSelectedPhraseChanged.Notify(TObservable::kDidChange);
 }
 

@@ -1,5 +1,6 @@
 #include "model/phrase/InstrumentPhraseMap.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentListEvents.h"
@@ -184,10 +185,9 @@ void TInstrumentPhraseMap::SelectMapping(int index) {
 
 void TInstrumentPhraseMap::UpdateSelectedMappingReference() {
   TInstrumentPhraseMapping* selected = GetSelectedMapping();
-  if (mpSelectedMapping.Get() == selected) {
+  if (!AssignIfChanged(mpSelectedMapping, selected)) {
     return;
   }
-  mpSelectedMapping = selected;
   mSelectedMappingChanged.Notify(TObservable::kDidChange);
 }
 

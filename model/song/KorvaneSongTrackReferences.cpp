@@ -6,6 +6,7 @@
 
 #include "model/song/KorvaneSong.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "model/devices/FilterDevice.h"
 #include "model/instrument/InstrumentMidiInputProperties.h"
 #include "model/instrument/InstrumentPluginGenerator.h"
@@ -148,8 +149,7 @@ void TKorvaneSong::SwapTrackReferencesOfTracks(int first, int second) {
     }
     TInstrumentPluginFxAlias alias = plugin.mAliasFxIndices.Value();
     const int aliasTrack = SwappedTrackReference(alias.mTrackIndex, first, second);
-    if (aliasTrack != alias.mTrackIndex) {
-      alias.mTrackIndex = aliasTrack;
+    if (AssignIfChanged(alias.mTrackIndex, aliasTrack)) {
       plugin.mAliasFxIndices = alias;
       plugin.RenumberFxAliasName();
     }

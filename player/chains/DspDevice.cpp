@@ -1,5 +1,6 @@
 #include "player/chains/DspDevice.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/Command.h"
 #include "base/threads/CommandScheduler.h"
 #include "base/threads/ThreadManager.h"
@@ -422,8 +423,7 @@ void TDspDevice::NotifyPlaybackStarted(double position) {
 }
 
 void TDspDevice::ChangeSampleRate(int rate) {
-  if (rate != mSampleRate) {
-    mSampleRate = rate;
+  if (AssignIfChanged(mSampleRate, rate)) {
     SetSampleRate(rate);
   }
 }
@@ -441,8 +441,7 @@ void TDspDevice::ChangeMaxBlockSize(int frames) {
     mSideChainReceived = false;
     mSideChainData = false;
   }
-  if (frames != mMaxBlockSize) {
-    mMaxBlockSize = frames;
+  if (AssignIfChanged(mMaxBlockSize, frames)) {
     SetMaxBlockSize(frames);
   }
 }
@@ -472,8 +471,7 @@ void TDspDevice::SnapRampables(int mask) {
 }
 
 void TDspDevice::SetLatencyOffset(int frames) {
-  if (frames != mLatencyOffset) {
-    mLatencyOffset = frames;
+  if (AssignIfChanged(mLatencyOffset, frames)) {
     OnLatencyOffsetChanged(frames);
   }
 }
@@ -645,10 +643,9 @@ bool TDspDevice::AnswerSideChainInputSeen(const void* device) {
 void TDspDevice::FollowActiveParameter() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleAudio);
   const bool active = mpDocument->IsActive();
-  if (active == mActive) {
+  if (!AssignIfChanged(mActive, active)) {
     return;
   }
-  mActive = active;
   if (!active) {
     if (mAwake) {
       StopProcessing();

@@ -5,6 +5,7 @@
 
 #include "player/engine/PlayerEngine.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
@@ -297,8 +298,7 @@ void TPlayerEngine::SetLineTimingValue(int newValue, bool postEvent, bool ticks)
     return;
   }
   mTempoChangeGuard = true;
-  if (value != current) {
-    current = value;
+  if (AssignIfChanged(current, value)) {
     ApplyLineTimingChange(postEvent, ticks);
   }
   mTempoChangeGuard = false;
@@ -415,10 +415,9 @@ void TPlayerEngine::SetLine(int line) {
   mPositionChanged = true;
   mTimeInfoRelocated = true;
   const int clamped = std::clamp(line, 0, PatternLineCount(mSequencePosition) - 1);
-  if (clamped == mLine) {
+  if (!AssignIfChanged(mLine, clamped)) {
     return;
   }
-  mLine = clamped;
   ClearPatternBreakAndDelay();
   if (mpTickTimeCounter->IsAtLineStart()) {
     mFreshLine = true;

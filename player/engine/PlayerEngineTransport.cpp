@@ -6,6 +6,7 @@
 
 #include "player/engine/PlayerEngine.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Placeholders.h"
@@ -190,8 +191,7 @@ void TPlayerEngine::StartPlayingAt(int sequencePosition, int playMode, bool from
   const int count = mpSongDocument->PatternSequence().EntryCount();
   const int position = std::clamp(sequencePosition, 0, std::max(count - 1, 0));
   const int mode = mPluginMode ? kPluginPlayMode : playMode;
-  if (mode != mPlayMode) {
-    mPlayMode = mode;
+  if (AssignIfChanged(mPlayMode, mode)) {
     mpSongDocument->GlobalSongData().mPlayMode.SetValue(mode);
     RecomputeLoopRangeAndSongLength();
   }

@@ -1,5 +1,6 @@
 #include "player/instrument/PlayerInstrument.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "model/devices/AudioPlugin.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
@@ -69,10 +70,9 @@ void TPlayerInstrument::SetSampleRate(int rate) {
 }
 
 void TPlayerInstrument::SetMaxBlockSize(int frames) {
-  if (frames == mMaxBlockSize) {
+  if (!AssignIfChanged(mMaxBlockSize, frames)) {
     return;
   }
-  mMaxBlockSize = frames;
   mpSampleGenerator->SetMaxBlockSize(frames);
   // The own device only, as for the rate.
   if (TAudioPlugin* plugin = mpPluginGenerator->OwnPluginInstance()) {

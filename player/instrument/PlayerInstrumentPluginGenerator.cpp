@@ -1,5 +1,6 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/core/CriticalSection.h"
 #include "document/DocumentListEvents.h"
 #include "model/devices/AudioPlugin.h"
@@ -384,10 +385,9 @@ void TPlayerInstrumentPluginGenerator::UpdateAssignedTrack() {
       assigned = routing->mAssignedTrack.Value();
     }
   }
-  if (assigned == mAssignedTrack) {
+  if (!AssignIfChanged(mAssignedTrack, assigned)) {
     return;
   }
-  mAssignedTrack = assigned;
   mpDocument->SetTrackConflict(false);
   RefreshQueryAnswers();
   mCurrentTrackChanged.Notify(TObservable::kDidChange);
@@ -409,10 +409,9 @@ TPlayerInstrumentPluginGenerator::TOutputRouting TPlayerInstrumentPluginGenerato
 // ---- tracks
 
 void TPlayerInstrumentPluginGenerator::SetCurrentTrack(int track, bool fromNote) {
-  if (track == mCurrentTrack) {
+  if (!AssignIfChanged(mCurrentTrack, track)) {
     return;
   }
-  mCurrentTrack = track;
   if (mAssignedTrack != -1) {
     // The tracks still decide by the current track which of them processes the plug-in, so
     // the mixer hears of the move; no conflict check while the routings assign a track.

@@ -1,5 +1,6 @@
 #include "player/instrument/PlayerInstrumentSampleGenerator.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/Command.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -221,8 +222,7 @@ void TPlayerInstrumentSampleGenerator::UpdateChainOutputRouting() {
     return;
   }
   const int routing = ComputeChainRouting();
-  if (routing != mChainRouting) {
-    mChainRouting = routing;
+  if (AssignIfChanged(mChainRouting, routing)) {
     ClearRoutingChangeFlag();
     mpInstrument->Song().RequestMixerReplan();
   }
@@ -661,10 +661,9 @@ void TPlayerInstrumentSampleGenerator::SetOutputRouting(int index, bool fromNote
     mTrackIndex = index;
     return;
   }
-  if (index == mTrackIndex) {
+  if (!AssignIfChanged(mTrackIndex, index)) {
     return;
   }
-  mTrackIndex = index;
   if (fromNote) {
     if (!mpDocument->RoutingChangeFlag()) {
       if (mRoutingStopwatchRunning) {

@@ -1,5 +1,6 @@
 #include "player/instrument/PlayerSampleDspPdcEngine.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "model/prefs/PlayerPrefs.h"
 #include "player/chains/DspDevice.h"
@@ -45,8 +46,7 @@ void TPlayerSampleDspPdcEngine::OnCompensationChanged(TObservable* sender, int c
     return;
   }
   const bool on = static_cast<TObservableBaseType<bool>*>(sender)->Value();
-  if (on != mCompensationIsOn) {
-    mCompensationIsOn = on;
+  if (AssignIfChanged(mCompensationIsOn, on)) {
     UpdateLatencies();
   }
 }
@@ -228,10 +228,9 @@ void TPlayerSampleDspPdcEngine::UpdateDeviceLatencyOffsets(int chain) {
 }
 
 void TPlayerSampleDspPdcEngine::SetLatencyOffset(int offset) {
-  if (offset == mLatencyOffset) {
+  if (!AssignIfChanged(mLatencyOffset, offset)) {
     return;
   }
-  mLatencyOffset = offset;
   for (int chain = 0; chain < ChainCount(); ++chain) {
     UpdateDeviceLatencyOffsets(chain);
   }

@@ -1,5 +1,6 @@
 #include "player/routing/CrossoverDspDevice.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/BufferStatistics.h"
 #include "model/devices/CrossoverDevice.h"
@@ -123,10 +124,9 @@ void TCrossoverDspDevice::SetIirCutoffs(bool low, bool high) {
 }
 
 void TCrossoverDspDevice::SelectType(int type) {
-  if (type == mType) {
+  if (!AssignIfChanged(mType, type)) {
     return;
   }
-  mType = type;
   if (CrossoverIsIir(type)) {
     SetIirCutoffs(true, true);
     mLatencyLeft.Release();

@@ -1,5 +1,6 @@
 #include "player/routing/LineInDspDevice.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/audio/BufferArithmetic.h"
 #include "dsp/audio/LevelFollowers.h"
@@ -162,10 +163,9 @@ void TLineInDspDevice::ReadDriverLatency() {
 
 void TLineInDspDevice::SetLatencyMode(int mode) {
   mode = mode == kMidiReturnMode ? kMidiReturnMode : kLiveRecordingMode;
-  if (mode == mLatencyMode) {
+  if (!AssignIfChanged(mLatencyMode, mode)) {
     return;
   }
-  mLatencyMode = mode;
   UpdateReturnDelay();
   UpdateInputDelay();
 }
@@ -182,10 +182,9 @@ void TLineInDspDevice::UpdateReturnDelay() {
   if (mLatencyMode == kMidiReturnMode && mDriverLatency > 0.0f) {
     delay = static_cast<int>(std::lround(static_cast<double>(mDriverLatency) * SampleRate() / 1000.0));
   }
-  if (delay == mReturnDelay) {
+  if (!AssignIfChanged(mReturnDelay, delay)) {
     return;
   }
-  mReturnDelay = delay;
   // r is what the device reports, so that the compensation matches what is applied.
   SetLineInDelayPair(this, mReturnDelayLeft, mReturnDelayRight, mReturnGrowth, delay);
   LatencyChangedObservable().Notify(TObservable::kDidChange);
@@ -193,10 +192,9 @@ void TLineInDspDevice::UpdateReturnDelay() {
 
 void TLineInDspDevice::UpdateInputDelay() {
   const int delay = TrackDelay() + (mLatencyMode == kMidiReturnMode ? ChainCompensation() : 0);
-  if (delay == mInputDelay) {
+  if (!AssignIfChanged(mInputDelay, delay)) {
     return;
   }
-  mInputDelay = delay;
   SetLineInDelayPair(this, mInputDelayLeft, mInputDelayRight, mInputGrowth, delay);
   SetTailLength(std::max(delay, 0));
 }

@@ -1,5 +1,6 @@
 #include "player/routing/MultibandCrossovers.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "dsp/CurveLookups.h"
 
 #include <algorithm>
@@ -47,22 +48,19 @@ TFirCrossover::TFirCrossover(int taps, float attenuationDb)
 }
 
 void TFirCrossover::SetLowSplit(float position) {
-  if (position != mLowSplit) {
-    mLowSplit = position;
+  if (AssignIfChanged(mLowSplit, position)) {
     UpdateBandFilters();
   }
 }
 
 void TFirCrossover::SetHighSplit(float position) {
-  if (position != mHighSplit) {
-    mHighSplit = position;
+  if (AssignIfChanged(mHighSplit, position)) {
     UpdateBandFilters();
   }
 }
 
 void TFirCrossover::SetSampleRate(float rate) {
-  if (rate != mSampleRate) {
-    mSampleRate = rate;
+  if (AssignIfChanged(mSampleRate, rate)) {
     UpdateBandFilters();
   }
 }

@@ -1,5 +1,6 @@
 #include "player/song/PlayerTrack.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/CommandScheduler.h"
 #include "player/chains/PlayerDspDeviceChain.h"
 #include "player/chains/PlayerTrackMixerDspDevice.h"
@@ -127,10 +128,9 @@ void TPlayerTrack::OnNoteColumnStateChanged(TObservable* sender, int code) {
 // ---- players and index
 
 void TPlayerTrack::SetIndex(int index) {
-  if (index == mIndex) {
+  if (!AssignIfChanged(mIndex, index)) {
     return;
   }
-  mIndex = index;
   if (mpPluginDevicePlayer) {
     mpPluginDevicePlayer->OnTrackIndexChanged();
   }
@@ -597,10 +597,9 @@ int TPlayerTrack::VoiceScratchFrames(int sampleRate) {
 }
 
 void TPlayerTrack::SetSampleRate(int rate) {
-  if (rate == mSampleRate) {
+  if (!AssignIfChanged(mSampleRate, rate)) {
     return;
   }
-  mSampleRate = rate;
   mVoiceScratchBuffer.SetNumFrames(VoiceScratchFrames(rate));
   if (mpDeviceChain) {
     mpDeviceChain->SetSampleRate(rate);
@@ -614,10 +613,9 @@ void TPlayerTrack::SetSampleRate(int rate) {
 }
 
 void TPlayerTrack::SetMaxBlockSize(int frames) {
-  if (frames == mMaxBlockSize) {
+  if (!AssignIfChanged(mMaxBlockSize, frames)) {
     return;
   }
-  mMaxBlockSize = frames;
   mHasOutput = false;
   mMixBuffer.SetNumFrames(frames);
   mRouteBuffer.SetNumFrames(frames);

@@ -1,5 +1,6 @@
 #include "player/voices/PlayerNoteColumn.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "model/instrument/SampleBuffers.h"
 #include "player/common/PlayerVoiceContext.h"
 #include "player/voices/PlayerNoteColumnContext.h"
@@ -191,8 +192,7 @@ void TPlayerNoteColumn::UpdateActivity() {
     active = voice.State() != TVoice::kStopped || !voice.Scheduler().IsEmpty();
   }
   mActive = active;
-  if (active != mOwnerActive) {
-    mOwnerActive = active;
+  if (AssignIfChanged(mOwnerActive, active)) {
     NotifyOwner();
   }
 }

@@ -1,5 +1,6 @@
 #include "player/voices/PlayerSampleChannel.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/Command.h"
 #include "dsp/audio/RampRateFactor.h"
 #include "dsp/resampler/Resampler.h"
@@ -291,8 +292,7 @@ void TPlayerSampleChannel::ComputeStep() {
 }
 
 void TPlayerSampleChannel::SetCurrentPitch(double semitones) {
-  if (semitones != mCurrentPitch) {
-    mCurrentPitch = semitones;
+  if (AssignIfChanged(mCurrentPitch, semitones)) {
     ComputeStep();
   }
 }
@@ -507,8 +507,7 @@ float TPlayerSampleChannel::PanningTarget() const {
 }
 
 void TPlayerSampleChannel::SetVolume(float volume) {
-  if (volume != mVolume) {
-    mVolume = volume;
+  if (AssignIfChanged(mVolume, volume)) {
     mReadState.mReleaseGain.SetTarget(VolumeTarget());
   }
 }
@@ -531,8 +530,7 @@ void TPlayerSampleChannel::RestartFade(int fadeSpeed) {
 }
 
 void TPlayerSampleChannel::SetPanning(float panning) {
-  if (panning != mPanning) {
-    mPanning = panning;
+  if (AssignIfChanged(mPanning, panning)) {
     mReadState.mPanGain.SetPanning(PanningTarget());
   }
 }
@@ -552,15 +550,13 @@ void TPlayerSampleChannel::SetEffectPitchOffset(double semitones) {
 }
 
 void TPlayerSampleChannel::SetTremoloOffset(float offset) {
-  if (offset != mVolumeOffset) {
-    mVolumeOffset = offset;
+  if (AssignIfChanged(mVolumeOffset, offset)) {
     mReadState.mReleaseGain.SetTarget(VolumeTarget());
   }
 }
 
 void TPlayerSampleChannel::SetAutoPanOffset(float offset) {
-  if (offset != mPanningOffset) {
-    mPanningOffset = offset;
+  if (AssignIfChanged(mPanningOffset, offset)) {
     mReadState.mPanGain.SetPanning(PanningTarget());
   }
 }
@@ -718,8 +714,7 @@ void TPlayerSampleChannel::StartModulation(const TPlayerSampleChannel* previous,
   const double ticks = mModulation.ModulationTicksPerLine();
   const auto frames = static_cast<int>(ModulationTickScale() * EngineSamplesPerLine() / ticks);
   RetargetModulationRamps(volume, panning, frames, newNote);
-  if (pitch != mModulationPitch) {
-    mModulationPitch = pitch;
+  if (AssignIfChanged(mModulationPitch, pitch)) {
     ComputeStep();
   }
 }
@@ -744,8 +739,7 @@ void TPlayerSampleChannel::ProcessModulationTick() {
     mModulationVolume = volume;
     mModulationPanning = panning;
     RetargetModulationRamps(volume, panning, next, false);
-    if (pitch != mModulationPitch) {
-      mModulationPitch = pitch;
+    if (AssignIfChanged(mModulationPitch, pitch)) {
       ComputeStep();
     }
   }

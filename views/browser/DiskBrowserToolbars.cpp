@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
@@ -350,8 +351,7 @@ void TFolderPresetsToolbarView::RefreshPresetButtons() {
     const TNodeListViewNode* root = preset ? preset->mTreeInfo.Root() : nullptr;
     const TString path =
         (root ? mActivePrefix : mInactivePrefix) + IntToString(button + 1) + TString(u".bmp");
-    if (path != mIconPaths[size_t(button)]) {
-      mIconPaths[size_t(button)] = path;
+    if (AssignIfChanged(mIconPaths[size_t(button)], path)) {
       TBitmap* bitmap = ToolbarBitmap(typeid(TFolderPresetsToolbarView).name(), path);
       SetButtonBitmaps(button, bitmap, bitmap, true);
     }

@@ -6,6 +6,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
 #include "base/desktop/StatusMessages.h"
@@ -93,8 +94,7 @@ void TFileListView::SetDirectory(const TDirectory& folder) {
     warn();
     return;
   }
-  if (folder != mFolder) {
-    mFolder = folder;
+  if (AssignIfChanged(mFolder, folder)) {
     SetFirstRow(0);
     ClearSelection();
     SearchText().SetValue(TString());

@@ -9,6 +9,7 @@
 #include "app/keyboard/PianoKeys.h"
 #include "app/windows/InputEvents.h"
 #include "app/windows/Window.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/ReadableException.h"
 #include "dsp/converters/NoteNames.h"
@@ -252,22 +253,19 @@ int TComputerKeyboardView::TKeyView::Note() const {
 }
 
 void TComputerKeyboardView::TKeyView::SetInScale(bool inScale) {
-  if (inScale != mInScale) {
-    mInScale = inScale;
+  if (AssignIfChanged(mInScale, inScale)) {
     Invalidate();
   }
 }
 
 void TComputerKeyboardView::TKeyView::SetDisplayState(int state) {
-  if (state != mDisplayState) {
-    mDisplayState = state;
+  if (AssignIfChanged(mDisplayState, state)) {
     Invalidate();
   }
 }
 
 void TComputerKeyboardView::TKeyView::SetInactive(bool inactive) {
-  if (inactive != mInactive) {
-    mInactive = inactive;
+  if (AssignIfChanged(mInactive, inactive)) {
     Invalidate();
   }
 }

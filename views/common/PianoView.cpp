@@ -6,6 +6,7 @@
 #include "audio_io/midi/MidiInputRouter.h"
 #include "audio_io/midi/MidiMessageFactories.h"
 #include "audio_io/midi/MidiPorts.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
@@ -129,10 +130,9 @@ TPianoView::TNoteView* TPianoView::NoteView(int note) const {
 }
 
 void TPianoView::SetHighlightModes(uint32_t modes) {
-  if (modes == mHighlightModes) {
+  if (!AssignIfChanged(mHighlightModes, modes)) {
     return;
   }
-  mHighlightModes = modes;
   SetAllSoundingStatesIdle();
 }
 
@@ -348,15 +348,13 @@ TPianoView::TNoteView::TNoteView(TOctaveView* octave, int note)
 TPianoView::TNoteView::~TNoteView() = default;
 
 void TPianoView::TNoteView::SetSoundingState(int state) {
-  if (state != mSoundingState) {
-    mSoundingState = state;
+  if (AssignIfChanged(mSoundingState, state)) {
     Invalidate();
   }
 }
 
 void TPianoView::TNoteView::SetFlag(bool TNoteView::*flag, bool on) {
-  if (this->*flag != on) {
-    this->*flag = on;
+  if (AssignIfChanged(this->*flag, on)) {
     Invalidate();
   }
 }

@@ -1,5 +1,6 @@
 #include "views/common/ScreenKeyView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiInputState.h"
 
@@ -15,8 +16,7 @@ void TScreenKeyView::OnCaptureReleased(int x, int y, int modifiers) {
     mPlayed = false;
     ReleaseKey();
   }
-  if (mPressState != kNotPressed) {
-    mPressState = kNotPressed;
+  if (AssignIfChanged(mPressState, kNotPressed)) {
     Invalidate();
   }
 }

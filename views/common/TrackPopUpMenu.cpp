@@ -1,5 +1,6 @@
 #include "views/common/TrackPopUpMenu.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
@@ -63,10 +64,9 @@ TTrackPopUpMenu::~TTrackPopUpMenu() {
 
 void TTrackPopUpMenu::SetFirstEntryText(const TString& text) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (text == mFirstEntryText) {
+  if (!AssignIfChanged(mFirstEntryText, text)) {
     return;
   }
-  mFirstEntryText = text;
   RebuildEntries();
 }
 

@@ -3,6 +3,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/text/String.h"
 #include "base/values/Color.h"
@@ -179,8 +180,7 @@ void TAudioMeterView::SetMeterMode(int mode, float top) {
 
 template <class T>
 void TAudioMeterView::ChangeLook(T& setting, T value) {
-  if (value != setting) {
-    setting = value;
+  if (AssignIfChanged(setting, value)) {
     Invalidate();
   }
 }
@@ -284,8 +284,7 @@ void TAudioMeterView::OnUpdate() {
     return;
   }
   mLevelSource.Read(mpOwner, mLevels);
-  if (mLevels.mClip != mClipping) {
-    mClipping = mLevels.mClip;
+  if (AssignIfChanged(mClipping, mLevels.mClip)) {
     Invalidate();
   }
   float marker = -1.0f;

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/core/WeakPtr.h"
 #include "base/globals/GlobalStorage.h"
 #include "base/text/NumberFormatting.h"
@@ -289,8 +290,7 @@ void TAutomationStateView::UpdateState() {
     tooltip = ExpandProductPlaceholders(u"This parameter is not automated.");
   }
   SetTooltip(tooltip);
-  if (icon != mIcon.Get()) {
-    mIcon = icon;
+  if (AssignIfChanged(mIcon, icon)) {
     Invalidate();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/skin/SkinColors.h"
@@ -39,8 +40,7 @@ TEnvelopeGraphSelectionBar::TEnvelopeGraphSelectionBar(TEnvelopeTimePixelConvert
 
 void TEnvelopeGraphSelectionBar::SetEnvelope(TEnvelope* envelope) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (envelope != mEnvelope.Get()) {
-    mEnvelope = envelope;
+  if (AssignIfChanged(mEnvelope, envelope)) {
     Invalidate();
   }
 }

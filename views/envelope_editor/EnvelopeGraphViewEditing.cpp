@@ -6,6 +6,7 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"
 #include "dsp/converters/VolumeValueConverter.h"
@@ -510,23 +511,20 @@ void TEnvelopeGraphView::UpdateHoveredPoint(int x, int y) {
   }
   UpdateCursor(x, y);
   if (MarkerViewAt(x, y)) {
-    if (mHoveredPoint != -1) {
-      mHoveredPoint = -1;
+    if (AssignIfChanged(mHoveredPoint, -1)) {
       Invalidate();
     }
     return;
   }
   const auto [point, hit] = FindPointNear(x, y);
   const int index = hit ? envelope->IndexOfPoint(point.mTime) : -1;
-  if (index != mHoveredPoint) {
-    mHoveredPoint = index;
+  if (AssignIfChanged(mHoveredPoint, index)) {
     mHoveredHandle = -1;
     Invalidate();
   } else if (!hit) {
     const auto [handle, onHandle] = FindHandleNear(x, y);
     const int handleIndex = onHandle ? envelope->IndexOfPoint(handle.mTime) : -1;
-    if (handleIndex != mHoveredHandle) {
-      mHoveredHandle = handleIndex;
+    if (AssignIfChanged(mHoveredHandle, handleIndex)) {
       Invalidate();
     }
   }
@@ -535,10 +533,9 @@ void TEnvelopeGraphView::UpdateHoveredPoint(int x, int y) {
 void TEnvelopeGraphView::SetControlHeld(bool held) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   held = held && mEnvelope;
-  if (held == mControlHeld) {
+  if (!AssignIfChanged(mControlHeld, held)) {
     return;
   }
-  mControlHeld = held;
   if (!held && mDraggingPoint && mCurrentPoint.mTime >= 0) {
     // Fine moves leave the pointer behind the point; it rejoins the point.
     SetMouseWindowPosition(PointToPixel(mCurrentPoint));
@@ -551,8 +548,7 @@ void TEnvelopeGraphView::OnMouseEnter(int x, int y, int modifiers) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   SetControlHeld((modifiers & kControlFlag) != 0);
   const bool shift = (modifiers & kShiftFlag) != 0 && mEnvelope;
-  if (shift != mShiftHeld) {
-    mShiftHeld = shift;
+  if (AssignIfChanged(mShiftHeld, shift)) {
     UpdateCursor(x, y);
     Invalidate();
   }

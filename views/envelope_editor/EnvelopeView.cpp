@@ -2,6 +2,7 @@
 
 #include "app/application/TimerDispatcher.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/GuiEventTarget.h"
 #include "gui/core/MainFrameView.h"
@@ -115,10 +116,9 @@ bool TEnvelopeView::IsEnvelopeEditable() const {
 
 void TEnvelopeView::SetCurrentRack(int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (index == mCurrentRack) {
+  if (!AssignIfChanged(mCurrentRack, index)) {
     return;
   }
-  mCurrentRack = index;
   UpdateDimming();
 }
 
@@ -270,8 +270,7 @@ bool TEnvelopeView::IsEditable() const {
 void TEnvelopeView::SetTool(bool TEnvelopeGraphView::*tool, bool TEnvelopeGraphView::*otherTool, bool on) {
   for (int i = 0; i < RackCount(); ++i) {
     TEnvelopeGraphView& graph = *GraphAt(i);
-    if (graph.*tool != on) {
-      graph.*tool = on;
+    if (AssignIfChanged(graph.*tool, on)) {
       if (on) {
         graph.*otherTool = false;
       }
@@ -391,8 +390,7 @@ bool TEnvelopeView::TrackLineToolPreview(TEnvelopeGraphView& graph, int x, int y
     return false;
   }
   const TPointT<int> preview = AbsoluteRect().ContainsPoint({x, y}) ? TPointT<int>{x, y} : TPointT<int>{-1, -1};
-  if (preview != mRampPreviewPos) {
-    mRampPreviewPos = preview;
+  if (AssignIfChanged(mRampPreviewPos, preview)) {
     Invalidate();
   }
   return false;
@@ -470,8 +468,7 @@ void TEnvelopeView::SetValueGridDivisions(float divisions) {
   NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeGraphView& graph = *GraphAt(i);
-      if (graph.mValueGridDivisions != divisions) {
-        graph.mValueGridDivisions = divisions;
+      if (AssignIfChanged(graph.mValueGridDivisions, divisions)) {
         graph.Invalidate();
       }
     }
@@ -500,8 +497,7 @@ void TEnvelopeView::SetTimeDivisor(int unitsPerBeat) {
     mpContent->mUnitsPerBeat = unitsPerBeat;
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeTimePixelConverter& converter = *RackAt(i)->TimeConverter();
-      if (converter.mUnitsPerBeat != unitsPerBeat) {
-        converter.mUnitsPerBeat = unitsPerBeat;
+      if (AssignIfChanged(converter.mUnitsPerBeat, unitsPerBeat)) {
         converter.mGridDirty = true;
         RackAt(i)->UpdateTimeScale();
       }
@@ -547,8 +543,7 @@ void TEnvelopeView::CopySettingsFrom(const TEnvelopeView& other) {
   NotifyEnvelopeViewAround(mSettingsChanged, [&] {
     for (int i = 0; i < RackCount(); ++i) {
       TEnvelopeTimePixelConverter& own = *RackAt(i)->TimeConverter();
-      if (own.mHexLabels != converter.mHexLabels) {
-        own.mHexLabels = converter.mHexLabels;
+      if (AssignIfChanged(own.mHexLabels, converter.mHexLabels)) {
         own.mGridDirty = true;
         RackAt(i)->UpdateTimeScale();
       }

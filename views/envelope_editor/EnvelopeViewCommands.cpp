@@ -6,6 +6,7 @@
 
 #include "views/envelope_editor/EnvelopeView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadManager.h"
@@ -75,10 +76,9 @@ bool TEnvelopeView::MakeEnvelopeEditable() {
 void TEnvelopeView::OnStateChanged(int state) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shift = (state & 0x01) != 0;
-  if (shift == mShiftHeld) {
+  if (!AssignIfChanged(mShiftHeld, shift)) {
     return;
   }
-  mShiftHeld = shift;
   if (!HasFocus()) {
     return;
   }

@@ -1,6 +1,7 @@
 #include "views/envelope_editor/EnvelopeViewMarkers.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/LinkedViewValue.h"
@@ -67,8 +68,7 @@ void TEnvelopeViewMarker::SetEnvelopeView(TEnvelopeViewHost* view) {
 
 void TEnvelopeViewMarker::SetPartner(TEnvelopeViewMarker* partner) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (partner != mpPartner.Get()) {
-    mpPartner = partner;
+  if (AssignIfChanged(mpPartner, partner)) {
   }
 }
 
@@ -144,8 +144,7 @@ void TEnvelopeViewMarker::OnResized() {
 }
 
 void TEnvelopeViewMarker::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
+  if (AssignIfChanged(mHovered, hovered)) {
     Invalidate();
   }
 }

@@ -8,6 +8,7 @@
 #include "app/keyboard/KeyboardKey.h"
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/ThreadCommunicator.h"
@@ -230,8 +231,7 @@ void TExternalEnvelopeView::Show(TEnvelopeView* sourceView, TEnvelopeToolbarView
                                  const TString& title) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpSourceEnvelopeView = sourceView;
-  if (mpSourceToolbar.Get() != sourceToolbar) {
-    mpSourceToolbar = sourceToolbar;
+  if (AssignIfChanged(mpSourceToolbar, sourceToolbar)) {
   }
   mTitle = title;
   if (!mpObservedSetting.Get()) {

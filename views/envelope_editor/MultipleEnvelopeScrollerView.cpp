@@ -1,5 +1,6 @@
 #include "views/envelope_editor/MultipleEnvelopeScrollerView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/BaseViewsPrefs.h"
 #include "gui/core/GuiEventTarget.h"
@@ -70,12 +71,10 @@ int TSingleEnvelopeRackView::EnvelopeLayoutLength() const {
 
 void TSingleEnvelopeRackView::SetDimmed(bool dimmed) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mSelectionBar->mDimmed != dimmed) {
-    mSelectionBar->mDimmed = dimmed;
+  if (AssignIfChanged(mSelectionBar->mDimmed, dimmed)) {
     mSelectionBar->Invalidate();
   }
-  if (mGraph->mDimmed != dimmed) {
-    mGraph->mDimmed = dimmed;
+  if (AssignIfChanged(mGraph->mDimmed, dimmed)) {
     if (!dimmed && mGraph->HasMouseCapture() && RackUsesSingleClickCreation()) {
       mGraph->mLineToolArmed = true;
     }
@@ -184,8 +183,7 @@ void TMultipleEnvelopeScrollableContentView::SetEnvelopes(const std::vector<std:
     graph.mCaption = envelopes[size_t(i)].second;
     rack.SetDimmed(!view || i != view->CurrentRack());
     const bool continues = i + 1 < count;
-    if (graph.mContinuesIntoNext != continues) {
-      graph.mContinuesIntoNext = continues;
+    if (AssignIfChanged(graph.mContinuesIntoNext, continues)) {
       graph.Invalidate();
     }
     graph.Invalidate();
@@ -235,8 +233,7 @@ void TMultipleEnvelopeScrollableContentView::AddRacks(int count) {
     TPtr<TSingleEnvelopeRackView> rack = new TSingleEnvelopeRackView(mCallbacksForRacks, view, this);
     TEnvelopeTimePixelConverter& converter = *rack->TimeConverter();
     converter.mTimePerPixel = timePerPixel;
-    if (converter.mUnitsPerBeat != mUnitsPerBeat) {
-      converter.mUnitsPerBeat = mUnitsPerBeat;
+    if (AssignIfChanged(converter.mUnitsPerBeat, mUnitsPerBeat)) {
       converter.mGridDirty = true;
       rack->Refresh();
     }
@@ -652,10 +649,9 @@ void TMultipleEnvelopeScrollerView::SetHorizontalPosition(int position, bool ani
     return;
   }
   position = std::clamp(position, 0, std::max(ContentWidth() - VisibleWidth(), 0));
-  if (position == mLockedPosition) {
+  if (!AssignIfChanged(mLockedPosition, position)) {
     return;
   }
-  mLockedPosition = position;
   const int snapped = SnapPosition(position, HorizontalQuantum(), ContentWidth(), VisibleWidth());
   TMultipleEnvelopeScrollableContentView* content = RackContent();
   if (!content) {

@@ -1,5 +1,6 @@
 #include "views/files/SampleReading.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
 #include "base/files/FileOperations.h"
@@ -69,8 +70,7 @@ TString NamedProgress(const char16_t* withName, const char16_t* withoutName, con
 
 // Shows the percentage when it changed since the last one shown.
 void ShowPercent(TSampleLoadJob& job, int percent, const TString& text) {
-  if (percent != job.mLastPercent) {
-    job.mLastPercent = percent;
+  if (AssignIfChanged(job.mLastPercent, percent)) {
     ShowStatusMessage(text, 0);
   }
 }

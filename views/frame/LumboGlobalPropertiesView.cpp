@@ -4,6 +4,7 @@
 #include "app/application/MenuEntry.h"
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/FileDialogs.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/Shell.h"
@@ -544,8 +545,7 @@ void TLumboGlobalPropertiesView::ApplyMacroPanelVisibility() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   mpMacroPanel->SetVisible(MacrosVisible());
   const int height = ContentHeight();
-  if (height != mLastContentHeight) {
-    mLastContentHeight = height;
+  if (AssignIfChanged(mLastContentHeight, height)) {
     mLayoutChangedBang.Notify(TObservable::kDidChange);
   }
 }

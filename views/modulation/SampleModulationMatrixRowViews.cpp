@@ -1,6 +1,7 @@
 #include "views/modulation/SampleModulationMatrixRowViews.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
@@ -370,8 +371,7 @@ int TSampleModulationMatrixSetScrollerView::InsertionIndexAt(int y) const {
 }
 
 void TSampleModulationMatrixSetScrollerView::SetDropIndex(int index) {
-  if (index != mDropIndex) {
-    mDropIndex = index;
+  if (AssignIfChanged(mDropIndex, index)) {
     Invalidate();
   }
 }

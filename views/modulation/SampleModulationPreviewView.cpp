@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
@@ -259,8 +260,7 @@ void TSampleModulationPreviewView::OnTimerTick() {
   }
   FollowInstrument();
   const uint64_t signature = SetSignature();
-  if (signature != mSignature) {
-    mSignature = signature;
+  if (AssignIfChanged(mSignature, signature)) {
     mNeedsValues = true;
     // The filter type, bank and pitch range change texts and labels too.
     Invalidate();

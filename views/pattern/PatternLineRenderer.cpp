@@ -2,6 +2,7 @@
 
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -62,8 +63,7 @@ int TPatternLineRenderer::CellAdvance() const { return mFont->MasterFont()->Cell
 
 void TPatternLineRenderer::SetContainer(TPatternLineContainer* container) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mContainer.Get() != container) {
-    mContainer = container;
+  if (AssignIfChanged(mContainer, container)) {
     mContainerChanged = true;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "app/clipboard/Clipboards.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/SkinColors.h"
 #include "gui/widgets/scrolling/ScrollerView.h"
@@ -213,8 +214,7 @@ int TInstrumentPhraseEditorContentView::RowTop(int line) const {
 
 void TInstrumentPhraseEditorContentView::OnResized() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (Width() != mRenderedWidth) {
-    mRenderedWidth = Width();
+  if (AssignIfChanged(mRenderedWidth, Width())) {
     mRenderer->ClearCache();
   }
   const std::array<int, 2> rows = RowsAroundCursor(Height(), RowHeight(), CursorRowHeight());

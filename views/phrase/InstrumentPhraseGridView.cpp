@@ -7,6 +7,7 @@
 #include "app/graphics/text/TextFitting.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "app/keyboard/NamedKeyCodes.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
@@ -166,10 +167,9 @@ int TInstrumentPhraseGridView::ContentWidth() const {
 
 void TInstrumentPhraseGridView::SetCompact(bool compact) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (compact == mCompact) {
+  if (!AssignIfChanged(mCompact, compact)) {
     return;
   }
-  mCompact = compact;
   SetSize(ContentWidth(), Height());
 }
 
@@ -601,8 +601,7 @@ bool TInstrumentPhraseGridContentView::AcceptsDrop(int, int, TDragContent* conte
 }
 
 void TInstrumentPhraseGridContentView::SetDropIndex(int index) {
-  if (index != mDropIndex) {
-    mDropIndex = index;
+  if (AssignIfChanged(mDropIndex, index)) {
     Invalidate();
   }
 }

@@ -4,6 +4,7 @@
 #include "app/graphics/surface/Surface.h"
 #include "app/keyboard/KeyboardBindings.h"
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
@@ -67,10 +68,9 @@ const std::vector<TInstrumentPhraseMapView*>& TInstrumentPhraseMapView::LiveView
 
 void TInstrumentPhraseMapView::SetCompactLook(bool compact) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (compact == mCompactLook) {
+  if (!AssignIfChanged(mCompactLook, compact)) {
     return;
   }
-  mCompactLook = compact;
   SetSize(Width(), ContentHeight());
   Invalidate();
 }

@@ -4,6 +4,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/windows/Cursor.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentRoot.h"
@@ -471,8 +472,7 @@ void TInstrumentPhraseEditorView::OnDragMove(int x, int y, TDragContent* content
     }
   } else if (IsOfType(content, TInstrumentPhraseColumnDragContent::kContentType)) {
     const int index = ColumnDropIndex(x);
-    if (index != mColumnDropIndex) {
-      mColumnDropIndex = index;
+    if (AssignIfChanged(mColumnDropIndex, index)) {
       mContentView->Invalidate();
     }
   }

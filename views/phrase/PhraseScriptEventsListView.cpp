@@ -3,6 +3,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/values/Range.h"
 #include "dsp/converters/NoteValueConverter.h"
 #include "gui/skin/BackgroundStyles.h"
@@ -139,8 +140,7 @@ void TPhraseScriptEventsListView::ClearRows() {
 
 void TPhraseScriptEventsListView::SetHighlightPeriod(int period) {
   const int clamped = std::max(period, 1);
-  if (clamped != mHighlightPeriod) {
-    mHighlightPeriod = clamped;
+  if (AssignIfChanged(mHighlightPeriod, clamped)) {
     Invalidate();
   }
 }

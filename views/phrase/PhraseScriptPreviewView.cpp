@@ -1,6 +1,7 @@
 #include "views/phrase/PhraseScriptPreviewView.h"
 
 #include "app/keyboard/KeyboardKey.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/globals/GlobalStorage.h"
@@ -348,10 +349,9 @@ void TPhraseScriptPreviewView::FillEventsList(const TPhraseScriptRenderContent& 
 }
 
 void TPhraseScriptPreviewView::SetCompileError(const TString& text) {
-  if (text == mCompileErrorText) {
+  if (!AssignIfChanged(mCompileErrorText, text)) {
     return;
   }
-  mCompileErrorText = text;
   mCompileErrorMarkers.clear();
   if (!text.IsEmpty()) {
     mCompileErrorMarkers = ParseErrorMarkers(text);

@@ -6,6 +6,7 @@
 #include "app/windows/Window.h"
 #include "app/windows/WindowImpl.h"
 #include "audio_io/audio/CurrentAudioDevice.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/core/windows/ViewWindow.h"
@@ -438,8 +439,7 @@ void TAudioPluginDeviceView::BuildParameterWidgets() {
     mParameterWidgets.push_back(widget);
   }
   const int columns = ColumnsFor(count);
-  if (columns != mColumnCount) {
-    mColumnCount = columns;
+  if (AssignIfChanged(mColumnCount, columns)) {
     LayoutFrame();
   }
 }
@@ -479,10 +479,9 @@ void TAudioPluginDeviceView::LayoutFrame() {
 
 void TAudioPluginDeviceView::SetSlidersShown(bool shown) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (shown == mSlidersShown) {
+  if (!AssignIfChanged(mSlidersShown, shown)) {
     return;
   }
-  mSlidersShown = shown;
   LayoutFrame();
 }
 

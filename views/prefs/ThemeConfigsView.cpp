@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/ReadableException.h"
 #include "base/core/WeakPtr.h"
 #include "base/desktop/FileDialogs.h"
@@ -520,10 +521,9 @@ void TThemeConfigsView::SetFilterValue(int which, float value) {
   float& field = which == 0 ? colors->mHueShift : which == 1 ? colors->mSaturationOffset : colors->mValueOffset;
   const float limit = which == 0 ? 180.0f : which == 1 ? 1.0f : 0.5f;
   value = std::clamp(value, -limit, limit);
-  if (field == value) {
+  if (!AssignIfChanged(field, value)) {
     return;
   }
-  field = value;
   AfterFilterChange();
 }
 

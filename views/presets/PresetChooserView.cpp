@@ -4,6 +4,7 @@
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/port/GraphPort.h"
 #include "app/graphics/text/TextFitting.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/core/Delegate.h"
 #include "base/files/File.h"
 #include "base/files/Path.h"
@@ -261,10 +262,9 @@ void TPresetChooserView::DrawOverlay(TSurface& port) {
 void TPresetChooserView::UpdateStepButtons() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool stepping = mNode && mNode->SelectedPresetIndex() != -1;
-  if (stepping == mSteppingEnabled) {
+  if (!AssignIfChanged(mSteppingEnabled, stepping)) {
     return;
   }
-  mSteppingEnabled = stepping;
   // The pop-up ignores the wheel while stepping is off.
   mPopUp->mSteppingEnabled = stepping;
   mStepButtons->SetEnabled(stepping && mPopUp->IsEnabled());

@@ -2,6 +2,7 @@
 
 #include "app/graphics/fonts/Font.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/MessageBoxes.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
@@ -128,10 +129,9 @@ void TSampleSliceMarkerViewList::CreateView(TSampleSliceMarker* marker, int inde
 
 void TSampleSliceMarkerViewList::UpdateSliced() {
   const bool sliced = mSample && mSample->IsSliced();
-  if (sliced == mSliced) {
+  if (!AssignIfChanged(mSliced, sliced)) {
     return;
   }
-  mSliced = sliced;
   for (const TPtr<TSampleSliceMarkerView>& view : mMarkerViews) {
     view->mShown = sliced;
     view->SetVisible(sliced);
@@ -634,8 +634,7 @@ bool TSampleSliceMarkerView::OnMouseDrag(int x, int, int modifiers) {
 }
 
 void TSampleSliceMarkerView::SetHovered(bool hovered) {
-  if (hovered != mHovered) {
-    mHovered = hovered;
+  if (AssignIfChanged(mHovered, hovered)) {
     Invalidate();
   }
 }
@@ -726,8 +725,7 @@ void TSampleLoopMarkerView::SetVisibilityCondition(std::function<bool()> conditi
 void TSampleLoopMarkerView::OnUpdate() {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const bool shown = mVisibilityCondition();
-  if (shown != mShown) {
-    mShown = shown;
+  if (AssignIfChanged(mShown, shown)) {
     UpdatePosition();
     Invalidate();
   }

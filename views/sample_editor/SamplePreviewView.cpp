@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/surface/SurfaceRestorers.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentListEvents.h"
@@ -163,8 +164,7 @@ void TSamplePreviewView::OnBufferChanged(TObservable*, int code) {
     return;
   }
   TPtr<TReferenceCountable> buffer = mSample->BufferReference();
-  if (buffer != mBuffer) {
-    mBuffer = buffer;
+  if (AssignIfChanged(mBuffer, buffer)) {
     RebuildPeaks(-1, -1);
   }
 }

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/text/TextOrdering.h"
 #include "base/threads/ThreadManager.h"
@@ -549,8 +550,7 @@ bool TFilterDeviceListView::OnMouseMove(int x, int y, int modifiers) {
     const int row = RowAtPoint(x, y);
     hovered = row >= 0 ? row : mHoveredStarRow;
   }
-  if (hovered != mHoveredStarRow) {
-    mHoveredStarRow = hovered;
+  if (AssignIfChanged(mHoveredStarRow, hovered)) {
     Invalidate();
   }
   return TNodeListView::OnMouseMove(x, y, modifiers);

@@ -1,6 +1,7 @@
 #include "views/devices/graphs/CompressorShapeView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
 #include "gui/skin/SkinColors.h"
@@ -44,8 +45,7 @@ int GraphEngineSampleRate() { return int(FilterResponseSampleRate()); }
 
 bool TakeGraphRebuild(int& builtSampleRate, bool& dirty) {
   const int rate = GraphEngineSampleRate();
-  if (rate != builtSampleRate) {
-    builtSampleRate = rate;
+  if (AssignIfChanged(builtSampleRate, rate)) {
     dirty = true;
   }
   const bool rebuild = dirty;

@@ -1,6 +1,7 @@
 #include "views/devices/graphs/FilterResponseView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -358,8 +359,7 @@ bool TFilterResponseView::OnLeftDoubleClick(int x, int y, int modifiers) {
 }
 
 void TFilterResponseView::SetHovered(int index) {
-  if (index != mHovered) {
-    mHovered = index;
+  if (AssignIfChanged(mHovered, index)) {
     Invalidate();
   }
 }

@@ -1,5 +1,6 @@
 #include "views/devices/meta/XYPadDeviceView.h"
 
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Placeholders.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
@@ -226,10 +227,9 @@ void TXYPadDeviceView::OnHideSetupClick() {
 
 void TXYPadDeviceView::FollowAutoReset() {
   const bool on = PadDevice()->mResetOnRelease.Value();
-  if (on == mPad->mSpringBack) {
+  if (!AssignIfChanged(mPad->mSpringBack, on)) {
     return;
   }
-  mPad->mSpringBack = on;
   if (on) {
     MovePadToSnapBack();
   }

@@ -1,6 +1,7 @@
 #include "views/devices/routing/CrossoverResponseView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/NumberFormatting.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
@@ -254,8 +255,7 @@ void TCrossoverResponseView::Draw(TSurface& port) {
 // ---- mouse
 
 void TCrossoverResponseView::SetShape(int shape) {
-  if (shape != mShape) {
-    mShape = shape;
+  if (AssignIfChanged(mShape, shape)) {
     mDrag.Pointer().SetShape(*this, shape);
   }
 }

@@ -1,6 +1,7 @@
 #include "views/devices/utility/ExciterResponseView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "gui/skin/Skin.h"
@@ -136,8 +137,7 @@ float TExciterResponseView::BandOpacity(int band) const {
 }
 
 void TExciterResponseView::SetShape(int shape) {
-  if (shape != mShape) {
-    mShape = shape;
+  if (AssignIfChanged(mShape, shape)) {
     Pointer().SetShape(*this, shape);
   }
 }

@@ -1,6 +1,7 @@
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
 #include "document/DocumentList.h"
@@ -179,15 +180,13 @@ void TSampleEffectsMixerDeviceChainScrollerView::OnDragMove(int, int y, TDragCon
     return;
   }
   const int index = ChainDropIndex(y);
-  if (index != mDropIndex) {
-    mDropIndex = index;
+  if (AssignIfChanged(mDropIndex, index)) {
     Invalidate();
   }
 }
 
 void TSampleEffectsMixerDeviceChainScrollerView::ClearDropIndex() {
-  if (mDropIndex != -1) {
-    mDropIndex = -1;
+  if (AssignIfChanged(mDropIndex, -1)) {
     Invalidate();
   }
 }

@@ -4,6 +4,7 @@
 #include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/graphics/surface/Surface.h"
 #include "audio_io/audio/CurrentAudioDevice.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/Path.h"
 #include "base/text/Placeholders.h"
@@ -525,8 +526,7 @@ void TSampleEffectsMixerDeviceChainView::OnDragMove(int x, int, TDragContent* co
       StartTimer(kDragScrollMilliseconds);
     }
     const int index = DeviceDropIndex(x);
-    if (index != mDropIndex) {
-      mDropIndex = index;
+    if (AssignIfChanged(mDropIndex, index)) {
       UpdateDropMarker();
     }
   } else if (mDropIndex != -1) {
@@ -537,8 +537,7 @@ void TSampleEffectsMixerDeviceChainView::OnDragMove(int x, int, TDragContent* co
 
 void TSampleEffectsMixerDeviceChainView::OnDragLeave(int, int, TDragContent*) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  if (mDropIndex != -1) {
-    mDropIndex = -1;
+  if (AssignIfChanged(mDropIndex, -1)) {
     UpdateDropMarker();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "app/graphics/surface/Surface.h"
 #include "app/graphics/text/TextFitting.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Observable.h"
 #include "gui/core/CaptureView.h"
@@ -116,8 +117,7 @@ void TSampleEffectsMixerDeviceView::OnLinkTypeChanged(TObservable*, int code) {
     return;
   }
   const int type = int(mDevice->mLinkType.Value());
-  if (type != mLinkType) {
-    mLinkType = type;
+  if (AssignIfChanged(mLinkType, type)) {
     Invalidate();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "app/graphics/bitmaps/Bitmap.h"
 #include "app/graphics/bitmaps/BitmapCache.h"
+#include "base/core/AssignIfChanged.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
@@ -446,8 +447,7 @@ void TInstrumentMacroKnobView::Refresh() {
   mpMappingButton->SetEnabled(present);
   const TString tooltip = TooltipText();
   const int iconState = mapped ? 1 : 0;
-  if (iconState != mShownIconState) {
-    mShownIconState = iconState;
+  if (AssignIfChanged(mShownIconState, iconState)) {
     TBitmap* icon = MacroKnobIcon(mapped ? u"Icons/ConnectionClosed.bmp" : u"Icons/ConnectionOpen.bmp");
     if (icon) {
       mpMappingButton->SetButtonBitmaps(icon, icon, true);
