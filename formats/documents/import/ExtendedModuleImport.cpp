@@ -44,6 +44,8 @@ constexpr int kExtendedOrderCount = 256;
 constexpr int kExtendedBufferPatterns = 256;
 constexpr int kExtendedBufferTracks = 32;
 constexpr int kExtendedPatternHeaderSize = 9;
+// The lines of a pattern that the order table names but the file does not store.
+constexpr int kExtendedMissingPatternLines = 64;
 // Cells name instruments 1..128 and the song keeps them at those indices: a cell's instrument
 // byte holds every one of them.
 constexpr int kExtendedMaxInstruments = 128;
@@ -175,11 +177,10 @@ void ReadExtendedModuleOrderList(TFile& file, TKorvaneSong& song, int songLength
   ReadByteArray(file, orders.data(), orders.size());
   TPatternSequence& sequence = song.PatternSequence();
   for (int i = 0; i < sequence.EntryCount() && i < songLength; ++i) {
-    int entry = orders[static_cast<std::size_t>(i)];
-    // Without patterns every entry plays the pool's one empty pattern.
-    if (entry >= patterns) {
-      entry = std::max(patterns - 1, 0);
-    }
+    // A pattern the file does not store plays as an empty one of 64 lines in the tracker that
+    // wrote it: every such entry names the pool's empty pattern after the stored ones (the only
+    // one when there are none), not the last stored pattern, whose notes would sound again.
+    const int entry = std::min<int>(orders[static_cast<std::size_t>(i)], patterns);
     sequence.SetPatternAt(i, entry);
   }
 }
@@ -352,6 +353,8 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
   song.PatternPool().Reset();
   song.SetNumberOfTracks(channels, 1);
   song.PatternPool().SetNumberOfPatterns(patterns + 1);
+  // The empty pattern after the stored ones, which the order entries past them play.
+  song.PatternPool().SetNumberOfLinesInPattern(patterns, kExtendedMissingPatternLines);
   ReadExtendedModuleOrderList(file, song, songLength, patterns);
 
   ShowExtendedStatus(u"Loading FastTracker 2.0x pattern data...");

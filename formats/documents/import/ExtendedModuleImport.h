@@ -15,6 +15,9 @@
 // an instrument would begin, before the count its header gives, has the remaining instruments
 // empty (trackers leave the empty ones at the end out), with a warning in the log.
 //
+// An order entry at or past the stored patterns names the empty 64-line pattern that the pool
+// holds after them, as the tracker plays a pattern it did not store.
+//
 // All 128 instruments a module may have become instruments 1 to 128 of the song, which the
 // cells' instrument bytes name as they are.
 

@@ -173,6 +173,51 @@ TEST_F(ExtendedModuleImportTest, WithoutPatternsTheSequencePlaysThePoolsEmptyPat
   EXPECT_EQ(song->PatternSequence().EntryAt(0)->mPattern.Value(), 0);
 }
 
+// A pattern that the file does not store plays as an empty one of 64 lines: the entries at and
+// past the stored patterns all name the one empty pattern after them, never the last stored
+// one, whose notes would sound again.
+TEST_F(ExtendedModuleImportTest, OrderEntriesPastTheStoredPatternsPlayTheEmptyPatternAfterThem) {
+  const std::vector<uint8_t> bytes = ExtendedModuleBytes(ExtendedOrderPastThePatternsModule());
+  // The header up to the order table, the 256 order bytes, one pattern: header and packed data.
+  ASSERT_EQ(bytes.size(), 80u + 256u + 9u + 129u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 80, bytes.begin() + 83), (std::vector<uint8_t>{0, 1, 0}));
+  // Note 49 on channel 0 of line 0, then 127 empty cells.
+  std::vector<uint8_t> packed = {0x81, 0x31};
+  packed.resize(129, 0x80);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 345, bytes.end()), packed);
+
+  TExtendedModule five = ExtendedOrderPastThePatternsModule();
+  five.mPatterns.resize(5);
+  for (int p = 0; p < 5; ++p) {
+    five.mPatterns[static_cast<std::size_t>(p)].mCells = {{{p, 1}, {49 + p}}};
+  }
+  five.mOrders = {4, 5, 200, 255, 0};
+  const struct {
+    const char* mName;
+    TExtendedModule mModule;
+    std::vector<int> mSequence;
+    // The last stored pattern's note: its track, line and decoded value.
+    int mTrack;
+    int mLine;
+    int mNote;
+  } kCases[] = {{"the order 0, 1 with one pattern", ExtendedOrderPastThePatternsModule(), {0, 1}, 0, 0, 48},
+                {"entries far past five patterns", five, {4, 5, 5, 5, 0}, 1, 4, 52}};
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.mName);
+    const TPtr<TKorvaneSong> song = Imported(test.mModule);
+    const int stored = static_cast<int>(test.mModule.mPatterns.size());
+    ASSERT_EQ(song->PatternPool().NumberOfPatterns(), stored + 1);
+    std::vector<int> sequence;
+    for (int i = 0; i < song->PatternSequence().EntryCount(); ++i) {
+      sequence.push_back(song->PatternSequence().EntryAt(i)->PatternIndex());
+    }
+    EXPECT_EQ(sequence, test.mSequence);
+    EXPECT_TRUE(PatternIsEmpty(*song, stored));
+    EXPECT_EQ(song->PatternPool().NumberOfLinesInPattern(stored), 64);
+    EXPECT_EQ(Note(*song, stored - 1, test.mTrack, test.mLine), test.mNote);
+  }
+}
+
 TEST_F(ExtendedModuleImportTest, PackedCellsBecomeTheCurrentNotesAndCommands) {
   TExtendedModule module = ExtendedFixtureModule();
   module.mPatterns[1].mLines = 256;  // stored as 0
