@@ -52,6 +52,10 @@ constexpr int kExtendedMaxInstruments = 128;
 constexpr int kExtendedMaxSamples = 16;
 constexpr uint32_t kExtendedDefaultInstrumentHeaderSize = 29;
 constexpr uint32_t kExtendedDefaultSampleHeaderSize = 40;
+// Where an instrument with samples stores its sample header size, and where the fields after it
+// (key map, envelopes, vibrato, fade-out) end, from the instrument's start.
+constexpr int64_t kExtendedSampleHeaderSizeAt = 29;
+constexpr int64_t kExtendedInstrumentFieldsEnd = 241;
 constexpr uint8_t kExtendedKeyOff = 96;
 
 const char16_t kExtendedCorruptText[] = u"FastTracker 2.0x module loading failed. File is probably corrupt!";
@@ -95,6 +99,42 @@ void DecodeExtendedCell(const std::vector<uint8_t>& packed, std::size_t& at, uin
 }
 
 void SetExtendedPanning(uint8_t* cell, int panning) { cell[3] = static_cast<uint8_t>(panning); }
+
+// Whether the file holds the instrument at `start` up to its sample data: its header and its
+// sample headers, as far as their sizes and counts reach (the position is left at the start). A
+// file that ends inside them was cut short there. Sizes that step backwards and more samples than
+// an instrument holds are damage, which the reading itself refuses.
+bool ExtendedInstrumentHeadersAreWhole(TFile& file, int64_t start) {
+  const int64_t left = static_cast<int64_t>(file.Size()) - start;
+  if (left < kExtendedDefaultInstrumentHeaderSize) {
+    return false;
+  }
+  uint32_t headerSize = 0;
+  file.ReadUInt32(headerSize);
+  if (headerSize == 0) {
+    headerSize = kExtendedDefaultInstrumentHeaderSize;
+  }
+  file.Skip(22 + 1);  // the name and the type
+  uint16_t samples = 0;
+  file.ReadUInt16(samples);
+  bool whole = true;
+  if (samples == 0) {
+    whole = headerSize <= left;
+  } else if (samples <= kExtendedMaxSamples) {
+    if (left < kExtendedSampleHeaderSizeAt + 4) {
+      whole = false;
+    } else {
+      uint32_t sampleHeaderSize = 0;
+      file.ReadUInt32(sampleHeaderSize);
+      const int64_t step = sampleHeaderSize == 0 ? kExtendedDefaultSampleHeaderSize : sampleHeaderSize;
+      // Each sample header is read whole, also where the stored size is below its length.
+      const int64_t headers = (samples - 1) * step + std::max<int64_t>(step, kExtendedSampleHeaderSize);
+      whole = std::max<int64_t>(headerSize, kExtendedInstrumentFieldsEnd) + headers <= left;
+    }
+  }
+  SeekExtended(file, start, 0);
+  return whole;
+}
 
 }  // namespace
 
@@ -278,6 +318,17 @@ void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
                     FormatWithArguments(TString(u"The FastTracker 2.0x module ends before instrument %s of %s: the "
                                                 u"instruments from there on stay empty."),
                                         IntToString(n), IntToString(used)));
+      break;
+    }
+    // A file cut short inside an instrument's headers keeps the whole instruments before it, as
+    // a module cut inside its sample data keeps what the file holds; the cut instrument stays
+    // empty, and so do those after it.
+    if (!ExtendedInstrumentHeadersAreWhole(file, start)) {
+      WriteLogEntry(TString(u"Import"),
+                    FormatWithArguments(TString(u"The FastTracker 2.0x module ends inside instrument %s of %s: it "
+                                                u"and the instruments after it stay empty."),
+                                        IntToString(n), IntToString(used)));
+      ShowStatusMessage(UnexpectedEndOfFileText(), 2);
       break;
     }
     uint32_t headerSize = 0;
