@@ -44,12 +44,18 @@ constexpr int kExtendedOrderCount = 256;
 constexpr int kExtendedBufferPatterns = 256;
 constexpr int kExtendedBufferTracks = 32;
 constexpr int kExtendedPatternHeaderSize = 9;
+// The lines of a pattern that the order table names but the file does not store.
+constexpr int kExtendedMissingPatternLines = 64;
 // Cells name instruments 1..128 and the song keeps them at those indices: a cell's instrument
 // byte holds every one of them.
 constexpr int kExtendedMaxInstruments = 128;
 constexpr int kExtendedMaxSamples = 16;
 constexpr uint32_t kExtendedDefaultInstrumentHeaderSize = 29;
 constexpr uint32_t kExtendedDefaultSampleHeaderSize = 40;
+// Where an instrument with samples stores its sample header size, and where the fields after it
+// (key map, envelopes, vibrato, fade-out) end, from the instrument's start.
+constexpr int64_t kExtendedSampleHeaderSizeAt = 29;
+constexpr int64_t kExtendedInstrumentFieldsEnd = 241;
 constexpr uint8_t kExtendedKeyOff = 96;
 
 const char16_t kExtendedCorruptText[] = u"FastTracker 2.0x module loading failed. File is probably corrupt!";
@@ -93,6 +99,42 @@ void DecodeExtendedCell(const std::vector<uint8_t>& packed, std::size_t& at, uin
 }
 
 void SetExtendedPanning(uint8_t* cell, int panning) { cell[3] = static_cast<uint8_t>(panning); }
+
+// Whether the file holds the instrument at `start` up to its sample data: its header and its
+// sample headers, as far as their sizes and counts reach (the position is left at the start). A
+// file that ends inside them was cut short there. Sizes that step backwards and more samples than
+// an instrument holds are damage, which the reading itself refuses.
+bool ExtendedInstrumentHeadersAreWhole(TFile& file, int64_t start) {
+  const int64_t left = static_cast<int64_t>(file.Size()) - start;
+  if (left < kExtendedDefaultInstrumentHeaderSize) {
+    return false;
+  }
+  uint32_t headerSize = 0;
+  file.ReadUInt32(headerSize);
+  if (headerSize == 0) {
+    headerSize = kExtendedDefaultInstrumentHeaderSize;
+  }
+  file.Skip(22 + 1);  // the name and the type
+  uint16_t samples = 0;
+  file.ReadUInt16(samples);
+  bool whole = true;
+  if (samples == 0) {
+    whole = headerSize <= left;
+  } else if (samples <= kExtendedMaxSamples) {
+    if (left < kExtendedSampleHeaderSizeAt + 4) {
+      whole = false;
+    } else {
+      uint32_t sampleHeaderSize = 0;
+      file.ReadUInt32(sampleHeaderSize);
+      const int64_t step = sampleHeaderSize == 0 ? kExtendedDefaultSampleHeaderSize : sampleHeaderSize;
+      // Each sample header is read whole, also where the stored size is below its length.
+      const int64_t headers = (samples - 1) * step + std::max<int64_t>(step, kExtendedSampleHeaderSize);
+      whole = std::max<int64_t>(headerSize, kExtendedInstrumentFieldsEnd) + headers <= left;
+    }
+  }
+  SeekExtended(file, start, 0);
+  return whole;
+}
 
 }  // namespace
 
@@ -175,11 +217,10 @@ void ReadExtendedModuleOrderList(TFile& file, TKorvaneSong& song, int songLength
   ReadByteArray(file, orders.data(), orders.size());
   TPatternSequence& sequence = song.PatternSequence();
   for (int i = 0; i < sequence.EntryCount() && i < songLength; ++i) {
-    int entry = orders[static_cast<std::size_t>(i)];
-    // Without patterns every entry plays the pool's one empty pattern.
-    if (entry >= patterns) {
-      entry = std::max(patterns - 1, 0);
-    }
+    // A pattern the file does not store plays as an empty one of 64 lines in the tracker that
+    // wrote it: every such entry names the pool's empty pattern after the stored ones (the only
+    // one when there are none), not the last stored pattern, whose notes would sound again.
+    const int entry = std::min<int>(orders[static_cast<std::size_t>(i)], patterns);
     sequence.SetPatternAt(i, entry);
   }
 }
@@ -279,6 +320,17 @@ void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count) {
                                         IntToString(n), IntToString(used)));
       break;
     }
+    // A file cut short inside an instrument's headers keeps the whole instruments before it, as
+    // a module cut inside its sample data keeps what the file holds; the cut instrument stays
+    // empty, and so do those after it.
+    if (!ExtendedInstrumentHeadersAreWhole(file, start)) {
+      WriteLogEntry(TString(u"Import"),
+                    FormatWithArguments(TString(u"The FastTracker 2.0x module ends inside instrument %s of %s: it "
+                                                u"and the instruments after it stay empty."),
+                                        IntToString(n), IntToString(used)));
+      ShowStatusMessage(UnexpectedEndOfFileText(), 2);
+      break;
+    }
     uint32_t headerSize = 0;
     file.ReadUInt32(headerSize);
     if (headerSize == 0) {
@@ -352,6 +404,8 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
   song.PatternPool().Reset();
   song.SetNumberOfTracks(channels, 1);
   song.PatternPool().SetNumberOfPatterns(patterns + 1);
+  // The empty pattern after the stored ones, which the order entries past them play.
+  song.PatternPool().SetNumberOfLinesInPattern(patterns, kExtendedMissingPatternLines);
   ReadExtendedModuleOrderList(file, song, songLength, patterns);
 
   ShowExtendedStatus(u"Loading FastTracker 2.0x pattern data...");

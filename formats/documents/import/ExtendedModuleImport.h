@@ -13,7 +13,13 @@
 // backwards or past the end fails with "Unexpected end of file!", and sample data that the
 // file does not hold counts as 0 without a buffer of the claimed length. A file that ends where
 // an instrument would begin, before the count its header gives, has the remaining instruments
-// empty (trackers leave the empty ones at the end out), with a warning in the log.
+// empty (trackers leave the empty ones at the end out), with a warning in the log. A file that
+// ends inside an instrument's header or sample headers was cut short: the whole instruments
+// before it are kept, the cut one and those after it stay empty, and the log and the status
+// ("Unexpected end of file!") say so, while the song is still installed.
+//
+// An order entry at or past the stored patterns names the empty 64-line pattern that the pool
+// holds after them, as the tracker plays a pattern it did not store.
 //
 // All 128 instruments a module may have become instruments 1 to 128 of the song, which the
 // cells' instrument bytes name as they are.
@@ -41,7 +47,8 @@ void ReadExtendedModule(TFile& file, TKorvaneSong& song, const TString& fileName
 // The steps, in the order the import runs them.
 void ReadExtendedModuleOrderList(TFile& file, TKorvaneSong& song, int songLength, int patterns);
 void ReadExtendedModulePatterns(TFile& file, TKorvaneSong& song, int patterns, TLegacyCellBuffer& cells);
-// Instruments 1 to count (at most 128); the file may end at an instrument's start.
+// Instruments 1 to count (at most 128); the file may end at an instrument's start or inside its
+// headers.
 void ReadExtendedModuleInstruments(TFile& file, TKorvaneSong& song, int count);
 // The extended header after the sample count; returns the sample header size.
 uint32_t ReadExtendedModuleInstrumentHeader(TFile& file, TKorvaneInstrument& instrument);

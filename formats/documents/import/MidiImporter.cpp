@@ -62,6 +62,8 @@ constexpr int kBankSelectFine = 32;
 // The slots of a control device that pitch bend and channel pressure take.
 constexpr int kPitchBendSlot = 0;
 constexpr int kPressureSlot = 1;
+// The highest value of a channel message's data byte.
+constexpr int kHighestDataValue = 127;
 
 constexpr int kMinimumTempo = 20;
 constexpr int kMaximumTempo = 255;
@@ -90,8 +92,16 @@ char CutDigit(int gap) {
   return ticks <= 9 ? static_cast<char>('0' + ticks) : static_cast<char>('A' + ticks - 10);
 }
 
+// A channel message's value byte (velocity, pressure, controller value, program, pitch bend)
+// carries 7 bits. One above 127, which only a damaged file holds where the reader took a data
+// byte, counts as the highest value: written as two hex digits a velocity or pressure would
+// otherwise be a volume-column command from 0x80 on (such as "CC", the cut), and a controller,
+// pressure or pitch bend an envelope value above 1. The key and controller numbers are no
+// values: their handlers refuse those above their ranges.
+int HeldDataValue(uint8_t data) { return std::min<int>(data, kHighestDataValue); }
+
 TCharacterPair VolumeOfVelocity(int velocity) {
-  return velocity == 127 ? kEmptyVolPan : HexByteCharacterPair(velocity);
+  return velocity == kHighestDataValue ? kEmptyVolPan : HexByteCharacterPair(velocity);
 }
 
 // The track takes no part in the song yet: a plain track with an empty chain that plays into
@@ -332,36 +342,36 @@ void TMidiImporter::ImportTrack(int midiTrackIndex, const TStart& start) {
       if (!PlaceEvent(static_cast<uint32_t>(event->mTime))) {
         continue;
       }
-      const int data1 = event->mData1;
-      const int data2 = event->mData2;
+      const int number = event->mData1;
+      const int value = HeldDataValue(event->mData2);
       switch (event->mStatus & 0xF0) {
         case kNoteOn:
-          if (data2 != 0) {
-            HandleNoteOn(data1, data2);
+          if (value != 0) {
+            HandleNoteOn(number, value);
           } else {
-            HandleNoteOff(data1);
+            HandleNoteOff(number);
           }
           break;
         case kNoteOff:
-          HandleNoteOff(data1);
+          HandleNoteOff(number);
           break;
         case kKeyPressure:
-          HandleKeyPressure(data1, data2);
+          HandleKeyPressure(number, value);
           break;
         case kControlChange:
-          HandleController(data1, data2);
+          HandleController(number, value);
           break;
         case kProgramChange:
-          if (data1 != mProgram) {
-            mProgram = data1;
+          if (HeldDataValue(event->mData1) != mProgram) {
+            mProgram = HeldDataValue(event->mData1);
             mInstrumentDirty = true;
           }
           break;
         case kChannelPressure:
-          HandleChannelPressure(data1);
+          HandleChannelPressure(HeldDataValue(event->mData1));
           break;
         case kPitchBend:
-          HandlePitchBend(data1, data2);
+          HandlePitchBend(HeldDataValue(event->mData1), value);
           break;
         default:
           break;

@@ -17,7 +17,9 @@
 // events are dropped. The importer makes at most 255 instruments; once the list is full a new
 // key takes the last instrument made. A controller's device that cannot be created (the native
 // kind is not registered) leaves that channel's controller automation out, so no other device is
-// ever written to.
+// ever written to. A value byte above 127 (a damaged file's velocity, pressure, controller
+// value, program or pitch bend) is held at 127, so that no volume-column command and no
+// envelope value above 1 comes from it.
 //
 // Failures of the reader become error status messages and the call answers false; what was
 // changed before stays inside the one undo step. Everything runs on the GUI thread.

@@ -173,6 +173,51 @@ TEST_F(ExtendedModuleImportTest, WithoutPatternsTheSequencePlaysThePoolsEmptyPat
   EXPECT_EQ(song->PatternSequence().EntryAt(0)->mPattern.Value(), 0);
 }
 
+// A pattern that the file does not store plays as an empty one of 64 lines: the entries at and
+// past the stored patterns all name the one empty pattern after them, never the last stored
+// one, whose notes would sound again.
+TEST_F(ExtendedModuleImportTest, OrderEntriesPastTheStoredPatternsPlayTheEmptyPatternAfterThem) {
+  const std::vector<uint8_t> bytes = ExtendedModuleBytes(ExtendedOrderPastThePatternsModule());
+  // The header up to the order table, the 256 order bytes, one pattern: header and packed data.
+  ASSERT_EQ(bytes.size(), 80u + 256u + 9u + 129u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 80, bytes.begin() + 83), (std::vector<uint8_t>{0, 1, 0}));
+  // Note 49 on channel 0 of line 0, then 127 empty cells.
+  std::vector<uint8_t> packed = {0x81, 0x31};
+  packed.resize(129, 0x80);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 345, bytes.end()), packed);
+
+  TExtendedModule five = ExtendedOrderPastThePatternsModule();
+  five.mPatterns.resize(5);
+  for (int p = 0; p < 5; ++p) {
+    five.mPatterns[static_cast<std::size_t>(p)].mCells = {{{p, 1}, {49 + p}}};
+  }
+  five.mOrders = {4, 5, 200, 255, 0};
+  const struct {
+    const char* mName;
+    TExtendedModule mModule;
+    std::vector<int> mSequence;
+    // The last stored pattern's note: its track, line and decoded value.
+    int mTrack;
+    int mLine;
+    int mNote;
+  } kCases[] = {{"the order 0, 1 with one pattern", ExtendedOrderPastThePatternsModule(), {0, 1}, 0, 0, 48},
+                {"entries far past five patterns", five, {4, 5, 5, 5, 0}, 1, 4, 52}};
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.mName);
+    const TPtr<TKorvaneSong> song = Imported(test.mModule);
+    const int stored = static_cast<int>(test.mModule.mPatterns.size());
+    ASSERT_EQ(song->PatternPool().NumberOfPatterns(), stored + 1);
+    std::vector<int> sequence;
+    for (int i = 0; i < song->PatternSequence().EntryCount(); ++i) {
+      sequence.push_back(song->PatternSequence().EntryAt(i)->PatternIndex());
+    }
+    EXPECT_EQ(sequence, test.mSequence);
+    EXPECT_TRUE(PatternIsEmpty(*song, stored));
+    EXPECT_EQ(song->PatternPool().NumberOfLinesInPattern(stored), 64);
+    EXPECT_EQ(Note(*song, stored - 1, test.mTrack, test.mLine), test.mNote);
+  }
+}
+
 TEST_F(ExtendedModuleImportTest, PackedCellsBecomeTheCurrentNotesAndCommands) {
   TExtendedModule module = ExtendedFixtureModule();
   module.mPatterns[1].mLines = 256;  // stored as 0
@@ -343,11 +388,70 @@ TEST_F(ExtendedModuleImportTest, AFileEndingAtAnInstrumentsStartLeavesTheRestEmp
                       "Import: The FastTracker 2.0x module ends before instrument 3 of 5: the instruments from "
                       "there on stay empty."),
             gExtendedModuleLog.end());
-  // A file that ends inside an instrument is still cut.
-  std::vector<uint8_t> bytes = ExtendedModuleBytes(module);
-  bytes.resize(bytes.size() - 10);
-  const TPtr<TKorvaneSong> cut = NewSong();
-  EXPECT_EQ(Utf8(ReadBytes(&ReadModule, bytes, *cut).value_or(TString())), "Unexpected end of file!");
+}
+
+// A file cut short inside an instrument's headers, where the file holds every instrument before
+// it whole: those are kept with their samples, the cut one and the rest stay empty, and the log
+// and the status say that the file ends there; the song is installed.
+TEST_F(ExtendedModuleImportTest, AFileEndingInsideAnInstrumentsHeadersKeepsTheWholeOnesBeforeIt) {
+  TExtendedModule module = ExtendedFixtureModule();
+  module.mInstrumentCount = 4;
+  TExtendedModule sampled = module;
+  sampled.mInstruments[1] = {"Second"};
+  sampled.mInstruments[1].mSamples.push_back({"Short", {10, 20, 30, 40}});
+  TExtendedModule first = module;
+  first.mInstruments.pop_back();
+  // Where the second instrument begins: after the first one's headers and sample data.
+  const std::size_t second = ExtendedModuleBytes(first).size();
+  const struct {
+    const char* mName;
+    const TExtendedModule& mModule;
+    std::size_t mBytesOfTheSecond;
+  } kCases[] = {
+      {"inside the header size", sampled, 3},
+      {"inside the name", sampled, 24},
+      {"inside the sample header size", sampled, 31},
+      {"inside the envelopes", sampled, 100},
+      {"inside the sample header", sampled, 263 + 20},
+      {"inside the header of one without samples", module, 19},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.mName);
+    std::vector<uint8_t> bytes = ExtendedModuleBytes(test.mModule);
+    ASSERT_LT(second + test.mBytesOfTheSecond, bytes.size());
+    bytes.resize(second + test.mBytesOfTheSecond);
+    WriteModuleFile("Cut.xm", bytes);
+    gExtendedModuleLog.clear();
+    SetLogEntryObserver(&RecordExtendedModuleLog);
+    TakeStatusMessages();
+    const bool imported = ImportTrackerModule(UserFolder(), TString(u"Cut.xm"), 1);
+    SetLogEntryObserver(nullptr);
+    const std::vector<TRecordedStatus> status = TakeStatusMessages();
+    ASSERT_TRUE(imported);
+    const TPtr<TKorvaneSong> song = mEditorFrame->mCurrentDocument;
+    mEditorFrame->mCurrentDocument = nullptr;
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->Instruments().Count(), 5);
+    EXPECT_EQ(Utf8(song->Instruments().At(1)->mName.Value()), "Lead");
+    EXPECT_EQ(SampleOf(*song, 1, 0).FrameCount(), 6);
+    EXPECT_EQ(SampleOf(*song, 1, 1).FrameCount(), 10);
+    for (int n = 2; n <= 4; ++n) {
+      EXPECT_TRUE(song->Instruments().At(n)->IsEmpty()) << n;
+      EXPECT_EQ(Utf8(song->Instruments().At(n)->mName.Value()), "") << n;
+    }
+    EXPECT_EQ(Note(*song, 0, 0, 0), 48);
+    EXPECT_NE(std::find(status.begin(), status.end(), TRecordedStatus{"Unexpected end of file!", 2}), status.end());
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), (TRecordedStatus{"FastTracker 2.0x module was successfully loaded and converted.", 0}));
+    EXPECT_NE(std::find(gExtendedModuleLog.begin(), gExtendedModuleLog.end(),
+                        "Import: The FastTracker 2.0x module ends inside instrument 2 of 4: it and the instruments "
+                        "after it stay empty."),
+              gExtendedModuleLog.end());
+  }
+  // The whole file reads the second instrument as it is.
+  const TPtr<TKorvaneSong> whole = Imported(sampled);
+  EXPECT_EQ(SampleOf(*whole, 2, 0).FrameCount(), 4);
+  EXPECT_TRUE(TakeErrorStatusTexts().empty());
 }
 
 TEST_F(ExtendedModuleImportTest, AllOf128InstrumentsAreKeptAndCellsNameTheLastOne) {

@@ -442,6 +442,55 @@ TEST_F(MidiImporterTest, AKeyStruckAgainOnTheLineOfItsEndedNoteGetsAColumnOfItsO
   EXPECT_EQ(Track(0).mNumberOfVisibleNoteColumns.Value(), 3);
 }
 
+// A value byte above 127 (a velocity, a pressure, a controller value, a pitch bend) stands in a
+// damaged file only; it is held at 127, so that it never writes a command into the volume column
+// ("CC" would cut the note, "A5" slide its volume) nor an envelope value above 1.
+TEST_F(MidiImporterTest, ValueBytesAbove127AreHeldAt127) {
+  // A format 0 file of the one track at division 96: four lines per quarter note.
+  const auto importTrack = [&](const std::vector<uint8_t>& track) {
+    StartNewSong();
+    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
+    bytes.insert(bytes.end(), track.begin(), track.end());
+    WriteMidiFileBytes(TemporaryFolder() + "held.mid", bytes);
+    return Import("held.mid");
+  };
+  const struct {
+    const char* mName;
+    std::vector<uint8_t> mTrack;
+    std::vector<std::string> mCells;  // column 0 of lines 0, 4 and 8
+  } kCases[] = {
+      {"velocities CC and A5",
+       {0x00, 0x90, 0x3C, 0xCC, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0xA5, 0x60, 0x80, 0x3E, 0x00, 0x00, 0xFF,
+        0x2F, 0x00},
+       {"60 0 FF FF 0", "62 0 FF FF 0", "120 255 FF FF 0"}},
+      {"key pressure CC",
+       {0x00, 0x90, 0x3C, 0x64, 0x00, 0xA0, 0x3C, 0xCC, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00},
+       {"60 0 7F FF 0", "120 255 FF FF 0", ""}},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.mName);
+    ASSERT_TRUE(importTrack(test.mTrack));
+    for (std::size_t i = 0; i < test.mCells.size(); ++i) {
+      const int line = 4 * static_cast<int>(i);
+      if (test.mCells[i].empty()) {
+        EXPECT_TRUE(Line(1, 0, line).IsEmpty()) << line;
+      } else {
+        EXPECT_EQ(Cell(1, 0, line, 0), test.mCells[i]) << line;
+      }
+    }
+  }
+  // Program CC for the note's instrument; controller 7 at CC, pitch bend at FF FF and channel
+  // pressure at CC (a line later) on the first control device: parameter 3 (its first
+  // controller slot), 1 and 2.
+  ASSERT_TRUE(importTrack({0x00, 0xC0, 0xCC, 0x00, 0x90, 0x3C, 0x64, 0x00, 0xB0, 0x07, 0xCC, 0x10, 0xE0, 0xFF,
+                           0xFF, 0x10, 0xD0, 0xCC, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}));
+  EXPECT_EQ(Song().Instruments().At(0)->MidiGenerator().mProgram.Value(), 127);
+  EXPECT_EQ(EnvelopePoints(1, 0, 1, 3), std::vector<std::string>{"0 1.000000"});
+  EXPECT_EQ(EnvelopePoints(1, 0, 1, 1), std::vector<std::string>{"0 " + std::to_string(16383.0f / 16384.0f)});
+  EXPECT_EQ(EnvelopePoints(1, 0, 1, 2), std::vector<std::string>{"256 1.000000"});
+}
+
 TEST_F(MidiImporterTest, ATempoIsRoundedToTheNearestBeat) {
   // The last tempo (600000 us) made 508475 us: 117.99 beats per minute.
   std::vector<uint8_t> bytes = MidiFileBytes(TemporaryFolder() + Fixture("tempo"));

@@ -137,6 +137,18 @@ inline TExtendedModule ExtendedFixtureModule() {
   return module;
 }
 
+// As trackers write a song whose order table names a pattern they did not store: two channels,
+// song length 2 with the orders 0 and 1, and one stored pattern of 64 lines whose only cell is
+// note 49 on channel 0 (packed data 81 31, then 127 empty cells of 80); no instruments.
+inline TExtendedModule ExtendedOrderPastThePatternsModule() {
+  TExtendedModule module;
+  module.mChannels = 2;
+  module.mOrders = {0, 1};
+  module.mPatterns.resize(1);
+  module.mPatterns[0].mCells = {{{0, 0}, {49}}};
+  return module;
+}
+
 inline TExtendedInstrumentFile ExtendedFixtureInstrument() {
   TExtendedInstrumentFile file;
   file.mName = "Fixture Instrument";
@@ -153,7 +165,11 @@ inline TExtendedInstrumentFile ExtendedFixtureInstrument() {
 
 inline const TLegacyLoaderCase kExtendedModuleLoader{
     "ExtendedModule",
-    [] { return std::vector<TLegacySeed>{{"fixture.xm", ExtendedModuleBytes(ExtendedFixtureModule())}}; },
+    [] {
+      return std::vector<TLegacySeed>{
+          {"fixture.xm", ExtendedModuleBytes(ExtendedFixtureModule())},
+          {"orders-past-patterns.xm", ExtendedModuleBytes(ExtendedOrderPastThePatternsModule())}};
+    },
     [](TFile& file) {
       CheckExtendedModuleHeader(file);
       ReadExtendedModule(file, *LegacyLoaderSong(), TString(u"fixture.xm"));
