@@ -12,21 +12,6 @@
 
 using namespace Steinberg;
 
-namespace {
-
-// Channel buffers of one block.
-struct TVst3Block {
-  TVst3Block(int channels, int frames) : mData(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
-    for (auto& channel : mData) {
-      mPointers.push_back(channel.data());
-    }
-  }
-  std::vector<std::vector<float>> mData;
-  std::vector<float*> mPointers;
-};
-
-}  // namespace
-
 TEST_F(Vst3PlugTest, EffectBusesAndUnityPassThroughWithoutAllocation) {
   TTestModule module("Effect");
   TVst3Plug* plug = Open("Effect", 1);

@@ -13,6 +13,18 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
+
+// Channel buffers of one block.
+struct TVst3Block {
+  TVst3Block(int channels, int frames) : mData(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
+    for (auto& channel : mData) {
+      mPointers.push_back(channel.data());
+    }
+  }
+  std::vector<std::vector<float>> mData;
+  std::vector<float*> mPointers;
+};
 
 inline std::string Vst3TestBundle(const std::string& kind) {
   return std::string(LUMBO_VST3_TEST_PLUGIN_DIR) + "/Test" + kind + ".vst3";
