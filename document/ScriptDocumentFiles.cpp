@@ -26,7 +26,7 @@ TScriptFileResult RunForScript(TDocumentNode& node, TOperation operation) {
 }  // namespace
 
 void CheckScriptDocumentTypeName(const TDocumentNode& node) {
-  const auto* scriptNode = dynamic_cast<const TScriptDocumentNode*>(&node);
+  const auto* scriptNode = dynamic_cast<const TLuaDocumentNodeImpl*>(&node);
   const bool mayGoWithout = scriptNode && scriptNode->MayBeStoredWithoutTypeName();
   if (!mayGoWithout && node.XmlBinding().TypeName().IsEmpty()) {
     throw TScriptUsageError(

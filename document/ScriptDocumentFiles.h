@@ -10,7 +10,7 @@
 //
 // The document layer knows a Lua state only as an opaque handle: the scripting engine installs
 // the functions that push the two values (SetScriptValuePusher) and derives its script-side
-// node from TScriptDocumentNode.
+// node from TLuaDocumentNodeImpl.
 
 #include "base/text/String.h"
 #include "document/DocumentNode.h"
@@ -21,7 +21,7 @@
 struct lua_State;
 
 // The base of the nodes that scripts make.
-class TScriptDocumentNode : public TDocumentNode {
+class TLuaDocumentNodeImpl : public TDocumentNode {
 public:
   // True when the node may be loaded or saved without a type name in its binding.
   virtual bool MayBeStoredWithoutTypeName() const = 0;

@@ -32,12 +32,28 @@ const char16_t* const kVst3PlugLogCategory = u"Vst3Plugs";
 
 void Vst3PlugLog(const TString& text) { WriteLogEntry(TString(kVst3PlugLogCategory), text); }
 
-TString Vst3PlugThreadName() {
-  char name[64] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof(name)) != 0) {
-    name[0] = 0;
+// The calling thread's name, read without allocating (the system keeps at most 15 bytes).
+struct TVst3PlugThreadName {
+  char mText[16] = {};
+};
+
+TVst3PlugThreadName Vst3PlugThreadName() {
+  TVst3PlugThreadName name;
+  if (pthread_getname_np(pthread_self(), name.mText, sizeof(name.mText)) != 0) {
+    name.mText[0] = 0;
   }
-  return TString(name, TString::kEncodingUtf8);
+  return name;
+}
+
+// Runs outside code under the crash guard; a C++ exception it lets out counts as a crash too,
+// so that it never unwinds the host's frames, which are not written to be left that way.
+template <class TFunction>
+bool Vst3PlugRunCaught(TFunction&& function) {
+  try {
+    return RunCrashCaught(std::forward<TFunction>(function));
+  } catch (...) {
+    return false;
+  }
 }
 
 bool Vst3PlugSucceeded(tresult result) { return result == kResultOk || result == kNotImplemented; }
@@ -109,10 +125,26 @@ TVst3Plug::~TVst3Plug() {
 
 bool TVst3Plug::RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context,
                            bool logCrash) {
-  TPluginFloatingPointStates::TScope fpu(mFloatingPointStates);
-  const bool completed = RunCrashCaught(function, context);
+  bool completed = false;
+  {
+    TPluginFloatingPointStates::TScope fpu(mFloatingPointStates);
+    completed = Vst3PlugRunCaught([function, context] { function(context); });
+    if (!completed) {
+      fpu.ResetAfterCrash();
+    }
+  }
   if (!completed) {
-    fpu.ResetAfterCrash();
+    ReportCrash(label, logTemplate, logCrash);
+  }
+  return completed;
+}
+
+void TVst3Plug::ReportCrash(const char* label, const char* logTemplate, bool logCrash) {
+  const bool box = mShowFatalError && mFatalErrorPending.exchange(false);
+  if (!logCrash && !box) {
+    return;
+  }
+  ReportOffRealTime([this, label, logTemplate, logCrash, box, thread = Vst3PlugThreadName()] {
     const TString name = mDisplayName.IsEmpty() ? PluginPath() : mDisplayName;
     if (!logCrash) {
       // The caller logs.
@@ -122,14 +154,18 @@ bool TVst3Plug::RunGuarded(const char* label, const char* logTemplate, void (*fu
       Vst3PlugLog(FormatWithStrings2(TString(u"Plugin '%s' crashed while calling its %s functions!"), name,
                                      TString(label)));
     }
-    if (mShowFatalError && mFatalErrorPending.exchange(false)) {
-      PostFatalError(name, mVendor, label);
+    if (box) {
+      PostFatalErrorFrom(name, mVendor, label, TString(thread.mText, TString::kEncodingUtf8));
     }
-  }
-  return completed;
+  });
 }
 
 void TVst3Plug::PostFatalError(const TString& displayName, const TString& vendor, const char* label) {
+  PostFatalErrorFrom(displayName, vendor, label, TString(Vst3PlugThreadName().mText, TString::kEncodingUtf8));
+}
+
+void TVst3Plug::PostFatalErrorFrom(const TString& displayName, const TString& vendor, const char* label,
+                                   const TString& threadName) {
   const TString text = FormatWithStrings4(
       TString(u"Ouch. The VST3 plugin '%s (from %s)' crashed in event, function or class: '%s', Thread: '%s'\n\n"
               u"IMPORTANT: This is a fatal error. Please save the current document under a !new! name to prevent "
@@ -138,7 +174,7 @@ void TVst3Plug::PostFatalError(const TString& displayName, const TString& vendor
               u"OR CAUSE OTHER RANDOM CRASHES AND PROBLEMS!\n\nIt's most likely that this is a bug in the VST3 "
               u"plugin, so please also report this problem to the authors of this plugin in order to get the "
               u"problem fixed!"),
-      displayName, vendor, TString(label), Vst3PlugThreadName());
+      displayName, vendor, TString(label), threadName);
   if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
     communicator->PostCommand(kThreadRoleGui, new TVst3ShowFatalErrorCommand(text));
   }
@@ -146,7 +182,7 @@ void TVst3Plug::PostFatalError(const TString& displayName, const TString& vendor
 
 bool TVst3Plug::LoadModule(const TString& path, TString& error) {
   std::shared_ptr<TVst3Module> module;
-  const bool completed = RunCrashCaught([&] { module = TVst3Module::Load(path, error); });
+  const bool completed = Vst3PlugRunCaught([&] { module = TVst3Module::Load(path, error); });
   if (!completed) {
     Vst3PlugLog(FormatWithString(TString(u"Plugin '%s' crashed while loading its library!"), path));
     return false;
@@ -159,7 +195,7 @@ void TVst3Plug::UnloadModule() {
   if (mModule == nullptr) {
     return;
   }
-  if (!RunCrashCaught([&] { mModule.reset(); })) {
+  if (!Vst3PlugRunCaught([&] { mModule.reset(); })) {
     Vst3PlugLog(FormatWithString(TString(u"Plugin '%s' crashed while unloading its library!"), PluginPath()));
   }
   mModule.reset();
@@ -172,10 +208,17 @@ bool TVst3Plug::Instantiate(const TString& path, const TString& subIdentifier, i
     Vst3PlugLog(FormatWithString(TString(u"Failed to load module: %s"), error));
     return false;
   }
-  mModule->SetHostContext(TVst3Host::Instance() != nullptr
-                              ? static_cast<FUnknown*>(static_cast<Vst::IHostApplication*>(TVst3Host::Instance()))
-                              : nullptr);
-  std::vector<TVst3ClassInfo> classes = mModule->ClassInfos();
+  FUnknown* hostContext =
+      TVst3Host::Instance() != nullptr
+          ? static_cast<FUnknown*>(static_cast<Vst::IHostApplication*>(TVst3Host::Instance()))
+          : nullptr;
+  // Both ask the plug-in's factory: a failing one leaves no class to take.
+  std::vector<TVst3ClassInfo> classes;
+  GuardedCall(TCallKind::kPluginFactory, [&] {
+    mModule->SetHostContext(hostContext);
+    classes = mModule->ClassInfos();
+    return kResultOk;
+  });
   classes.erase(std::remove_if(classes.begin(), classes.end(),
                                [](const TVst3ClassInfo& info) { return info.mCategory != kVstAudioEffectClass; }),
                 classes.end());

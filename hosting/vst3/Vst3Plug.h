@@ -3,15 +3,18 @@
 // TVst3Plug: one class of a VST3 module hosted in process. It owns the loaded module and the
 // plug-in's component, controller and processor, and is itself the component handler and unit
 // handler the plug-in calls back. Every call into plug-in code runs through GuardedCall: a
-// crash is caught and logged (the first one of an instance also posts one fatal-error box to
-// the GUI role, never for an instance made while the VST3 back end scans), and the plug-in's
-// floating-point control word (MXCSR) is kept apart from the host's per thread role, so the
-// host never runs with a plug-in's word and a plug-in finds its own again on its next call on
-// that role.
+// crash, or a C++ exception the plug-in lets out, is caught and logged (the first one of an
+// instance also posts one fatal-error box to the GUI role, never for an instance made while the
+// VST3 back end scans), and the plug-in's floating-point control word (MXCSR) is kept apart
+// from the host's per thread role, so the host never runs with a plug-in's word and a plug-in
+// finds its own again on its next call on that role. On a real-time thread (the audio thread,
+// the mixing threads) the report is only recorded: the GUI side's next idle call writes the
+// log lines and posts the box, so that a failing block allocates and writes nothing.
 //
 // Threads: Instantiate and Release on the GUI thread, the editor view on the GUI role, Process
 // on the audio or a mixing thread; guarded calls on any role.
 
+#include "base/threads/ThreadManager.h"
 #include "hosting/host/PluginFloatingPointStates.h"
 #include "hosting/host/Vst3EditorPort.h"
 #include "hosting/vst3/Vst3PlugPendingCommands.h"
@@ -119,14 +122,18 @@ public:
   Steinberg::Vst::IEditController* Controller() const { return mController; }
 
   // ---- the guard
-  // Runs call() (answering a tresult) under the guard; kInternalError after a crash.
+  // Runs call() (answering a tresult) under the guard; kInternalError after a crash or an
+  // exception.
   template <class TCall>
   Steinberg::tresult GuardedCall(TCallKind kind, TCall&& call);
   // Runs function() under the guard; a crash names the label in its log line and box.
   template <class TFunction>
   bool GuardedFunctionCall(const char* label, TFunction&& function);
-  // Posts the fatal error box for the crash to the GUI role.
+  // Posts the fatal error box for the crash to the GUI role, naming the calling thread.
   static void PostFatalError(const TString& displayName, const TString& vendor, const char* label);
+  // The same for a crash on the thread of that name.
+  static void PostFatalErrorFrom(const TString& displayName, const TString& vendor, const char* label,
+                                 const TString& threadName);
 
   // The plug-in's word on a role; the load-time word with flush-to-zero before its first call.
   uint32_t FloatingPointState(int role) const { return mFloatingPointStates.State(static_cast<EThreadRole>(role)); }
@@ -257,9 +264,16 @@ private:
   using TPendingCommands = TVst3PlugPendingCommands;
 
   // The guard's frame: the role's word in, the plug-in's word out, the crash reported.
-  // Without logCrash the caller logs the crash itself (the box is still posted).
+  // Without logCrash the caller logs the crash itself (the box is still posted). The label and
+  // the template are texts of static storage: a report made later still reads them.
   bool RunGuarded(const char* label, const char* logTemplate, void (*function)(void*), void* context,
                   bool logCrash = true);
+  // Logs the crash of a call (unless the caller does) and posts the box for the instance's first.
+  void ReportCrash(const char* label, const char* logTemplate, bool logCrash);
+  // Runs report() now, or from a real-time thread posts it to the GUI command list (a command
+  // of the thread's own pool: nothing allocated), where the next Idle runs it.
+  template <class TReport>
+  void ReportOffRealTime(TReport&& report);
 
   bool LoadModule(const TString& path, TString& error);
   void UnloadModule();
@@ -397,6 +411,15 @@ bool TVst3Plug::GuardedFunctionCall(const char* label, TFunction&& function) {
   using TCallable = std::remove_reference_t<TFunction>;
   return RunGuarded(label, nullptr, [](void* raw) { (*static_cast<TCallable*>(raw))(); },
                     const_cast<void*>(static_cast<const void*>(&function)));
+}
+
+template <class TReport>
+void TVst3Plug::ReportOffRealTime(TReport&& report) {
+  if (IsRealTimeThread()) {
+    PostToGui(std::forward<TReport>(report));
+  } else {
+    report();
+  }
 }
 
 template <class TFunction>

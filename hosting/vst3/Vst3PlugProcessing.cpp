@@ -1,7 +1,7 @@
 // TVst3Plug: the audio side — buses and their arrangements, processing set-up and switching,
 // the transport, MIDI in and out, and the per-block process call. Every buffer, bus buffer
 // record, event list and parameter queue exists before the first block, so a block allocates
-// nothing.
+// nothing; not even one whose process call fails, whose report waits for the GUI side.
 
 #include "hosting/vst3/Vst3Plug.h"
 
@@ -25,6 +25,10 @@
 using namespace Steinberg;
 
 namespace {
+
+// Crashes of the process call are logged up to this many times; the last of them also says
+// that logging stops, so that a plug-in failing on every block cannot flood the log.
+constexpr int kVst3ProcessLoggedCrashes = 66;
 
 bool Vst3ProcessSucceeded(tresult result) { return result == kResultOk || result == kNotImplemented; }
 
@@ -439,14 +443,16 @@ void TVst3Plug::Process(float* const* inputs, float* const* outputs, int frames)
         std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
       }
     }
-    if (mProcessCrashCount < 66) {
-      ++mProcessCrashCount;
-      WriteLogEntry(TString(u"Vst3Plugs"),
-                    FormatWithString(TString(u"Plugin '%s' crashed in its audio process function!"), mDisplayName));
-      if (mProcessCrashCount == 66) {
+    if (mProcessCrashCount < kVst3ProcessLoggedCrashes) {
+      const int crash = ++mProcessCrashCount;
+      ReportOffRealTime([this, crash] {
         WriteLogEntry(TString(u"Vst3Plugs"),
-                      TString(u"Will stop logging errors from this plug now to prevent flooding the log..."));
-      }
+                      FormatWithString(TString(u"Plugin '%s' crashed in its audio process function!"), mDisplayName));
+        if (crash == kVst3ProcessLoggedCrashes) {
+          WriteLogEntry(TString(u"Vst3Plugs"),
+                        TString(u"Will stop logging errors from this plug now to prevent flooding the log..."));
+        }
+      });
     }
   }
   if (mInputEvents != nullptr) {

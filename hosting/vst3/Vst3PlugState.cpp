@@ -98,18 +98,24 @@ TVst3PresetMemoryStream* Vst3ChunkStream(const TVst3PresetFile& file, const char
 
 }  // namespace
 
+// The queries that choose the program data are guarded like the stores and restores they
+// serve: a failing one keeps no program data.
 std::optional<Vst::UnitInfo> TVst3Plug::FindProgramUnit() const {
   if (!mProgramParameter.has_value() || mUnitInfo == nullptr) {
     return std::nullopt;
   }
-  const int32 count = mUnitInfo->getUnitCount();
-  for (int32 index = 0; index < count; ++index) {
-    Vst::UnitInfo unit{};
-    if (mUnitInfo->getUnitInfo(index, unit) == kResultOk && unit.id == mProgramParameter->unitId) {
-      return unit;
+  std::optional<Vst::UnitInfo> found;
+  const_cast<TVst3Plug*>(this)->GuardedCall(TCallKind::kPresetFile, [&] {
+    const int32 count = mUnitInfo->getUnitCount();
+    for (int32 index = 0; index < count && !found.has_value(); ++index) {
+      Vst::UnitInfo unit{};
+      if (mUnitInfo->getUnitInfo(index, unit) == kResultOk && unit.id == mProgramParameter->unitId) {
+        found = unit;
+      }
     }
-  }
-  return std::nullopt;
+    return kResultOk;
+  });
+  return found;
 }
 
 int TVst3Plug::ChosenProgramData(Vst::UnitInfo& unit) const {
@@ -118,11 +124,15 @@ int TVst3Plug::ChosenProgramData(Vst::UnitInfo& unit) const {
     return kVst3StateNoProgramData;
   }
   unit = *found;
-  if (mUnitData != nullptr && mUnitData->unitDataSupported(unit.id) == kResultTrue) {
+  auto* self = const_cast<TVst3Plug*>(this);
+  if (mUnitData != nullptr &&
+      self->GuardedCall(TCallKind::kPresetFile, [&] { return mUnitData->unitDataSupported(unit.id); }) == kResultTrue) {
     return kVst3StateUnitData;
   }
   if (mProgramListData != nullptr && unit.programListId != Vst::kNoProgramListId &&
-      mProgramListData->programDataSupported(unit.programListId) == kResultTrue) {
+      self->GuardedCall(TCallKind::kPresetFile, [&] {
+        return mProgramListData->programDataSupported(unit.programListId);
+      }) == kResultTrue) {
     return kVst3StateProgramListData;
   }
   return kVst3StateNoProgramData;

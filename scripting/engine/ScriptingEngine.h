@@ -10,7 +10,7 @@
 //   TString printed, error;
 //   if (!engine->DoFile(path, printed, error)) { ... "main.lua:12: ..." and the traceback ... }
 //   {
-//     const TScriptingEngine::TScope scope(*engine);   // every other call into the state
+//     const TScriptingEngineScope scope(*engine);   // every other call into the state
 //     lua_State* state = engine->State();
 //   }
 //
@@ -97,19 +97,10 @@ public:
   bool UsesRealTimeWatchdog() const { return mRealTimeWatchdog != 0; }
 
   // Bracket every call from native code into Lua that does not go through DoString or DoFile.
-  // Callers hold a reference on the engine meanwhile; TScope does both on every exit path.
+  // Callers hold a reference on the engine meanwhile; TScriptingEngineScope does both on every
+  // exit path.
   void EnterScript();
   void LeaveScript();
-  class TScope {
-  public:
-    explicit TScope(TScriptingEngine& engine) : mEngine(&engine) { mEngine->EnterScript(); }
-    ~TScope() { mEngine->LeaveScript(); }
-    TScope(const TScope&) = delete;
-    TScope& operator=(const TScope&) = delete;
-
-  private:
-    TPtr<TScriptingEngine> mEngine;
-  };
 
   // The program's extension functions and preludes: file access (`loadfile`, `dofile`, os.* and
   // io.* additions), bound-object aware `type`, `rawequal` and `objinfo`, decibel conversions,
@@ -181,6 +172,20 @@ private:
   int32_t mRunningRole = -2;
   int32_t mFlags = 0;
   uint8_t mRealTimeWatchdog = 0;
+};
+
+// One run of native code into an engine's state: holds a counted reference on the engine for
+// the run and brackets it with EnterScript and LeaveScript, on every exit path (an exception
+// passing included); the reference goes after the leave.
+class TScriptingEngineScope {
+public:
+  explicit TScriptingEngineScope(TScriptingEngine& engine) : mEngine(&engine) { mEngine->EnterScript(); }
+  ~TScriptingEngineScope() { mEngine->LeaveScript(); }
+  TScriptingEngineScope(const TScriptingEngineScope&) = delete;
+  TScriptingEngineScope& operator=(const TScriptingEngineScope&) = delete;
+
+private:
+  TPtr<TScriptingEngine> mEngine;
 };
 
 // The value at the index as UTF-8 text: strings and numbers; empty for anything else.

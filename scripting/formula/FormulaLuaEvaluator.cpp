@@ -107,7 +107,7 @@ EFormulaOutcome TFormulaLuaEvaluator::Evaluate(double a, double b, double c, con
   const int top = lua_gettop(state);
   try {
     // The scope comes first, so that the watchdog also covers the assignments.
-    const TScriptingEngine::TScope scope(*mpEngine);
+    const TScriptingEngineScope scope(*mpEngine);
     SetVariables(variables);
     if (!mFunction.IsValid()) {
       throw TLuaCastError();

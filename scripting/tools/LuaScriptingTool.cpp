@@ -196,7 +196,7 @@ void TLuaScriptingTool::CallAutoReloadDebugNotifier() {
   }
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_State* state = engine->State();
   lua_pushstring(state, "_AUTO_RELOAD_DEBUG");
   lua_rawget(state, LUA_GLOBALSINDEX);
@@ -339,7 +339,7 @@ void TLuaScriptingTool::CallTimer(TScriptingNotifier& notifier) {
   }
   const TPtr<TScriptingNotifier> held(&notifier);
   const TPtr<TScriptingEngine> engine(mEngine);
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_State* state = engine->State();
   notifier.Function().Push(state);
   const bool withObject = notifier.Object().IsValid();
@@ -426,7 +426,7 @@ bool TLuaScriptingTool::MenuEntryFlag(int index, TLuaObject TLuaMenuEntry::*quer
   }
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_State* state = engine->State();
   (entry.*query).Push(state);
   TString error;
@@ -455,7 +455,7 @@ void TLuaScriptingTool::InvokeMenuEntry(int index) {
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
   LuaToolNameManeuver(LastNameComponent(handle->NormalizedName()));
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   entry.mInvoke.Push(engine->State());
   TString error;
   if (!CallFunction(0, 0, error)) {
@@ -477,7 +477,7 @@ void TLuaScriptingTool::InvokeKeyBinding(int index, bool repeated) {
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
   LuaToolNameManeuver(LastNameComponent(LastNameComponent(handle->Name())));
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_State* state = engine->State();
   binding.mInvoke.Push(state);
   lua_pushboolean(state, repeated ? 1 : 0);
@@ -501,7 +501,7 @@ void TLuaScriptingTool::InvokeMidiMapping(int index, const TMidiActionMessage& m
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
   LuaToolNameManeuver(LastNameComponent(handle->Name()));
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_State* state = engine->State();
   const int top = lua_gettop(state);
   TString error;
@@ -547,7 +547,7 @@ bool TLuaScriptingTool::InvokeFileImportHook(int index, const TString& filePath)
   const TPtr<TLuaScriptingTool> self(this);
   const TPtr<TScriptingEngine> engine(mEngine);
   LuaToolNameManeuver(FormatWithArguments(TString(u"Import %s"), handle->Category()));
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_State* state = engine->State();
   hook.mInvoke.Push(state);
   LuaBinding::TLuaValue<TString>::Push(state, filePath);

@@ -12,7 +12,7 @@
 
 // A script-side node: typed ("Document.create") or untyped, allowed to go without a type name
 // or not.
-class TTestScriptNode : public TScriptDocumentNode {
+class TTestScriptNode : public TLuaDocumentNodeImpl {
 public:
   TTestScriptNode(const char16_t* typeName, bool mayGoWithout) : mMayGoWithout(mayGoWithout) {
     AddObservableMember(mWidth, TString(u"Width"), kXmlReadWrite);

@@ -222,3 +222,36 @@ TEST_F(Vst3PlugTest, EditsFromThePluginNeedTheGuiRoleForGestures) {
   EXPECT_EQ(closed->restartComponent(0), kNotInitialized);
   closed->TReferenceCountable::Release();
 }
+
+TEST_F(Vst3PlugDeathTest, AnExceptionOutOfAParameterCallAnswersItsFailureValueAndIsReportedOnce) {
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 1);
+  ASSERT_TRUE(mOpened);
+  const int gain = Vst3IndexOf(*plug, 1);
+  ASSERT_GE(gain, 0);
+  plug->ApplyParameterValue(gain, 0.75f);
+  ASSERT_FLOAT_EQ(plug->ParameterValue(gain), 0.75f);
+  TLogRecorder log;
+  module.RequestThrow(kVst3ThrowParameters);
+  EXPECT_EQ(plug->ParameterValue(gain), 0.0f);
+  EXPECT_EQ(plug->ParameterDisplay(gain, 0.5f), TString());
+  float value = 7.0f;
+  EXPECT_FALSE(plug->ParameterValueFromString(gain, TString("0.5"), value));
+  EXPECT_EQ(value, 7.0f);
+  plug->ApplyParameterValue(gain, 0.25f);  // the controller's side, at once on the GUI role
+  module.RequestThrow(0);
+  Communicator().ProcessCommands();
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs",
+                        u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its controller functions!"),
+            4)
+      << "each failing call logged";
+  EXPECT_EQ(Logged(log, u"Warning Message",
+                   u"Ouch. The VST3 plugin 'Lumbo Tests: Synth (from Lumbo Tests)' crashed in event, function or "
+                   u"class: 'IEditController'"),
+            1);
+  // The host goes on with the plug-in, whose calls answer again.
+  EXPECT_FLOAT_EQ(plug->ParameterValue(gain), 0.75f) << "the failed set changed nothing";
+  plug->ApplyParameterValue(gain, 0.25f);
+  EXPECT_FLOAT_EQ(plug->ParameterValue(gain), 0.25f);
+  Drop(plug);
+}

@@ -2,6 +2,8 @@
 #include "tests/hosting/Vst3PlugTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,21 +11,6 @@
 #include <vector>
 
 using namespace Steinberg;
-
-namespace {
-
-// Channel buffers of one block.
-struct TVst3Block {
-  TVst3Block(int channels, int frames) : mData(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
-    for (auto& channel : mData) {
-      mPointers.push_back(channel.data());
-    }
-  }
-  std::vector<std::vector<float>> mData;
-  std::vector<float*> mPointers;
-};
-
-}  // namespace
 
 TEST_F(Vst3PlugTest, EffectBusesAndUnityPassThroughWithoutAllocation) {
   TTestModule module("Effect");
@@ -177,11 +164,81 @@ TEST_F(Vst3PlugDeathTest, ProcessCrashesAreLoggedUpToTheSixtySixthTime) {
   audio.join();
   module.RequestCrash(false);
   EXPECT_EQ(plug->ProcessCrashCount(), 66);
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Plugin 'Lumbo Tests: Plug' crashed in its audio process function!"), 0)
+      << "the audio thread writes no log";
+  plug->Idle();  // the GUI side writes what the audio thread recorded
   EXPECT_EQ(output.mData, input.mData) << "a crashed effect passes its input";
   EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Plugin 'Lumbo Tests: Plug' crashed in its audio process function!"), 66);
   EXPECT_EQ(CountLogged(log, u"Vst3Plugs", u"Will stop logging errors from this plug now to prevent flooding the log..."),
             1);
   Drop(plug);
+}
+
+TEST_F(Vst3PlugDeathTest, AnExceptionOutOfProcessIsCaughtWithoutAllocatingAndReportedFromTheGuiSide) {
+  TTestModule module("Effect");
+  TVst3Plug* plug = Open("Effect", 1);
+  ASSERT_TRUE(mOpened);
+  constexpr int kFrames = 32;
+  TVst3Block input(2, kFrames);
+  TVst3Block output(2, kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    input.mData[0][static_cast<size_t>(i)] = 0.125f + 0.01f * static_cast<float>(i);
+    input.mData[1][static_cast<size_t>(i)] = -0.25f;
+  }
+  const std::u16string failed = u"Plugin 'Lumbo Tests: Effect' crashed in its audio process function!";
+  TLogRecorder log;
+  int64_t throwCost = -1;
+  int64_t blocksCost = -1;
+  int loggedOnTheAudioThread = -1;
+  std::thread audio([&] {
+    ::pthread_setname_np(::pthread_self(), "TestAudio");
+    Manager().EnterRole(kThreadRoleAudio);
+    plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);  // warm-up
+    module.RequestThrow(kVst3ThrowProcess);
+    // The first failing block finds the unwinder's way through the host's frames.
+    plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);
+    {
+      const AllocationTrap::TScopedRealtimeThread realtime;
+      // What the plug-in's own throw costs (its exception object and text)...
+      int64_t before = AllocationTrap::ThreadAllocationCount();
+      EXPECT_TRUE(module.ThrowAndCatch());
+      throwCost = AllocationTrap::ThreadAllocationCount() - before;
+      // ...is all that two failing blocks cost: catching, silencing and reporting add nothing.
+      std::fill(output.mData[0].begin(), output.mData[0].end(), 9.0f);
+      before = AllocationTrap::ThreadAllocationCount();
+      plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);
+      plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);
+      blocksCost = AllocationTrap::ThreadAllocationCount() - before;
+    }
+    module.RequestThrow(0);
+    loggedOnTheAudioThread = CountLogged(log, u"Vst3Plugs", failed);
+    Manager().LeaveRole(kThreadRoleAudio);
+  });
+  audio.join();
+  ASSERT_GE(throwCost, 0);
+  EXPECT_EQ(blocksCost, 2 * throwCost);
+  EXPECT_EQ(output.mData, input.mData) << "a failed effect passes its input";
+  EXPECT_EQ(plug->ProcessCrashCount(), 3);
+  EXPECT_EQ(loggedOnTheAudioThread, 0) << "the audio thread neither logs nor formats";
+  // The GUI side's idle call writes what the audio thread recorded, and the box comes once.
+  plug->Idle();
+  Communicator().ProcessCommands();
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs", failed), 3);
+  EXPECT_EQ(Logged(log, u"Warning Message",
+                   u"Ouch. The VST3 plugin 'Lumbo Tests: Effect (from Lumbo Tests)' crashed in event, function or "
+                   u"class: 'Process', Thread: 'TestAudio'"),
+            1);
+  // The host goes on, and so does the plug-in: blocks reach it again.
+  std::thread again([&] {
+    Manager().EnterRole(kThreadRoleAudio);
+    plug->ProcessBlock(input.mPointers.data(), output.mPointers.data(), nullptr, kFrames);
+    Manager().LeaveRole(kThreadRoleAudio);
+  });
+  again.join();
+  EXPECT_EQ(plug->ProcessCrashCount(), 3);
+  EXPECT_EQ(output.mData, input.mData);
+  Drop(plug);
+  EXPECT_EQ(CountLogged(log, u"Vst3Plugs", failed), 3);
 }
 
 TEST_F(Vst3PlugTest, ArrangementsBusesAndChannelDealing) {

@@ -265,6 +265,52 @@ TEST_F(Vst3PlugStateTest, PresetFileErrorsAreThrownBeforeAnythingIsApplied) {
   Drop(plug);
 }
 
+// Plug-ins that throw: each test in a process of its own under ctest.
+using Vst3PlugStateDeathTest = Vst3PlugStateTest;
+
+TEST_F(Vst3PlugStateDeathTest, AnExceptionOutOfTheStateCallsIsLoggedReportedOnceAndChangesNothing) {
+  TTestModule module("Synth");
+  TVst3Plug* plug = Open("Synth", 1);
+  ASSERT_TRUE(mOpened);
+  const std::vector<uint8_t> good = plug->GetStateChunk();
+  const std::string saved = PathOf("Good.vstpreset");
+  ASSERT_TRUE(plug->SavePreset(TString(saved.c_str())));
+  TLogRecorder log;
+  const auto failures = [&] {
+    return CountLogged(log, u"Vst3Plugs",
+                       u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its preset store/recall functions!");
+  };
+  module.RequestThrow(kVst3ThrowState);
+  module.Clear();
+  // Each side's state, and whether the program's data is kept at all, fail in turn.
+  const std::vector<uint8_t> written = plug->GetStateChunk();
+  EXPECT_EQ(module.Log(), "component.getState;controller.getState;");
+  EXPECT_EQ(failures(), 3);
+  TVst3PresetFile file;
+  ASSERT_TRUE(file.Read(written.data(), written.size())) << "still a preset file, of no chunks";
+  EXPECT_TRUE(file.Chunks().empty());
+  module.Clear();
+  plug->SetStateChunk(good);
+  EXPECT_EQ(module.Log(), "component.setState;controller.setComponentState;controller.setState;");
+  EXPECT_EQ(failures(), 7);
+  EXPECT_EQ(Vst3StateThrown([&] { plug->SavePreset(TString(PathOf("New.vstpreset").c_str())); }),
+            "Failed to create preset file: Failed to fetch component state from plugin.");
+  EXPECT_FALSE(fs::exists(PathOf("New.vstpreset")));
+  EXPECT_EQ(Vst3StateThrown([&] { plug->LoadPreset(TString(saved.c_str())); }),
+            "Failed to apply preset file: Failed to restore plugin component state");
+  EXPECT_EQ(failures(), 9);
+  module.RequestThrow(0);
+  Communicator().ProcessCommands();
+  EXPECT_EQ(Logged(log, u"Warning Message",
+                   u"Ouch. The VST3 plugin 'Lumbo Tests: Synth (from Lumbo Tests)' crashed in event, function or "
+                   u"class: 'IPresetFile'"),
+            1);
+  // The host goes on with the plug-in: its state is the one it had, and it round-trips again.
+  EXPECT_EQ(plug->GetStateChunk(), good);
+  EXPECT_TRUE(plug->LoadPreset(TString(saved.c_str())));
+  Drop(plug);
+}
+
 TEST_F(Vst3PlugStateTest, PresetFolderStaysInsideTheVst3PresetsFolder) {
   TTestModule module("Synth");
   TVst3Plug* plug = Open("Synth", 0);

@@ -6,12 +6,25 @@
 #include "hosting/vst3/Vst3Host.h"
 #include "hosting/vst3/Vst3Plug.h"
 #include "tests/base/ThreadSystemFixture.h"
+#include "tests/hosting/plugins/Vst3TestPluginThrows.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
+
+// Channel buffers of one block.
+struct TVst3Block {
+  TVst3Block(int channels, int frames) : mData(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames))) {
+    for (auto& channel : mData) {
+      mPointers.push_back(channel.data());
+    }
+  }
+  std::vector<std::vector<float>> mData;
+  std::vector<float*> mPointers;
+};
 
 inline std::string Vst3TestBundle(const std::string& kind) {
   return std::string(LUMBO_VST3_TEST_PLUGIN_DIR) + "/Test" + kind + ".vst3";
@@ -30,6 +43,8 @@ public:
       mLog = reinterpret_cast<const char* (*)()>(::dlsym(mHandle, "LumboTestPluginCallLog"));
       mClear = reinterpret_cast<void (*)()>(::dlsym(mHandle, "LumboTestPluginClearCallLog"));
       mCrash = reinterpret_cast<void (*)(int)>(::dlsym(mHandle, "LumboTestPluginRequestCrash"));
+      mThrow = reinterpret_cast<void (*)(int)>(::dlsym(mHandle, "LumboTestPluginRequestThrow"));
+      mThrowAndCatch = reinterpret_cast<bool (*)()>(::dlsym(mHandle, "LumboTestPluginThrowAndCatch"));
       mMappingQueries = reinterpret_cast<int (*)()>(::dlsym(mHandle, "LumboTestPluginMappingQueries"));
       mReset = reinterpret_cast<void (*)()>(::dlsym(mHandle, "LumboTestPluginReset"));
       mReset();
@@ -44,6 +59,10 @@ public:
   std::string Log() const { return mLog(); }
   void Clear() const { mClear(); }
   void RequestCrash(bool on) const { mCrash(on ? 1 : 0); }
+  // The families of calls (kVst3Throw... bits) that throw from now on; 0 for none.
+  void RequestThrow(int calls) const { mThrow(calls); }
+  // One exception thrown and caught inside the plug-in, as its calls throw them.
+  bool ThrowAndCatch() const { return mThrowAndCatch(); }
   int MappingQueries() const { return mMappingQueries(); }
   void* Handle() const { return mHandle; }
 
@@ -52,6 +71,8 @@ private:
   const char* (*mLog)() = nullptr;
   void (*mClear)() = nullptr;
   void (*mCrash)(int) = nullptr;
+  void (*mThrow)(int) = nullptr;
+  bool (*mThrowAndCatch)() = nullptr;
   int (*mMappingQueries)() = nullptr;
   void (*mReset)() = nullptr;
 };

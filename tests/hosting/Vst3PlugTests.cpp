@@ -2,8 +2,11 @@
 
 #include <xmmintrin.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -261,4 +264,117 @@ TEST_F(Vst3PlugDeathTest, CrashesAreCaughtLoggedEachTimeAndBoxedOnce) {
   EXPECT_EQ(Logged(scanLog, u"Warning Message", u"Ouch."), 0);
   EXPECT_EQ(Logged(scanLog, u"Vst3Plugs", u"Plugin 'Lumbo Tests: Plug' crashed"), 1);
   Drop(plug);
+}
+
+TEST_F(Vst3PlugDeathTest, AnExceptionOutOfAnyFamilyOfCallsIsCaughtLoggedAndBoxedOnce) {
+  const std::string synthPath = Vst3TestBundle("Synth");
+  const std::u16string synth(synthPath.begin(), synthPath.end());
+  struct TCase {
+    const char* mWhat;
+    const char* mKind;
+    int mCalls;
+    // Thrown while opening (the instance is not opened), else after it opened for use.
+    bool mWhileOpening;
+    // What the host does with the opened instance (it may release it: null then).
+    std::function<void(TVst3Plug*&)> mAct;
+    // The lines logged under "Vst3Plugs", each as often as given.
+    std::vector<std::pair<std::u16string, int>> mLogged;
+    // The label the one box names; none for a library that failed to load.
+    const char* mBoxLabel;
+  };
+  const TCase cases[] = {
+      {"loading the library", "Synth", kVst3ThrowModule, true, {},
+       {{u"Plugin '" + synth + u"' crashed while loading its library!", 1}, {u"Failed to load module: ", 1}},
+       nullptr},
+      {"the class list", "Synth", kVst3ThrowClasses, true, {},
+       {{u"Plugin '" + synth + u"' crashed while calling one of its plugin factory functions!", 1},
+        {u"No VST3 audio module class found in file", 1}},
+       "PluginFactory"},
+      {"creating the component", "Synth", kVst3ThrowCreation, true, {},
+       {{u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its plugin factory functions!", 1},
+        {u"Failed to create plugin component instance", 1},
+        {u"Failed to load plugin instance", 1}},
+       "PluginFactory"},
+      {"switching off and setting up", "Synth", kVst3ThrowActivation, false,
+       [](TVst3Plug*& plug) {
+         plug->SetProcessing(false);
+         plug->ChangeSampleRate(48000);
+       },
+       {{u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its component functions!", 1},
+        {u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its processor functions!", 1}},
+       "IComponent"},
+      {"switching a bus", "Effect", kVst3ThrowBuses, false,
+       [](TVst3Plug*& plug) { plug->SetInputBusActive(0, false); },
+       {{u"Plugin 'Lumbo Tests: Effect' crashed while calling one of its component functions!", 1}},
+       "IComponent"},
+      {"reading the programs", "Synth", kVst3ThrowPrograms, false,
+       [](TVst3Plug*& plug) {
+         EXPECT_EQ(plug->notifyProgramListChange(1, 0), kResultOk);
+         plug->GetStateChunk();
+       },
+       {{u"Plugin 'Lumbo Tests: Synth' crashed while calling its IUnitInfo::getProgramListInfo functions!", 1},
+        {u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its preset store/recall functions!", 1}},
+       "IUnitInfo::getProgramListInfo"},
+      {"making the view", "Synth", kVst3ThrowView, false,
+       [](TVst3Plug*& plug) { EXPECT_EQ(plug->CreatePlugView(), nullptr); },
+       {{u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its controller functions!", 1}},
+       "IEditController"},
+      {"attaching the view", "Router", kVst3ThrowViewCalls, false,
+       [](TVst3Plug*& plug) { EXPECT_FALSE(plug->OpenEditorView(1)); },
+       {{u"Plugin 'Lumbo Tests: Plug' crashed while calling its IPlugView::attached functions!", 1},
+        {u"Failed to attach the editor of 'Lumbo Tests: Plug'", 1}},
+       "IPlugView::attached"},
+      {"releasing", "Synth", kVst3ThrowRelease, false,
+       [](TVst3Plug*& plug) {
+         Drop(plug);
+         plug = nullptr;
+       },
+       {{u"Plugin 'Lumbo Tests: Synth' crashed while calling its IConnection::disconnect functions!", 1},
+        {u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its component functions!", 1},
+        {u"Plugin 'Lumbo Tests: Synth' crashed while calling one of its controller functions!", 1}},
+       "IConnection::disconnect"},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.mWhat);
+    TTestModule module(test.mKind);
+    TLogRecorder log;
+    if (test.mWhileOpening) {
+      module.RequestThrow(test.mCalls);
+    }
+    TVst3Plug* plug = Open(test.mKind, 1);
+    EXPECT_EQ(mOpened, !test.mWhileOpening);
+    if (!test.mWhileOpening) {
+      module.RequestThrow(test.mCalls);
+      test.mAct(plug);
+    }
+    module.RequestThrow(0);
+    Communicator().ProcessCommands();
+    for (const auto& [text, times] : test.mLogged) {
+      EXPECT_EQ(CountLogged(log, u"Vst3Plugs", text), times) << std::string(text.begin(), text.end());
+    }
+    const TLogRecorder::TEntries entries = log.Recorded();
+    std::vector<std::u16string> boxes;
+    for (const auto& [category, text] : entries) {
+      if (category == u"Warning Message" && text.rfind(u"Ouch. The VST3 plugin '", 0) == 0) {
+        boxes.push_back(text);
+      }
+    }
+    ASSERT_EQ(boxes.size(), test.mBoxLabel != nullptr ? 1u : 0u);
+    if (test.mBoxLabel != nullptr) {
+      const std::string label = std::string("class: '") + test.mBoxLabel + "'";
+      EXPECT_NE(boxes[0].find(std::u16string(label.begin(), label.end())), std::u16string::npos);
+    }
+    if (plug != nullptr && mOpened) {
+      // The host goes on with the instance: its state comes whole, and nothing more fails.
+      TVst3Plug* opened = plug;
+      const size_t before = log.Recorded().size();
+      EXPECT_FALSE(opened->GetStateChunk().empty());
+      for (size_t i = before; i < log.Recorded().size(); ++i) {
+        EXPECT_EQ(log.Recorded()[i].second.find(u"crashed"), std::u16string::npos);
+      }
+    }
+    if (plug != nullptr) {
+      Drop(plug);
+    }
+  }
 }

@@ -64,6 +64,25 @@ TEST_F(EngineTest, PrintCollectsItsTextPerScope) {
   EXPECT_EQ(engine->Depth(), 0);
 }
 
+TEST_F(EngineTest, AScopeHoldsTheEngineForItsRunAndLeavesAlsoWhenAnExceptionPasses) {
+  const TPtr<TScriptingEngine> engine = NewEngine();
+  const int32_t held = engine->ReferenceCount();
+  try {
+    const TScriptingEngineScope scope(*engine);
+    EXPECT_EQ(engine->Depth(), 1);
+    EXPECT_EQ(engine->ReferenceCount(), held + 1) << "a counted reference for the run";
+    {
+      const TScriptingEngineScope nested(*engine);
+      EXPECT_EQ(engine->Depth(), 2);
+    }
+    EXPECT_EQ(engine->Depth(), 1);
+    throw TReadableException(TString(u"out of the run"));
+  } catch (const TReadableException&) {
+  }
+  EXPECT_EQ(engine->Depth(), 0);
+  EXPECT_EQ(engine->ReferenceCount(), held);
+}
+
 TEST_F(EngineTest, FailuresKeepLuasTextWithTracebackAndAreReported) {
   const TLogRecorder log;
   const TPtr<TScriptingEngine> engine = NewEngine();
@@ -113,7 +132,7 @@ TEST_F(EngineTest, TakeScriptErrorAndScriptInfoServeNativeCallers) {
   EXPECT_TRUE(error.IsEmpty());
 
   engine->SetAuthor(TString(u"Someone"));
-  const TScriptingEngine::TScope scope(*engine);
+  const TScriptingEngineScope scope(*engine);
   lua_pushstring(state, "first");
   TScriptingEngine::TakeScriptError(state);
   lua_newtable(state);

@@ -102,7 +102,7 @@ TEST_F(NotifierTest, AFailedCallDisablesTheNotifierAndPostsOneBox) {
 
   lua_State* state = mEngine->State();
   {
-    const TScriptingEngine::TScope scope(*mEngine);
+    const TScriptingEngineScope scope(*mEngine);
     notifier->Function().Push(state);
     ASSERT_NE(LuaProtectedCall(state, 0, 0), 0);
     notifier->OnFailure(state);

@@ -285,7 +285,7 @@ TEST(ScriptingToolNames, LuaFileSnapshotsAndNameHelpers) {
 namespace {
 
 // A preferences document as a script's own document class would make it.
-class TToolPreferencesNode : public TScriptDocumentNode {
+class TToolPreferencesNode : public TLuaDocumentNodeImpl {
 public:
   TToolPreferencesNode() {
     AddObservableMember(mWidth, TString(u"Width"), kXmlReadWrite);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ struct TFakeVst2Editor {
     if (opcode == effEditIdle && mCrashInIdle) {
       std::raise(SIGSEGV);
     }
+    if (opcode == effEditIdle && mThrowInIdle) {
+      throw std::runtime_error("idle");
+    }
     return 0;
   }
   std::vector<int32_t> Opcodes() const {
@@ -126,6 +130,7 @@ struct TFakeVst2Editor {
   bool mRectBeforeOpen = true;
   bool mRectAfterOpen = true;
   bool mCrashInIdle = false;
+  bool mThrowInIdle = false;
   int mRectCalls = 0;
   int32_t mWheelIndex = 0;
   float mWheelDistance = 0.0f;
@@ -288,24 +293,29 @@ TEST_F(PluginEditorWindowTest, EnableKeyboardHandsTheKeysToThePluginAndBack) {
 }
 
 TEST_F(PluginEditorWindowTest, Vst2ACrashInTheIdleCallIsReportedOnceAndStopsTheEditorCalls) {
-  TFakeVst2Editor plugin;
-  TThirdPartyVstEditor editor(plugin.Dispatcher(), TString(u"Crashy"), TString(u"Crashy"), TString(u"/c.so"));
-  editor.Open(TPointT<int>(-1, -1), nullptr);
-  ASSERT_TRUE(editor.IsOpen());
-  plugin.mCrashInIdle = true;
-  const size_t callsBefore = plugin.mCalls.size();
-  editor.RunIdle();
-  editor.RunIdle();
-  EXPECT_TRUE(editor.HasFaulted());
-  EXPECT_EQ(plugin.mCalls.size(), callsBefore + 1);
-  ASSERT_EQ(mStatus.size(), 1u);
-  EXPECT_EQ(mStatus[0].second, 2);
-  EXPECT_EQ(mStatus[0].first.rfind("Ouch. The VST plugin 'Crashy' crashed in its editor window.", 0), 0u);
-  EXPECT_NE(mStatus[0].first.find("save the current document under a !new! name"), std::string::npos);
-  editor.Close();
-  EXPECT_FALSE(editor.HasFrame());
-  // No editor call after the fault, not even the close.
-  EXPECT_EQ(plugin.mCalls.size(), callsBefore + 1);
+  // A hardware fault, or a C++ exception the plug-in lets out.
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "an exception" : "a crash");
+    mStatus.clear();
+    TFakeVst2Editor plugin;
+    TThirdPartyVstEditor editor(plugin.Dispatcher(), TString(u"Crashy"), TString(u"Crashy"), TString(u"/c.so"));
+    editor.Open(TPointT<int>(-1, -1), nullptr);
+    ASSERT_TRUE(editor.IsOpen());
+    (throws ? plugin.mThrowInIdle : plugin.mCrashInIdle) = true;
+    const size_t callsBefore = plugin.mCalls.size();
+    editor.RunIdle();
+    editor.RunIdle();
+    EXPECT_TRUE(editor.HasFaulted());
+    EXPECT_EQ(plugin.mCalls.size(), callsBefore + 1);
+    ASSERT_EQ(mStatus.size(), 1u);
+    EXPECT_EQ(mStatus[0].second, 2);
+    EXPECT_EQ(mStatus[0].first.rfind("Ouch. The VST plugin 'Crashy' crashed in its editor window.", 0), 0u);
+    EXPECT_NE(mStatus[0].first.find("save the current document under a !new! name"), std::string::npos);
+    editor.Close();
+    EXPECT_FALSE(editor.HasFrame());
+    // No editor call after the fault, not even the close.
+    EXPECT_EQ(plugin.mCalls.size(), callsBefore + 1);
+  }
 }
 
 TEST_F(PluginEditorWindowTest, Vst2TheFramesActivationReachesOldPluginsAndTheWheelEveryOne) {
@@ -356,6 +366,9 @@ public:
   tresult PLUGIN_API onWheel(float distance) override {
     if (mWheelCrashes) {
       std::raise(SIGSEGV);
+    }
+    if (mWheelThrows) {
+      throw std::runtime_error("wheel");
     }
     mWheels.push_back(distance);
     return kResultTrue;
@@ -409,6 +422,7 @@ public:
   std::vector<tresult> mNestedAnswers;
   std::vector<bool> mFocus;
   bool mWheelCrashes = true;
+  bool mWheelThrows = false;
   std::vector<float> mWheels;
 };
 
@@ -561,19 +575,27 @@ TEST_F(PluginEditorWindowTest, Vst3FrameInterfaces) {
 }
 
 TEST_F(PluginEditorWindowTest, Vst3ACrashInTheViewAnswersInternalErrorAndIsReportedOnce) {
-  TFakePlugView view;
-  TThirdPartyVst3Editor editor(Creator(view), TString(u"Crashy"), TString(u"Crashy"));
-  editor.Open(TPointT<int>(-1, -1), nullptr);
-  ASSERT_TRUE(editor.IsOpen());
-  EXPECT_EQ(editor.OnMouseWheel(120), kInternalError);
-  EXPECT_EQ(editor.OnMouseWheel(120), kInternalError);
-  EXPECT_TRUE(editor.HasFaulted());
-  ASSERT_EQ(mStatus.size(), 1u);
-  EXPECT_EQ(mStatus[0].first.rfind("Ouch. The VST3 plugin 'Crashy' crashed in its editor window.", 0), 0u);
-  EXPECT_TRUE(Logged("Vst3Plugs: Plugin 'Crashy' crashed while calling one of its plugin view functions!"));
-  editor.Close();
-  EXPECT_FALSE(editor.HasFrame());
-  EXPECT_EQ(view.mRemoved, 0);
+  // A hardware fault, or a C++ exception the plug-in lets out.
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "an exception" : "a crash");
+    mStatus.clear();
+    sLog().clear();
+    TFakePlugView view;
+    view.mWheelCrashes = !throws;
+    view.mWheelThrows = throws;
+    TThirdPartyVst3Editor editor(Creator(view), TString(u"Crashy"), TString(u"Crashy"));
+    editor.Open(TPointT<int>(-1, -1), nullptr);
+    ASSERT_TRUE(editor.IsOpen());
+    EXPECT_EQ(editor.OnMouseWheel(120), kInternalError);
+    EXPECT_EQ(editor.OnMouseWheel(120), kInternalError);
+    EXPECT_TRUE(editor.HasFaulted());
+    ASSERT_EQ(mStatus.size(), 1u);
+    EXPECT_EQ(mStatus[0].first.rfind("Ouch. The VST3 plugin 'Crashy' crashed in its editor window.", 0), 0u);
+    EXPECT_TRUE(Logged("Vst3Plugs: Plugin 'Crashy' crashed while calling one of its plugin view functions!"));
+    editor.Close();
+    EXPECT_FALSE(editor.HasFrame());
+    EXPECT_EQ(view.mRemoved, 0);
+  }
 }
 
 }  // namespace

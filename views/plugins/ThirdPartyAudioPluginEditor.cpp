@@ -247,7 +247,15 @@ void TThirdPartyAudioPluginEditor::ReportCrash() {
 }
 
 bool TThirdPartyAudioPluginEditor::RunGuardedCall(void (*function)(void*), void* context) {
-  if (RunCrashCaught(function, context)) {
+  bool completed = false;
+  // An exception out of the plug-in's editor code is its crash too: it must not unwind the
+  // window's event handling, which is not written to be left that way.
+  try {
+    completed = RunCrashCaught(function, context);
+  } catch (...) {
+    completed = false;
+  }
+  if (completed) {
     return true;
   }
   ReportCrash();

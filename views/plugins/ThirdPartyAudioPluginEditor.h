@@ -94,8 +94,8 @@ protected:
 
   // Logs and, the first time, shows the fatal message of a crash in the plug-in's editor.
   void ReportCrash();
-  // Runs a call into the plug-in's editor code under the crash guard; false after a crash
-  // (reported by ReportCrash).
+  // Runs a call into the plug-in's editor code under the crash guard; false after a crash or a
+  // C++ exception the plug-in let out (reported by ReportCrash).
   template <class TFunction>
   bool RunGuarded(TFunction&& function);
 

@@ -2,6 +2,8 @@
 // a single-component effect, a synth with separate component and controller, a module with
 // two audio classes, and plug-ins that misbehave in one way each. Every call the host makes
 // is appended to a call log that the tests read through the exported functions at the end.
+// Each kind can also be told to throw a C++ exception out of a family of its calls
+// (LumboTestPluginRequestThrow), as plug-ins written with exceptions do when something fails.
 
 #include <base/source/fobject.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -21,6 +23,8 @@
 #include <public.sdk/source/vst/vstcomponent.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
+#include "Vst3TestPluginThrows.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <xmmintrin.h>
 
@@ -82,6 +87,21 @@ void Log(const char* what) {
   gLog += ';';
 }
 
+std::atomic<int> gThrowingCalls{0};
+
+// What a plug-in throws: an exception of its own kind, unknown to the host.
+struct TTestPluginFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[gnu::noinline]] void Fail(const char* call) { throw TTestPluginFailure(call); }
+
+void ThrowIfAsked(int family, const char* call) {
+  if ((gThrowingCalls.load(std::memory_order_relaxed) & family) != 0) {
+    Fail(call);
+  }
+}
+
 const FUID kProcessorId(0x4C554D42, 0x54455354, 0x50524F43, 0x00000000u + kKind);
 const FUID kControllerId(0x4C554D42, 0x54455354, 0x43545254, 0x00000000u + kKind);
 const FUID kSecondProcessorId(0x4C554D42, 0x54455354, 0x50524F43, 0x00000100u + kKind);
@@ -93,6 +113,7 @@ public:
 
   tresult PLUGIN_API initialize(FUnknown* context) override {
     Log("component.initialize");
+    ThrowIfAsked(kVst3ThrowCreation, "component.initialize");
     const tresult result = Component::initialize(context);
     if (result != kResultOk) {
       return result;
@@ -129,7 +150,10 @@ public:
   }
   tresult PLUGIN_API terminate() override {
     Log("component.terminate");
-    return Component::terminate();
+    // The release calls throw once their work is done: what the plug-in holds goes all the same.
+    const tresult result = Component::terminate();
+    ThrowIfAsked(kVst3ThrowRelease, "component.terminate");
+    return result;
   }
   tresult PLUGIN_API connect(Vst::IConnectionPoint* other) override {
     Log("component.connect");
@@ -137,14 +161,18 @@ public:
   }
   tresult PLUGIN_API disconnect(Vst::IConnectionPoint* other) override {
     Log("component.disconnect");
-    return Component::disconnect(other);
+    const tresult result = Component::disconnect(other);
+    ThrowIfAsked(kVst3ThrowRelease, "component.disconnect");
+    return result;
   }
   tresult PLUGIN_API setActive(TBool state) override {
     Log(state ? "component.setActive(1)" : "component.setActive(0)");
+    ThrowIfAsked(kVst3ThrowActivation, "component.setActive");
     return kResultOk;
   }
   tresult PLUGIN_API setState(IBStream* state) override {
     Log("component.setState");
+    ThrowIfAsked(kVst3ThrowState, "component.setState");
     int32 read = 0;
     int32 value = 0;
     if (state->read(&value, sizeof(value), &read) != kResultOk || read != sizeof(value) || value != 0x1234) {
@@ -155,12 +183,14 @@ public:
   }
   tresult PLUGIN_API getState(IBStream* state) override {
     Log("component.getState");
+    ThrowIfAsked(kVst3ThrowState, "component.getState");
     int32 written = 0;
     return state->write(&mState, sizeof(mState), &written);
   }
 
   tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* inputs, int32 inputCount,
                                         Vst::SpeakerArrangement* outputs, int32 outputCount) override {
+    ThrowIfAsked(kVst3ThrowBuses, "processor.setBusArrangements");
     std::string text = "processor.setBusArrangements in=";
     for (int32 i = 0; i < inputCount; ++i) {
       text += std::to_string(inputs[i]) + (i + 1 < inputCount ? "," : "");
@@ -173,6 +203,7 @@ public:
     return kResultFalse;
   }
   tresult PLUGIN_API activateBus(Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state) override {
+    ThrowIfAsked(kVst3ThrowBuses, "component.activateBus");
     if (kKind == kKindRouter) {
       char text[64];
       std::snprintf(text, sizeof(text), "component.activateBus(%s,%s,%d,%d)", type == Vst::kAudio ? "audio" : "event",
@@ -182,12 +213,14 @@ public:
     return Component::activateBus(type, dir, index, state);
   }
   int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection dir) override {
+    ThrowIfAsked(kVst3ThrowBuses, "component.getBusCount");
     if (kKind == kKindRouter && gAddInputBus != 0 && audioInputs.size() == 2) {
       audioInputs.push_back(owned(new Vst::AudioBus(STR16("Extra"), Vst::kAux, 0, Vst::SpeakerArr::kStereo)));
     }
     return Component::getBusCount(type, dir);
   }
   tresult PLUGIN_API getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& info) override {
+    ThrowIfAsked(kVst3ThrowBuses, "component.getBusInfo");
     const tresult result = Component::getBusInfo(type, dir, index, info);
     if (kKind == kKindRouter && gBadChannelCount != 0 && type == Vst::kAudio && dir == Vst::kOutput) {
       info.channelCount = gBadChannelCount;
@@ -204,21 +237,30 @@ public:
   }
   tresult PLUGIN_API canProcessSampleSize(int32 size) override {
     Log("processor.canProcessSampleSize");
+    ThrowIfAsked(kVst3ThrowActivation, "processor.canProcessSampleSize");
     if (kKind == kKindNo32) {
       return kResultFalse;
     }
     return size == Vst::kSample32 ? kResultOk : kResultFalse;
   }
-  uint32 PLUGIN_API getLatencySamples() override { return 0; }
-  tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override { return kResultOk; }
+  uint32 PLUGIN_API getLatencySamples() override {
+    ThrowIfAsked(kVst3ThrowActivation, "processor.getLatencySamples");
+    return 0;
+  }
+  tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override {
+    ThrowIfAsked(kVst3ThrowActivation, "processor.setupProcessing");
+    return kResultOk;
+  }
   tresult PLUGIN_API setProcessing(TBool) override {
     Log("processor.setProcessing");
+    ThrowIfAsked(kVst3ThrowActivation, "processor.setProcessing");
     if (kKind == kKindFtz) {
       _mm_setcsr(_mm_getcsr() & ~0x8000u);
     }
     return kResultOk;
   }
   tresult PLUGIN_API process(Vst::ProcessData& data) override {
+    ThrowIfAsked(kVst3ThrowProcess, "processor.process");
     if (kKind == kKindCrash && gCrashRequested != 0) {
       // Half a block of junk first.
       for (int32 b = 0; b < data.numOutputs; ++b) {
@@ -313,14 +355,17 @@ public:
 
   // Program data of the synth's one program list (id 1).
   tresult PLUGIN_API programDataSupported(Vst::ProgramListID listId) override {
+    ThrowIfAsked(kVst3ThrowState, "program.programDataSupported");
     return kFullSynth && listId == 1 ? kResultTrue : kResultFalse;
   }
   tresult PLUGIN_API getProgramData(Vst::ProgramListID, int32 programIndex, IBStream* data) override {
     Log("program.getProgramData");
+    ThrowIfAsked(kVst3ThrowState, "program.getProgramData");
     int32 written = 0;
     return data->write(&programIndex, sizeof(programIndex), &written);
   }
   tresult PLUGIN_API setProgramData(Vst::ProgramListID, int32 programIndex, IBStream* data) override {
+    ThrowIfAsked(kVst3ThrowState, "program.setProgramData");
     int32 stored = -1;
     int32 read = 0;
     data->read(&stored, sizeof(stored), &read);
@@ -329,6 +374,7 @@ public:
   }
   uint32 PLUGIN_API getTailSamples() override {
     Log("processor.getTailSamples");
+    ThrowIfAsked(kVst3ThrowActivation, "processor.getTailSamples");
     if (kKind == kKindCrash && gCrashRequested != 0) {
       volatile int* nowhere = nullptr;
       *nowhere = 1;
@@ -373,6 +419,7 @@ public:
     return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
   }
   tresult PLUGIN_API attached(void* parent, FIDString type) override {
+    ThrowIfAsked(kVst3ThrowViewCalls, "view.attached");
     if (plugFrame == nullptr || CPluginView::attached(parent, type) != kResultOk) {
       return kResultFalse;
     }
@@ -410,7 +457,14 @@ public:
     Log("view.removed");
     return CPluginView::removed();
   }
-  void PLUGIN_API onTimer() override { ++gViewTimerCalls; }
+  void PLUGIN_API onTimer() override {
+    ++gViewTimerCalls;
+    ThrowIfAsked(kVst3ThrowViewCalls, "view.onTimer");
+  }
+  tresult PLUGIN_API onSize(ViewRect* size) override {
+    ThrowIfAsked(kVst3ThrowViewCalls, "view.onSize");
+    return CPluginView::onSize(size);
+  }
   void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override {
     while (mDisplay != nullptr && XPending(mDisplay) > 0) {
       XEvent event;
@@ -438,6 +492,7 @@ class TTestController : public Vst::EditControllerEx1,
 public:
   tresult PLUGIN_API initialize(FUnknown* context) override {
     Log("controller.initialize");
+    ThrowIfAsked(kVst3ThrowCreation, "controller.initialize");
     const tresult result = EditControllerEx1::initialize(context);
     if (result == kResultOk) {
       parameters.addParameter(STR16("Gain"), STR16("dB"), 0, 0.5, Vst::ParameterInfo::kCanAutomate, 1);
@@ -462,6 +517,7 @@ public:
   }
   tresult PLUGIN_API setState(IBStream* state) override {
     Log("controller.setState");
+    ThrowIfAsked(kVst3ThrowState, "controller.setState");
     int32 value = 0;
     int32 read = 0;
     state->read(&value, sizeof(value), &read);
@@ -469,11 +525,13 @@ public:
   }
   tresult PLUGIN_API getState(IBStream* state) override {
     Log("controller.getState");
+    ThrowIfAsked(kVst3ThrowState, "controller.getState");
     int32 value = 0x5678;
     int32 written = 0;
     return state->write(&value, sizeof(value), &written);
   }
   tresult PLUGIN_API getParamStringByValue(Vst::ParamID tag, Vst::ParamValue value, Vst::String128 text) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParamStringByValue");
     if (tag == 8 || tag == 2) {
       const std::string number = std::to_string(static_cast<int>(value * (tag == 8 ? 3 : 7) + 0.5));
       for (size_t i = 0; i <= number.size(); ++i) {
@@ -482,6 +540,48 @@ public:
       return kResultOk;
     }
     return EditControllerEx1::getParamStringByValue(tag, value, text);
+  }
+  int32 PLUGIN_API getParameterCount() override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParameterCount");
+    return EditControllerEx1::getParameterCount();
+  }
+  tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParameterInfo");
+    return EditControllerEx1::getParameterInfo(index, info);
+  }
+  tresult PLUGIN_API getParamValueByString(Vst::ParamID tag, Vst::TChar* text, Vst::ParamValue& value) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParamValueByString");
+    return EditControllerEx1::getParamValueByString(tag, text, value);
+  }
+  Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID tag) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParamNormalized");
+    return EditControllerEx1::getParamNormalized(tag);
+  }
+  tresult PLUGIN_API setParamNormalized(Vst::ParamID tag, Vst::ParamValue value) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.setParamNormalized");
+    return EditControllerEx1::setParamNormalized(tag, value);
+  }
+
+  // The unit and program list queries.
+  int32 PLUGIN_API getUnitCount() override {
+    ThrowIfAsked(kVst3ThrowPrograms, "units.getUnitCount");
+    return EditControllerEx1::getUnitCount();
+  }
+  tresult PLUGIN_API getUnitInfo(int32 index, Vst::UnitInfo& info) override {
+    ThrowIfAsked(kVst3ThrowPrograms, "units.getUnitInfo");
+    return EditControllerEx1::getUnitInfo(index, info);
+  }
+  int32 PLUGIN_API getProgramListCount() override {
+    ThrowIfAsked(kVst3ThrowPrograms, "units.getProgramListCount");
+    return EditControllerEx1::getProgramListCount();
+  }
+  tresult PLUGIN_API getProgramListInfo(int32 index, Vst::ProgramListInfo& info) override {
+    ThrowIfAsked(kVst3ThrowPrograms, "units.getProgramListInfo");
+    return EditControllerEx1::getProgramListInfo(index, info);
+  }
+  tresult PLUGIN_API getProgramName(Vst::ProgramListID list, int32 index, Vst::String128 name) override {
+    ThrowIfAsked(kVst3ThrowPrograms, "units.getProgramName");
+    return EditControllerEx1::getProgramName(list, index, name);
   }
 
   tresult PLUGIN_API setChannelContextInfos(Vst::IAttributeList* list) override {
@@ -505,12 +605,14 @@ public:
 
   IPlugView* PLUGIN_API createView(FIDString name) override {
     Log(name != nullptr ? "controller.createView(name)" : "controller.createView()");
+    ThrowIfAsked(kVst3ThrowView, "controller.createView");
     return nullptr;
   }
 
   OBJ_METHODS(TTestController, EditControllerEx1)
   tresult PLUGIN_API queryInterface(const TUID iid, void** object) override {
     if (kKind == kKindRouter && FUnknownPrivate::iidEqual(iid, IPlugView::iid)) {
+      ThrowIfAsked(kVst3ThrowView, "controller.queryInterface(IPlugView)");
       *object = static_cast<IPlugView*>(new TTestView());
       return kResultOk;
     }
@@ -557,7 +659,9 @@ private:
 public:
   tresult PLUGIN_API terminate() override {
     Log("controller.terminate");
-    return EditControllerEx1::terminate();
+    const tresult result = EditControllerEx1::terminate();
+    ThrowIfAsked(kVst3ThrowRelease, "controller.terminate");
+    return result;
   }
   tresult PLUGIN_API connect(Vst::IConnectionPoint* other) override {
     Log("controller.connect");
@@ -569,6 +673,7 @@ public:
   }
   tresult PLUGIN_API setComponentState(IBStream*) override {
     Log("controller.setComponentState");
+    ThrowIfAsked(kVst3ThrowState, "controller.setComponentState");
     return kResultOk;
   }
   tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler* handler) override {
@@ -591,12 +696,17 @@ public:
 
   tresult PLUGIN_API setComponentState(IBStream*) override {
     Log("controller.setComponentState");
+    ThrowIfAsked(kVst3ThrowState, "controller.setComponentState");
     return kResultOk;
   }
   tresult PLUGIN_API setState(IBStream* state) override { return TTestProcessor::setState(state); }
   tresult PLUGIN_API getState(IBStream* state) override { return TTestProcessor::getState(state); }
-  int32 PLUGIN_API getParameterCount() override { return 1; }
+  int32 PLUGIN_API getParameterCount() override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParameterCount");
+    return 1;
+  }
   tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParameterInfo");
     if (index != 0) {
       return kInvalidArgument;
     }
@@ -608,12 +718,22 @@ public:
     info.flags = Vst::ParameterInfo::kCanAutomate;
     return kResultOk;
   }
-  tresult PLUGIN_API getParamStringByValue(Vst::ParamID, Vst::ParamValue, Vst::String128) override { return kResultFalse; }
-  tresult PLUGIN_API getParamValueByString(Vst::ParamID, Vst::TChar*, Vst::ParamValue&) override { return kResultFalse; }
+  tresult PLUGIN_API getParamStringByValue(Vst::ParamID, Vst::ParamValue, Vst::String128) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParamStringByValue");
+    return kResultFalse;
+  }
+  tresult PLUGIN_API getParamValueByString(Vst::ParamID, Vst::TChar*, Vst::ParamValue&) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParamValueByString");
+    return kResultFalse;
+  }
   Vst::ParamValue PLUGIN_API normalizedParamToPlain(Vst::ParamID, Vst::ParamValue value) override { return value; }
   Vst::ParamValue PLUGIN_API plainParamToNormalized(Vst::ParamID, Vst::ParamValue value) override { return value; }
-  Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID) override { return mMix; }
+  Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.getParamNormalized");
+    return mMix;
+  }
   tresult PLUGIN_API setParamNormalized(Vst::ParamID, Vst::ParamValue value) override {
+    ThrowIfAsked(kVst3ThrowParameters, "controller.setParamNormalized");
     mMix = value;
     return kResultOk;
   }
@@ -621,7 +741,10 @@ public:
     Log(handler != nullptr ? "controller.setComponentHandler" : "controller.setComponentHandler(null)");
     return kResultOk;
   }
-  IPlugView* PLUGIN_API createView(FIDString) override { return nullptr; }
+  IPlugView* PLUGIN_API createView(FIDString) override {
+    ThrowIfAsked(kVst3ThrowView, "controller.createView");
+    return nullptr;
+  }
 
   OBJ_METHODS(TTestSingleEffect, TTestProcessor)
   DEFINE_INTERFACES
@@ -688,7 +811,10 @@ public:
     info->flags = PFactoryInfo::kUnicode;
     return kResultOk;
   }
-  int32 PLUGIN_API countClasses() override { return ClassCount(); }
+  int32 PLUGIN_API countClasses() override {
+    ThrowIfAsked(kVst3ThrowClasses, "factory.countClasses");
+    return ClassCount();
+  }
   tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
     if (index < 0 || index >= ClassCount()) {
       return kInvalidArgument;
@@ -719,6 +845,7 @@ public:
   }
   tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** object) override {
     *object = nullptr;
+    ThrowIfAsked(kVst3ThrowCreation, "factory.createInstance");
     const FUID wanted = FUID::fromTUID(reinterpret_cast<const TUID&>(*cid));
     FUnknown* made = nullptr;
     if (wanted == kProcessorId || wanted == kSecondProcessorId) {
@@ -746,6 +873,7 @@ TTestFactory gFactory;
 LUMBO_TEST_EXPORT IPluginFactory* GetPluginFactory() { return &gFactory; }
 LUMBO_TEST_EXPORT bool ModuleEntry(void*) {
   Log("ModuleEntry");
+  ThrowIfAsked(kVst3ThrowModule, "ModuleEntry");
   return true;
 }
 LUMBO_TEST_EXPORT bool ModuleExit() {
@@ -765,11 +893,23 @@ LUMBO_TEST_EXPORT void LumboTestPluginClearCallLog() {
   gLog.clear();
 }
 LUMBO_TEST_EXPORT void LumboTestPluginRequestCrash(int on) { gCrashRequested = on; }
+// The families of calls (Vst3TestPluginThrows.h) that throw from now on; 0 for none.
+LUMBO_TEST_EXPORT void LumboTestPluginRequestThrow(int calls) { gThrowingCalls = calls; }
+// Throws and catches the exception the calls throw, inside the plug-in: what one throw costs.
+LUMBO_TEST_EXPORT bool LumboTestPluginThrowAndCatch() {
+  try {
+    Fail("processor.process");
+  } catch (const TTestPluginFailure&) {
+    return true;
+  }
+  return false;
+}
 // Everything a test may have set or counted back to the start: the module stays loaded across
 // the tests of a process, whichever test left it last.
 LUMBO_TEST_EXPORT void LumboTestPluginReset() {
   LumboTestPluginClearCallLog();
   gCrashRequested = 0;
+  gThrowingCalls = 0;
   gMappingQueries = 0;
   gAddInputBus = 0;
   gBadChannelCount = 0;
