@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/shell/EditorTestSupport.h"
+#include "tests/support/ReadOnlyMachine.h"
 #include "tests/support/XdndSource.h"
 
 #include <X11/Xlib.h>
@@ -476,6 +477,15 @@ INSTANTIATE_TEST_SUITE_P(BothFormats, EditorRandomEventsTest, ::testing::Values(
                          });
 
 TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
+  // The events reach the disk browser, which moves to the Trash, renames and moves any folder
+  // it is told to: the run sees the machine's files read-only.
+  if (const TReadOnlyMachineRun run = RunOnReadOnlyMachine(); !run.mInChild) {
+    if (!run.mAvailable) {
+      GTEST_SKIP() << run.mFailure;
+    }
+    ASSERT_TRUE(run.mFailure.empty()) << run.mFailure;
+    return;
+  }
   if (!MakeEditor()) {
     GTEST_SKIP() << mHost.Failure();
   }
