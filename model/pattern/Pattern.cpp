@@ -153,10 +153,25 @@ TPatternTrack* TPattern::InsertTrackFor(const TSequencerTrack& track, int positi
   return slot.Get();
 }
 
+void TPattern::InsertTracksFor(const std::vector<TSequencerTrack*>& tracks, int position) {
+  const bool insertingBefore = mInsertingTracks;
+  mInsertingTracks = true;
+  const int first = std::clamp(position, 0, mpTracks->Count());
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    InsertTrackFor(*tracks[i], first + static_cast<int>(i));
+  }
+  mInsertingTracks = insertingBefore;
+  if (!mInsertingTracks) {
+    UpdateTrackIndices();
+  }
+}
+
 void TPattern::UpdateTrackIndices() {
   for (int i = 0; i < mpTracks->Count(); ++i) {
     TPatternTrack* track = mpTracks->At(i);
-    if (track->GetTrackIndex() != i) {
+    // The cached index, not the one GetTrackIndex finds: a slot whose place was found is given
+    // it here, so that no later look-up walks the list for it.
+    if (track->CachedTrackIndex() != i) {
       track->SetTrackIndex(i, false);
     }
     if (mPatternIndex != -1) {
@@ -223,12 +238,14 @@ void TPattern::OnTrackAdded(TObservable* sender, int code) {
     return;
   }
   track->SetPatternIndex(GetIndex(), false);
-  if (track->GetTrackIndex() != event->Index()) {
+  if (track->CachedTrackIndex() != event->Index()) {
     track->SetTrackIndex(event->Index(), false);
   }
   ConnectTrack(*track);
   track->SetNumberOfLines(mNumberOfLines.Value());
-  UpdateTrackIndices();
+  if (!mInsertingTracks) {
+    UpdateTrackIndices();
+  }
   if (mTrackAdded.HasNotifiers()) {
     const TPtr<TPatternTrackWasAddedObservable> added(
         new TPatternTrackWasAddedObservable(*event, track, this, track->mAliasPatternIndex.Value()));

@@ -19,6 +19,8 @@
 #include "model/pattern/PatternTrack.h"
 #include "model/pattern/PatternTrackListEvents.h"
 
+#include <vector>
+
 class TPatternPool;
 class TSequencerTrack;
 
@@ -53,6 +55,10 @@ public:
   TPatternTrack* Track(int index) const;
   // A slot of the sequencer track's kind at the position.
   TPatternTrack* InsertTrackFor(const TSequencerTrack& track, int position);
+  // One slot per track, of its kind, from the position on in the tracks' order, as one change:
+  // each slot is announced as InsertTrackFor announces it, and the slots are numbered once at
+  // the end instead of after each (a song of many tracks would number them all per slot).
+  void InsertTracksFor(const std::vector<TSequencerTrack*>& tracks, int position);
   TDocumentList<TPatternTrack>& Tracks() { return *mpTracks; }
   // Gives every slot its position and the pattern's index.
   void UpdateTrackIndices();
@@ -86,6 +92,8 @@ private:
   void DisconnectTrack(TPatternTrack& track);
 
   int mPatternIndex = -1;
+  // Set while InsertTracksFor adds its slots: they are numbered once when it ends.
+  bool mInsertingTracks = false;
   TPatternPool* mpPool = nullptr;
   void* mLineChangeData = nullptr;
   TLineChangeFunction mLineChange = nullptr;

@@ -123,9 +123,12 @@ TPattern* TPatternPool::AppendPattern() {
   const TPtr<TPattern> pattern(new TPattern());
   pattern->mNumberOfLines = DefaultPatternLength();
   if (const TPatternSongContext* song = mSong.Get()) {
+    std::vector<TSequencerTrack*> tracks;
+    tracks.reserve(static_cast<std::size_t>(song->Tracks().Count()));
     for (int i = 0; i < song->Tracks().Count(); ++i) {
-      pattern->InsertTrackFor(*song->Tracks().At(i), i);
+      tracks.push_back(song->Tracks().At(i));
     }
+    pattern->InsertTracksFor(tracks, 0);
   }
   mpPatterns->AppendNode(pattern.Get());
   return pattern.Get();
@@ -165,10 +168,12 @@ void TPatternPool::SetNumberOfPatterns(int count) {
   }
 }
 
-void TPatternPool::InsertTrack(TSequencerTrack* track, int index) {
+void TPatternPool::InsertTrack(TSequencerTrack* track, int index) { InsertTracks({track}, index); }
+
+void TPatternPool::InsertTracks(const std::vector<TSequencerTrack*>& tracks, int index) {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Insert Track")), kPoolStepMergeMilliseconds);
   for (int i = 0; i < mpPatterns->Count(); ++i) {
-    mpPatterns->At(i)->InsertTrackFor(*track, index);
+    mpPatterns->At(i)->InsertTracksFor(tracks, index);
   }
 }
 

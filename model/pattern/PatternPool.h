@@ -64,6 +64,9 @@ public:
   void SetNumberOfPatterns(int count);
   // "Insert Track": a slot of the track's kind in every pattern (the song inserted the track).
   void InsertTrack(TSequencerTrack* track, int index);
+  // "Insert Track": the slots of several tracks the song inserted from the index on, in their
+  // order, added to each pattern as one change (TPattern::InsertTracksFor).
+  void InsertTracks(const std::vector<TSequencerTrack*>& tracks, int index);
   // "Delete Track": the slot at the index leaves every pattern, its aliases released first.
   void DeleteTrack(int index);
   // "Swap Tracks".

@@ -170,7 +170,9 @@ void TPatternSequence::UpdateCurrentPatternIndex() {
 }
 
 void TPatternSequence::FollowChangedEntries() {
-  CompareUsedPatterns();
+  if (!InEntryBatch()) {
+    CompareUsedPatterns();
+  }
   UpdateCurrentPatternIndex();
   RefreshCurrentPattern();
   RefreshCurrentPatternTrack();
@@ -196,6 +198,22 @@ void TPatternSequence::DetachEntry(TPatternSequenceEntry& entry) {
   entry.mSectionName.RemoveNotifier(this, &TPatternSequence::OnSectionNameChanged);
 }
 
+TPatternSequence::TEntryBatch::TEntryBatch(TPatternSequence& sequence) : mSequence(sequence) {
+  if (mSequence.mEntryBatchDepth++ == 0) {
+    mSequence.mUsedPatternsBeforeBatch = mSequence.ComputeUsedPatternIndices();
+  }
+}
+
+TPatternSequence::TEntryBatch::~TEntryBatch() {
+  if (--mSequence.mEntryBatchDepth > 0) {
+    return;
+  }
+  mSequence.mPreviousUsedPatterns = std::move(mSequence.mUsedPatternsBeforeBatch);
+  mSequence.mUsedPatternsBeforeBatch.clear();
+  mSequence.mUsedPatterns = mSequence.ComputeUsedPatternIndices();
+  mSequence.FollowChangedEntries();
+}
+
 void TPatternSequence::OnEntryAdded(TObservable* sender, int code) {
   TPatternSequenceEntry* entry = EntryOfSequenceListEvent(sender);
   const auto* event = dynamic_cast<TDocumentListElementEvent*>(sender);
@@ -204,7 +222,9 @@ void TPatternSequence::OnEntryAdded(TObservable* sender, int code) {
   }
   const int position = event->Index();
   if (code == TObservable::kWillChange) {
-    mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    if (!InEntryBatch()) {
+      mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    }
     mSequenceChanged.Notify(code);
     if (mPosAdded.HasNotifiers()) {
       SendSequenceEvent(mPosAdded,
@@ -215,12 +235,16 @@ void TPatternSequence::OnEntryAdded(TObservable* sender, int code) {
   }
   AttachEntry(*entry);
   if (mPosAdded.HasNotifiers()) {
+    // Where the insertion put it, unless something moved it since: no search of a long list for
+    // each appended entry.
+    const int at = EntryAt(position) == entry ? position : mpSequenceEntries->IndexOf(entry);
     SendSequenceEvent(mPosAdded,
-                      TPtr<TPatternSequencePosAddedObservable>(
-                          new TPatternSequencePosAddedObservable(entry, mpSequenceEntries->IndexOf(entry))),
+                      TPtr<TPatternSequencePosAddedObservable>(new TPatternSequencePosAddedObservable(entry, at)),
                       code);
   }
-  mUsedPatterns = ComputeUsedPatternIndices();
+  if (!InEntryBatch()) {
+    mUsedPatterns = ComputeUsedPatternIndices();
+  }
   FollowChangedEntries();
   mSequenceChanged.Notify(code);
 }
@@ -237,37 +261,55 @@ void TPatternSequence::OnEntryRemoved(TObservable* sender, int code) {
     if (mCurrentPosition.Value() >= count - 1) {
       mCurrentPosition = std::max(count - 2, 0);
     }
-    mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    if (!InEntryBatch()) {
+      mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    }
     mSequenceChanged.Notify(code);
     return;
   }
-  mUsedPatterns = ComputeUsedPatternIndices();
+  if (!InEntryBatch()) {
+    mUsedPatterns = ComputeUsedPatternIndices();
+  }
   FollowChangedEntries();
   mSequenceChanged.Notify(code);
+}
+
+int TPatternSequence::PositionOfPatternValue(const TObservable* sender) {
+  // The entry after the last one changed, then that one, before the whole list.
+  const int count = mpSequenceEntries->Count();
+  for (const int candidate : {mLastChangedPosition + 1, mLastChangedPosition}) {
+    if (candidate >= 0 && candidate < count && &mpSequenceEntries->At(candidate)->mPattern == sender) {
+      return mLastChangedPosition = candidate;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (&mpSequenceEntries->At(i)->mPattern == sender) {
+      return mLastChangedPosition = i;
+    }
+  }
+  return -1;
 }
 
 void TPatternSequence::OnEntryPatternChanged(TObservable* sender, int code) {
   if (!IsSequenceChangeCode(code)) {
     return;
   }
-  int position = -1;
-  for (int i = 0; i < mpSequenceEntries->Count(); ++i) {
-    if (&mpSequenceEntries->At(i)->mPattern == sender) {
-      position = i;
-      break;
-    }
-  }
+  const int position = PositionOfPatternValue(sender);
   const TPatternSequenceEntry* entry = EntryAt(position);
   if (!entry) {
     return;
   }
   if (code == TObservable::kWillChange) {
-    mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    if (!InEntryBatch()) {
+      mPreviousUsedPatterns = ComputeUsedPatternIndices();
+    }
   } else {
     if (position == CurrentPosition()) {
       ClampPoolLineTo(entry->PatternIndex());
     }
-    mUsedPatterns = ComputeUsedPatternIndices();
+    if (!InEntryBatch()) {
+      mUsedPatterns = ComputeUsedPatternIndices();
+    }
   }
   if (mAssignmentChanged.HasNotifiers()) {
     SendSequenceEvent(mAssignmentChanged,

@@ -38,13 +38,19 @@ public:
   void OnBeforeSaving() override;
 
   // ---- changes
-  // "Set Song Length in Sequencer": entries appended or removed at the end.
+  // "Set Song Length in Sequencer": entries appended or removed at the end, as one change:
+  // each entry is announced as it comes or goes, the used patterns are compared once at the
+  // end (not twice per entry, which made long songs slow).
   void SetSongLength(int count);
   // "Change Pattern in Sequencer"; with `trim` the pool keeps only the patterns up to the last
   // one used or with content.
   void ChangePatternAt(int position, int patternIndex, bool trim);
   // Grows the pool to hold the pattern first; nothing for a position outside the list.
   void SetPatternAt(int position, int patternIndex);
+  // Entry i plays patterns[i] for the entries the list reaches, as SetPatternAt would set them
+  // one after the other (each assignment announced), as one change: the pool grown once, the
+  // used patterns compared once.
+  void SetPatternsAt(const std::vector<int>& patterns);
   void ClampPatternIndexes();
   void TrimPatternPool();
   // Every muted track value in first..last moves by delta.
@@ -92,6 +98,21 @@ public:
   TObservableBaseType<bool> mKeepSequenceSorted{true};
 
 private:
+  // Around the changes of a bulk operation: the used patterns are computed and compared once,
+  // when the outermost one ends, against those before it began.
+  class TEntryBatch {
+  public:
+    explicit TEntryBatch(TPatternSequence& sequence);
+    ~TEntryBatch();
+    TEntryBatch(const TEntryBatch&) = delete;
+    TEntryBatch& operator=(const TEntryBatch&) = delete;
+
+  private:
+    TPatternSequence& mSequence;
+  };
+  bool InEntryBatch() const { return mEntryBatchDepth > 0; }
+  // The position of the entry whose pattern value is the sender; -1 when none is.
+  int PositionOfPatternValue(const TObservable* sender);
   void AttachEntry(TPatternSequenceEntry& entry);
   void DetachEntry(TPatternSequenceEntry& entry);
   void RefreshCurrentPattern();
@@ -99,7 +120,8 @@ private:
   void CompareUsedPatterns();
   void UpdateCurrentPatternIndex();
   // After a change of the entries, with mUsedPatterns computed anew: the used-pattern event when
-  // they differ from before, then the current pattern index, pattern and pattern track.
+  // they differ from before (in a batch: when it ends), then the current pattern index,
+  // pattern and pattern track.
   void FollowChangedEntries();
   // The pool's edit line kept inside the pattern's lines.
   void ClampPoolLineTo(int patternIndex);
@@ -129,6 +151,10 @@ private:
   TPtr<TPatternSequenceSelection> mpLoopSelection;
   std::vector<int> mPreviousUsedPatterns;
   std::vector<int> mUsedPatterns{0};
+  int mEntryBatchDepth = 0;
+  std::vector<int> mUsedPatternsBeforeBatch;
+  // Where the last changed pattern value was found: a bulk assignment changes them in order.
+  int mLastChangedPosition = -1;
   TWeakPtr<TPattern> mCurrentPattern;
   TWeakPtr<TPatternTrack> mCurrentPatternTrack;
   TPatternSongRef mSong;

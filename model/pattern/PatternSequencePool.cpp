@@ -38,6 +38,7 @@ private:
 void TPatternSequence::SetSongLength(int count) {
   SetManeuverName(ExpandProductPlaceholders(TString(u"Set Song Length in Sequencer")),
                   kSequenceStepMergeMilliseconds);
+  const TEntryBatch batch(*this);
   while (mpSequenceEntries->Count() < count) {
     mpSequenceEntries->AppendNode(TPtr<TPatternSequenceEntry>(new TPatternSequenceEntry()).Get());
   }
@@ -57,6 +58,25 @@ void TPatternSequence::SetPatternAt(int position, int patternIndex) {
     pool->SetNumberOfPatterns(highest + 1);
   }
   entry->mPattern = patternIndex;
+}
+
+void TPatternSequence::SetPatternsAt(const std::vector<int>& patterns) {
+  const int count = std::min(static_cast<int>(patterns.size()), mpSequenceEntries->Count());
+  if (count == 0) {
+    return;
+  }
+  const TEntryBatch batch(*this);
+  int highest = HighestPatternIndex();
+  for (int i = 0; i < count; ++i) {
+    highest = std::max(highest, patterns[static_cast<std::size_t>(i)]);
+  }
+  const TPatternSongContext* song = mSong.Get();
+  if (TPatternPool* pool = song ? song->FindPatternPool() : nullptr; pool && pool->NumberOfPatterns() <= highest) {
+    pool->SetNumberOfPatterns(highest + 1);
+  }
+  for (int i = 0; i < count; ++i) {
+    mpSequenceEntries->At(i)->mPattern = patterns[static_cast<std::size_t>(i)];
+  }
 }
 
 void TPatternSequence::ChangePatternAt(int position, int patternIndex, bool trim) {

@@ -101,6 +101,8 @@ public:
   void SetPatternIndex(int index, bool isExplicit);
   int GetTrackIndex() const;
   void SetTrackIndex(int index, bool isExplicit);
+  // The index the slot was given, -1 before it has one (GetTrackIndex then finds its place).
+  int CachedTrackIndex() const { return mTrackIndex; }
   // The song's sequencer track at the slot's index; null outside a song.
   TSequencerTrack* GetSequencerTrack() const;
   // Defined beside the song (KorvaneSong.cpp), for the layers above; the slot's own code reaches

@@ -231,6 +231,12 @@ public:
   // "Insert Track": the track joins the group of the track before it (hidden when that group
   // is collapsed); the selected index stays, so the new track takes the selected position.
   void InsertTrackAt(TSequencerTrack* track, int index);
+  // "Insert Track": new tracks from the index on, in their order, as one insertion: each joins
+  // the list (with its own list events) and the group there as InsertTrackAt has it, then the
+  // slots of all of them go into every pattern at once, the references move once and the
+  // default names are renumbered once, so that the work follows the number of tracks, not its
+  // square. The tracks are all sequencer tracks or all sends (InsertTrackAt gives one).
+  void InsertTracksAt(const std::vector<TPtr<TSequencerTrack>>& tracks, int index);
   // "Add Track to Group": moves the track before the target unless it stands there, then
   // groups it with the target (a target that is no group gets a new group after it).
   void AddTrackToGroup(TSequencerTrack* track, TSequencerTrack* target);
@@ -493,6 +499,9 @@ private:
   // leave the renumbering of default names to the move.
   int mLastSoloedTrackIndex = -1;
   bool mBatchMovingTracks = false;
+  // Set while SetNumberOfTracks deletes and inserts: it renumbers the default names once at the
+  // end instead of after each track.
+  bool mBatchCountingTracks = false;
   std::vector<TPostLoadAction> mPostLoadActions;
   TPtr<TKorvaneInstrument> mpPreviewInstrument;
   TPtr<TKorvaneInstrument> mpPrehearInstrument;

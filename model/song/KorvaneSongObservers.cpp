@@ -10,6 +10,8 @@
 #include "model/prefs/PlayerPrefs.h"
 #include "model/tracks/SequencerTrack.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSongChangeCode(int code) {
@@ -126,8 +128,16 @@ void TKorvaneSong::OnTrackListChanged(TObservable* sender, int code) {
                  NodeOfListEvent<TSequencerTrack, TDocumentWasRemovedObservable>(sender)) {
     DetachTrackObservers(*removed);
   }
+  // The tracks before the changed place keep their indices: appending many tracks renumbers
+  // each new one alone, not the whole list per track.
+  int changed = 0;
+  if (const auto* element = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
+    changed = element->Index();
+  } else if (const auto* swap = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
+    changed = std::min(swap->FirstIndex(), swap->SecondIndex());
+  }
   const int count = mpTracks->Count();
-  for (int i = 0; i < count; ++i) {
+  for (int i = std::max(changed, 0); i < count; ++i) {
     mpTracks->At(i)->SetTrackIndex(i);
   }
   if (count == 0) {

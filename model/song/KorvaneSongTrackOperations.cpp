@@ -55,17 +55,35 @@ int TKorvaneSong::SetNumberOfTracks(int sequencerCount, int masterAndSendCount) 
   sequencerCount = std::max(sequencerCount, 0);
   // The master is never deleted: a song always has one.
   masterAndSendCount = std::max(masterAndSendCount, 1);
+  // Tracks go one by one and come as one insertion of each kind, each new one named for its
+  // place as InsertTrack and InsertSendTrack name it; the default names are renumbered once.
+  const bool batchBefore = mBatchCountingTracks;
+  mBatchCountingTracks = true;
   while (GetSequencerTrackCount() > sequencerCount) {
     DeleteTrack(GetSequencerTrackCount() - 1);
   }
-  while (GetSequencerTrackCount() < sequencerCount) {
-    InsertTrack(GetSequencerTrackCount());
+  if (const int first = GetSequencerTrackCount(); first < sequencerCount) {
+    std::vector<TPtr<TSequencerTrack>> added;
+    for (int number = first + 1; number <= sequencerCount; ++number) {
+      added.push_back(NewTrackOfKind<TSequencerTrack, TTrackMixerDevice>(
+          ExpandProductPlaceholders(TString(u"Track ")) + TwoDigitTrackNumber(number)));
+    }
+    InsertTracksAt(added, first);
   }
   while (GetMasterAndSendTrackCount() > masterAndSendCount) {
     DeleteTrack(mpTracks->Count() - 1);
   }
-  while (GetMasterAndSendTrackCount() < masterAndSendCount) {
-    InsertSendTrack(mpTracks->Count());
+  if (const int first = GetMasterAndSendTrackCount(); first < masterAndSendCount) {
+    std::vector<TPtr<TSequencerTrack>> added;
+    for (int number = first; number < masterAndSendCount; ++number) {
+      added.push_back(
+          NewTrackOfKind<TSequencerSendTrack, TSendTrackMixerDevice>(TString(u"S") + TwoDigitTrackNumber(number)));
+    }
+    InsertTracksAt(added, mpTracks->Count());
+  }
+  mBatchCountingTracks = batchBefore;
+  if (!mBatchCountingTracks) {
+    RenumberDefaultTrackNames();
   }
   return GetMasterAndSendTrackCount();
 }
@@ -102,33 +120,61 @@ void TKorvaneSong::InsertGroupTrack(int index, bool takeSelected) {
 }
 
 void TKorvaneSong::InsertTrackAt(TSequencerTrack* track, int index) {
+  InsertTracksAt({TPtr<TSequencerTrack>(track)}, index);
+}
+
+void TKorvaneSong::InsertTracksAt(const std::vector<TPtr<TSequencerTrack>>& tracks, int index) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  const TPtr<TSequencerTrack> inserted(track);
+  if (tracks.empty()) {
+    return;
+  }
   SetManeuverName(TrackOperationName(u"Insert Track"), kTrackOperationMergeMilliseconds);
   const TQueueFlushHold hold(kThreadRoleGui);
+  const int count = static_cast<int>(tracks.size());
   const int selected = mSelectedTrackIndex.Value();
   const int countBefore = mpTracks->Count();
-  const int sequencerCountBefore = GetSequencerTrackCount();
+  int sequencerCount = GetSequencerTrackCount();
   TSequencerTrack* group = nullptr;
   bool groupCollapsed = false;
   if (index >= 1) {
     group = mpTracks->At(index - 1)->GetParentGroup();
     groupCollapsed = group && group->IsGroupCollapsed();
   }
-  mpTracks->InsertNode(track, index);
-  SetTrackGroup(track, group, false);
+  // One at a time, the references would move once for each track that went in while the song
+  // had sequencer tracks (not for those before its first one): here they move once, by that
+  // many tracks, from the first such track's place on.
+  int unshifted = count;
+  std::vector<TSequencerTrack*> added;
+  added.reserve(tracks.size());
+  for (int i = 0; i < count; ++i) {
+    TSequencerTrack* track = tracks[static_cast<std::size_t>(i)].Get();
+    if (unshifted == count && sequencerCount > 0) {
+      unshifted = i;
+    }
+    const TSequencerTrack::TTrackKind kind = track->TrackKind();
+    if (kind != TSequencerTrack::kTrackKindMaster && kind != TSequencerTrack::kTrackKindSend) {
+      ++sequencerCount;
+    }
+    mpTracks->InsertNode(track, index + i);
+    SetTrackGroup(track, group, false);
+    added.push_back(track);
+  }
   if (groupCollapsed) {
     group->CollapseGroup();
   }
-  mpPatternPool->InsertTrack(track, index);
-  track->mColorBlend = mpTracks->At(0)->mColorBlend.Value();
-  if (index != countBefore && sequencerCountBefore > 0) {
-    ShiftTrackReferences(index, mpTracks->Count() - 1, 1);
+  mpPatternPool->InsertTracks(added, index);
+  for (TSequencerTrack* track : added) {
+    track->mColorBlend = mpTracks->At(0)->mColorBlend.Value();
   }
-  if (index == selected) {
-    SetSelectedTrackIndex(index);
+  if (index != countBefore && unshifted < count) {
+    ShiftTrackReferences(index + unshifted, mpTracks->Count() - 1, count - unshifted);
   }
-  RenumberDefaultTrackNames();
+  if (selected >= index && selected < index + count) {
+    SetSelectedTrackIndex(selected);
+  }
+  if (!mBatchCountingTracks) {
+    RenumberDefaultTrackNames();
+  }
 }
 
 // ---- groups
@@ -207,7 +253,9 @@ void TKorvaneSong::DeleteTrack(int index) {
   if (index != count - 1) {
     ShiftTrackReferences(index + 1, count, -1);
   }
-  RenumberDefaultTrackNames();
+  if (!mBatchCountingTracks) {
+    RenumberDefaultTrackNames();
+  }
 }
 
 void TKorvaneSong::SwapTracks(int first, int second) {

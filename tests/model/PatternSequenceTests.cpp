@@ -111,6 +111,60 @@ TEST_F(PatternSequenceTest, TheLengthChangesAtTheEndWithEveryStepAnnounced) {
   log->Detach();
 }
 
+TEST_F(PatternSequenceTest, ALengthChangeComparesTheUsedPatternsOnceAtItsEnd) {
+  BuildSong(1, 4);
+  const struct {
+    const char* mName;
+    std::vector<int> mBefore;
+    int mLength;
+    std::vector<std::string> mEvents;
+  } kCases[] = {
+      {"growing",
+       {3},
+       3,
+       {"sequence 2", "added 2 at 1", "added 3 at 1", "sequence 3", "sequence 2", "added 2 at 2", "added 3 at 2",
+        "sequence 3", "used 3 0,3"}},
+      {"shrinking",
+       {0, 1, 2, 3},
+       1,
+       {"sequence 2", "sequence 3", "sequence 2", "sequence 3", "sequence 2", "sequence 3", "used 3 0"}},
+      {"the same patterns", {0, 0}, 4,
+       {"sequence 2", "added 2 at 2", "added 3 at 2", "sequence 3", "sequence 2", "added 2 at 3", "added 3 at 3",
+        "sequence 3"}},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.mName);
+    Sequence().SetSongLength(static_cast<int>(entry.mBefore.size()));
+    for (int i = 0; i < static_cast<int>(entry.mBefore.size()); ++i) {
+      Sequence().SetPatternAt(i, entry.mBefore[static_cast<std::size_t>(i)]);
+    }
+    const TPtr<TSequenceEventLog> log(new TSequenceEventLog(Sequence()));
+    Sequence().SetSongLength(entry.mLength);
+    EXPECT_EQ(log->mEntries, entry.mEvents);
+    EXPECT_EQ(Sequence().UsedPatternIndices(), Sequence().ComputeUsedPatternIndices());
+    log->Detach();
+  }
+}
+
+TEST_F(PatternSequenceTest, AssigningManyEntriesAnnouncesEachAndComparesOnce) {
+  BuildSong(1, 1);
+  Sequence().SetSongLength(4);
+  const TPtr<TSequenceEventLog> log(new TSequenceEventLog(Sequence()));
+  // The value past the last entry is not used, nor grows the pool.
+  Sequence().SetPatternsAt({2, 0, 3, 1, 9});
+  EXPECT_EQ(EntryPatterns(), (std::vector<int>{2, 0, 3, 1}));
+  EXPECT_EQ(Pool().NumberOfPatterns(), 4);
+  EXPECT_EQ(log->mEntries, (std::vector<std::string>{"assigned 2 0:0", "assigned 3 0:2", "assigned 2 2:0",
+                                                     "assigned 3 2:3", "assigned 2 3:0", "assigned 3 3:1",
+                                                     "used 3 0,1,2,3"}));
+  EXPECT_EQ(Sequence().UsedPatternIndices(), (std::vector<int>{0, 1, 2, 3}));
+  log->mEntries.clear();
+  Sequence().SetPatternsAt({1});
+  EXPECT_EQ(EntryPatterns(), (std::vector<int>{1, 0, 3, 1}));
+  EXPECT_EQ(log->mEntries, (std::vector<std::string>{"assigned 2 0:2", "assigned 3 0:1", "used 3 0,1,3"}));
+  log->Detach();
+}
+
 TEST_F(PatternSequenceTest, EntriesGrowThePoolAndTrimmingKeepsWhatIsUsed) {
   BuildSong(1, 2);
   Sequence().SetPatternAt(0, 7);

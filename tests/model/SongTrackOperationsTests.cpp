@@ -6,6 +6,9 @@
 #include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/pattern/Pattern.h"
+#include "model/pattern/PatternMasterTrack.h"
+#include "model/pattern/PatternSendTrack.h"
 #include "model/pattern/PatternSequenceEntry.h"
 #include "model/song/RecordManager.h"
 #include "model/devices/MultiSendDevice.h"
@@ -144,6 +147,47 @@ TEST_F(SongTrackOperationsTest, NewTracksGetDefaultNamesThatFollowTheirPositions
   EXPECT_EQ(Names(), (std::vector<std::string>{"Track 01", "Bass", "Track 7a", "Track 04", "Mst"}));
   Song().SetNumberOfTracks(0, 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Mst"}));
+}
+
+TEST_F(SongTrackOperationsTest, ManyNewTracksComeAsOneInsertionOfEachKind) {
+  BuildTracks({u"A", u"B"});
+  Song().PatternPool().AppendPattern();
+  AddSpy(0, u"A");
+  AddSpy(2, u"Mst");
+  Track(0).mColorBlend = 0.25f;
+  const std::string before = SavedText(*mSong, TDocumentNode::kSaveAllMembers);
+  Song().ClearUndoHistory();
+  mJournal.clear();
+  {
+    const TManeuverScope step(mSong.Get());
+    EXPECT_EQ(Song().SetNumberOfTracks(5, 4), 4);
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "Track 03", "Track 04", "Track 05", "Mst", "S01", "S02",
+                                               "S03"}));
+  // The three tracks before the master moved its references once, by three; the appended sends
+  // moved none.
+  EXPECT_EQ(mJournal, (std::vector<std::string>{"A inserted 2..5 3", "Mst inserted 2..5 3"}));
+  for (int p = 0; p < Song().PatternPool().NumberOfPatterns(); ++p) {
+    SCOPED_TRACE("pattern " + std::to_string(p));
+    const TPattern& pattern = *Song().PatternPool().PatternAt(p);
+    ASSERT_EQ(pattern.TrackCount(), Song().Tracks().Count());
+    for (int t = 0; t < pattern.TrackCount(); ++t) {
+      const TPatternTrack& slot = *pattern.Track(t);
+      EXPECT_EQ(slot.CachedTrackIndex(), t) << "every slot is numbered";
+      EXPECT_EQ(slot.GetSequencerTrack(), &Track(t));
+      EXPECT_EQ(dynamic_cast<const TPatternSendTrack*>(&slot) != nullptr, t > 5);
+      EXPECT_EQ(dynamic_cast<const TPatternMasterTrack*>(&slot) != nullptr, t == 5);
+    }
+  }
+  for (const int t : {2, 3, 4, 6, 7, 8}) {
+    EXPECT_EQ(Track(t).TrackIndex(), t);
+    EXPECT_FLOAT_EQ(Track(t).mColorBlend.Value(), 0.25f) << "a new track takes the first track's colour blend";
+  }
+  // One undo step takes all of it back.
+  EXPECT_EQ(TrackOpsUtf8(mSong->UndoChain().UndoName()), "Change Number of Tracks");
+  ASSERT_EQ(UndoStepCount(*mSong), 1);
+  mSong->Undo();
+  EXPECT_EQ(SavedText(*mSong, TDocumentNode::kSaveAllMembers), before);
 }
 
 // ---- the references that follow the track list

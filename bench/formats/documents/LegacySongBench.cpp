@@ -2,11 +2,17 @@
 // every track, four instruments with a short sample each, the other 124 instrument blocks
 // empty) loaded into a new song, against the XML load of the same song as the current format
 // saves it. The old format's goal: at most 1.1 times the XML form.
+//
+// Beside them the damaged old songs the tests hold (tests/data/documents/legacy/): small files
+// whose counts once made the load take minutes (thousands of send tracks, a song length of
+// 10,000). Each is loaded or refused; the label says which. Their goal: no slower than the
+// eight-track song above.
 
 #include "base/files/File.h"
 #include "base/text/ReadableException.h"
 #include "bench/formats/documents/ImportBenchFramework.h"
 #include "bench/support/BenchTemporaryFile.h"
+#include "formats/documents/legacy/LegacyPatterns.h"
 #include "formats/documents/legacy/LegacySongFile.h"
 #include "model/song/KorvaneSong.h"
 #include "tests/formats/documents/legacy/LegacySongWriter.h"
@@ -15,6 +21,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,5 +131,55 @@ void BM_LegacySongAsXmlLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LegacySongAsXmlLoad)->Unit(benchmark::kMillisecond);
+
+// The pattern section of a song at the old format's limits: as many sequencer tracks and sends as
+// the argument (256 at most), 16 patterns of empty blocks. Four times the tracks should cost
+// about four times as much.
+void BM_LegacyManyTracksLoad(benchmark::State& state) {
+  StartImportBenchFramework();
+  const auto count = static_cast<std::size_t>(state.range(0));
+  TLegacyPatternSection section;
+  section.mTracks.assign(count, {"T", 1, 1});
+  section.mOtherEffectColumns.assign(count + 1, 1);
+  TLegacyPatternBlock empty;
+  empty.mEmpty = true;
+  section.mPatterns.assign(16, {"", 64, std::vector<TLegacyPatternBlock>(2 * count + 1, empty)});
+  const TLegacyWriter bytes = LegacyPatternSectionBytes(section, 2);
+  for (auto _ : state) {
+    TLegacyMemoryFile file(bytes.Data());
+    const TPtr<TKorvaneSong> song(new TKorvaneSong(4));
+    ReadLegacyPatternSection(file.File(), *song, 2);
+    benchmark::DoNotOptimize(song.Get());
+  }
+}
+BENCHMARK(BM_LegacyManyTracksLoad)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+const char* const kLegacyDamagedSongs[] = {"thousands-of-send-tracks.bin", "song-length-sequence-rescans.bin"};
+
+void BM_LegacyDamagedSongLoad(benchmark::State& state) {
+  StartImportBenchFramework();
+  RegisterLegacyDeviceTestKinds();
+  const std::string name = kLegacyDamagedSongs[state.range(0)];
+  std::ifstream stream(std::string(LUMBO_SOURCE_DIR) + "/tests/data/documents/legacy/" + name, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) {
+    state.SkipWithError("the damaged song is missing");
+    return;
+  }
+  std::string outcome;
+  for (auto _ : state) {
+    TLegacyMemoryFile file(bytes);
+    try {
+      const TPtr<TKorvaneSong> song =
+          ReadLegacySongFile(file.File(), [] { return TPtr<TKorvaneSong>(new TKorvaneSong(4)); });
+      benchmark::DoNotOptimize(song.Get());
+      outcome = "loaded";
+    } catch (const TReadableException& exception) {
+      outcome = "refused: " + exception.Message().ToStdString(TString::kEncodingUtf8);
+    }
+  }
+  state.SetLabel(name + ", " + outcome);
+}
+BENCHMARK(BM_LegacyDamagedSongLoad)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "formats/documents/legacy/LegacyPatterns.h"
 
 #include "base/desktop/StatusMessages.h"
+#include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
+#include "base/text/ReadableException.h"
 #include "formats/documents/legacy/LegacySongLines.h"
 #include "formats/legacy/LegacyChunkName.h"
 #include "formats/legacy/LegacyReading.h"
@@ -159,6 +161,36 @@ TSequencerTrack* LegacyTrack(const TKorvaneSong& song, int songTrack) {
   return songTrack >= 0 ? song.Tracks().At(songTrack) : nullptr;
 }
 
+// The refusals of counts beyond what an old song can have (LegacyPatterns.h), each made before
+// anything is made for it.
+constexpr const char16_t* kLegacyTooManyTracksText = u"The song stores %s tracks, more than the %s it can have!";
+constexpr const char16_t* kLegacyTooManySendsText = u"The song stores %s send tracks, more than the %s it can have!";
+constexpr const char16_t* kLegacyTooManyPatternsText = u"The song stores %s patterns, more than the %s it can have!";
+constexpr const char16_t* kLegacyTooManyPatternTracksText =
+    u"The song stores %s patterns of %s tracks, more than the %s pattern tracks it can have!";
+
+void RequireLegacyCountWithin(int64_t count, int limit, const char16_t* text) {
+  if (count > limit) {
+    throw TReadableException(
+        FormatWithStrings2(TString(text), IntToString(static_cast<int32_t>(count)), IntToString(limit)));
+  }
+}
+
+// The master-and-send count of the V01 and V02 headers: the master and the sends.
+void RequireLegacyMasterAndSendCount(int32_t others) {
+  RequireLegacyCountWithin(others - 1, kLegacyMaxSendTracks, kLegacyTooManySendsText);
+}
+
+// The patterns, and the pattern tracks they make with the tracks the song will have.
+void RequireLegacyPatternCount(int32_t patterns, int64_t songTracks) {
+  RequireLegacyCountWithin(patterns, kLegacyMaxPatterns, kLegacyTooManyPatternsText);
+  if (std::max<int64_t>(patterns, 1) * songTracks > kLegacyMaxPatternTracks) {
+    throw TReadableException(FormatWithStrings3(TString(kLegacyTooManyPatternTracksText), IntToString(patterns),
+                                                IntToString(static_cast<int32_t>(songTracks)),
+                                                IntToString(kLegacyMaxPatternTracks)));
+  }
+}
+
 int32_t ReadLegacyCount(TFile& file, int64_t bytesEach) {
   int32_t count = 0;
   file.ReadInt32(count);
@@ -190,7 +222,7 @@ void ReadLegacyPatternsV0x(TFile& file, TKorvaneSong& song, int version, const s
     const int lines = lineCounts[static_cast<std::size_t>(p)];
     SetLegacyPatternLines(song, p, lines);
     for (int t = 0; t < static_cast<int>(layouts.size()); ++t) {
-      scratch.assign(static_cast<std::size_t>(kLegacyScratchLines), TPatternLine());
+      scratch.assign(static_cast<std::size_t>(KeptLegacyLines(lines)), TPatternLine());
       if (version == 0) {
         ReadLegacyV00TrackBlock(file, layouts[static_cast<std::size_t>(t)], lines, scratch);
       } else {
@@ -219,8 +251,11 @@ void ReadLegacyPatternSectionV0x(TFile& file, TKorvaneSong& song, int version) {
     // one byte, each pattern its line count.
     tracks = ReadLegacyCount(file, kLegacyTrackNameSize + 4);
     others = ReadLegacyCount(file, 1);
+    RequireLegacyMasterAndSendCount(others);
     patterns = ReadLegacyCount(file, 2);
   }
+  const int songOthers = version == 0 ? song.GetMasterAndSendTrackCount() : std::max(others, 1);
+  RequireLegacyPatternCount(patterns, std::min(tracks, kLegacyMaxPatternEditorTracks) + songOthers);
   std::vector<TString> names;
   for (int t = 0; t < tracks; ++t) {
     names.push_back(ReadLegacyText(file, kLegacyTrackNameSize));
@@ -274,7 +309,9 @@ std::vector<TLegacyTrackLayout> LegacySongLayouts(const TKorvaneSong& song, int 
 void ReadLegacyPatternSectionV02(TFile& file, TKorvaneSong& song) {
   const bool withNames = ReadChunkName(TString(u"PatternPool01"), file);
   const int32_t tracks = ReadLegacyCount(file, kLegacyV02TrackHeaderBytes);
+  RequireLegacyCountWithin(tracks, kLegacyMaxSequencerTracks, kLegacyTooManyTracksText);
   const int32_t others = ReadLegacyCount(file, 1);
+  RequireLegacyMasterAndSendCount(others);
   int32_t ignored = 0;
   file.ReadInt32(ignored);
   struct TLegacyV02Track {
@@ -295,6 +332,7 @@ void ReadLegacyPatternSectionV02(TFile& file, TKorvaneSong& song) {
   const std::vector<uint8_t> otherEffectColumns = ReadLegacyTrackBytes(file, others);
   // Each pattern holds its line count and one byte per track at least.
   const int32_t patterns = ReadLegacyCount(file, 4 + static_cast<int64_t>(tracks) + others);
+  RequireLegacyPatternCount(patterns, static_cast<int64_t>(tracks) + std::max(others, 1));
   song.SetNumberOfTracks(tracks, others);
   for (int t = 0; t < tracks; ++t) {
     const TLegacyV02Track& header = headers[static_cast<std::size_t>(t)];
@@ -342,7 +380,7 @@ void ReadLegacyPattern(TFile& file, TKorvaneSong& song, int patternIndex, int tr
     if (empty != 0) {
       continue;
     }
-    scratch.assign(static_cast<std::size_t>(kLegacyScratchLines), TPatternLine());
+    scratch.assign(static_cast<std::size_t>(KeptLegacyLines(lines)), TPatternLine());
     ReadLegacyTrackBlock(file, layouts[static_cast<std::size_t>(t)], lines, scratch);
     StoreLegacyLines(t < song.Tracks().Count() ? LegacySlot(song, patternIndex, t) : nullptr, scratch, lines);
   }

@@ -17,7 +17,12 @@
 // the current commands. Every count from the file is bounded before it is used: by the bytes
 // left, by the 512 lines a pattern can hold (longer patterns keep 512 lines and the rest of
 // each column is consumed), and, in V00 and V01, by their 64 sequencer tracks (the data of more
-// is consumed, the tracks are not made). Short reads throw "Unexpected end of file!".
+// is consumed, the tracks are not made). Short reads throw "Unexpected end of file!". A file
+// that claims more send tracks, or (in V02) more sequencer tracks, than an old song can have is
+// refused before any track is made (the sections after this one read one block per track of
+// the song, so fewer tracks than the file claims cannot be read on): a damaged count of a few
+// bytes would otherwise make thousands of tracks and a slot for each in every pattern. So are
+// more patterns, or pattern tracks, than an old song has, before any pattern is made.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +32,19 @@ class TKorvaneSong;
 
 // The sequencer tracks the V00 and V01 layouts make at most.
 inline constexpr int kLegacyMaxPatternEditorTracks = 64;
+// The send tracks an old song can have: its send devices name their receiver by a number of 0
+// to 255 (the old "DestSend" is the current "Receiver"), so no old song holds more.
+inline constexpr int kLegacyMaxSendTracks = 256;
+// The sequencer tracks a V02 section can have: the track numbers of the song's devices (a meta
+// device's destination track, 0 to 255) reach no further.
+inline constexpr int kLegacyMaxSequencerTracks = 256;
+// The patterns, and the pattern tracks (patterns times the song's tracks), a song of the old
+// format is read with at most: the oldest layouts count patterns in a byte and keep tables of 64
+// sequencer tracks (64 tracks of 256 patterns); the patterns far beyond what the old programs
+// made. Each pattern track is a document node of its own, so that a damaged count of a few bytes
+// could otherwise make hundreds of thousands of them.
+inline constexpr int kLegacyMaxPatterns = 1024;
+inline constexpr int kLegacyMaxPatternTracks = 64 * 256;
 // The tracks of one line of a cell buffer.
 inline constexpr int kLegacyCellTracks = 32;
 inline constexpr int kLegacyCellSize = 6;

@@ -128,13 +128,16 @@ int LegacySongSectionVersion(const TLegacySongSection& section, const std::strin
 // Entry i plays list[i], 0 where the list is shorter. Held inside the patterns the section
 // before made: an entry naming a pattern the pool lacks would grow the pool, and the sections
 // after this one read a block for every pattern of it.
+// All entries in one assignment: one at a time, each would compare the used patterns of the
+// whole sequence.
 void SetLegacySequenceEntries(TKorvaneSong& song, const std::vector<int32_t>& list) {
   TPatternSequence& sequence = song.PatternSequence();
   const int last = std::max(song.PatternPool().NumberOfPatterns() - 1, 0);
-  for (int i = 0; i < sequence.EntryCount(); ++i) {
-    const int32_t stored = static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : 0;
-    sequence.EntryAt(i)->mPattern = std::clamp(stored, 0, last);
+  std::vector<int> patterns(static_cast<std::size_t>(sequence.EntryCount()), 0);
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    patterns[i] = std::clamp(i < list.size() ? list[i] : 0, 0, last);
   }
+  sequence.SetPatternsAt(patterns);
 }
 
 int SetLegacySongLength(TPatternSequence& sequence, int32_t stored) {

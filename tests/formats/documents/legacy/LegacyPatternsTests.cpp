@@ -61,6 +61,60 @@ TEST_F(LegacyPatternsTest, V02ReadsTracksPatternsAndTheirCells) {
   EXPECT_EQ(EffectAt(0, 1, 7, 1).mValue, 0x90);
 }
 
+TEST_F(LegacyPatternsTest, TrackCountsBeyondAnOldSongsAreRefusedBeforeAnyTrackIsMade) {
+  const struct {
+    const char* mName;
+    int mVersion;
+    int mTracks;
+    int mSends;
+    int mPatterns;
+    const char* mRefusal;  // null: read
+  } kCases[] = {
+      {"V02, 256 sends", 2, 1, 256, 1, nullptr},
+      {"V02, 257 sends", 2, 1, 257, 1, "The song stores 257 send tracks, more than the 256 it can have!"},
+      {"V01, 256 sends", 1, 1, 256, 1, nullptr},
+      {"V01, 257 sends", 1, 1, 257, 1, "The song stores 257 send tracks, more than the 256 it can have!"},
+      {"V02, 256 tracks", 2, 256, 0, 1, nullptr},
+      {"V02, 257 tracks", 2, 257, 0, 1, "The song stores 257 tracks, more than the 256 it can have!"},
+      {"V02, 1025 patterns", 2, 1, 0, 1025, "The song stores 1025 patterns, more than the 1024 it can have!"},
+      {"V01, 64 tracks and the master in 253 patterns", 1, 64, 0, 253,
+       "The song stores 253 patterns of 65 tracks, more than the 16384 pattern tracks it can have!"},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.mName);
+    mSong = NewSong();
+    const int tracksBefore = mSong->Tracks().Count();
+    TLegacyPatternSection section;
+    section.mTracks.assign(static_cast<std::size_t>(entry.mTracks), {"T", 1, 1});
+    section.mOtherEffectColumns.assign(static_cast<std::size_t>(entry.mSends) + 1, 1);
+    TLegacyPatternBlock empty;
+    empty.mEmpty = true;
+    const std::size_t blocks = section.mTracks.size() + section.mOtherEffectColumns.size();
+    section.mPatterns.assign(static_cast<std::size_t>(entry.mPatterns),
+                             {"", 1, std::vector<TLegacyPatternBlock>(blocks, empty)});
+    const TLegacyWriter bytes = LegacyPatternSectionBytes(section, entry.mVersion);
+    if (entry.mRefusal) {
+      try {
+        ReadSection(bytes, entry.mVersion);
+        ADD_FAILURE() << "read";
+      } catch (const TReadableException& exception) {
+        EXPECT_EQ(SongUtf8(exception.Message()), entry.mRefusal);
+      }
+      EXPECT_EQ(mSong->Tracks().Count(), tracksBefore) << "no track made";
+      continue;
+    }
+    EXPECT_EQ(ReadSection(bytes, entry.mVersion), 0);
+    ASSERT_EQ(mSong->GetSequencerTrackCount(), entry.mTracks);
+    ASSERT_EQ(mSong->GetMasterAndSendTrackCount(), entry.mSends + 1);
+    const int last = mSong->Tracks().Count() - 1;
+    EXPECT_EQ(SongUtf8(Track(last).mName.Value()), entry.mSends > 0 ? "S" + std::to_string(entry.mSends) : "Mst");
+    for (int t = 0; t <= last; ++t) {
+      ASSERT_EQ(Slot(0, t).GetSequencerTrack(), &Track(t));
+      EXPECT_EQ(Slot(0, t).CachedTrackIndex(), t);
+    }
+  }
+}
+
 TEST_F(LegacyPatternsTest, AnEmptyV02BlockLeavesItsSlotAndTakesOneByte) {
   BuildSong(1, 1);
   TPatternLine kept;

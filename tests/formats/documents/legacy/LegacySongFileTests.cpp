@@ -17,10 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -45,6 +50,45 @@ protected:
       }
       return TPtr<TKorvaneSong>();
     }
+  }
+  // A damaged song of the tests' data.
+  static std::vector<uint8_t> DamagedSong(const std::string& name) {
+    std::ifstream stream(std::string(LUMBO_TEST_DATA_DIR) + "/documents/legacy/" + name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  }
+  // The song the bytes were read into, also when they were refused.
+  static TPtr<TKorvaneSong> ReadInto(const std::vector<uint8_t>& bytes) {
+    static TPtr<TKorvaneSong> made;
+    made = nullptr;
+    TLegacyMemoryFile file(bytes);
+    try {
+      ReadLegacySongFile(file.File(), [] { return made = TPtr<TKorvaneSong>(new TKorvaneSong(4)); });
+    } catch (const TReadableException&) {
+    }
+    const TPtr<TKorvaneSong> song = made;
+    made = nullptr;
+    return song;
+  }
+  // The least thread time of three reads of the bytes.
+  static double CheapestReadSeconds(const std::vector<uint8_t>& bytes) {
+    double cheapest = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      timespec start{};
+      timespec end{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+      ReadInto(bytes);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+      const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                             1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+      cheapest = i == 0 ? seconds : std::min(cheapest, seconds);
+    }
+    return cheapest;
+  }
+  // Where the first "PatternSequence01" marker's song length is stored; 0 when none is.
+  static std::size_t LengthOffset(const std::vector<uint8_t>& bytes) {
+    static const char kMarker[] = "PatternSequence01";
+    const auto found = std::search(bytes.begin(), bytes.end(), kMarker, kMarker + sizeof kMarker);
+    return found == bytes.end() ? 0 : static_cast<std::size_t>(found - bytes.begin()) + sizeof kMarker;
   }
   std::string SongXml(const std::string& archive) const {
     std::string xml;
@@ -222,6 +266,48 @@ TEST_F(LegacySongFileTest, AWrongSectionNameIsReportedAndThePreviousSongStaysCur
     EXPECT_EQ(TakeErrorStatusTexts(), std::vector<std::string>{std::string("Loading failed with the error:\n") + text + "."});
     EXPECT_EQ(mEditorFrame->mCurrentDocument.Get(), previous.Get());
   }
+}
+
+// The damaged songs the fuzzer found (tests/data/documents/legacy/): a few thousand bytes that
+// claim thousands of send tracks, or a song length of ten thousand, once took minutes to load.
+// Each is refused with a readable message, and without doing what it claims: no send track is
+// made, and the long sequence costs about what a short one does.
+TEST_F(LegacySongFileTest, DamagedSongsAreRefusedReadablyWithoutTheWorkTheyClaim) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"thousands-of-send-tracks.bin", "The song stores 5631 send tracks, more than the 256 it can have!"},
+      {"song-length-sequence-rescans.bin", "A song properties chunk was expected but was not found!"},
+  };
+  for (const auto& [name, text] : kCases) {
+    SCOPED_TRACE(name);
+    WriteFile(name, DamagedSong(name));
+    TakeStatusMessages();
+    EXPECT_FALSE(LoadLegacySongFile(UserFolder(), TString(name)));
+    EXPECT_EQ(TakeErrorStatusTexts(),
+              std::vector<std::string>{std::string("Loading failed with the error:\n") + text + "."});
+  }
+
+  // The send tracks are refused before any track is made.
+  const TPtr<TKorvaneSong> fresh = NewSong();
+  const TPtr<TKorvaneSong> refused = ReadInto(DamagedSong("thousands-of-send-tracks.bin"));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Tracks().Count(), fresh->Tracks().Count());
+  EXPECT_EQ(refused->GetMasterAndSendTrackCount(), 1);
+
+  // The sequence of ten thousand entries (the longest a song is read with) against the same file
+  // with a quarter of that length, in one run: one entry at a time, each compared the used
+  // patterns of all before it, and four times the entries took thirteen times as long.
+  std::vector<uint8_t> bytes = DamagedSong("song-length-sequence-rescans.bin");
+  const std::size_t length = LengthOffset(bytes);
+  ASSERT_NE(length, 0u);
+  const TPtr<TKorvaneSong> longSong = ReadInto(bytes);
+  ASSERT_TRUE(longSong);
+  EXPECT_EQ(longSong->PatternSequence().EntryCount(), kLegacyMaxSongLength);
+  const double longSeconds = CheapestReadSeconds(bytes);
+  const int32_t quarter = kLegacyMaxSongLength / 4;
+  std::memcpy(&bytes[length], &quarter, sizeof quarter);
+  EXPECT_EQ(ReadInto(bytes)->PatternSequence().EntryCount(), quarter);
+  const double quarterSeconds = CheapestReadSeconds(bytes);
+  EXPECT_LT(longSeconds, 8.0 * quarterSeconds) << longSeconds << " s against " << quarterSeconds << " s";
 }
 
 TEST_F(LegacySongFileTest, RemovingTrailingEmptyInstrumentsIsOneUndoStep) {
