@@ -219,6 +219,17 @@ TEST_F(InstrumentStepUndoTest, UndoAndRedoOfEveryInstrumentReplacingStepRestoreE
        [](InstrumentStepUndoTest& test) {
          ASSERT_TRUE(test.LoadFile(test.Files(), u"Kit.sfz", TFileHandlerHook::kFileKindMultiSample));
        }},
+      // A second of sound, from which a reading of the file alone would guess eight beat-sync
+      // lines: the import keeps the sample's sixteen, and so must its redo.
+      {"a multi-sample file imported whose file is a second long",
+       [](InstrumentStepUndoTest& test) {
+         WriteWave(test.mFiles + "Bar.wav", 44100, 1, 441);
+         std::ofstream(test.mFiles + "Bar.sfz") << "<region> sample=Bar.wav lokey=10 hikey=20\n";
+       },
+       [](InstrumentStepUndoTest& test) {
+         ASSERT_TRUE(test.LoadFile(test.Files(), u"Bar.sfz", TFileHandlerHook::kFileKindMultiSample));
+         ASSERT_EQ(test.Generator().Samples().At(0)->mBeatSyncLines.Value(), 16);
+       }},
       {"a state loaded by the host while the editor shows",
        [](InstrumentStepUndoTest& test) {
          SaveOtherInstrument(*test.mDocument, test.mFiles, u"State");
