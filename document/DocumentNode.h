@@ -169,6 +169,10 @@ public:
   void ClearBackupModified();
   // Names the root's open maneuver (not mergeable) when the node belongs to a root.
   void SetManeuverName(const TString& name, float mergeIntervalMilliseconds);
+  // One of the node's own members whose changes are not recorded (a selection), as it is now,
+  // becomes part of the root's open maneuver (TDocumentRoot::RecordValueAsItIs) when the node
+  // belongs to a root.
+  void RecordValueAsItIs(TSerializable& value);
   // The notifier that registration attaches to the node's undoable values.
   TObservable::TBoundNotifier ValueUndoNotifier() const;
   // Whether a change of one of the node's values would reach that notifier while the node

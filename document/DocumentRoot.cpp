@@ -74,6 +74,12 @@ void TDocumentNode::SetManeuverName(const TString& name, float mergeIntervalMill
   }
 }
 
+void TDocumentNode::RecordValueAsItIs(TSerializable& value) {
+  if (TDocumentRoot* root = GetDocumentRoot()) {
+    root->RecordValueAsItIs(this, &value);
+  }
+}
+
 TDocumentRoot::TDocumentRoot() : mUndoChain(new TUndoChain(this)) { InitTypeName(); }
 
 void TDocumentRoot::OnAfterLoading(bool) {

@@ -106,6 +106,7 @@ public:
   // again). Nothing outside the GUI role or an open maneuver, while the tree changes itself or
   // a state is captured.
   void RecordValueAsItIs(TDocumentNode* node, TSerializable* observable);
+  using TDocumentNode::RecordValueAsItIs;
 
   bool IsManeuverOpen() const { return mManeuverOpen; }
   // While undo, redo or an internal reaction changes the tree (TInternalChangeScope).

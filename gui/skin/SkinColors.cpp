@@ -1,5 +1,6 @@
 #include "gui/skin/SkinColors.h"
 
+#include "base/core/LogEntry.h"
 #include "base/core/ScopedFlag.h"
 #include "base/desktop/StatusMessages.h"
 #include "base/files/File.h"
@@ -10,6 +11,7 @@
 #include "document/NamingRules.h"
 #include "gui/skin/SkinTextureSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -231,7 +233,7 @@ void TSkinColors::SetDefaults() {
   }
   mAlternate_Main_Back.SetValue(mMain_Back.Value() * 0.95f);
   mAlternate_Main_Font.SetValue(mMain_Font.Value() * 0.95f);
-  mTextureSet.SetValue(TSkinTextureSets::IsTextureSetComplete(TString(u"Default")) ? TString(u"Default") : SkinNoneTextureSet());
+  mTextureSet.SetValue(WholeTextureSet(TString(u"Default")));
   mButtonBevalAmount.SetValue(1.25f);
   mBodyBevalAmount.SetValue(1.25f);
   mContrastAdjustment.SetValue(0.0f);
@@ -339,11 +341,47 @@ void TSkinColors::ValidateTextureSet() {
   if (!(checked == mTextureSet.Value())) {
     mTextureSet.SetValue(checked);
   }
-  if (TSkinTextureSets::IsTextureSetComplete(mTextureSet.Value())) {
+  const TString whole = WholeTextureSet(mTextureSet.Value());
+  if (whole == mTextureSet.Value()) {
+    // The theme's set of bitmaps is whole (again): a file missing later is named anew.
+    if (!(whole == SkinNoneTextureSet())) {
+      mReportedMissingTextures.clear();
+    }
     return;
   }
+  mTextureSet.SetValue(whole);
+}
+
+TString TSkinColors::WholeTextureSet(const TString& textureSet) {
+  const TString missing = TSkinTextureSets::MissingTextureFile(textureSet);
+  if (missing.IsEmpty()) {
+    return textureSet;
+  }
+  // A set that lacks a bitmap would draw some looks flat and others not: the whole set goes, and
+  // the log names the file that took it away.
+  const auto report = [this](const TString& set, const TString& file, bool toDefault) {
+    if (std::find(mReportedMissingTextures.begin(), mReportedMissingTextures.end(), file) !=
+        mReportedMissingTextures.end()) {
+      return;
+    }
+    mReportedMissingTextures.push_back(file);
+    WriteLogEntry(TString(u"Skin"),
+                  FormatWithStrings2(TString(toDefault ? u"The texture set '%s' is incomplete ('%s' is missing): the "
+                                                         u"set 'Default' is used instead."
+                                                       : u"The texture set '%s' is incomplete ('%s' is missing): the "
+                                                         u"skin is drawn without textures."),
+                                     set, file));
+  };
   const TString fallback(u"Default");
-  mTextureSet.SetValue(TSkinTextureSets::IsTextureSetComplete(fallback) ? fallback : SkinNoneTextureSet());
+  const TString fallbackMissing = textureSet == fallback ? missing : TSkinTextureSets::MissingTextureFile(fallback);
+  report(textureSet, missing, fallbackMissing.IsEmpty());
+  if (fallbackMissing.IsEmpty()) {
+    return fallback;
+  }
+  if (!(textureSet == fallback)) {
+    report(fallback, fallbackMissing, false);
+  }
+  return SkinNoneTextureSet();
 }
 
 void TSkinColors::ReloadSkinTextures() {

@@ -29,6 +29,7 @@
 #include "gui/skin/GuiGlobalStorageSlots.h"
 
 #include <array>
+#include <vector>
 
 class TSkinColors : public TSingleton<TSkinColors>, public TDocumentNode {
 public:
@@ -204,10 +205,16 @@ public:
 private:
   void ClearAdjustment();
   void ValidateTextureSet();
+  // The set when it is whole; else "Default" when that is, else "None". A set given up for a
+  // missing file is named in the log under "Skin" with that file and what is drawn instead, once
+  // for each missing file until a theme's set is whole again.
+  TString WholeTextureSet(const TString& textureSet);
   void ReloadSkinTextures();
 
   // Set while the default theme is reloaded after a failed load.
   bool mLoadingDefaultAfterFailure = false;
+  // The missing texture files the log has named.
+  std::vector<TString> mReportedMissingTextures;
 };
 
 // The pattern of theme files, "*.xml" until the product's start-up sets its own ("*.xkvc");

@@ -55,18 +55,25 @@ TString TSkinTextureSets::TexturePath(const TString& textureSet, const TString& 
 }
 
 bool TSkinTextureSets::IsTextureSetComplete(const TString& textureSet) {
+  return MissingTextureFile(textureSet).IsEmpty();
+}
+
+TString TSkinTextureSets::MissingTextureFile(const TString& textureSet) {
   if (textureSet == NoneTextureSet()) {
-    return true;
+    return TString();
   }
   if (!IsTextureSetFolder(textureSet)) {
-    return false;
+    TDirectory folder = ResourceBaseDirectory();
+    folder.Append(TString(u"Skin/Textures")).Append(textureSet);
+    return folder.Path();
   }
   for (const char16_t* file : kSkinTextureSetFiles) {
-    if (!FileExists(TexturePath(textureSet, TString(file)))) {
-      return false;
+    const TString path = TexturePath(textureSet, TString(file));
+    if (!FileExists(path)) {
+      return path;
     }
   }
-  return true;
+  return TString();
 }
 
 bool TSkinTextureSets::LoadCurrentSkinTextures() {

@@ -24,6 +24,10 @@ public:
   // True for "None"; otherwise true only when the set is a set's folder that holds all twelve
   // bitmaps.
   static bool IsTextureSetComplete(const TString& textureSet);
+  // What makes the set incomplete: the first of the twelve bitmaps its folder lacks, as
+  // TexturePath names it, or the folder itself when the name is no set's folder; empty for
+  // "None" and a whole set.
+  static TString MissingTextureFile(const TString& textureSet);
 
   // The current instance's skin loads its textures anew (TSkin::LoadTextures, whose failure
   // is thrown through); false, and nothing done, when the instance has no skin.

@@ -96,14 +96,25 @@ TInstrumentGlobalProperties::TInstrumentGlobalProperties()
   InitTypeName();
 }
 
+void TInstrumentGlobalProperties::OnBeforeLoading() {
+  TDocumentNode::OnBeforeLoading();
+  RecordUnrecordedValuesAsTheyAre();
+}
+
 void TInstrumentGlobalProperties::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);
-  if (!succeeded) {
-    return;
+  if (succeeded) {
+    mpPitchbendMacro->AudioValue().SetValue(mpPitchbendMacro->DefaultValue());
+    mpChannelPressureMacro->AudioValue().SetValue(mpChannelPressureMacro->DefaultValue());
+    UpdateTuning();
   }
-  mpPitchbendMacro->AudioValue().SetValue(mpPitchbendMacro->DefaultValue());
-  mpChannelPressureMacro->AudioValue().SetValue(mpChannelPressureMacro->DefaultValue());
-  UpdateTuning();
+  RecordUnrecordedValuesAsTheyAre();
+}
+
+void TInstrumentGlobalProperties::RecordUnrecordedValuesAsTheyAre() {
+  RecordValueAsItIs(mMacrosVisible);
+  RecordValueAsItIs(mShowCommentsAfterLoading);
+  RecordValueAsItIs(mBeatsPerMin);
 }
 
 void TInstrumentGlobalProperties::OnEndUndoRedo() {

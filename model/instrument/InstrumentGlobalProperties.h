@@ -40,6 +40,10 @@ public:
 
   TInstrumentGlobalProperties();
 
+  // Read where it stands inside a step (its instrument's "Init"), the values whose changes are not
+  // recorded (the macros' visibility, the comments' showing, the tempo) become part of the step
+  // as they were before and as they are after, so that undo and redo bring them back too.
+  void OnBeforeLoading() override;
   // The pitch-bend and channel-pressure macros' audio values back at their defaults (the
   // modulation wheel keeps what was loaded), then the tuning announced when it changed.
   void OnAfterLoading(bool succeeded) override;
@@ -108,6 +112,7 @@ public:
 private:
   template <class TVisit>
   void ForEachMacro(TVisit visit) const;
+  void RecordUnrecordedValuesAsTheyAre();
 
   std::array<TPtr<TInstrumentMacroParameter>, kMacroCount> mMacros;
   TPtr<TInstrumentMacroParameter> mpPitchbendMacro;

@@ -237,12 +237,22 @@ void TInstrumentSampleGenerator::OnSampleBufferChanged(TObservable* sender, int 
 // ---- loading and undo
 
 void TInstrumentSampleGenerator::OnBeforeLoading() {
+  RecordSelectionsAsTheyAre();
   mpSamples->Clear();
   mpModulationSets->Clear();
   mpDeviceChains->Clear();
 }
 
-void TInstrumentSampleGenerator::OnAfterLoading(bool succeeded) { RefreshAll(); }
+void TInstrumentSampleGenerator::OnAfterLoading(bool succeeded) {
+  RefreshAll();
+  RecordSelectionsAsTheyAre();
+}
+
+void TInstrumentSampleGenerator::RecordSelectionsAsTheyAre() {
+  RecordValueAsItIs(mSelectedSampleIndex);
+  RecordValueAsItIs(mSelectedModulationSetIndex);
+  RecordValueAsItIs(mSelectedDeviceChainIndex);
+}
 
 void TInstrumentSampleGenerator::OnEndUndoRedo() { RefreshAll(); }
 

@@ -52,7 +52,11 @@ public:
   ~TInstrumentSampleGenerator() override;
 
   void OnEndUndoRedo() override;
-  // The three lists are emptied before a document is read into them.
+  // The three lists are emptied before a document is read into them. A document read into the
+  // generator where it stands, inside a step (an instrument copied over it, its "Init"), replaces
+  // the lists within the step but not the selections, whose changes are not recorded: each
+  // becomes part of the step as it was before and as it is after the reading, so that undo
+  // selects what was selected and redo what the step selected.
   void OnBeforeLoading() override;
   void OnAfterLoading(bool succeeded) override;
 
@@ -203,6 +207,7 @@ private:
   void RefreshSelectedModulationSet();
   void RefreshSelectedDeviceChain();
   void RefreshAll();
+  void RecordSelectionsAsTheyAre();
   bool IsLoadingOrUndoing() const { return IsLoading() || IsInUndoRedo(); }
 
   // The instrument's name goes when neither samples nor a plug-in are left.

@@ -273,10 +273,15 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
     if (TakeKeptData()) {
       return;
     }
+    // Only the data comes from the reference: what the reading of a file sets of the sample
+    // (its name, its loop, the beat-sync lines it guesses from the length) stays as the sample
+    // had it, so that redo of a step that referenced a file gives back what the step made.
     const TString name = mName.Value();
     const unsigned loopStart = mLoopStart.Value();
     const unsigned loopEnd = mLoopEnd.Value();
     const int loopMode = mLoopMode.Value();
+    const bool loopRelease = mLoopRelease.Value();
+    const short beatSyncLines = mBeatSyncLines.Value();
     TFileHandlerHook* files = TFileHandlerHook::Instance();
     if (!files || !files->LoadSampleSynchronously(ExtractDirectory(path), ExtractFileName(path), *this)) {
       throw TReadableException(TString(u"Sample loading failed!"));
@@ -286,6 +291,8 @@ void TSample::OnFileNameChanged(TObservable* sender, int code) {
     mLoopStart = loopStart;
     mLoopEnd = loopEnd;
     mLoopMode.SetValue(loopMode);
+    mLoopRelease = loopRelease;
+    mBeatSyncLines = beatSyncLines;
     ClampLoopRange();
   } catch (const TReadableException& exception) {
     // The data that the reference no longer names goes; the loss is logged with the path.

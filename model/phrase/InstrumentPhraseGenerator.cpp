@@ -81,6 +81,11 @@ TPatternPool* TInstrumentPhraseGenerator::OwningPatternPool() const {
   return song ? song->FindPatternPool() : nullptr;
 }
 
+void TInstrumentPhraseGenerator::OnBeforeLoading() {
+  TDocumentNode::OnBeforeLoading();
+  RecordUnrecordedValuesAsTheyAre();
+}
+
 void TInstrumentPhraseGenerator::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);
   const int count = mpPhrases->Count();
@@ -92,6 +97,12 @@ void TInstrumentPhraseGenerator::OnAfterLoading(bool succeeded) {
   UpdateScriptErrorState();
   UpdateSelectedPhraseReference();
   UpdateActivePhraseProgram();
+  RecordUnrecordedValuesAsTheyAre();
+}
+
+void TInstrumentPhraseGenerator::RecordUnrecordedValuesAsTheyAre() {
+  RecordValueAsItIs(mPlaybackSync);
+  RecordValueAsItIs(mSelectedPhraseIndex);
 }
 
 // ---- selection

@@ -51,6 +51,10 @@ public:
   TInstrumentPhraseGenerator();
   ~TInstrumentPhraseGenerator() override;
 
+  // Read where it stands inside a step (its instrument's "Init"), the selection and the playback
+  // sync, whose changes are not recorded, become part of the step as they were before and as
+  // they are after, as the sample generator's selections do.
+  void OnBeforeLoading() override;
   // The selection is brought into the list (-1 with phrases becomes 0), then the error flag,
   // the selected-phrase reference and the active program follow.
   void OnAfterLoading(bool succeeded) override;
@@ -175,6 +179,7 @@ private:
   void OnPhraseScriptStateChanged(TObservable* sender, int code);
   void WatchPhrase(TInstrumentPhrase& phrase, bool watch);
   void AfterListChange();
+  void RecordUnrecordedValuesAsTheyAre();
   // The phrase references at first..last moved by delta: map, macro mappings, patterns.
   void ShiftPhraseReferences(int first, int last, int delta);
   TPhraseInstrumentContext* OwningInstrument() const;

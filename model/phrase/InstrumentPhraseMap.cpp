@@ -49,9 +49,15 @@ TInstrumentPhraseMap::~TInstrumentPhraseMap() {
   }
 }
 
+void TInstrumentPhraseMap::OnBeforeLoading() {
+  TDocumentNode::OnBeforeLoading();
+  RecordValueAsItIs(mSelectedMappingIndex);
+}
+
 void TInstrumentPhraseMap::OnAfterLoading(bool succeeded) {
   TDocumentNode::OnAfterLoading(succeeded);
   UpdateSelectedMappingReference();
+  RecordValueAsItIs(mSelectedMappingIndex);
 }
 
 TPhraseGeneratorParts* TInstrumentPhraseMap::OwningGenerator() const {

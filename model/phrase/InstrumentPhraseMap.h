@@ -30,6 +30,9 @@ public:
   TInstrumentPhraseMap();
   ~TInstrumentPhraseMap() override;
 
+  // Read where it stands inside a step, the selection becomes part of the step as it was before
+  // and as it is after, as the phrase generator's does.
+  void OnBeforeLoading() override;
   // The stored selection stays as read; only the reference follows it.
   void OnAfterLoading(bool succeeded) override;
 

@@ -9,18 +9,22 @@
 #include "app/platform/x11/X11WindowSystem.h"
 #include "app/windows/WinKeyboardHandler.h"
 #include "app/windows/Window.h"
+#include "base/files/File.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/base/ThreadSystemFixture.h"
 #include "tests/support/XdndSource.h"
 #include "tests/support/XvfbServer.h"
 
 #include <X11/Xatom.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
@@ -143,6 +147,66 @@ TEST_F(X11DropTargetTest, TwoFilesDroppedOnTheMainOrTheEditorWindowPostOneComman
     ASSERT_EQ(mApplication->mOpened.size(), 1u) << "one command";
     EXPECT_EQ(mApplication->mOpened[0], expected);
   }
+}
+
+// A desktop drop of a sample beside a pipe and a device: the sample opens, and the two are named
+// as what is left out, in the log and beside the sample in an error message (a pipe alone is
+// refused while it is dragged, and its drop only logged).
+TEST_F(X11DropTargetTest, PipesAndDevicesAmongDroppedFilesAreLeftOutAndNamedAndTheFilesOpen) {
+  TDropTestWindow& main = Make(nullptr, TWindow::kMainWindow, {10, 10, 300, 200});
+  mApplication->UseMainWindow(&main);
+  const std::string folder = ::testing::TempDir() + "lumbo-mixed-drop-" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(folder);
+  const std::string wave = folder + "Loop.wav";
+  const std::string pipe = folder + "pipe.wav";
+  std::ofstream(wave) << "RIFF";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto lineOf = [](const std::string& path) { return Utf8(NoRegularFileText(TString(path.c_str()))); };
+  struct TCase {
+    const char* mName;
+    std::vector<std::string> mDropped;
+    bool mOpens;
+    std::vector<std::string> mLeftOut;
+  };
+  for (const TCase& c : {TCase{"the sample between a pipe and a device", {pipe, wave, "/dev/null"}, true,
+                               {pipe, "/dev/null"}},
+                         TCase{"a pipe alone", {pipe}, false, {pipe}}}) {
+    SCOPED_TRACE(c.mName);
+    mApplication->mAsked.clear();
+    mApplication->mOpened.clear();
+    TakeStatusMessages();
+    const TLogRecorder log;
+    std::string list;
+    for (const std::string& path : c.mDropped) {
+      list += "file://" + path + "\r\n";
+    }
+    const TXdndSource::TResult result = DragTo(50, 50, {"text/uri-list"}, list, true);
+    EXPECT_TRUE(result.mFoundTarget);
+    EXPECT_EQ(result.mStatusAccepts, c.mOpens);
+    EXPECT_TRUE(result.mFinished);
+    EXPECT_EQ(result.mFinishedAccepts, c.mOpens);
+    const std::vector<TStringDeque> asked =
+        c.mOpens ? std::vector<TStringDeque>{{TString(wave.c_str())}} : std::vector<TStringDeque>{};
+    EXPECT_EQ(mApplication->mAsked, asked) << "the application is never offered a pipe or a device";
+    EXPECT_EQ(mApplication->mOpened, asked);
+    std::vector<std::string> logged;
+    for (const auto& [category, text] : log.Recorded()) {
+      if (category == u"Application") {
+        logged.push_back(Utf8(TString(text.c_str())));
+      }
+    }
+    std::vector<std::string> expected;
+    std::string told;
+    for (const std::string& path : c.mLeftOut) {
+      expected.push_back(lineOf(path));
+      told += (told.empty() ? "" : "\n") + lineOf(path);
+    }
+    EXPECT_EQ(logged, expected);
+    const std::vector<TRecordedStatus> shown =
+        c.mOpens ? std::vector<TRecordedStatus>{{told, 2}} : std::vector<TRecordedStatus>{};
+    EXPECT_EQ(TakeStatusMessages(), shown);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11DropTargetTest, AModalDialogTextOnlyDragsAndARefusalAtEnterGetNoneAndPostNothing) {

@@ -1,11 +1,13 @@
 #include "base/text/ReadableException.h"
 #include "base/text/String.h"
+#include "tests/base/ThreadSystemFixture.h"
 #include "tests/gui/support/SkinColorsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -290,6 +292,57 @@ TEST_F(SkinColorsTest, UnknownTextureSetsFallBackToDefaultThenNone) {
   }
   colours.SetDefaults();
   EXPECT_EQ(colours.mTextureSet.Value(), TString(u"Default"));
+}
+
+// The shipped skin's textures and default theme as an installation holds them, but for one
+// bitmap gone from one set: the start falls back from that set and the log names the file that
+// is missing, once, however often the theme is read again.
+TEST_F(SkinColorsTest, ATextureFileMissingAtTheStartIsNamedInTheLog) {
+  const std::string shipped = std::string(LUMBO_SOURCE_DIR) + "/resources/";
+  struct TCase {
+    const char* mTheme;  // the set the theme names
+    const char* mLacking;  // the set that lacks the file
+    const char* mFile;
+    const char* mUsed;
+    const char* mInstead;
+  };
+  for (const TCase c : {TCase{"Default", "Default", "BodyTexture.bmp", "None", "the skin is drawn without textures"},
+                        TCase{"Glass", "Glass", "InnerBodyTexture.bmp", "Default", "the set 'Default' is used instead"},
+                        TCase{"Default", "Default", "PanelBlending.bmp", "None", "the skin is drawn without textures"}}) {
+    SCOPED_TRACE(std::string(c.mLacking) + " without " + c.mFile);
+    TSkinColors::DestroyInstance();
+    std::filesystem::remove_all(mResources);
+    std::filesystem::create_directories(mResources + "Skin/Textures");
+    std::filesystem::copy(shipped + "Themes", mResources + "Themes", std::filesystem::copy_options::recursive);
+    for (const char* set : {"Default", "Glass"}) {
+      std::filesystem::copy(shipped + "Skin/Textures/Default", mResources + "Skin/Textures/" + set,
+                            std::filesystem::copy_options::recursive);
+    }
+    if (std::string(c.mTheme) != "Default") {
+      const std::string theme = ReadTextFile(mResources + "Themes/Default.xkvc");
+      const std::string from = "<TextureSet>Default</TextureSet>";
+      ASSERT_NE(theme.find(from), std::string::npos);
+      WriteTextFile(mResources + "Themes/Default.xkvc",
+                    theme.substr(0, theme.find(from)) + "<TextureSet>" + c.mTheme + "</TextureSet>" +
+                        theme.substr(theme.find(from) + from.size()));
+    }
+    const std::string missing = mResources + "Skin/Textures/" + c.mLacking + "/" + c.mFile;
+    ASSERT_TRUE(std::filesystem::remove(missing));
+    SetThemeFilePattern(TString(u"*.xkvc"));
+
+    const TLogRecorder log;
+    TSkinColors& colours = MakeColors();
+    EXPECT_EQ(colours.mTextureSet.Value().ToStdString(TString::kEncodingUtf8), c.mUsed);
+    colours.LoadDefaultTheme();
+    const std::u16string expected =
+        TString((std::string("The texture set '") + c.mLacking + "' is incomplete ('" + missing + "' is missing): " +
+                 c.mInstead + ".")
+                    .c_str(),
+                TString::kEncodingUtf8)
+            .Chars();
+    const TLogRecorder::TEntries logged = log.Recorded();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), std::make_pair(std::u16string(u"Skin"), expected)), 1);
+  }
 }
 
 // A skin whose textures fail to load for any set but "None".

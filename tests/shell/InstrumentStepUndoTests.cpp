@@ -1,16 +1,21 @@
 // Undo and redo of the steps that put another instrument, or other samples, in place of the
 // plug-in's: every sample's data comes back bit for bit, edited or not, with or without a file
-// reference, and the state chunk comes back byte for byte.
+// reference, the state chunk comes back byte for byte (the settings it holds whose changes no
+// step records included), and so do the selections of samples, sets, chains, phrases and phrase
+// mappings, which the state does not hold.
 
 #include "formats/audio/AudioStream.h"
 #include "formats/audio/WaveFile.h"
 #include "formats/documents/InstrumentFiles.h"
 #include "formats/documents/MultiSampleFiles.h"
 #include "model/devices/PresetLibraries.h"
+#include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "model/instrument/SampleBuffers.h"
+#include "model/phrase/InstrumentPhraseGenerator.h"
+#include "model/phrase/InstrumentPhraseMap.h"
 #include "model/sample_editing/SampleProcessor.h"
 #include "document/FileBasedChain.h"
 #include "document/UndoChain.h"
@@ -30,17 +35,23 @@
 
 namespace {
 
-// Every bit of every sample of the instrument, and the state chunk the host would save.
+// Every bit of every sample of the instrument, the state chunk the host would save and what the
+// editor shows selected.
 struct TInstrumentBits {
   std::vector<TSampleImage> mSamples;
   std::vector<uint8_t> mState;
+  // Sample, modulation set, device chain, phrase, phrase mapping.
+  std::vector<int> mSelections;
   bool operator==(const TInstrumentBits&) const = default;
   friend void PrintTo(const TInstrumentBits& bits, std::ostream* out) {
     *out << bits.mSamples.size() << " samples (";
     for (const TSampleImage& sample : bits.mSamples) {
       *out << " " << sample.mFrames << "x" << sample.mChannels << "@" << sample.mBits;
     }
-    *out << " ), a state of " << bits.mState.size() << " bytes";
+    *out << " ), a state of " << bits.mState.size() << " bytes, selected";
+    for (const int index : bits.mSelections) {
+      *out << " " << index;
+    }
   }
 };
 
@@ -137,6 +148,27 @@ public:
       drawn->mName = TString(u"Drawn");
     }
     ASSERT_TRUE(generator.Samples().At(2)->mFileName.Value().IsEmpty());
+    {
+      const TManeuverScope step(&Song());
+      TInstrumentPhraseGenerator& phrases = Instrument().PhraseGenerator();
+      for (int index = 0; index < 3; ++index) {
+        phrases.InsertPhrase(index);
+      }
+      for (int position = 0; position < 2; ++position) {
+        ASSERT_NE(phrases.PhraseMap().InsertNewPhrase(position, phrases.Phrases().At(position)), nullptr);
+      }
+    }
+    // What the editor shows of the instrument, none of it as a new instrument has it, and its
+    // selections, none of them the first, which a lost selection falls back to.
+    TInstrumentGlobalProperties& properties = Instrument().GlobalProperties();
+    properties.mMacrosVisible = true;
+    properties.mShowCommentsAfterLoading = true;
+    Instrument().PhraseGenerator().mPlaybackSync = true;
+    generator.SelectSample(1);
+    generator.SelectModulationSet(1);
+    generator.SelectDeviceChain(1);
+    Instrument().PhraseGenerator().SelectPhrase(2);
+    Instrument().PhraseGenerator().PhraseMap().SelectMapping(1);
     PumpUntilIdle();
   }
 
@@ -147,6 +179,10 @@ public:
       bits.mSamples.push_back(ImageOf(*samples.At(index)));
     }
     bits.mState = mDocument->SaveState();
+    const TInstrumentPhraseGenerator& phrases = Instrument().PhraseGenerator();
+    bits.mSelections = {Generator().mSelectedSampleIndex.Value(), Generator().mSelectedModulationSetIndex.Value(),
+                        Generator().mSelectedDeviceChainIndex.Value(), phrases.StoredSelectedPhraseIndex(),
+                        phrases.PhraseMap().mSelectedMappingIndex.Value()};
     return bits;
   }
 
@@ -201,10 +237,16 @@ TEST_F(InstrumentStepUndoTest, UndoAndRedoOfEveryInstrumentReplacingStepRestoreE
          const TPtr<TKorvaneInstrument> stepped(&test.Instrument());
          stepped->SelectNextPreset();
        }},
-      {"the preset chooser's next preset, \"Init\" (no other preset)", [](InstrumentStepUndoTest&) {},
+      {"the preset chooser's next preset, \"Init\" (no other preset)",
+       [](InstrumentStepUndoTest& test) {
+         // The cases before left theirs in the library.
+         std::filesystem::remove_all(test.mLibrary + "Instruments");
+         std::filesystem::create_directories(test.mLibrary + "Instruments");
+       },
        [](InstrumentStepUndoTest& test) {
          const TPtr<TKorvaneInstrument> stepped(&test.Instrument());
          stepped->SelectNextPreset();
+         ASSERT_TRUE(stepped->GetSelectedPresetName() == GetInitPresetName());
        }},
       {"an instrument file loaded",
        [](InstrumentStepUndoTest& test) { SaveOtherInstrument(*test.mDocument, test.mFiles, u"Loaded"); },
@@ -218,6 +260,17 @@ TEST_F(InstrumentStepUndoTest, UndoAndRedoOfEveryInstrumentReplacingStepRestoreE
        },
        [](InstrumentStepUndoTest& test) {
          ASSERT_TRUE(test.LoadFile(test.Files(), u"Kit.sfz", TFileHandlerHook::kFileKindMultiSample));
+       }},
+      // A second of sound, from which a reading of the file alone would guess eight beat-sync
+      // lines: the import keeps the sample's sixteen, and so must its redo.
+      {"a multi-sample file imported whose file is a second long",
+       [](InstrumentStepUndoTest& test) {
+         WriteWave(test.mFiles + "Bar.wav", 44100, 1, 441);
+         std::ofstream(test.mFiles + "Bar.sfz") << "<region> sample=Bar.wav lokey=10 hikey=20\n";
+       },
+       [](InstrumentStepUndoTest& test) {
+         ASSERT_TRUE(test.LoadFile(test.Files(), u"Bar.sfz", TFileHandlerHook::kFileKindMultiSample));
+         ASSERT_EQ(test.Generator().Samples().At(0)->mBeatSyncLines.Value(), 16);
        }},
       {"a state loaded by the host while the editor shows",
        [](InstrumentStepUndoTest& test) {

@@ -77,7 +77,8 @@ TEST_F(FileHandlerLoadingTest, UnsupportedKindsGetTheBoxAndMissingFilesAnswerFal
   WriteBytes("a.txt", std::string(64, 'x'));
   EXPECT_FALSE(Load("a.txt", -1));
   EXPECT_EQ(mBoxes, (std::vector<std::pair<std::string, std::string>>{
-                        {"Unsupported File Type", "Korvane Lumbo can't load files of type txt."}}));
+                        {"Unsupported File Type", "Korvane Lumbo can't load files of type txt.\n\n'" + mFolder +
+                                                      "a.txt'"}}));
   // Given as a sample it reads as raw data.
   mBoxes.clear();
   EXPECT_TRUE(Load("a.txt", TFileHandlerHook::kFileKindSample));
@@ -86,8 +87,17 @@ TEST_F(FileHandlerLoadingTest, UnsupportedKindsGetTheBoxAndMissingFilesAnswerFal
   // Plug-in mode: a song file is no song, and no sample either.
   WriteArchive("Song.xkvs", {{"Song.xml", "<x/>"}});
   EXPECT_FALSE(Load("Song.xkvs", -1));
-  EXPECT_EQ(mBoxes.back(), (std::pair<std::string, std::string>{"Unsupported File Type",
-                                                                 "Korvane Lumbo can't load files of type xkvs."}));
+  EXPECT_EQ(mBoxes.back(),
+            (std::pair<std::string, std::string>{"Unsupported File Type",
+                                                 "Korvane Lumbo can't load files of type xkvs.\n\n'" + mFolder +
+                                                     "Song.xkvs'"}));
+  // A file without an extension has no type to tell it by: the box names it.
+  WriteBytes("passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  EXPECT_FALSE(Load("passwd", -1));
+  EXPECT_EQ(mBoxes.back(),
+            (std::pair<std::string, std::string>{"Unsupported File Type",
+                                                 "Korvane Lumbo can't load files of type .\n\n'" + mFolder +
+                                                     "passwd'"}));
   mBoxes.clear();
   TakeStatusMessages();
   EXPECT_FALSE(Load("gone.wav", -1));

@@ -90,10 +90,16 @@ bool OpenImportDialog(TFileHandler::TImportDialog dialog, const TDirectory& fold
   return opener && opener(dialog, folder, fileName, intoTrackChain, doors);
 }
 
-void ShowUnsupportedFileType(const TString& fileName) {
-  ShowErrorMessage(FormatWithStrings2(TString(u"%s can't load files of type %s."), TString(u"Korvane Lumbo"),
-                                      ExtractFileExtension(fileName)),
-                   TString(u"Unsupported File Type"));
+// The box names the file below its type: of many files dropped at once only some may be of
+// no type the product reads, and a file without an extension has no type to tell it by.
+void ShowUnsupportedFileType(const TDirectory& folder, const TString& fileName) {
+  TString text = FormatWithStrings2(TString(u"%s can't load files of type %s."), TString(u"Korvane Lumbo"),
+                                    ExtractFileExtension(fileName));
+  text += u"\n\n'";
+  text += folder.Path();
+  text += fileName;
+  text += u"'";
+  ShowErrorMessage(text, TString(u"Unsupported File Type"));
 }
 
 // Appends a spare instrument after the selected one when it is the last (a stand-alone song
@@ -197,7 +203,7 @@ bool TFileHandler::LoadSong(const TDirectory& folder, const TString& fileName, i
     case 2: {
       const bool loaded = RunFormatReader(kReaderModuleSong, folder, fileName, songFileType, false, handled);
       if (!handled) {
-        ShowUnsupportedFileType(fileName);
+        ShowUnsupportedFileType(folder, fileName);
       }
       return loaded;
     }
@@ -213,7 +219,7 @@ bool TFileHandler::LoadSong(const TDirectory& folder, const TString& fileName, i
     case 4: {
       const bool loaded = RunFormatReader(kReaderOldSong, folder, fileName, songFileType, false, handled);
       if (!handled) {
-        ShowUnsupportedFileType(fileName);
+        ShowUnsupportedFileType(folder, fileName);
       }
       return loaded;
     }
@@ -239,7 +245,7 @@ bool TFileHandler::LoadInstrument(const TDirectory& folder, const TString& fileN
           RunFormatReader(instrumentFileType == 0 ? kReaderXiInstrument : kReaderOldInstrument, folder, fileName,
                           instrumentFileType, false, handled);
       if (!handled) {
-        ShowUnsupportedFileType(fileName);
+        ShowUnsupportedFileType(folder, fileName);
       }
       return loaded;
     }
@@ -330,7 +336,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
     bool handled = false;
     const bool imported = RunFormatReader(kReaderMidiFile, folder, fileName, midiType, false, handled);
     if (!handled) {
-      ShowUnsupportedFileType(fileName);
+      ShowUnsupportedFileType(folder, fileName);
     }
     return imported;
   }
@@ -351,7 +357,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
     bool handled = false;
     const bool loaded = RunFormatReader(kReaderMultiSample, folder, fileName, 0, false, handled);
     if (!handled) {
-      ShowUnsupportedFileType(fileName);
+      ShowUnsupportedFileType(folder, fileName);
     }
     return loaded;
   }
@@ -377,7 +383,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
         bool handled = false;
         const bool loaded = RunFormatReader(kReaderOldDeviceChain, folder, fileName, 0, intoTrackChain, handled);
         if (!handled) {
-          ShowUnsupportedFileType(fileName);
+          ShowUnsupportedFileType(folder, fileName);
         }
         return loaded;
       }
@@ -420,7 +426,7 @@ bool TFileHandler::LoadFile(const TDirectory& folder, const TString& fileName, i
   if (kind == kFileKindSample || (kind == -1 && (sampleType == 0 || sampleType == 2))) {
     return LoadSampleFileByKind(folder, fileName, optionsMode, asynchronous);
   }
-  ShowUnsupportedFileType(fileName);
+  ShowUnsupportedFileType(folder, fileName);
   return false;
 }
 

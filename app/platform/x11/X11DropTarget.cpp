@@ -8,6 +8,7 @@
 #include "app/windows/Window.h"
 #include "base/files/File.h"
 #include "base/core/LogEntry.h"
+#include "base/desktop/StatusMessages.h"
 
 #include <X11/Xatom.h>
 
@@ -79,7 +80,9 @@ struct TDrag {
   bool mViewTakes = false;
   // Where the last position was, in the window's UI units.
   TPointT<int> mPosition;
+  // The files offered, in list order, and the pipes, devices and sockets among them, left out.
   TStringDeque mPaths;
+  TStringDeque mSkipped;
 };
 
 TDrag& CurrentDrag() {
@@ -118,13 +121,45 @@ std::vector<Atom> OfferedTypes(Display* display, const XClientMessageEvent& mess
   return types;
 }
 
-TStringDeque FetchPaths(Display* display, const TXdndAtoms& atoms, Time time) {
+// The files of the drag, read from the source, and the names among them that are no file to
+// read: a pipe, a device or a socket named like a file is offered to no view and not to the
+// application (any reader of it could block for ever). The enter and the drop part their lists
+// alike, so that the files the drop reads again compare with those the enter kept.
+struct TDraggedPaths {
+  TStringDeque mFiles;
+  TStringDeque mSkipped;
+};
+
+TDraggedPaths FetchPaths(Display* display, const TXdndAtoms& atoms, Time time) {
   std::vector<uint8_t> bytes;
   if (!ReadX11Selection(display, atoms.mSelection, atoms.mUriList, time, bytes)) {
     LogDrop(u"The dragged files could not be read from the drag source");
     return {};
   }
-  return ParseDroppedUriList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  TDraggedPaths paths;
+  for (TString& path :
+       ParseDroppedUriList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    (IsSpecialFile(path) ? paths.mSkipped : paths.mFiles).push_back(std::move(path));
+  }
+  return paths;
+}
+
+// The dropped names left out, each logged as the application logs one it does not open. The
+// user is told in one error message beside a drop that goes ahead; a refused drag showed its
+// refusal while it was dragged, and a box over the window would only stand in the next drag's way.
+void NameSkippedFiles(const TStringDeque& skipped, bool dropped) {
+  TString text;
+  for (const TString& path : skipped) {
+    const TString line = NoRegularFileText(path);
+    WriteLogEntry(TString(u"Application"), line);
+    if (!text.IsEmpty()) {
+      text += u"\n";
+    }
+    text += line;
+  }
+  if (dropped && !text.IsEmpty()) {
+    ShowStatusMessage(text, 2);
+  }
 }
 
 // The application decides, unless a modal dialog is open over its main window.
@@ -266,10 +301,9 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
     if (std::find(offered.begin(), offered.end(), atoms.mUriList) == offered.end()) {
       return true;
     }
-    drag.mPaths = FetchPaths(display, atoms, CurrentTime);
-    // A pipe, a device or a socket named like a file is offered to no view and not to the
-    // application: any reader of it could block for ever.
-    std::erase_if(drag.mPaths, [](const TString& path) { return IsSpecialFile(path); });
+    TDraggedPaths paths = FetchPaths(display, atoms, CurrentTime);
+    drag.mPaths = std::move(paths.mFiles);
+    drag.mSkipped = std::move(paths.mSkipped);
     drag.mAccepted = ApplicationAccepts(drag.mPaths);
     return true;
   }
@@ -303,15 +337,18 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
     return true;
   }
   // The drop: the files of the accepted drag, read again when the source drops them; a list
-  // that changed since the application accepted it is not opened.
+  // that changed since the application accepted it is not opened. The names left out are named
+  // once the source has its answer: those of a drop that goes ahead, or of a refused drag.
   bool performed = false;
   bool toView = false;
   TStringDeque paths;
+  TStringDeque skipped;
   if (drag.mAccepted || drag.mViewTakes) {
-    paths = FetchPaths(display, atoms, static_cast<Time>(message.data.l[2]));
-    if (paths.empty()) {
+    TDraggedPaths dropped = FetchPaths(display, atoms, static_cast<Time>(message.data.l[2]));
+    paths = std::move(dropped.mFiles);
+    if (paths.empty() && dropped.mSkipped.empty()) {
       LogDrop(u"The dropped file list was empty");
-    } else if (paths != drag.mPaths) {
+    } else if (paths != drag.mPaths || dropped.mSkipped != drag.mSkipped) {
       LogDrop(u"The dropped file list differs from the one dragged in: nothing is opened");
     } else if (drag.mViewTakes && owner) {
       toView = true;
@@ -320,12 +357,18 @@ bool TranslateX11DropMessage(Display* display, const XClientMessageEvent& messag
       application->ProcessDroppedFiles(paths);
       performed = true;
     }
+    if (performed) {
+      skipped = std::move(dropped.mSkipped);
+    }
+  } else {
+    skipped = drag.mSkipped;
   }
   const long finished[5] = {static_cast<long>(target), performed ? 1L : 0L,
                             performed ? static_cast<long>(atoms.mActionCopy) : 0L, 0, 0};
   SendToSource(display, source, atoms.mFinished, finished);
   const TDrag ended = drag;
   drag = TDrag{};
+  NameSkippedFiles(skipped, performed);
   if (toView) {
     const TPtr<TWindow> keep(owner);
     if (!owner->OnFilesDropped(ended.mPosition, paths)) {

@@ -11,7 +11,11 @@
 // only a drop elsewhere goes to the application. Each position is answered with XdndStatus,
 // copy or none; a drop of an accepted drag goes to the view, else posts one ProcessDroppedFiles
 // with the paths in list order, and every drop is answered with XdndFinished (before the view
-// loads the files, so that the source does not wait for the load).
+// loads the files, so that the source does not wait for the load). A pipe, a device or a socket
+// among the dragged names is left out of the list at the enter and at the drop alike (no view and
+// not the application is offered one, nor asked about one); the drop names those it left out in
+// the log, after its answer to the source, and beside files that it opens in one error status
+// message too.
 //
 // One drag at a time for the process (there is one pointer). GUI thread, under the window's
 // instance.
