@@ -274,9 +274,13 @@ TScopedThreadRole::TScopedThreadRole(EThreadRole role) : mManager(TThreadManager
   }
   if (mOld.mRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
     // Marked before the served flag goes: a thread that finds the role unserved under its
-    // lock then finds the mark too, and leaves the role to this thread.
-    TThreadManager::TRoleState& old = mManager->mRoles[mOld.mRole];
-    mOuterNestedAwayBy = old.mNestedAwayBy.exchange(&mManager->CurrentPair(), std::memory_order_seq_cst);
+    // lock then finds the mark too, and leaves the role to this thread. A switch to no role
+    // gives the role up instead.
+    mNestsAway = newRole != kThreadRoleNone;
+    if (mNestsAway) {
+      TThreadManager::TRoleState& old = mManager->mRoles[mOld.mRole];
+      mOuterNestedAwayBy = old.mNestedAwayBy.exchange(&mManager->CurrentPair(), std::memory_order_seq_cst);
+    }
     mManager->SetServed(static_cast<EThreadRole>(mOld.mRole), false);
   }
   if (newRole != kThreadRoleNone) {
@@ -310,7 +314,9 @@ TScopedThreadRole::~TScopedThreadRole() {
   }
   if (oldRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
     mManager->SetServed(oldRole, true);
-    mManager->mRoles[oldRole].mNestedAwayBy.store(mOuterNestedAwayBy, std::memory_order_seq_cst);
+    if (mNestsAway) {
+      mManager->mRoles[oldRole].mNestedAwayBy.store(mOuterNestedAwayBy, std::memory_order_seq_cst);
+    }
   }
   mManager->CurrentPair() = mOld;
   if (mHostBlock) {

@@ -20,7 +20,8 @@
 // holding what it held (the X connection's lock, the role's drain lock, an observable's), and
 // takes the role's lock on its way back: a run in the role's place beside it would race with
 // it, and would wait for those very locks while it waits for the role's lock. The thread itself
-// may still run its own role's commands in its place from the nested scope, as before.
+// may still run its own role's commands in its place from the nested scope, as before. A switch
+// to no role (TScopedThreadRole with -1) gives the role up: other threads may then act in it.
 //
 // The audio thread never waits. A thread that enters the Audio role, and a mixing thread that
 // registers as an audio slave, take no blocking lock: the Audio role's lock is only tried.
@@ -259,7 +260,9 @@ private:
   bool mContended = false;
   // A thread without a role entered the Audio role: a block of a host's process call.
   bool mHostBlock = false;
-  // The old role's nested-away mark before this scope set it (an outer scope's, or null).
+  // The scope switched from a role into another one and marked the old one nested away; the
+  // mark it found there (an outer scope's, or null).
+  bool mNestsAway = false;
   const TThreadManager::TRolePair* mOuterNestedAwayBy = nullptr;
 };
 
