@@ -6,16 +6,20 @@
 // and nothing else acts in the GUI role meanwhile: neither a timer frame nor the GUI role's
 // commands on the timer's thread; a command the call left for the role runs afterwards. Each
 // case runs in a process of its own with a bound on the call, so that a dead-lock fails the test
-// instead of hanging the program. The host's thread plays the GUI role only during its calls.
+// instead of hanging the program. And the timer never waits for the X connection: while another
+// thread holds it (another instance's frame), the timer goes on ticking instead of holding the
+// GUI role and waiting. The host's thread plays the GUI role only during its calls.
 
 #include "tests/shell/Vst3ShellTestSupport.h"
 
 #include "app/events/ApplicationEvent.h"
 #include "app/events/ApplicationEventListener.h"
 #include "app/events/ApplicationEvents.h"
+#include "app/platform/x11/X11Display.h"
 #include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/Observer.h"
+#include "hosting/shell/ShellIdleTimers.h"
 #include "shell/editor/LumboPluginGui.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +145,10 @@ int Failed(int code, const char* why) {
   return code;
 }
 
-class EditorShellTimerDeathTest : public TwoFormatEditorTest {
+std::atomic<int> gTimerTicks{0};
+void CountTimerTick() { gTimerTicks.fetch_add(1); }
+
+class TEditorShellTimerFixture : public TwoFormatEditorTest {
 protected:
   static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -269,10 +276,42 @@ protected:
   TPtr<TTimerCaseFrames> mFrames;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, EditorShellTimerDeathTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Vst3" : "Vst2";
-                         });
+class EditorShellTimerDeathTest : public TEditorShellTimerFixture {};
+class EditorShellTimerTest : public TEditorShellTimerFixture {
+protected:
+  void TearDown() override {
+    SetShellTimerTickObserver(nullptr);
+    StopActingAsHost();
+    if (mFrames) {
+      const TGlobalStorageScope instance(IsVst3() ? mVst3->GlobalStorageIndex() : mVst2->GlobalStorageIndex());
+      mFrames = nullptr;
+    }
+    TEditorShellTimerFixture::TearDown();
+  }
+};
+
+const auto kFormatName = [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Vst3" : "Vst2"; };
+INSTANTIATE_TEST_SUITE_P(BothFormats, EditorShellTimerDeathTest, ::testing::Values(false, true), kFormatName);
+INSTANTIATE_TEST_SUITE_P(BothFormats, EditorShellTimerTest, ::testing::Values(false, true), kFormatName);
+
+TEST_P(EditorShellTimerTest, TheTimerGoesOnTickingWhileAnotherThreadHoldsTheXConnection) {
+  mHostRunLoop = false;
+  if (!OpenAsHost()) {
+    GTEST_SKIP() << mHost.Failure();
+  }
+  // The host has stopped idling: the timer draws.
+  const int before = gTimerCase.mFrames;
+  ASSERT_TRUE(WaitFor([&] { return gTimerCase.mFrames > before + 2; }, 20s));
+  SetShellTimerTickObserver(&CountTimerTick);
+  int ticksWhileHeld = 0;
+  std::thread([&] {
+    const std::lock_guard<std::recursive_mutex> lock(TX11Display::Lock());
+    const int start = gTimerTicks;
+    WaitFor([&] { return gTimerTicks >= start + 5; }, 10s);
+    ticksWhileHeld = gTimerTicks - start;
+  }).join();
+  EXPECT_GE(ticksWhileHeld, 5) << "the timer waited for the connection";
+}
 
 TEST_P(EditorShellTimerDeathTest,
        AHostIdleCallThatOutlastsTheTimersWaitAndNestsARoleReturnsWithNothingBesideIt) {
