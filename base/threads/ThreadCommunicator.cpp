@@ -413,7 +413,9 @@ TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager&
   if (audio) {
     manager.MarkAudioRunInPlace(true);
   }
-  if (manager.IsRoleServed(target) || !queue.IsPending()) {
+  // A thread that nested away from the target comes back to it in the middle of its work: the
+  // role is its own meanwhile (ThreadManager.h).
+  if (manager.IsRoleServed(target) || manager.IsRoleNestedAwayElsewhere(target) || !queue.IsPending()) {
     if (audio) {
       manager.MarkAudioRunInPlace(false);
     }
@@ -506,7 +508,9 @@ bool TThreadCommunicator::RunRoleCommandsIfUnserved(EThreadRole role, void (*aft
   if (!roleLock.TryEnter()) {
     return false;
   }
-  const bool served = manager->IsRoleServed(role);
+  // A thread that nested away from the role keeps it: this run would go on beside that
+  // thread's work and wait for what that thread holds, while it waits for this lock.
+  const bool served = manager->IsRoleServed(role) || manager->IsRoleNestedAwayElsewhere(role);
   if (!served) {
     const TScopedThreadRole acting(role);
     ProcessCommands();

@@ -34,10 +34,14 @@
 // the flushing thread runs the commands itself, in the target role, holding the target's role
 // lock and then its drain lock (lock order: role lock before drain lock, never the reverse);
 // its own role stays served meanwhile, so that flushes to it wait for it. Otherwise the
-// flushing thread waits for the serving thread. A flush to the Audio role first looks whether a
-// host is calling the audio callback (a block began within a few block intervals, at most the
-// grace time: ThreadManager.h): then it parks until the audio thread's next block ends, so that
-// the Audio commands stay on the audio thread; when no host calls, it runs them at once.
+// flushing thread waits for the serving thread. A role whose thread switched into another one
+// for a nested scope counts as served for every other thread (ThreadManager.h): that thread
+// may come back holding the role's drain lock, and takes the role's lock on its way, so a run
+// in its place would wait for it while it waits for the run. A flush to the Audio role first
+// looks whether a host is calling the audio callback (a block began within a few block
+// intervals, at most the grace time: ThreadManager.h): then it parks until the audio thread's
+// next block ends, so that the Audio commands stay on the audio thread; when no host calls, it
+// runs them at once.
 
 #include "base/core/CriticalSection.h"
 #include "base/core/Ptr.h"
@@ -119,8 +123,9 @@ public:
   // when no thread serves the role, runs the role's commands of all senders on the calling
   // thread acting as that role, then `after` (with its context) in the same role, all under
   // the role's lock, so that a thread entering the role waits for the run and the run never
-  // goes on beside a thread serving the role. False, and nothing run, while the role is served
-  // or its lock is held.
+  // goes on beside a thread serving the role. False, and nothing run, while the role is served,
+  // while its thread acts in another role for a nested scope (a host call that builds audio
+  // objects in the middle of a GUI step), or while its lock is held.
   bool RunRoleCommandsIfUnserved(EThreadRole role, void (*after)(void* context) = nullptr, void* context = nullptr);
 
   // Shut-down: the calling GUI thread runs every role's pending commands itself, in up to

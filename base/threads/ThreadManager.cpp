@@ -273,6 +273,14 @@ TScopedThreadRole::TScopedThreadRole(EThreadRole role) : mManager(TThreadManager
     mManager->mContendedAudioEntryCount.fetch_add(1, std::memory_order_acq_rel);
   }
   if (mOld.mRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
+    // Marked before the served flag goes: a thread that finds the role unserved under its
+    // lock then finds the mark too, and leaves the role to this thread. A switch to no role
+    // gives the role up instead.
+    mNestsAway = newRole != kThreadRoleNone;
+    if (mNestsAway) {
+      TThreadManager::TRoleState& old = mManager->mRoles[mOld.mRole];
+      mOuterNestedAwayBy = old.mNestedAwayBy.exchange(&mManager->CurrentPair(), std::memory_order_seq_cst);
+    }
     mManager->SetServed(static_cast<EThreadRole>(mOld.mRole), false);
   }
   if (newRole != kThreadRoleNone) {
@@ -306,6 +314,9 @@ TScopedThreadRole::~TScopedThreadRole() {
   }
   if (oldRole != kThreadRoleNone && mOld.mSlaveIndex == -1) {
     mManager->SetServed(oldRole, true);
+    if (mNestsAway) {
+      mManager->mRoles[oldRole].mNestedAwayBy.store(mOuterNestedAwayBy, std::memory_order_seq_cst);
+    }
   }
   mManager->CurrentPair() = mOld;
   if (mHostBlock) {

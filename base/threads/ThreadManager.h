@@ -11,6 +11,18 @@
 // Lock order: a role lock is taken while holding nothing; the command queues take a role lock
 // before a drain lock, never the reverse.
 //
+// A thread that acts in a role and switches into another one for a nested scope
+// (TScopedThreadRole: the GUI thread builds audio objects in the Audio role's place in the middle
+// of an edit) leaves its own role unserved meanwhile, but keeps it: the role is marked as nested
+// away by that thread, and no other thread runs the role's work in its place until the scope
+// ends (a run in place and the timers' runs look at the mark under the role's lock, and treat
+// the role as served). The thread comes back into its role in the middle of what it was doing,
+// holding what it held (the X connection's lock, the role's drain lock, an observable's), and
+// takes the role's lock on its way back: a run in the role's place beside it would race with
+// it, and would wait for those very locks while it waits for the role's lock. The thread itself
+// may still run its own role's commands in its place from the nested scope, as before. A switch
+// to no role (TScopedThreadRole with -1) gives the role up: other threads may then act in it.
+//
 // The audio thread never waits. A thread that enters the Audio role, and a mixing thread that
 // registers as an audio slave, take no blocking lock: the Audio role's lock is only tried.
 // When another thread holds it (it is running the Audio role's commands in the role's place,
@@ -128,6 +140,12 @@ public:
   bool IsRoleServed(EThreadRole role) const {
     return mRoles[role].mServed.load(std::memory_order_seq_cst) != 0;
   }
+  // True while a thread other than the calling one plays the role and acts in another one for a
+  // nested scope (see above): nobody serves the role, yet nobody else may act in its place.
+  bool IsRoleNestedAwayElsewhere(EThreadRole role) {
+    const TRolePair* away = mRoles[role].mNestedAwayBy.load(std::memory_order_seq_cst);
+    return away != nullptr && away != &CurrentPair();
+  }
   TCriticalSection& RoleLock(EThreadRole role) { return mRoles[role].mLock; }
 
   // The threads that entered the Audio role while its lock was held by a run in its place
@@ -181,6 +199,10 @@ private:
     std::atomic<uint8_t> mServed{0};
     // Audio role only: the number of registered audio slaves.
     std::atomic<int32_t> mSlaveCount{0};
+    // The role record of the thread that plays the role and acts in another one for a nested
+    // scope; null while none does. Set before the served flag is cleared and cleared after it
+    // is set again, so that a look at both never finds the role free in between.
+    std::atomic<const TRolePair*> mNestedAwayBy{nullptr};
   };
 
   TRolePair& CurrentPair() { return *static_cast<TRolePair*>(mPairs.Get()); }
@@ -238,6 +260,10 @@ private:
   bool mContended = false;
   // A thread without a role entered the Audio role: a block of a host's process call.
   bool mHostBlock = false;
+  // The scope switched from a role into another one and marked the old one nested away; the
+  // mark it found there (an outer scope's, or null).
+  bool mNestsAway = false;
+  const TThreadManager::TRolePair* mOuterNestedAwayBy = nullptr;
 };
 
 // The names it also goes by, so that a search under either finds it.

@@ -13,7 +13,11 @@
 
 TPlayerInstrumentParts::TPlayerInstrumentParts(TPlayerInstrument* instrument, TPlayerInstrumentSongContext* song,
                                                TKorvaneInstrument* document, int index)
-    : mpInstrument(instrument), mpSong(song), mIndex(index), mpDocument(document) {}
+    : mpInstrument(instrument),
+      mpCountedInstrument(instrument),
+      mpSong(song),
+      mIndex(index),
+      mpDocument(document) {}
 
 TPlayerInstrumentParts::~TPlayerInstrumentParts() = default;
 

@@ -26,6 +26,9 @@ class TPlayerInstrumentParts {
 public:
   // The instrument these are the parts of.
   TPlayerInstrument* Instrument() const { return mpInstrument; }
+  // The same as a counted object: a reference to it keeps these parts alive (what a generator
+  // hands to the Audio role holds one while on its way).
+  TReferenceCountable& CountedInstrument() const { return *mpCountedInstrument; }
   TPlayerInstrumentSongContext& Song() const { return *mpSong; }
   TKorvaneInstrument& Document() const { return *mpDocument; }
   int Index() const { return mIndex; }
@@ -49,6 +52,7 @@ protected:
   // The song, index and document come first, since the generators reach them while they are
   // built.
   TPlayerInstrument* mpInstrument;
+  TReferenceCountable* mpCountedInstrument;
   TPlayerInstrumentSongContext* mpSong;
   int mIndex;
   TPtr<TKorvaneInstrument> mpDocument;

@@ -241,6 +241,10 @@ bool TPlayerInstrumentSampleGenerator::HasSampleData() const {
 
 void TPlayerInstrumentSampleGenerator::StopAllSampleVoices() {
   TPlayerInstrumentSongContext& song = mpInstrument->Song();
+  // An instrument that the song has let go plays no voice, and its index may be another's now.
+  if (song.ResolveInstrument(mpInstrument->Index()) != mpInstrument) {
+    return;
+  }
   for (int index = 0; index < SampleCount(); ++index) {
     song.StopSampleVoices(mpInstrument->Index(), index);
   }
@@ -273,12 +277,15 @@ private:
 namespace {
 
 // A layout on its way to the Audio role, which swaps it in; back on the GUI role the command
-// holds what it replaced, which dies there.
+// holds what it replaced, which dies there. It holds the instrument too: the audio thread may
+// take the instrument's removal from the song before the layout, and the GUI role let the
+// instrument go before the layout arrives.
 class TSampleLayoutCommand : public TCommand {
 public:
   TSampleLayoutCommand(TPlayerInstrumentSampleGenerator* generator, std::vector<TPtr<TPlayerSample>> samples,
                        TPtr<TPlayerSampleSplitTable> table, bool listChanged, int firstMoved, bool autoSeeks)
       : mpGenerator(generator),
+        mpInstrument(&generator->Instrument()->CountedInstrument()),
         mSamples(std::move(samples)),
         mpTable(std::move(table)),
         mListChanged(listChanged),
@@ -298,6 +305,7 @@ public:
 
 private:
   TPtr<TPlayerInstrumentSampleGenerator> mpGenerator;
+  TPtr<TReferenceCountable> mpInstrument;
   std::vector<TPtr<TPlayerSample>> mSamples;
   TPtr<TPlayerSampleSplitTable> mpTable;
   bool mListChanged;

@@ -231,6 +231,8 @@ bool TPluginEditorWindow::OpenEditor(unsigned long parentWindowId, uint32_t work
   mParentWindowId = parentWindowId;
   mTextEditWindowOpen = false;
   mFittedHostWindowSize = {0, 0};
+  // The timer draws until the host's first idle call.
+  mHostIdled.store(false, std::memory_order_release);
   mOpen = true;
   return true;
 }
@@ -343,6 +345,58 @@ void TPluginEditorWindow::IdleDisabled() {
     mpGui->ShowFatalErrorNotice();
     window->Redraw();
   });
+}
+
+TPluginEditorWindow::THostCall::THostCall(TPluginEditorWindow& editor, EKind kind)
+    : mEditor(editor), mKind(kind) {
+  mEditor.mHostCalls.fetch_add(1, std::memory_order_seq_cst);
+}
+
+TPluginEditorWindow::THostCall::~THostCall() {
+  if (mKind == kIdle) {
+    mEditor.mLastHostIdleEnd.store(SystemTickCount(), std::memory_order_relaxed);
+    mEditor.mHostIdled.store(true, std::memory_order_release);
+  }
+  mEditor.mHostCalls.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+bool TPluginEditorWindow::RunFrameFromTimer() {
+  // A look ahead only: what keeps the frame from running beside a host call is the role's lock
+  // and its served or nested-away mark, which the run looks at under that lock.
+  if (mHostCalls.load(std::memory_order_seq_cst) > 0) {
+    return false;
+  }
+  if (mHostIdled.load(std::memory_order_acquire) &&
+      SystemTickCount() - mLastHostIdleEnd.load(std::memory_order_relaxed) < kHostIdleQuietMilliseconds) {
+    return false;
+  }
+  TThreadCommunicator* communicator = TThreadCommunicator::Instance();
+  if (!communicator) {
+    return false;
+  }
+  // Only tried, and before the role's lock: a thread that holds the connection (a host call of
+  // this editor coming back from a nested role, another instance's frame) may be about to wait
+  // for the role's lock, and the timer must not hold that lock and wait for the connection.
+  const std::unique_lock<std::recursive_mutex> display(TX11Display::Lock(), std::try_to_lock);
+  if (!display.owns_lock()) {
+    return false;
+  }
+  mTimerFrameRan = false;
+  communicator->RunRoleCommandsIfUnserved(kThreadRoleGui, &TPluginEditorWindow::RunTimerFrame, this);
+  return mTimerFrameRan;
+}
+
+void TPluginEditorWindow::RunTimerFrame(void* editor) {
+  auto* self = static_cast<TPluginEditorWindow*>(editor);
+  // Under the role's lock: a host call closing the editor waits for this frame. Nothing may
+  // leave into the timer's thread, which would end the host.
+  try {
+    if (self->mOpen && !self->HasRunLoop()) {
+      self->PumpAndIdle();
+      self->mTimerFrameRan = true;
+    }
+  } catch (...) {
+  }
 }
 
 void TPluginEditorWindow::PumpAndIdle() {

@@ -25,7 +25,18 @@
 //                   made the windows is still there, and then the editor's share of it released
 //
 // The editors call these in the GUI role, with the instance's storage current. Every use of
-// the X connection holds TX11Display::Lock(), taken after the GUI role.
+// the X connection holds TX11Display::Lock(), taken after the GUI role (the timer below only
+// tries it, before the role's lock).
+//
+// Where the host sends no idle calls (a VST 2.4 host that stopped idling, a VST3 host without
+// a run loop), the shells' idle timer draws the frames on its own thread (RunFrameFromTimer),
+// acting as the GUI role under the role's lock. It never waits there: it only tries the X
+// connection's lock (held for the whole frame) and then the role's lock, and it draws nothing
+// while a host call into the editor is in progress (the editors count their calls, THostCall),
+// within a moment of the end of the host's last idle call, or while a thread serves the GUI
+// role or left it for a nested role in the middle of a call (ThreadManager.h). A host call that
+// holds the connection and comes back into the GUI role from a nested one thus never meets a
+// timer frame that holds the role and waits for the connection.
 //
 //   TPluginEditorWindow editor(gui, u"VST Shell");
 //   editor.Open(parentWindowId, flags);
@@ -121,6 +132,29 @@ public:
   void CloseEditor(const std::function<void()>& beforeGlueReleased = {});
   bool IsEditorOpen() const { return mOpen; }
 
+  // A host call into the editor from its start to its end (the editors make one in each of
+  // theirs); an idle call's end is noted for the timer. Any thread.
+  class THostCall {
+  public:
+    enum EKind { kOther, kIdle };
+    explicit THostCall(TPluginEditorWindow& editor, EKind kind = kOther);
+    ~THostCall();
+    THostCall(const THostCall&) = delete;
+    THostCall& operator=(const THostCall&) = delete;
+
+  private:
+    TPluginEditorWindow& mEditor;
+    EKind mKind;
+  };
+  // The shells' idle timer, on its own thread with the instance's storage current: one frame
+  // (PumpAndIdle) acting as the GUI role after the role's commands, unless it must not run
+  // now (see above: a host call in progress, a host idle call ended less than
+  // kHostIdleQuietMilliseconds ago, the connection's lock or the role's held, the role served
+  // or nested away, a host run loop drives the frames). True when the frame ran.
+  bool RunFrameFromTimer();
+  // How long after the host's last idle call ended the timer leaves the frames to the host.
+  static constexpr uint32_t kHostIdleQuietMilliseconds = 50;
+
   // One frame (see above); with the editor closed only the commands run.
   void Idle();
   // Pumps our X connection and runs one frame, under the display lock.
@@ -159,6 +193,8 @@ protected:
 private:
   // The frame of a disabled instance: the commands and the notice.
   void IdleDisabled();
+  // RunFrameFromTimer's frame, in the GUI role under the role's lock.
+  static void RunTimerFrame(void* editor);
   void OnFullEditorShownChanged(TObservable* sender, int code);
   // The host's window asked to take the GUI's size when it has another (see above).
   void FitHostWindow();
@@ -184,4 +220,11 @@ private:
   bool mTextEditWindowOpen = false;
   // The host window's size when it was last asked to take the GUI's.
   TAudioPluginShell::TEditorSize mFittedHostWindowSize{0, 0};
+  // The host calls into the editor begun and not yet ended.
+  std::atomic<int> mHostCalls{0};
+  // Whether the host idled since the editor opened, and when its last idle call ended.
+  std::atomic<bool> mHostIdled{false};
+  std::atomic<uint32_t> mLastHostIdleEnd{0};
+  // Whether the last timer frame ran (read on the timer's thread only).
+  bool mTimerFrameRan = false;
 };

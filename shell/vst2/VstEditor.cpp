@@ -3,9 +3,7 @@
 #include "base/core/LogEntry.h"
 #include "base/files/Path.h"
 #include "base/folders/KnownFolders.h"
-#include "base/system/Clock.h"
 #include "base/text/Formatting.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "shell/vst2/VstTexts.h"
 
 #include <algorithm>
@@ -40,6 +38,7 @@ bool TVstEditor::getRect(ERect** rect) {
   if (!rect) {
     return false;
   }
+  const THostCall call(*this);
   const TAudioPluginShell::TEditorSize size = HostSize();
   mRect.top = 0;
   mRect.left = 0;
@@ -54,18 +53,19 @@ bool TVstEditor::open(void* parent) {
     Log(u"Host provides no valid window parent ptr for editor");
     return false;
   }
+  const THostCall call(*this);
   // The pointer carries the host's X11 window id; nothing is read through it.
   const auto windowId = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
   const uint32_t flags = static_cast<uint32_t>(HostKeyboardWorkaroundFlags());
   mOpenForTimer = false;
   const bool opened = OpenEditor(windowId, flags);
   systemWindow = opened ? parent : nullptr;
-  mHostIdles = false;
   mOpenForTimer = opened;
   return opened;
 }
 
 void TVstEditor::close() {
+  const THostCall call(*this);
   mOpenForTimer = false;
   systemWindow = nullptr;
   CloseEditor();
@@ -73,8 +73,7 @@ void TVstEditor::close() {
 }
 
 void TVstEditor::idle() {
-  mLastHostIdle.store(SystemTickCount(), std::memory_order_relaxed);
-  mHostIdles.store(true, std::memory_order_release);
+  const THostCall call(*this, THostCall::kIdle);
   PumpAndIdle();
 }
 
@@ -82,26 +81,8 @@ bool TVstEditor::RunIdleFromTimer() {
   if (!mOpenForTimer.load(std::memory_order_acquire)) {
     return false;
   }
-  if (mHostIdles.load(std::memory_order_acquire) &&
-      SystemTickCount() - mLastHostIdle.load(std::memory_order_relaxed) < kHostIdleTimeoutMilliseconds) {
-    return true;
-  }
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->RunRoleCommandsIfUnserved(kThreadRoleGui, &TVstEditor::RunTimerFrame, this);
-  }
+  RunFrameFromTimer();
   return true;
-}
-
-void TVstEditor::RunTimerFrame(void* editor) {
-  auto* self = static_cast<TVstEditor*>(editor);
-  // Under the role's lock: a host call closing the editor waits for this frame. Nothing may
-  // leave into the timer's thread, which would end the host.
-  try {
-    if (self->IsEditorOpen()) {
-      self->PumpAndIdle();
-    }
-  } catch (...) {
-  }
 }
 
 int32_t TVstEditor::HostKeyboardWorkaroundFlags() {

@@ -3,8 +3,10 @@
 // TVstEditor: the VST 2.4 editor of an instance. It puts the instance's GUI into the window the
 // host offers (the open opcode's pointer is the host's X11 window id) and runs the GUI's frames
 // from the host's idle opcode, or from the shells' idle timer while the host stops idling
-// (TPluginEditorWindow holds the shared steps). Its effect (TVstPluginShell) owns it and sends
-// it the editor opcodes; the editor knows the effect only as the host's callback.
+// (TPluginEditorWindow holds the shared steps, and says when the timer draws: never during one
+// of the host's calls into the editor, which this editor counts). Its effect (TVstPluginShell)
+// owns it and sends it the editor opcodes; the editor knows the effect only as the host's
+// callback.
 //
 //   opcode 13  get rectangle: (0, 0, height, width) of the GUI in host pixels, valid until the
 //              next call
@@ -30,9 +32,10 @@ public:
   bool isOpen() override { return IsEditorOpen(); }
   void idle() override;
 
-  // The shells' idle timer, in the instance's storage: while the editor is open and the host
-  // sent no idle for a while, one frame in the GUI role under the role's lock (nothing while
-  // a host call holds the role). False when the editor is closed.
+  // The shells' idle timer, in the instance's storage: while the editor is open and no host
+  // call into it is in progress nor its last idle call ended within
+  // kHostIdleQuietMilliseconds, one frame in the GUI role under the role's lock
+  // (TPluginEditorWindow::RunFrameFromTimer). False when the editor is closed.
   bool RunIdleFromTimer();
 
   // The process's flags (worked out at the first call, then kept).
@@ -40,15 +43,8 @@ public:
   // Tests: the next call works the flags out again.
   static void ForgetHostKeyboardWorkaroundFlags();
 
-  // How long after the host's last idle the timer takes the frames over.
-  static constexpr uint32_t kHostIdleTimeoutMilliseconds = 50;
-
 private:
-  static void RunTimerFrame(void* editor);
-
   AudioEffectX* mpEffect;
   ERect mRect{};
   std::atomic<bool> mOpenForTimer{false};
-  std::atomic<bool> mHostIdles{false};
-  std::atomic<uint32_t> mLastHostIdle{0};
 };

@@ -7,7 +7,6 @@
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "shell/vst3/Vst3HostRunLoop.h"
 #include "shell/vst3/Vst3ShellCall.h"
 
@@ -31,6 +30,7 @@ TVst3PluginShell::TPluginEditor::TPluginEditor(TVst3PluginShell* shell)
   mpShell->addRef();
   const TGlobalStorageScope storage(mStorageIndex);
   mWindow = new TPluginEditorWindow(shell->Gui(), u"VST3 Shell");
+  const std::lock_guard<std::mutex> lock(mpShell->mEditorViewLock);
   mpShell->mpEditorView = this;
 }
 
@@ -39,10 +39,15 @@ TVst3PluginShell::TPluginEditor::~TPluginEditor() {
     const TVst3ShellCall call(mStorageIndex);
     mOpenForTimer = false;
     if (mWindow->IsEditorOpen()) {
+      const TPluginEditorWindow::THostCall hostCall(*mWindow);
       Detach();
     }
-    if (mpShell->mpEditorView == this) {
-      mpShell->mpEditorView = nullptr;
+    {
+      // Waits for the timer's use of this view.
+      const std::lock_guard<std::mutex> lock(mpShell->mEditorViewLock);
+      if (mpShell->mpEditorView == this) {
+        mpShell->mpEditorView = nullptr;
+      }
     }
     mWindow = nullptr;
   }
@@ -62,6 +67,7 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::attached(void* parent, FIDSt
     return kResultFalse;
   }
   const TVst3ShellCall call(mStorageIndex);
+  const TPluginEditorWindow::THostCall hostCall(*mWindow);
   if (!parent) {
     Vst3EditorLog(u"Host provides no valid window parent ptr for editor");
     return kResultOk;
@@ -105,6 +111,7 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::removed() {
     return kResultFalse;
   }
   const TVst3ShellCall call(mStorageIndex);
+  const TPluginEditorWindow::THostCall hostCall(*mWindow);
   if (!mWindow->IsEditorOpen()) {
     Vst3EditorLog(u"Host requests closing editor, but the open is not open");
     return kResultFalse;
@@ -122,6 +129,7 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::getSize(ViewRect* size) {
     return kInvalidArgument;
   }
   const TVst3ShellCall call(mStorageIndex);
+  const TPluginEditorWindow::THostCall hostCall(*mWindow);
   const TEditorSize host = mWindow->HostSize();
   *size = ViewRect(0, 0, host.mX, host.mY);
   return kResultOk;
@@ -135,6 +143,7 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onSize(ViewRect* newSize) {
     return kInvalidArgument;
   }
   const TVst3ShellCall call(mStorageIndex);
+  const TPluginEditorWindow::THostCall hostCall(*mWindow);
   setRect(*newSize);
   if (mExpectResize) {
     mExpectResize = false;
@@ -159,6 +168,7 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onKeyDown(char16, int16, int
     return kResultFalse;
   }
   const TVst3ShellCall call(mStorageIndex);
+  const TPluginEditorWindow::THostCall hostCall(*mWindow);
   TGui* gui = mWindow->Gui();
   return gui && gui->IsFullEditorShown() ? kResultOk : kResultFalse;
 }
@@ -184,6 +194,7 @@ bool TVst3PluginShell::TPluginEditor::RequestResize(TEditorSize newSize) {
 void TVst3PluginShell::TPluginEditor::OnShellTerminated() {
   if (mWindow->IsEditorOpen()) {
     const TVst3ShellCall call(mStorageIndex);
+    const TPluginEditorWindow::THostCall hostCall(*mWindow);
     Detach();
   }
   mTerminated = true;
@@ -193,22 +204,8 @@ bool TVst3PluginShell::TPluginEditor::RunIdleFromTimer() {
   if (!mOpenForTimer.load(std::memory_order_acquire) || mRunLoopForTimer.load(std::memory_order_acquire)) {
     return false;
   }
-  if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-    communicator->RunRoleCommandsIfUnserved(kThreadRoleGui, &TPluginEditor::RunTimerFrame, this);
-  }
+  mWindow->RunFrameFromTimer();
   return true;
-}
-
-void TVst3PluginShell::TPluginEditor::RunTimerFrame(void* editor) {
-  auto* self = static_cast<TPluginEditor*>(editor);
-  // Under the role's lock: a host call closing the editor waits for this frame. Nothing may
-  // leave into the timer's thread, which would end the host.
-  try {
-    if (self->mWindow->IsEditorOpen() && !self->mRunLoop) {
-      self->mWindow->PumpAndIdle();
-    }
-  } catch (...) {
-  }
 }
 
 int32_t TVst3PluginShell::TPluginEditor::HostKeyboardWorkaroundFlags() {
@@ -245,4 +242,8 @@ bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newS
   return false;
 }
 
-bool TVst3PluginShell::RunEditorIdle() { return mpEditorView && mpEditorView->RunIdleFromTimer(); }
+bool TVst3PluginShell::RunEditorIdle() {
+  // The host makes and releases its views on its own thread: the view stays while this runs.
+  const std::lock_guard<std::mutex> lock(mEditorViewLock);
+  return mpEditorView && mpEditorView->RunIdleFromTimer();
+}

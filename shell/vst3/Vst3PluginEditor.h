@@ -15,7 +15,8 @@
 //
 // The view holds a reference to the shell for its lifetime; after the shell's terminate every
 // host call answers kResultFalse. Host calls run with the instance's storage current and the
-// GUI role taken for the call.
+// GUI role taken for the call, and are counted as the editor's host calls (the shells' timer
+// draws no frame during one).
 
 #include "shell/editor/PluginEditorWindow.h"
 #include "shell/vst3/Vst3PluginShell.h"
@@ -51,7 +52,9 @@ public:
   // The shell's terminate: an attached view is removed; later host calls find no instance.
   void OnShellTerminated();
   // The shells' idle timer: with the editor open and no host run loop, one frame in the GUI
-  // role under the role's lock; false otherwise (the timer then serves the GUI role itself).
+  // role under the role's lock unless a host call into the view is in progress
+  // (TPluginEditorWindow::RunFrameFromTimer); false otherwise (the timer then serves the GUI
+  // role itself). The shell holds its view lock around it, so that the view stays meanwhile.
   bool RunIdleFromTimer();
 
   bool IsOpen() const { return mWindow->IsEditorOpen(); }
@@ -61,7 +64,6 @@ public:
   int32_t HostKeyboardWorkaroundFlags();
 
 private:
-  static void RunTimerFrame(void* editor);
   Steinberg::tresult Detach();
 
   TVst3PluginShell* mpShell;

@@ -38,6 +38,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -278,8 +279,11 @@ private:
   bool mObserving = false;
   TString mHostName;
   std::vector<TPluginParameter*> mPluginParameters;
-  // Registered by the view itself; the view keeps the shell alive.
+  // Registered by the view itself; the view keeps the shell alive. Set and cleared under the
+  // lock, which the shells' timer holds while it uses the view (the host releases views on its
+  // own thread); GUI-role code reads it without.
   TPluginEditor* mpEditorView = nullptr;
+  std::mutex mEditorViewLock;
 };
 
 // What the shell tells the host on the GUI role, posted from other threads.

@@ -375,6 +375,66 @@ TEST_F(ThreadCommunicatorConcurrencyTest, AFlushFromInsideADrainDoesNotDeadlockW
   EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleFile));
 }
 
+// The GUI thread builds audio objects in the Audio role's place in the middle of a GUI step
+// (holding what the step holds): the GUI role is unserved meanwhile, but still the GUI thread's.
+// A timer thread standing in for the host's GUI thread runs nothing in the role, and a flush to
+// the role from the FILE role waits for the GUI thread instead of running the command beside
+// it; the GUI thread's own flush from the nested role still runs in place, and the FILE role's
+// command runs at the GUI thread's next drain.
+TEST_F(ThreadCommunicatorConcurrencyTest, NoOtherThreadActsInARoleWhoseThreadSwitchedIntoANestedOne) {
+  const std::thread::id gui = std::this_thread::get_id();
+  std::atomic<bool> timerRan{false};
+  std::atomic<bool> timerStepRan{false};
+  std::atomic<bool> filePosted{false};
+  std::atomic<bool> fileRan{false};
+  std::thread::id fileRanOn;
+  std::thread file;
+  {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    const TScopedRunInPlace inPlace;
+    EXPECT_FALSE(Manager().IsRoleServed(kThreadRoleGui));
+    std::thread([&] {
+      timerRan = Communicator().RunRoleCommandsIfUnserved(
+          kThreadRoleGui, [](void* ran) { static_cast<std::atomic<bool>*>(ran)->store(true); }, &timerStepRan);
+    }).join();
+    EXPECT_FALSE(timerRan.load());
+    EXPECT_FALSE(timerStepRan.load());
+
+    file = std::thread([&] {
+      const TScopedThreadRole fileRole(kThreadRoleFile);
+      Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] {
+                                   fileRanOn = std::this_thread::get_id();
+                                   fileRan = true;
+                                 }));
+      filePosted = true;
+      Communicator().FlushCommands(kThreadRoleGui);
+    });
+    WaitForCommunicatorFlag(filePosted);
+    // A while by the clock for the flush to run the command in place, were it let.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(fileRan.load());
+
+    bool ownRanInGuiRole = false;
+    Communicator().PostCommand(kThreadRoleGui,
+                               new TCallCommand([&] { ownRanInGuiRole = CurrentThreadRole() == kThreadRoleGui; }));
+    Communicator().FlushCommands(kThreadRoleGui);
+    EXPECT_TRUE(ownRanInGuiRole);
+    EXPECT_EQ(CurrentThreadRole(), kThreadRoleAudio);
+  }
+  EXPECT_TRUE(Manager().IsRoleServed(kThreadRoleGui));
+  while (!fileRan.load()) {
+    Communicator().ProcessCommands();
+    std::this_thread::yield();
+  }
+  file.join();
+  EXPECT_EQ(fileRanOn, gui);
+  // Once the thread has left its role, the timer serves it again.
+  Manager().LeaveRole(kThreadRoleGui);
+  std::thread([&] { timerRan = Communicator().RunRoleCommandsIfUnserved(kThreadRoleGui); }).join();
+  Manager().EnterRole(kThreadRoleGui);
+  EXPECT_TRUE(timerRan.load());
+}
+
 class TGuiObject : public TReferenceCountable {
 public:
   TGuiObject() { gConcurrentAlive.fetch_add(1); }

@@ -157,6 +157,33 @@ TEST_F(PlayerInstrumentSampleGeneratorTest, ChangesBeforeADrainAndABatchMakeOneL
   EXPECT_TRUE(Matches(59).empty());
 }
 
+// The audio thread takes an instrument's removal from the song while the GUI role builds a
+// layout of the instrument's edited samples: the layout reaches the Audio role at its next
+// drain, after the GUI role let the removed instrument go. It must not touch the instrument
+// after its end, nor stop the voices of the instrument that took the removed one's index.
+TEST_F(PlayerInstrumentSampleGeneratorTest, ALayoutArrivingAfterItsInstrumentWasRemovedTouchesNoOtherInstrument) {
+  AppendInstrument(Song(), u"Next");
+  Start();
+  Generator().InsertSample(0);
+  {
+    // The removal and the command before it leave in one drain of the Audio role.
+    const TQueueFlushHold hold(kThreadRoleGui);
+    Communicator().PostFunction(kThreadRoleAudio, [] {
+      // The audio thread has taken the removal: the GUI role builds the layout meanwhile.
+      const TScopedThreadRole gui(kThreadRoleGui);
+      Communicator().ProcessCommands();
+    });
+    Song().Instruments().RemoveAt(mInstrument);
+  }
+  PumpRole(kThreadRoleAudio);
+  mpSpySong->mStops.clear();
+  // The removed instrument's end, then the layout.
+  PumpRole(kThreadRoleGui);
+  PumpRole(kThreadRoleAudio);
+  EXPECT_TRUE(mpSpySong->mStops.empty()) << "the layout stopped voices at the removed instrument's index";
+  PumpUntilIdle();
+}
+
 TEST_F(PlayerInstrumentSampleGeneratorTest, ModulationSetsFollowTheirList) {
   TSampleModulationSet* a = Generator().InsertModulationSet(0);
   Start();

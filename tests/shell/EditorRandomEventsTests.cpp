@@ -5,7 +5,11 @@
 // mode toggle, files dropped from the desktop as a file manager drags them) onto the editor and
 // onto whatever window of the program is open (dialogs, menus, lists), while the host's thread
 // idles the editor, closes and reopens it now and then, and its audio thread plays notes. The
-// run ends with every host call returned; the sanitizers see the whole of it. Nothing waits on
+// host's thread plays the GUI role only during its calls, as a host's does, so that the shells'
+// idle timer serves the role between them; now and then the host stops idling for a while (its
+// own work, a dialog of its own), and the timer draws the editor meanwhile, beside the events
+// and the host's next call. The run ends with every host call returned; the sanitizers see the
+// whole of it. Nothing waits on
 // the GUI thread without a bound: in a full run no host call lasts 2 s and the editor never goes
 // 2 s without a drawn frame (which a host call would hide when it draws from a loop of its own).
 //
@@ -104,13 +108,17 @@ private:
   Display* mDisplay;
 };
 
-// The instance's drawn frames, wherever they are drawn (a host call's frame, a modal loop's):
-// the longest stretch without one while the editor is open.
+// The instance's drawn frames, wherever they are drawn (a host call's frame, a modal loop's, the
+// shells' timer's): the longest stretch without one while the editor is open, and how many were
+// drawn on another thread than the host's.
 class TRandomEventsFrames : public TApplicationEventListener {
 public:
   int32_t EventMask() const override { return -1; }
   int32_t HandleEvent(TApplicationEvent* event) override {
     if (dynamic_cast<TEndOfFrameEvent*>(event)) {
+      if (std::this_thread::get_id() != mHost) {
+        ++mElsewhere;
+      }
       const auto now = std::chrono::steady_clock::now();
       if (mCounting) {
         mLongestGap = std::max(mLongestGap, now - mLast);
@@ -123,8 +131,11 @@ public:
   // The editor closes: the time until it draws again is no gap.
   void Pause() { mCounting = false; }
   std::chrono::steady_clock::duration LongestGap() const { return mLongestGap; }
+  int64_t DrawnElsewhere() const { return mElsewhere; }
 
 private:
+  const std::thread::id mHost = std::this_thread::get_id();
+  int64_t mElsewhere = 0;
   bool mCounting = false;
   std::chrono::steady_clock::time_point mLast;
   std::chrono::steady_clock::duration mLongestGap{};
@@ -512,6 +523,10 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
   const uint32_t seed = RandomEventsSeed();
   TRandomEventsSender sender(mHost.mServer->DisplayName(), board, seed, drops);
   ASSERT_TRUE(sender.IsOpen());
+  auto* content =
+      dynamic_cast<TLumboEditorFrameContent*>(dynamic_cast<TLumboPluginGui*>(mGui)->EditorFrame());
+  ASSERT_NE(content, nullptr);
+  ActAsHost();
   std::thread events([&] {
     sender.Run(count);
     const std::lock_guard<std::mutex> lock(board.mLock);
@@ -522,15 +537,17 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
   std::chrono::duration<double, std::milli> longest{};
   int64_t longestCall = 0;
   int reopens = 0;
+  // The host's pauses, from the seed too.
+  std::mt19937 hostRandom(seed ^ 0x9e3779b9u);
+  int pauses = 0;
   // What the events reached: the most windows open at once, the editor's pages shown.
   std::size_t mostWindows = 0;
   std::set<int> pages;
-  auto* content =
-      dynamic_cast<TLumboEditorFrameContent*>(dynamic_cast<TLumboPluginGui*>(mGui)->EditorFrame());
-  ASSERT_NE(content, nullptr);
   for (;;) {
     bool reopen = false;
     {
+      // What the events aim at is read in the GUI role, as the host's calls are made.
+      const TScopedThreadRole gui(kThreadRoleGui);
       const std::lock_guard<std::mutex> lock(board.mLock);
       if (board.mDone) {
         break;
@@ -540,6 +557,10 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
       pages.insert(content->Frame().CurrentTab());
       reopen = board.mReopenRequested;
       board.mReopenRequested = false;
+    }
+    if (hostRandom() % 200 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(60 + hostRandom() % 90));
+      ++pauses;
     }
     const auto start = std::chrono::steady_clock::now();
     if (reopen) {
@@ -562,6 +583,7 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
     board.mCalled.notify_all();
   }
   events.join();
+  StopActingAsHost();
   Idle(5);
   frames->Pause();
   mClose();
@@ -573,10 +595,12 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
   const std::chrono::duration<double, std::milli> gap = frames->LongestGap();
   if (full) {
     std::printf(
-        "%d events (seed %u), %lld host calls, %d reopens, %zu windows at most, %zu pages: the longest "
-        "stretch without a drawn frame %.0f ms, the longest host call %.0f ms (call %lld)\n",
-        count, seed, static_cast<long long>(board.mCalls), reopens, mostWindows, pages.size(), gap.count(),
-        longest.count(), static_cast<long long>(longestCall));
+        "%d events (seed %u), %lld host calls, %d reopens, %d pauses of the host, %zu windows at most, %zu "
+        "pages, %lld frames drawn by the shells' timer: the longest stretch without a drawn frame %.0f ms, "
+        "the longest host call %.0f ms (call %lld)\n",
+        count, seed, static_cast<long long>(board.mCalls), reopens, pauses, mostWindows, pages.size(),
+        static_cast<long long>(frames->DrawnElsewhere()), gap.count(), longest.count(),
+        static_cast<long long>(longestCall));
   }
   EXPECT_GT(mostWindows, 1u) << "the events opened windows of the program";
   EXPECT_GT(pages.size(), 1u) << "the events reached other pages";

@@ -4,9 +4,12 @@
 // class, the first open window of a class, and a fixture with one instance of either format
 // (the test's parameter: false VST 2.4, true VST3) whose editor the test drives as the host does,
 // in a host window on an Xvfb of the test's own: the host's open, idle (effEditIdle, or one pass
-// of the VST3 frame's run loop) and close calls, and the pointer moved and clicked through the
-// server. The VST3 view's frame offers a run loop, as Linux hosts do. Include after gtest
-// (Xlib's macros would break it).
+// of the VST3 frame's run loop) and close calls, each in the GUI role as the shells' entries take
+// it, and the pointer moved and clicked through the server. The VST3 view's frame offers a run
+// loop, as Linux hosts do, unless the test says otherwise before making the editor. A test whose
+// thread plays the host's GUI thread between the calls too (the shells' idle timer then serves
+// the GUI role meanwhile) opens the effect as hosts do and gives the role up (ActAsHost). Include
+// after gtest (Xlib's macros would break it).
 
 #include "tests/shell/Vst3ShellTestSupport.h"
 
@@ -92,6 +95,7 @@ protected:
         std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
   }
   void TearDown() override {
+    StopActingAsHost();
     mOpen = nullptr;
     mIdle = nullptr;
     mClose = nullptr;
@@ -117,12 +121,19 @@ protected:
       TVstPluginShell& shell = NewShell();
       mVst2 = &shell;
       mGui = shell.Gui();
-      mOpen = [this, &shell] { return Dispatch(shell, effEditOpen, 0, 0, mHost.WindowPointer()) == 1; };
+      mOpen = [this, &shell] {
+        const TScopedThreadRole gui(kThreadRoleGui);
+        return Dispatch(shell, effEditOpen, 0, 0, mHost.WindowPointer()) == 1;
+      };
       mIdle = [this, &shell] {
         XSync(mHost.mDisplay, False);
+        const TScopedThreadRole gui(kThreadRoleGui);
         Dispatch(shell, effEditIdle);
       };
-      mClose = [&shell] { Dispatch(shell, effEditClose); };
+      mClose = [&shell] {
+        const TScopedThreadRole gui(kThreadRoleGui);
+        Dispatch(shell, effEditClose);
+      };
       return true;
     }
     TVst3PluginShell& shell = NewInitializedShell();
@@ -133,7 +144,7 @@ protected:
           XResizeWindow(mHost.mDisplay, mHost.mWindow, unsigned(width), unsigned(height));
           XSync(mHost.mDisplay, False);
         },
-        true);
+        mHostRunLoop);
     mView = Controller(shell)->createView(Steinberg::Vst::ViewType::kEditor);
     if (!mView) {
       return false;
@@ -150,6 +161,27 @@ protected:
     };
     mClose = [this] { mView->removed(); };
     return true;
+  }
+
+  // From now on the test's thread is a host's GUI thread outside its calls: the VST 2.4 effect is
+  // opened (which starts the shells' idle timer, as the VST3 shell's initialise did) and the
+  // thread gives the GUI role up (it made the instance's thread manager, and so served the role
+  // for good); the host calls above take it for their length.
+  void ActAsHost() {
+    if (mVst2) {
+      Dispatch(*mVst2, effOpen);
+    }
+    TThreadManager* manager = TThreadManager::Instance();
+    if (manager && manager->CurrentRole() == kThreadRoleGui) {
+      manager->LeaveRole(kThreadRoleGui);
+    }
+  }
+  // The test's thread serves the GUI role for good again.
+  void StopActingAsHost() {
+    TThreadManager* manager = TThreadManager::Instance();
+    if (manager && manager->CurrentRole() != kThreadRoleGui) {
+      manager->EnterRole(kThreadRoleGui);
+    }
   }
 
   // Opens the full editor, drawn on every frame.
@@ -198,6 +230,8 @@ protected:
   }
 
   TShellTestHostWindow mHost;
+  // Whether the VST3 frame offers the host's run loop (set before MakeEditor).
+  bool mHostRunLoop = true;
   // The instance's GUI view and the host's calls of its editor.
   TView* mGui = nullptr;
   std::function<bool()> mOpen;
