@@ -9,9 +9,9 @@
 // idle timer serves the role between them; now and then the host stops idling for a while (its
 // own work, a dialog of its own), and the timer draws the editor meanwhile, beside the events
 // and the host's next call. The run ends with every host call returned; the sanitizers see the
-// whole of it. Nothing waits on
-// the GUI thread without a bound: in a full run no host call lasts 2 s and the editor never goes
-// 2 s without a drawn frame (which a host call would hide when it draws from a loop of its own).
+// whole of it. Nothing waits on the GUI thread without a bound: in a full run the editor never
+// goes 2 s without a drawn frame, and no host call lasts 2 s but for the time it waits in the
+// loop of one of the program's questions (a modal dialog, drawing all along until answered).
 //
 // The events come from a fixed seed (LUMBO_RANDOM_EVENTS_SEED, default 376); a short run is
 // part of the suite, LUMBO_RANDOM_EVENTS=20000 runs a full one and prints how long its longest
@@ -116,10 +116,19 @@ public:
   int32_t EventMask() const override { return -1; }
   int32_t HandleEvent(TApplicationEvent* event) override {
     if (dynamic_cast<TEndOfFrameEvent*>(event)) {
+      const auto now = std::chrono::steady_clock::now();
       if (std::this_thread::get_id() != mHost) {
         ++mElsewhere;
+      } else {
+        // A frame of a question's own loop, inside a host call: the time since the loop's last
+        // frame went to the user's answer.
+        const bool modal = AnyWindowInModalLoop();
+        if (modal && mModalBefore) {
+          mInModalLoops += now - mLastOnHost;
+        }
+        mModalBefore = modal;
+        mLastOnHost = now;
       }
-      const auto now = std::chrono::steady_clock::now();
       if (mCounting) {
         mLongestGap = std::max(mLongestGap, now - mLast);
       }
@@ -132,13 +141,30 @@ public:
   void Pause() { mCounting = false; }
   std::chrono::steady_clock::duration LongestGap() const { return mLongestGap; }
   int64_t DrawnElsewhere() const { return mElsewhere; }
+  // Read on the host's thread between its calls: how long the host's calls have spent in the
+  // loops of the program's questions (a modal dialog waiting for its answer), which draw all
+  // along.
+  std::chrono::steady_clock::duration TimeInModalLoops() const { return mInModalLoops; }
 
 private:
+  static bool AnyWindowInModalLoop() {
+    for (TWindow* window : TWindow::AllWindows()) {
+      if (window->NativeWindow() && window->NativeWindow()->IsInModalLoop()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   const std::thread::id mHost = std::this_thread::get_id();
   int64_t mElsewhere = 0;
   bool mCounting = false;
   std::chrono::steady_clock::time_point mLast;
   std::chrono::steady_clock::duration mLongestGap{};
+  // The host thread's own frames.
+  bool mModalBefore = false;
+  std::chrono::steady_clock::time_point mLastOnHost;
+  std::chrono::steady_clock::duration mInModalLoops{};
 };
 
 // What the host's thread shares with the events' thread: the screen rectangles of the
@@ -536,6 +562,11 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
   // The host's GUI thread: idle calls, each timed, until the events are through.
   std::chrono::duration<double, std::milli> longest{};
   int64_t longestCall = 0;
+  // The longest call's time in the loops of the program's questions, and the longest call
+  // without that time.
+  std::chrono::duration<double, std::milli> longestInQuestions{};
+  std::chrono::duration<double, std::milli> longestOutsideQuestions{};
+  int64_t longestOutsideQuestionsCall = 0;
   int reopens = 0;
   // The host's pauses, from the seed too.
   std::mt19937 hostRandom(seed ^ 0x9e3779b9u);
@@ -563,6 +594,7 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
       ++pauses;
     }
     const auto start = std::chrono::steady_clock::now();
+    const auto modalBefore = frames->TimeInModalLoops();
     if (reopen) {
       frames->Pause();
       mClose();
@@ -572,11 +604,17 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
       mIdle();
     }
     const auto took = std::chrono::steady_clock::now() - start;
+    const auto outsideQuestions = took - (frames->TimeInModalLoops() - modalBefore);
     {
       const std::lock_guard<std::mutex> lock(board.mLock);
       if (took > longest) {
         longest = took;
         longestCall = board.mCalls;
+        longestInQuestions = took - outsideQuestions;
+      }
+      if (outsideQuestions > longestOutsideQuestions) {
+        longestOutsideQuestions = outsideQuestions;
+        longestOutsideQuestionsCall = board.mCalls;
       }
       ++board.mCalls;
     }
@@ -597,18 +635,23 @@ TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
     std::printf(
         "%d events (seed %u), %lld host calls, %d reopens, %d pauses of the host, %zu windows at most, %zu "
         "pages, %lld frames drawn by the shells' timer: the longest stretch without a drawn frame %.0f ms, "
-        "the longest host call %.0f ms (call %lld)\n",
+        "the longest host call %.0f ms (call %lld), %.0f ms of it in questions' loops, the longest outside "
+        "them %.0f ms (call %lld)\n",
         count, seed, static_cast<long long>(board.mCalls), reopens, pauses, mostWindows, pages.size(),
         static_cast<long long>(frames->DrawnElsewhere()), gap.count(), longest.count(),
-        static_cast<long long>(longestCall));
+        static_cast<long long>(longestCall),
+        longestInQuestions.count(),
+        longestOutsideQuestions.count(), static_cast<long long>(longestOutsideQuestionsCall));
   }
   EXPECT_GT(mostWindows, 1u) << "the events opened windows of the program";
   EXPECT_GT(pages.size(), 1u) << "the events reached other pages";
   // A full run's bound; the short run of the suite shares the machine with the others.
   const auto bound = std::chrono::milliseconds(full ? 2000 : 20000);
   EXPECT_LT(gap, bound) << "seed " << seed;
-  EXPECT_LT(longest, bound) << "host call " << longestCall << " of " << board.mCalls << " (seed " << seed
-                            << ")";
+  // A question of the program's own (a modal dialog) holds the host's call until it is answered,
+  // drawing all along; outside such loops no call takes long.
+  EXPECT_LT(longestOutsideQuestions, bound)
+      << "host call " << longestOutsideQuestionsCall << " of " << board.mCalls << " (seed " << seed << ")";
 }
 
 }  // namespace
