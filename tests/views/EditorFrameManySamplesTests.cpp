@@ -5,7 +5,7 @@
 // onto the keyzone grid or onto the sample list through the window, as the editor's drop
 // target hands them on. Each costs the GUI thread in proportion to the samples: four times the
 // samples take at most five times as long. The times are the thread's own processor time, the
-// least of five runs of each size taken in turn after an untimed run that grows the heap to
+// least of several runs of each size taken in turn after an untimed run that grows the heap to
 // what both sizes then reuse, so that neither the machine's other work, a pre-emption nor a
 // first heap growth counts.
 
@@ -34,15 +34,17 @@
 
 namespace {
 
-// Sanitizers slow every step alike; fewer samples keep the test short there.
+// Sanitizers slow every step some ten times: fewer samples and runs keep the test short there,
+// where it guards the same paths with less growth to see.
 #if defined(LUMBO_SANITIZER_BUILD)
-constexpr int kFewSamples = 50;
+constexpr int kFewSamples = 25;
+constexpr int kRuns = 3;
 #else
 constexpr int kFewSamples = 100;
+constexpr int kRuns = 5;
 #endif
 constexpr int kManySamples = 4 * kFewSamples;
 constexpr double kLargestGrowth = 5.0;
-constexpr int kRuns = 5;
 
 double ThreadProcessorSeconds() {
   timespec now{};
