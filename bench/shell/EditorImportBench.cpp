@@ -7,7 +7,7 @@
 // (all naming one short WAV file, one key and velocity band each), and 250 and 1,000 WAV files
 // at once. Each is timed from the drop until the instrument holds every sample with its data
 // and the next idle call of the host has drawn the editor; the instrument is set back to its
-// one sine sample, untimed, before each.
+// one sine sample, untimed, before each, and every size runs on an instance of its own.
 //
 // The goal is growth in proportion to the samples: each larger size at most five times its
 // smaller one, which is four times smaller. "gui_ms" counts the host thread's time on the
@@ -41,7 +41,6 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <string>
 
 // Last: Xlib's macros would break the headers above.
@@ -63,13 +62,36 @@ double ThreadProcessorSeconds() {
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// The host: its window on a server of its own, the instance with its editor open in it at the
-// full size, and the files to drop; made once. Null (with the reason) when no server starts.
+// The files to drop, written once: "short.wav", the multi-sample files "1000 Regions.sfz" and
+// "4000 Regions.sfz" (whose regions all name it, one key and velocity band each) and 1,000 WAV
+// files "Drop 1000.wav" to "Drop 1999.wav"; the folder's path, with its "/".
+const std::string& ImportBenchFolder() {
+  static const std::string folder = [] {
+    const std::string made = MakeBenchInstanceHome("lumbo-import-bench") + "/Drops/";
+    std::filesystem::create_directories(made);
+    WriteBenchWaveFile(made + "short.wav", kImportBenchFrames);
+    for (int regions : {1000, 4000}) {
+      std::ofstream sfz(made + std::to_string(regions) + " Regions.sfz");
+      for (int i = 0; i < regions; ++i) {
+        sfz << "<region> sample=short.wav lokey=" << i % 120 << " hikey=" << i % 120 << " lovel=" << i % 128
+            << " hivel=" << i % 128 << "\n";
+      }
+    }
+    for (int file = 0; file < 1000; ++file) {
+      WriteBenchWaveFile(made + "Drop " + std::to_string(1000 + file) + ".wav", kImportBenchFrames);
+    }
+    return made;
+  }();
+  return folder;
+}
+
+// The host of one benchmark run: its window on a server of its own and the instance with its
+// editor open in it at the full size. Each run's set-up opens it and its tear-down closes the
+// editor and the instance before the server, which must outlive every connection to it.
 struct TImportBenchHost {
   TShellTestHostWindow mWindow;
   AEffect* mEffect = nullptr;
   TVstPluginShell* mShell = nullptr;
-  std::string mFolder;
   std::string mFailure;
 
   VstIntPtr Dispatch(int32_t opcode, int32_t index = 0, VstIntPtr value = 0, void* pointer = nullptr) {
@@ -83,53 +105,51 @@ struct TImportBenchHost {
   TInstrumentSampleGenerator& Generator() const {
     return static_cast<TLumboPluginDocument*>(mShell->Document())->Instrument()->SampleGenerator();
   }
-};
 
-TImportBenchHost& ImportBenchHost() {
-  static TImportBenchHost host;
-  static const bool started = [] {
-    const std::string home = MakeBenchInstanceHome("lumbo-import-bench");
-    if (!host.mWindow.Start(kImportBenchWidth, kImportBenchHeight)) {
-      host.mFailure = "no X server: " + host.mWindow.Failure();
+  // False (with the reason) when no server started or the editor did not open.
+  bool Open() {
+    ImportBenchFolder();
+    mFailure.clear();
+    if (!mWindow.Start(kImportBenchWidth, kImportBenchHeight)) {
+      mFailure = "no X server: " + mWindow.Failure();
       return false;
     }
-    host.mEffect = Vst2PluginMain(&ImportBenchHostCallback);
-    if (!host.mEffect) {
-      host.mFailure = "no instance";
+    mEffect = Vst2PluginMain(&ImportBenchHostCallback);
+    if (!mEffect) {
+      mFailure = "no instance";
       return false;
     }
-    host.Dispatch(effOpen);
-    host.mShell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(host.mEffect));
-    if (host.Dispatch(effEditOpen, 0, 0, host.mWindow.WindowPointer()) != 1) {
-      host.mFailure = "the editor did not open";
+    Dispatch(effOpen);
+    mShell = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(mEffect));
+    if (Dispatch(effEditOpen, 0, 0, mWindow.WindowPointer()) != 1) {
+      mFailure = "the editor did not open";
       return false;
     }
     {
-      const TGlobalStorageScope scope(host.mShell->GlobalStorageIndex());
+      const TGlobalStorageScope scope(mShell->GlobalStorageIndex());
       const TScopedThreadRole gui(kThreadRoleGui);
-      host.Editor().SetEditorVisible(true);
+      Editor().SetEditorVisible(true);
     }
     for (int call = 0; call < 5; ++call) {
-      host.Idle();
-    }
-    host.mFolder = home + "/Drops/";
-    std::filesystem::create_directories(host.mFolder);
-    WriteBenchWaveFile(host.mFolder + "short.wav", kImportBenchFrames);
-    for (int regions : {1000, 4000}) {
-      std::ofstream sfz(host.mFolder + std::to_string(regions) + " Regions.sfz");
-      for (int i = 0; i < regions; ++i) {
-        sfz << "<region> sample=short.wav lokey=" << i % 120 << " hikey=" << i % 120 << " lovel=" << i % 128
-            << " hivel=" << i % 128 << "\n";
-      }
-    }
-    for (int file = 0; file < 1000; ++file) {
-      WriteBenchWaveFile(host.mFolder + "Drop " + std::to_string(1000 + file) + ".wav", kImportBenchFrames);
+      Idle();
     }
     return true;
-  }();
-  (void)started;
-  return host;
-}
+  }
+  void Close() {
+    if (mEffect) {
+      Dispatch(effEditClose);
+      Dispatch(effClose);
+    }
+    mEffect = nullptr;
+    mShell = nullptr;
+    mWindow.Stop();
+  }
+};
+
+TImportBenchHost gImportBenchHost;
+
+void OpenImportBenchHost(const benchmark::State&) { gImportBenchHost.Open(); }
+void CloseImportBenchHost(const benchmark::State&) { gImportBenchHost.Close(); }
 
 enum class EImportPage { kKeyzones, kWaveform };
 
@@ -195,17 +215,17 @@ bool HoldsLoadedSamples(const TInstrumentSampleGenerator& generator, int count) 
   return loaded;
 }
 
-// Drops what `paths` gives for each size onto the page, `expected` samples coming from it.
-void RunEditorDrop(benchmark::State& state, EImportPage page, const std::function<TStringDeque(int)>& paths,
-                   const std::function<int(int)>& expected) {
-  TImportBenchHost& host = ImportBenchHost();
-  if (!host.mFailure.empty()) {
+// Drops what `paths` gives for each size onto the page: as many samples come from it (the
+// files come after the sine sample, or the first replaces it).
+void RunEditorDrop(benchmark::State& state, EImportPage page, TStringDeque (*paths)(int size)) {
+  TImportBenchHost& host = gImportBenchHost;
+  if (!host.mFailure.empty() || !host.mEffect) {
     state.SkipWithError(host.mFailure.c_str());
     return;
   }
   const int size = static_cast<int>(state.range(0));
   const TStringDeque dropped = paths(size);
-  const int samples = expected(size);
+  const int samples = size;
   double processorSeconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -250,41 +270,42 @@ void RunEditorDrop(benchmark::State& state, EImportPage page, const std::functio
 }
 
 TStringDeque MultiSampleFile(int regions) {
-  return {TString((ImportBenchHost().mFolder + std::to_string(regions) + " Regions.sfz").c_str())};
+  return {TString((ImportBenchFolder() + std::to_string(regions) + " Regions.sfz").c_str())};
 }
 
 TStringDeque SampleFiles(int files) {
   TStringDeque paths;
   for (int file = 0; file < files; ++file) {
-    paths.push_back(TString((ImportBenchHost().mFolder + "Drop " + std::to_string(1000 + file) + ".wav").c_str()));
+    paths.push_back(TString((ImportBenchFolder() + "Drop " + std::to_string(1000 + file) + ".wav").c_str()));
   }
   return paths;
 }
 
 const bool gImportsRegistered = [] {
+  struct TDrop {
+    const char* mName;
+    TStringDeque (*mPaths)(int size);
+    int mFew;
+    int mMany;
+  };
+  const TDrop drops[] = {{"BM_EditorMultiSampleImportOn", &MultiSampleFile, 1000, 4000},
+                         {"BM_EditorSampleFilesDropOn", &SampleFiles, 250, 1000}};
   const std::pair<const char*, EImportPage> pages[] = {{"Keyzones", EImportPage::kKeyzones},
                                                        {"Waveform", EImportPage::kWaveform}};
-  for (const auto& [name, page] : pages) {
-    const EImportPage shown = page;
-    benchmark::RegisterBenchmark((std::string("BM_EditorMultiSampleImportOn") + name).c_str(),
-                                 [shown](benchmark::State& state) {
-                                   RunEditorDrop(state, shown, &MultiSampleFile, [](int regions) { return regions; });
-                                 })
-        ->Arg(1000)
-        ->Arg(4000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
-    // The files come after the sine sample, or the first replaces it.
-    benchmark::RegisterBenchmark((std::string("BM_EditorSampleFilesDropOn") + name).c_str(),
-                                 [shown](benchmark::State& state) {
-                                   RunEditorDrop(state, shown, &SampleFiles, [](int files) { return files; });
-                                 })
-        ->Arg(250)
-        ->Arg(1000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
+  for (const auto& [pageName, page] : pages) {
+    for (const TDrop& drop : drops) {
+      const EImportPage shown = page;
+      const auto paths = drop.mPaths;
+      benchmark::RegisterBenchmark((std::string(drop.mName) + pageName).c_str(),
+                                   [shown, paths](benchmark::State& state) { RunEditorDrop(state, shown, paths); })
+          ->Arg(drop.mFew)
+          ->Arg(drop.mMany)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(3)
+          ->Setup(&OpenImportBenchHost)
+          ->Teardown(&CloseImportBenchHost);
+    }
   }
   return true;
 }();
