@@ -38,8 +38,8 @@ protected:
   void SetUp() override {
     ValueWidgetTest::SetUp();
     mRole = std::make_unique<TScopedThreadRole>(kThreadRoleGui);
-    char pattern[] = "/tmp/lumbo-frame-XXXXXX";
-    mTemporaryFolder = ::mkdtemp(pattern);
+    std::string pattern = ::testing::TempDir() + "lumbo-frame-XXXXXX";
+    mTemporaryFolder = ::mkdtemp(pattern.data());
     TSystemGlobals::Instance()->mTemporaryFolderPath = TString((mTemporaryFolder + "/").c_str());
     // The last four for the modulation page's device list.
     for (const char* name : {"ArrowUp", "ArrowDown", "Clear", "SwitchOn", "SwitchOff", "KeyAlt_Pc", "Node_Collapsed",
