@@ -172,12 +172,27 @@ bool TDocumentNode::HasObservableMember(const TSerializable& value) const {
 }
 
 const TDocumentNode::TNodeMember* TDocumentNode::FindNodeMember(const TDocumentNode* child) const {
-  for (const TNodeMember& member : mNodeMembers) {
-    if (member.mNode == child) {
-      return &member;
+  const int index = NodeMemberIndexOf(child);
+  return index >= 0 ? &mNodeMembers[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int TDocumentNode::NodeMemberIndexOf(const TDocumentNode* child) const {
+  const int count = static_cast<int>(mNodeMembers.size());
+  if (child) {
+    const int hint = child->mMemberIndexHint.load(std::memory_order_relaxed);
+    if (hint >= 0 && hint < count && mNodeMembers[static_cast<std::size_t>(hint)].mNode == child) {
+      return hint;
     }
   }
-  return nullptr;
+  for (int index = 0; index < count; ++index) {
+    if (mNodeMembers[static_cast<std::size_t>(index)].mNode == child) {
+      if (child) {
+        child->mMemberIndexHint.store(index, std::memory_order_relaxed);
+      }
+      return index;
+    }
+  }
+  return -1;
 }
 
 void TDocumentNode::SwapNodeMembers(int first, int second) {

@@ -42,6 +42,7 @@
 #include "document/ObservableValue.h"
 #include "document/Observer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -149,6 +150,10 @@ public:
   const std::vector<TNodeMember>& NodeMembers() const { return mNodeMembers; }
   // The registration of a child among the node members; null when it is none.
   const TNodeMember* FindNodeMember(const TDocumentNode* child) const;
+  // The position of that registration among the node members; -1 when there is none. The
+  // position the child was last found at is tried first: the element of a list of thousands
+  // (whose every recorded change asks for its path) is found at once, not by a search.
+  int NodeMemberIndexOf(const TDocumentNode* child) const;
 
   // ---- tree and state
   void SetParent(TDocumentNode* parent);
@@ -285,6 +290,9 @@ private:
   std::vector<TObservableMember> mObservableMembers;
   std::vector<TNodeMember> mNodeMembers;
   TWeakPtr<TDocumentNode> mParent;
+  // Where NodeMemberIndexOf last found this node among its parent's node members (a hint,
+  // checked before it is used).
+  mutable std::atomic<int> mMemberIndexHint{-1};
   bool mModified = false;
   bool mBackupModified = false;
   bool mLoading = false;

@@ -44,18 +44,14 @@ TString TDocumentNode::PathOfNode(const TDocumentNode* top, const TDocumentNode*
     if (!parent) {
       break;
     }
-    const std::vector<TNodeMember>& members = parent->NodeMembers();
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (members[i].mNode != current) {
-        continue;
-      }
+    const int index = parent->NodeMemberIndexOf(current);
+    if (index >= 0) {
       TString component(u"/");
-      component += members[i].mElementName;
+      component += parent->NodeMembers()[static_cast<std::size_t>(index)].mElementName;
       if (parent->IsDocumentList()) {
-        component += FormatInt(static_cast<int>(i), TString(u"[%d]"));
+        component += FormatInt(index, TString(u"[%d]"));
       }
       path = component + path;
-      break;
     }
     current = parent;
   }

@@ -13,6 +13,7 @@
 
 #include "app/graphics/surface/DrawnPixelsCache.h"
 #include "base/globals/GlobalStorage.h"
+#include "bench/shell/BenchInstanceHome.h"
 #include "bench/views/RedrawBenchSupport.h"
 #include "gui/core/MainFrameView.h"
 #include "gui/skin/DrawingRoutines.h"
@@ -31,15 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#ifndef LUMBO_BENCH_RESOURCE_DIR
-#define LUMBO_BENCH_RESOURCE_DIR ""
-#endif
 
 namespace {
 
@@ -54,14 +48,7 @@ VstIntPtr PagesBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, fl
 // phrases, its editor in the full form at the bench size; made once.
 TVstPluginShell* PagesBenchShell() {
   static TVstPluginShell* made = []() -> TVstPluginShell* {
-    // Below the temporary folder ($TMPDIR, else /tmp), as the test programs' folders are.
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
-    std::string folder = (temporary / "lumbo-pages-bench-XXXXXX").string();
-    const std::string home = ::mkdtemp(folder.data()) ? folder : temporary.string();
-    std::filesystem::create_directories(home + "/config");
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    ::setenv("LUMBO_RESOURCE_DIR", LUMBO_BENCH_RESOURCE_DIR, 1);
+    MakeBenchInstanceHome("lumbo-pages-bench");
     AEffect* effect = Vst2PluginMain(&PagesBenchHost);
     if (!effect) {
       return nullptr;

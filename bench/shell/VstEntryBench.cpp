@@ -11,6 +11,7 @@
 #include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
+#include "bench/shell/BenchInstanceHome.h"
 #include "player/live/NoteOnOffInputHandler.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/vst2/VstEntry.h"
@@ -19,22 +20,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifndef LUMBO_BENCH_RESOURCE_DIR
-#define LUMBO_BENCH_RESOURCE_DIR ""
-#endif
 
 namespace {
 
@@ -49,14 +43,7 @@ VstIntPtr VstBenchHost(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, floa
 // frames; with `sine`, its instrument plays the looped sine, else it stays as made.
 AEffect* VstBenchMakeEffect(bool sine) {
   {
-    // Below the temporary folder ($TMPDIR, else /tmp), as the test programs' folders are.
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
-    std::string folder = (temporary / "lumbo-vst-bench-XXXXXX").string();
-    const std::string home = ::mkdtemp(folder.data()) ? folder : temporary.string();
-    std::filesystem::create_directories(home + "/config");
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    ::setenv("LUMBO_RESOURCE_DIR", LUMBO_BENCH_RESOURCE_DIR, 1);
+    MakeBenchInstanceHome("lumbo-vst-bench");
     AEffect* made = Vst2PluginMain(&VstBenchHost);
     if (made) {
       made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);

@@ -114,6 +114,21 @@ TInstrumentSampleGenerator::~TInstrumentSampleGenerator() {
 
 // ---- list observation
 
+TInstrumentSampleGenerator::TSampleListChange TInstrumentSampleGenerator::SampleListChangeOf(TObservable* sender) {
+  const auto* combined = dynamic_cast<TDocumentListAddedRemovedOrSwappedObservable*>(sender);
+  TObservable* cause = combined ? combined->Cause() : sender;
+  if (dynamic_cast<TDocumentListElementsSwappedObservable*>(cause)) {
+    return {TSampleListChange::kSwapped, nullptr, -1};
+  }
+  bool added = false;
+  int index = -1;
+  auto* sample = dynamic_cast<TSample*>(SampleGeneratorEventNode(sender, added, &index));
+  if (!sample) {
+    return {};
+  }
+  return {added ? TSampleListChange::kInserted : TSampleListChange::kRemoved, sample, index};
+}
+
 void TInstrumentSampleGenerator::OnSampleListChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;

@@ -87,6 +87,18 @@ public:
   TKorvaneInstrument* GetInstrument() const;
 
   TDocumentList<TSample>& Samples() const { return *mpSamples; }
+  // What one notification of the sample list's GetAddedRemovedOrSwappedObservable tells: the
+  // sample inserted or removed and its index, or that two samples swapped (which samples the
+  // list holds stays the same), or nothing (a sender without details: the observer brings
+  // itself up to date from the whole list). Observers that keep something per sample update
+  // just that sample, so that an import of thousands of samples costs each insertion the same.
+  struct TSampleListChange {
+    enum EKind { kUnknown, kInserted, kRemoved, kSwapped };
+    EKind mKind = kUnknown;
+    TSample* mSample = nullptr;
+    int mIndex = -1;
+  };
+  static TSampleListChange SampleListChangeOf(TObservable* sender);
   TDocumentList<TSampleModulationSet>& ModulationSets() const { return *mpModulationSets; }
   TDocumentList<TSampleFilterDeviceChain>& DeviceChains() const { return *mpDeviceChains; }
   TSampleSplitMap& SplitMap() const { return *mpSplitMap; }

@@ -243,9 +243,13 @@ void TInstrumentSampleGenerator::SortSamplesByDeviceChain() {
 void TInstrumentSampleGenerator::RemoveAllSamples() {
   NameSampleEdit(*this, u"Remove all samples");
   const TQueueFlushHold hold(kThreadRoleGui);
+  // One batch: the keyzones and what shows them follow once, at its end, not once a sample
+  // (thousands of them with the editor open). No drum kit is laid out again on the way: every
+  // sample goes.
+  const TSampleSplitMap::TBatch batch(*mpSplitMap);
   ClearSlices(false);
   while (mpSamples->Count() > 0) {
-    DeleteSample(mpSamples->Count() - 1, false, true);
+    DeleteSample(mpSamples->Count() - 1, false, false);
   }
 }
 

@@ -809,6 +809,9 @@ void TLumboDiskBrowserView::OnFilesActivated(const std::vector<TString>& paths, 
   if (batch && instrument) {
     keyzones.emplace(instrument->SampleGenerator().SplitMap());
   }
+  // The heap's free memory goes back once, after the last file: trimming a large heap after
+  // each of a thousand files would cost every file in proportion to all that was loaded.
+  const TLoadMemoryHandBack handBack;
   for (size_t index = 0; index < paths.size(); ++index) {
     const TString& path = paths[index];
     if (TDirectory(path).Exists()) {

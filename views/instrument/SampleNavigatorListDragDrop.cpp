@@ -101,6 +101,12 @@ void TSampleNavigatorListView::OnDropOnRow(int x, int y, TDragContent* content, 
   }
   const int layer = ShownLayer();
   int index = target;
+  // One batch: the keyzones and the rows follow once, after the last file, not once a file
+  // (with a thousand files, a thousand rebuilds of ever more rows).
+  const TSampleSplitMap::TBatch batch(generator->SplitMap());
+  // The heap's free memory goes back once, after the last file: trimming a large heap after
+  // each of a thousand files would cost every file in proportion to all that was loaded.
+  const TLoadMemoryHandBack handBack;
   for (size_t k = 0; k < paths.size(); ++k) {
     if (NavigatorDropEscapeHeld()) {
       ShowStatusMessage(ExpandProductPlaceholders(TString(u"Import was canceled.")), 0);

@@ -286,6 +286,7 @@ void TInstrumentPhraseEditorPropertiesView::ObserveInstrument(TKorvaneInstrument
   }
   using TSelf = TInstrumentPhraseEditorPropertiesView;
   TObservable* sources[] = {&instrument->SampleGenerator().Samples().GetAddedRemovedOrSwappedObservable(),
+                            &instrument->SampleGenerator().SplitMap().BatchEnded(),
                             &instrument->SampleGenerator().HasSampleDataObservable(),
                             &instrument->PluginGenerator().EffectivePluginChangedObservable(),
                             &instrument->MidiGenerator().mDeviceName};
@@ -320,7 +321,16 @@ void TInstrumentPhraseEditorPropertiesView::RebuildSampleChooser() {
 
 void TInstrumentPhraseEditorPropertiesView::OnSelectedInstrumentChanged(TObservable*, int) { Reattach(); }
 
-void TInstrumentPhraseEditorPropertiesView::OnInstrumentContentChanged(TObservable*, int) {
+void TInstrumentPhraseEditorPropertiesView::OnInstrumentContentChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
+  }
+  // The samples of a batch (an import of thousands) are listed once, when it ends.
+  const TKorvaneInstrument* instrument = mInstrument.Get();
+  if (instrument && instrument->SampleGenerator().SplitMap().IsInBatch() &&
+      dynamic_cast<const TDocumentListAddedRemovedOrSwappedObservable*>(sender)) {
+    return;
+  }
   RebuildSampleChooser();
 }
 

@@ -286,6 +286,9 @@ void TSampleSplitMapContainerView::OnDrop(int x, int y, TDragContent* content, i
   {
     // One batch: the keyzones, the zones shown and the player's map follow once, at its end.
     const TSampleSplitMap::TBatch batch(generator.SplitMap());
+    // The heap's free memory goes back once, after the last file: trimming a large heap after
+    // each of a thousand files would cost every file in proportion to all that was loaded.
+    const TLoadMemoryHandBack handBack;
     DropFilesAsSamples(generator, paths, index, note, width, layer, last);
   }
   // The grid shows the new zones now: the last one dropped is the one selected.

@@ -216,11 +216,7 @@ TSampleSplitMapView::~TSampleSplitMapView() {
     generator->HasSampleDataObservable().RemoveDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(
         this);
   }
-  for (const TWeakPtr<TSample>& sample : mWatchedSamples) {
-    if (TSample* watched = sample.Get()) {
-      WatchSample(*watched, false);
-    }
-  }
+  UnwatchAllSamples();
 }
 
 void TSampleSplitMapView::BuildHeader() {
@@ -537,49 +533,65 @@ void TSampleSplitMapView::Attach() {
         this, &TSampleSplitMapView::OnSampleListChanged);
     old->HasSampleDataObservable().RemoveDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(this);
   }
-  for (const TWeakPtr<TSample>& sample : mWatchedSamples) {
-    if (TSample* watched = sample.Get()) {
-      WatchSample(*watched, false);
-    }
-  }
-  mWatchedSamples.clear();
+  UnwatchAllSamples();
   mpGenerator = generator;
   if (generator) {
     generator->Samples().GetAddedRemovedOrSwappedObservable().AddNotifier(
         this, &TSampleSplitMapView::OnSampleListChanged);
     // Slices need sample data to count: the flag also follows it.
     generator->HasSampleDataObservable().AddDidChangeNotifier<&TSampleSplitMapView::RefreshNotSliced>(this);
-    OnSampleListChanged(nullptr, TObservable::kDidChange);
+    WatchAllSamples();
+    RefreshNotSliced();
   }
 }
 
-void TSampleSplitMapView::OnSampleListChanged(TObservable*, int code) {
-  if (code != TObservable::kDidChange) {
-    return;
+void TSampleSplitMapView::UnwatchAllSamples() {
+  for (const auto& [key, sample] : mWatchedSamples) {
+    if (TSample* watched = sample.Get()) {
+      WatchSample(*watched, false);
+    }
   }
-  // The list's event does not say what changed: the watched set is brought up to date.
-  std::vector<TWeakPtr<TSample>> watched;
+  mWatchedSamples.clear();
+}
+
+void TSampleSplitMapView::WatchAllSamples() {
+  UnwatchAllSamples();
   if (const TInstrumentSampleGenerator* generator = mpGenerator.Get()) {
     for (int index = 0; index < generator->GetSampleCount(); ++index) {
       TSample* sample = generator->GetSample(index);
-      const bool known =
-          std::any_of(mWatchedSamples.begin(), mWatchedSamples.end(),
-                      [sample](const TWeakPtr<TSample>& entry) { return entry.Get() == sample; });
-      if (!known) {
+      if (mWatchedSamples.emplace(sample, sample).second) {
         WatchSample(*sample, true);
       }
-      watched.emplace_back(sample);
     }
   }
-  for (const TWeakPtr<TSample>& entry : mWatchedSamples) {
-    TSample* sample = entry.Get();
-    const bool kept = std::any_of(watched.begin(), watched.end(),
-                                  [sample](const TWeakPtr<TSample>& other) { return other.Get() == sample; });
-    if (sample && !kept) {
-      WatchSample(*sample, false);
-    }
+}
+
+void TSampleSplitMapView::OnSampleListChanged(TObservable* sender, int code) {
+  if (code != TObservable::kDidChange) {
+    return;
   }
-  mWatchedSamples = std::move(watched);
+  // Only the sample the event names changes its watch (an import inserts thousands, one at a
+  // time); a swap keeps the same samples; an event without details watches the list anew.
+  using TChange = TInstrumentSampleGenerator::TSampleListChange;
+  const TChange change = TInstrumentSampleGenerator::SampleListChangeOf(sender);
+  if (change.mKind == TChange::kInserted) {
+    TWeakPtr<TSample>& entry = mWatchedSamples[change.mSample];
+    // An entry of a sample that died in the meantime is that address's new sample's now.
+    if (entry.Get() != change.mSample) {
+      entry = change.mSample;
+      WatchSample(*change.mSample, true);
+    }
+  } else if (change.mKind == TChange::kRemoved) {
+    const auto entry = mWatchedSamples.find(change.mSample);
+    if (entry != mWatchedSamples.end()) {
+      if (entry->second.Get() == change.mSample) {
+        WatchSample(*change.mSample, false);
+      }
+      mWatchedSamples.erase(entry);
+    }
+  } else if (change.mKind == TChange::kUnknown) {
+    WatchAllSamples();
+  }
   RefreshNotSliced();
 }
 

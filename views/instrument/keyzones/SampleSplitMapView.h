@@ -39,6 +39,7 @@
 #include "views/instrument/keyzones/SampleSplitMapPage.h"
 #include "views/prefs/ViewsGlobalStorageSlots.h"
 
+#include <unordered_map>
 #include <vector>
 
 class TButton;
@@ -186,11 +187,15 @@ private:
   void OnSampleListChanged(TObservable* sender, int code);
   void Attach();
   void WatchSample(TSample& sample, bool watch);
+  void UnwatchAllSamples();
+  void WatchAllSamples();
   void RefreshNotSliced();
   TString ActiveSampleName();
 
   TWeakPtr<TInstrumentSampleGenerator> mpGenerator;
-  std::vector<TWeakPtr<TSample>> mWatchedSamples;
+  // The samples whose slice markers the page follows, by sample: an insertion or a removal
+  // finds its entry at once.
+  std::unordered_map<const TSample*, TWeakPtr<TSample>> mWatchedSamples;
   TObservableBaseType<bool> mNotSliced{false};
   TObservableEnum<TInstrumentTypes::TSampleSplitNoteLayer> mShownLayer{
       TInstrumentTypes::kSampleSplitNoteOnLayer};
