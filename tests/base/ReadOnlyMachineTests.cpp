@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,32 +17,27 @@
 namespace {
 
 TEST(ReadOnlyMachineTest, TheChildWritesIntoTheTemporaryFoldersAndNowhereElse) {
-  const std::string checkout = LUMBO_SOURCE_DIR;
   if (const TReadOnlyMachineRun run = RunOnReadOnlyMachine(); !run.mInChild) {
     if (!run.mAvailable) {
       GTEST_SKIP() << run.mFailure;
     }
     ASSERT_TRUE(run.mFailure.empty()) << run.mFailure;
-    // Nothing the child tried reached the checkout.
-    EXPECT_FALSE(std::filesystem::exists(checkout + "/read-only-machine-probe"));
-    EXPECT_TRUE(std::filesystem::exists(checkout + "/README.md"));
     return;
   }
-  // A new file, a rename and a removal in the checkout: refused as on a read-only disk.
-  errno = 0;
-  EXPECT_LT(::open((checkout + "/read-only-machine-probe").c_str(), O_CREAT | O_WRONLY, 0600), 0);
-  EXPECT_EQ(errno, EROFS);
-  errno = 0;
-  EXPECT_NE(std::rename((checkout + "/README.md").c_str(), (checkout + "/README.moved").c_str()), 0);
-  EXPECT_EQ(errno, EROFS);
-  // The temporary folder takes files, and a move out of the checkout into it fails.
+  // Asked without writing anything: where the child is not kept from writing, the test must not
+  // write either. The machine's own folders, the checkout and the build tree (which may lie in a
+  // temporary folder, as a CI clone below /tmp does) answer as a read-only disk does.
+  for (const char* folder : {"/", "/etc", LUMBO_SOURCE_DIR, TestEnvironment::InBuildTree("")}) {
+    errno = 0;
+    EXPECT_NE(::access(folder, W_OK), 0) << folder;
+    EXPECT_EQ(errno, EROFS) << folder;
+  }
+  // The temporary folder takes files.
   const std::string scratch = ::testing::TempDir() + "read-only-machine-scratch";
   std::ofstream(scratch) << "written";
   EXPECT_TRUE(std::filesystem::exists(scratch));
   std::filesystem::remove(scratch);
-  errno = 0;
-  EXPECT_NE(std::rename((checkout + "/README.md").c_str(), scratch.c_str()), 0);
-  EXPECT_TRUE(errno == EROFS || errno == EXDEV) << errno;
+  EXPECT_EQ(::access(::testing::TempDir().c_str(), W_OK), 0);
 }
 
 // A failure in the child is the parent's failure: the child's report says so.

@@ -1,7 +1,10 @@
 #include "tests/support/ReadOnlyMachine.h"
 
+#include "tests/support/SourcePaths.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -116,22 +119,48 @@ std::vector<TReadOnlyMount> MountsToMakeReadOnly(const std::vector<std::string>&
   return mounts;
 }
 
-std::vector<std::string> WritableFolders() {
+// A folder as an absolute path without a trailing separator; empty when it is none.
+std::string ExistingFolder(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  struct stat status {};
+  if (folder.empty() || folder[0] != '/' || ::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return {};
+  }
+  return folder;
+}
+
+// The checkout and the build tree, which stay read-only even inside a writable folder (a CI
+// clone below /tmp).
+std::vector<std::string> ProtectedFolders(const std::vector<std::string>& writable) {
   std::vector<std::string> folders;
-  const auto add = [&folders](std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') {
-      folder.pop_back();
+  for (const char* candidate : {TestEnvironment::SourceFolder(), TestEnvironment::InBuildTree("")}) {
+    const std::string folder = ExistingFolder(candidate);
+    bool inside = false;
+    for (const std::string& outer : writable) {
+      inside = inside || IsAtOrBelow(folder, outer);
     }
-    struct stat status {};
-    if (folder.empty() || folder[0] != '/' || ::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-      return;
+    bool known = false;
+    for (const std::string& other : folders) {
+      known = known || IsAtOrBelow(folder, other);
     }
-    for (const std::string& known : folders) {
-      if (IsAtOrBelow(folder, known)) {
-        return;
-      }
+    if (!folder.empty() && inside && !known) {
+      folders.push_back(folder);
     }
-    folders.push_back(folder);
+  }
+  return folders;
+}
+
+// The temporary folders the test program may write into: /tmp, the tests' own and the ones the
+// environment names.
+std::vector<std::string> TemporaryFolders() {
+  std::vector<std::string> folders;
+  const auto add = [&folders](const std::string& candidate) {
+    const std::string folder = ExistingFolder(candidate);
+    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
   };
   add("/tmp");
   add(::testing::TempDir());
@@ -141,6 +170,21 @@ std::vector<std::string> WritableFolders() {
     }
   }
   return folders;
+}
+
+// The outermost of them: each becomes a writable mount of its own.
+std::vector<std::string> OutermostFolders(const std::vector<std::string>& folders) {
+  std::vector<std::string> outermost;
+  for (const std::string& folder : folders) {
+    bool inside = false;
+    for (const std::string& other : folders) {
+      inside = inside || (other != folder && IsAtOrBelow(folder, other));
+    }
+    if (!inside) {
+      outermost.push_back(folder);
+    }
+  }
+  return outermost;
 }
 
 bool WriteWhole(const char* path, const char* text) {
@@ -158,8 +202,10 @@ bool WriteWhole(const char* path, const char* text) {
 // again: everything it needs was made before the fork.
 [[noreturn]] void BecomeReadOnlyChild(int report, const std::string& uidMap, const std::string& gidMap,
                                       const std::vector<std::string>& writable,
-                                      const std::vector<TReadOnlyMount>& readOnly, char* const* arguments,
-                                      char* const* environment) {
+                                      const std::vector<TReadOnlyMount>& readOnly,
+                                      const std::vector<TReadOnlyMount>& protectedFolders,
+                                      const std::vector<TReadOnlyMount>& writableInsideProtected,
+                                      char* const* arguments, char* const* environment) {
   const auto fail = [report](int step) {
     const int failure[2] = {step, errno};
     (void)!::write(report, failure, sizeof(failure));
@@ -186,6 +232,22 @@ bool WriteWhole(const char* path, const char* text) {
     if (::mount(nullptr, mount.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | mount.mFlags, nullptr) !=
         0) {
       fail(kStepReadOnlyMount);
+    }
+  }
+  // The checkout and the build tree inside a writable folder become read-only mounts of their
+  // own, and a writable folder inside them a writable one again on top (a bind copies the
+  // read-only flag of the mount it comes from, so it is remounted without it).
+  for (const TReadOnlyMount& folder : protectedFolders) {
+    if (::mount(folder.mPath.c_str(), folder.mPath.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, folder.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | folder.mFlags, nullptr) !=
+            0) {
+      fail(kStepReadOnlyMount);
+    }
+  }
+  for (const TReadOnlyMount& folder : writableInsideProtected) {
+    if (::mount(folder.mPath.c_str(), folder.mPath.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, folder.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | folder.mFlags, nullptr) != 0) {
+      fail(kStepWritableFolder);
     }
   }
   ::execve(arguments[0], arguments, environment);
@@ -245,8 +307,19 @@ TReadOnlyMachineRun RunOnReadOnlyMachine() {
   }
   environment.push_back(nullptr);
 
-  const std::vector<std::string> writable = WritableFolders();
+  const std::vector<std::string> temporary = TemporaryFolders();
+  const std::vector<std::string> writable = OutermostFolders(temporary);
   const std::vector<TReadOnlyMount> readOnly = MountsToMakeReadOnly(writable);
+  std::vector<TReadOnlyMount> protectedFolders;
+  std::vector<TReadOnlyMount> writableInsideProtected;
+  for (const std::string& folder : ProtectedFolders(writable)) {
+    protectedFolders.push_back({folder, KeptFlags(folder)});
+    for (const std::string& inside : temporary) {
+      if (inside != folder && IsAtOrBelow(inside, folder)) {
+        writableInsideProtected.push_back({inside, KeptFlags(inside)});
+      }
+    }
+  }
   const std::string uidMap = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1\n";
   const std::string gidMap = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1\n";
 
@@ -260,7 +333,8 @@ TReadOnlyMachineRun RunOnReadOnlyMachine() {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    BecomeReadOnlyChild(report[1], uidMap, gidMap, writable, readOnly, arguments.data(), environment.data());
+    BecomeReadOnlyChild(report[1], uidMap, gidMap, writable, readOnly, protectedFolders, writableInsideProtected,
+                        arguments.data(), environment.data());
   }
   ::close(report[1]);
   if (child < 0) {

@@ -2,7 +2,8 @@
 
 // Runs the current test again in a child process that sees the machine's files read-only, the
 // temporary folders aside: a user and a mount namespace of its own in which every mount but
-// /proc, /sys, /dev and the temporary folders is remounted read-only. For tests that let random
+// /proc, /sys, /dev and the temporary folders is remounted read-only, and the checkout and the
+// build tree stay read-only even where they lie inside a temporary folder (a clone below /tmp). For tests that let random
 // input loose on the program, whose disk browser moves to the Trash, renames and moves whatever
 // folder it is told to: run as root, as CI runs, such a test once moved /var and the checkout
 // itself into its temporary home's Trash.
