@@ -47,7 +47,11 @@ constexpr int kCallBoundSeconds = 20;
 // What the case saw, written on whichever thread acts in the GUI role.
 struct TTimerCaseRecord {
   std::thread::id mHost;
-  std::atomic<bool> mInCall{false};
+  // From the long step's begin to its end: the host's thread holds the GUI role there (it
+  // entered the step from a frame or an observer of the role), so whatever another thread
+  // does in the role meanwhile acts beside it. Before the step the call may still wait for a
+  // timer frame that began earlier to end, as it should.
+  std::atomic<bool> mInStep{false};
   std::atomic<bool> mArmed{false};
   std::atomic<bool> mNested{false};
   std::atomic<int> mBeside{0};
@@ -57,7 +61,7 @@ struct TTimerCaseRecord {
 TTimerCaseRecord gTimerCase;
 
 void NoteGuiWork() {
-  if (gTimerCase.mInCall.load() && std::this_thread::get_id() != gTimerCase.mHost) {
+  if (gTimerCase.mInStep.load() && std::this_thread::get_id() != gTimerCase.mHost) {
     gTimerCase.mBeside.fetch_add(1);
   }
 }
@@ -69,6 +73,7 @@ void RunLongNestedStep() {
   if (std::this_thread::get_id() != gTimerCase.mHost || !gTimerCase.mArmed.exchange(false)) {
     return;
   }
+  gTimerCase.mInStep = true;
   std::this_thread::sleep_for(kLongerThanTheTimersWait);
   TThreadCommunicator::Instance()->PostFunction(kThreadRoleGui, [] {
     NoteGuiWork();
@@ -80,6 +85,7 @@ void RunLongNestedStep() {
     std::this_thread::sleep_for(kNestedStay);
   }
   gTimerCase.mNested = true;
+  gTimerCase.mInStep = false;
 }
 
 // The instance's frames: the long step at the begin of the armed one, every drawn frame noted.
@@ -88,6 +94,7 @@ public:
   int32_t EventMask() const override { return -1; }
   int32_t HandleEvent(TApplicationEvent* event) override {
     if (dynamic_cast<TBeginOfNewFrameEvent*>(event)) {
+      NoteGuiWork();
       RunLongNestedStep();
     } else if (dynamic_cast<TEndOfFrameEvent*>(event)) {
       gTimerCase.mFrames.fetch_add(1);
@@ -176,13 +183,11 @@ protected:
     return true;
   }
 
-  // The call under the bound, marked as in progress.
+  // The call under the bound, its long step armed.
   void HostCall(const std::function<void()>& call) {
     gTimerCase.mArmed = true;
     gCallBound.Arm();
-    gTimerCase.mInCall = true;
     call();
-    gTimerCase.mInCall = false;
     gCallBound.Disarm();
   }
 
@@ -191,7 +196,7 @@ protected:
       return Failed(5, "the host call never ran its long step");
     }
     if (gTimerCase.mBeside > 0) {
-      return Failed(4, "another thread acted in the GUI role during the host call");
+      return Failed(4, "another thread acted in the GUI role during the host call's long step");
     }
     if (!gTimerCase.mLeftCommandRan) {
       return Failed(6, "the command the call left for the GUI role never ran");
