@@ -44,19 +44,25 @@ void InitialiseOnce() {
   if (gInitialised.load(std::memory_order_acquire)) {
     return;
   }
-  TCriticalSection::TScopedLock lock(gInitialisationLock);
-  if (gInitialised.load(std::memory_order_relaxed)) {
-    return;
+  bool fallingBack = false;
+  {
+    TCriticalSection::TScopedLock lock(gInitialisationLock);
+    if (gInitialised.load(std::memory_order_relaxed)) {
+      return;
+    }
+    int64_t frequency = 0;
+    gUseCounter = gClock.load()->mQueryFrequency(&frequency) && frequency > 0;
+    gFrequency = gUseCounter ? frequency : 0;
+    fallingBack = !gUseCounter;
+    gInitialised.store(true, std::memory_order_release);
   }
-  int64_t frequency = 0;
-  gUseCounter = gClock.load()->mQueryFrequency(&frequency) && frequency > 0;
-  gFrequency = gUseCounter ? frequency : 0;
-  if (!gUseCounter) {
+  // Told once the check is done: the log's first entry makes the log, whose own stopwatch would
+  // otherwise run the check again on this thread and tell it twice.
+  if (fallingBack) {
     WriteLogEntry(
         TString("Timer"),
         TString("Can't use 'QueryPerformance' counters. Falling back to a low resolution timer..."));
   }
-  gInitialised.store(true, std::memory_order_release);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/core/LogEntry.h"
 #include "base/instance/SystemGlobals.h"
+#include "base/log/Log.h"
 #include "base/system/Clock.h"
 #include "base/text/String.h"
 #include "base/threads/ScopeGuards.h"
@@ -59,6 +60,9 @@ TEST_F(StopwatchTest, CounterReadingsBecomeMilliseconds) {
 TEST_F(StopwatchTest, UnusableCounterFallsBackToTheTickCountAcrossItsWrap) {
   gCounterUsable = false;
   TLogRecorder log;
+  // No log yet, as at a process's first entry: the first stopwatch's entry makes it, and the
+  // log's own stopwatch comes after the check.
+  TLog::SetInstance(nullptr);
   struct TCase {
     uint32_t mStart;
     uint32_t mNow;
