@@ -218,6 +218,9 @@ TEST(ThreadEventTest, IsAnAutoResetFlag) {
 }
 
 TEST(ThreadEventTest, FailingSystemCallsAreLogged) {
+  // The log's file open before the handle goes: a log made by the first failure's entry would
+  // take the freed descriptor, and the event's close would then close the log's file instead.
+  WriteLogEntry(TString("Tests"), TString("The log is open."));
   TLogRecorder log;
   {
     TThreadEvent event;
