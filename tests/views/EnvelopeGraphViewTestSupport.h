@@ -5,6 +5,7 @@
 // (4 px a unit), and a mouse that keeps a maneuver open around each event as the window's
 // mouse routing does while a button is down.
 
+#include "tests/gui/support/ContextMenuTestSupport.h"
 #include "tests/views/envelope_editor/EnvelopeEditorTestSupport.h"
 #include "views/envelope_editor/EnvelopeGraphView.h"
 #include "views/envelope_editor/EnvelopeView.h"
@@ -45,6 +46,8 @@ public:
     mGraph->SetEnvelope(&Envelope());
   }
   void TearDown() override {
+    // A right click's menu (a right drag's release opens one) goes before the graph it edits.
+    CloseContextMenus();
     mGraph->SetEnvelope(nullptr);
     mFrame->RemoveChild(mGraph.Get());
     mGraph = nullptr;
