@@ -46,7 +46,11 @@ protected:
     InstallNativeWindowSystem(&mSystem);
     SetMessageBoxHandler([this](TString& result, int, const TString& text, const TString& caption,
                                 const std::vector<TString>&, const TString&) {
-      mMessages.push_back(Text(caption) + ": " + Text(text));
+      // The test's resources have no language server: the warning of that comes once a process,
+      // in whichever test first opens a field with language support.
+      if (Text(caption) != "Lua Language Server failed to load") {
+        mMessages.push_back(Text(caption) + ": " + Text(text));
+      }
       result = TString(u"OK");
     });
   }
@@ -263,7 +267,7 @@ TEST_F(FormulaDeviceEditorDialogTest, AWarningShowsTheIndicatorMarksBothFieldsAn
   EXPECT_TRUE(dialog.ErrorIndicator()->IsVisible());
   EXPECT_EQ(dialog.FormulaField()->MarkedLines(), (std::set<int>{0}));
   ClickInDialog(dialog, *dialog.ErrorIndicator());
-  ASSERT_EQ(mMessages.size(), 1u);
+  ASSERT_EQ(mMessages.size(), 1u) << ::testing::PrintToString(mMessages);
   EXPECT_EQ(mMessages[0], "Formula Error: " + message);
   device.mInfoTextType.SetEnumValue(TFormulaMetaDevice::kInfo);
   EXPECT_FALSE(dialog.ErrorIndicator()->IsVisible());
