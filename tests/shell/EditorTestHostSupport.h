@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,12 +56,21 @@ public:
   TEditorHostDisplay(const TEditorHostDisplay&) = delete;
   TEditorHostDisplay& operator=(const TEditorHostDisplay&) = delete;
 
+  // The plug-in may resize the host's window from a thread of its own (the shells' timer draws
+  // for a VST3 host without a run loop and asks the frame for sizes there): every use of the
+  // host's connection through this class is under one lock, as Xlib without XInitThreads needs.
   bool IsReady() const { return mDisplay != nullptr; }
+  // Waits until the server has handled every request of the host's connection.
+  void Sync() {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
+    XSync(mDisplay, False);
+  }
   const std::string& Failure() const { return mServer.Failure(); }
   Display* XDisplay() const { return mDisplay; }
   Window Parent() const { return mParent; }
 
   void Resize(Window window, int width, int height) {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
     XResizeWindow(mDisplay, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(mDisplay, False);
   }
@@ -70,6 +80,7 @@ public:
     bool operator==(const TSize&) const = default;
   };
   TSize SizeOf(Window window) {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
     XSync(mDisplay, False);
     Window root = 0;
     int x = 0, y = 0;
@@ -80,6 +91,7 @@ public:
     return {static_cast<int>(width), static_cast<int>(height)};
   }
   std::vector<Window> ChildrenOf(Window window) {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
     XSync(mDisplay, False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -96,6 +108,7 @@ public:
   // A left click at the point of the window; the pointer leaves to the screen's far corner
   // afterwards, so that nothing stays hovered.
   void Click(Window window, int x, int y) {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY, &child);
@@ -108,6 +121,7 @@ public:
   }
   // The window's pixels as the screen shows them.
   TGoldenImage Screenshot(Window window) {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
     const TSize size = SizeOf(window);
     TGoldenImage image{size.mWidth, size.mHeight, {}};
     XImage* pixels = XGetImage(mDisplay, window, 0, 0, static_cast<unsigned>(size.mWidth),
@@ -129,6 +143,7 @@ public:
   }
 
 private:
+  std::recursive_mutex mLock;
   TXvfbServer mServer;
   Display* mDisplay = nullptr;
   Window mTop = 0;

@@ -306,10 +306,13 @@ bool AttachView(IPlugView* view, TEditorHostDisplay& host) {
          ViewWindow(host) != 0;
 }
 
-// Waits while the shells' timer draws (no host run loop).
-void WaitForTimer(TEditorHostDisplay& host, int milliseconds) {
-  for (int waited = 0; waited < milliseconds; waited += 20) {
-    XSync(host.XDisplay(), False);
+// Waits while the shells' timer draws (no host run loop), at least the time given and then,
+// when a condition is given, until it holds (at most 20 s: a loaded machine draws late).
+void WaitForTimer(TEditorHostDisplay& host, int milliseconds, const std::function<bool()>& until = {}) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int waited = 0; waited < milliseconds || (until && !until() && std::chrono::steady_clock::now() < bound);
+       waited += 20) {
+    host.Sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -325,11 +328,13 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   }
   view->setFrame(&frame);
   Check(AttachView(view, host), variant + "the view attaches with one window");
-  const auto advance = [&](int ticks) {
+  // The frame's loop runs the ticks; the shells' timer is waited for, until the condition
+  // holds when one is given.
+  const auto advance = [&](int ticks, const std::function<bool()>& until = {}) {
     if (offersRunLoop) {
       Check(frame.RunTicks(ticks) == ticks, variant + "the frame timer ticks");
     } else {
-      WaitForTimer(host, ticks * 20);
+      WaitForTimer(host, ticks * 20, until);
     }
   };
   Check(offersRunLoop == (frame.RegisteredCount() == 2), variant + "a descriptor and a timer in the host's loop");
@@ -340,9 +345,9 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
                    before.mWidth >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");
   const tresult keysBefore = view->onKeyDown('a', 0, 0);
   host.Click(ViewWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
-  advance(10);
+  advance(10, [&] { return frame.mResizes >= 1 && host.SizeOf(ViewWindow(host)) == ViewSize(view); });
   const TEditorHostDisplay::TSize after = ViewSize(view);
-  Check(frame.mResizes == 1, variant + "the toggle asks the frame once: " + std::to_string(frame.mResizes));
+  Check(frame.mResizes == 1, variant + "the toggle asks the frame once: " + std::to_string(frame.mResizes.load()));
   Check(!(after == before), variant + "the view has the other mode's size");
   Check(host.SizeOf(ViewWindow(host)) == after, variant + "the editor window has the new size");
   const tresult keysAfter = view->onKeyDown('a', 0, 0);
@@ -355,7 +360,7 @@ void EditorVariant(IEditController* controller, TEditorHostDisplay& host, bool o
   Check(ViewSize(view) == after, variant + "an unasked size leaves the GUI's size");
   // Back to the first mode, in which the next variant starts.
   host.Click(ViewWindow(host), kEditorTogglePoint.first, kEditorTogglePoint.second);
-  advance(10);
+  advance(10, [&] { return frame.mResizes >= 2 && ViewSize(view) == before; });
   Check(frame.mResizes == 2 && ViewSize(view) == before, variant + "the toggle goes back to the first mode");
   Check(view->removed() == kResultOk, variant + "removed answers kResultOk");
   Check(frame.RegisteredCount() == 0, variant + "nothing stays in the host's loop");
@@ -431,7 +436,7 @@ void Editor(IPluginFactory* factory, const std::string& home) {
     Check(view->attached(reinterpret_cast<void*>(host.Parent()), kPlatformTypeX11EmbedWindowID) == kResultOk,
           "the view attaches to the restored window");
     Check(frame.RunTicks(30) == 30, "the frame timer ticks in the restored window");
-    Check(frame.mResizes == 1, "the frame is asked once for the view's size: " + std::to_string(frame.mResizes));
+    Check(frame.mResizes == 1, "the frame is asked once for the view's size: " + std::to_string(frame.mResizes.load()));
     Check(host.SizeOf(host.Parent()) == own, "the restored window has the view's size");
     CheckGoldenImage(host.Screenshot(host.Parent()),
                      own.mWidth >= 1080 ? "PluginEditorHostWindow" : "PluginEditorHostWindowCompact");

@@ -12,6 +12,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -101,7 +102,8 @@ public:
     return ticked;
   }
   int RegisteredCount() const { return static_cast<int>(mEvents.size() + mTimers.size()); }
-  int mResizes = 0;
+  // Counted on whichever thread asks: the shells' timer's without a run loop.
+  std::atomic<int> mResizes{0};
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override {
     QUERY_INTERFACE(iid, object, Steinberg::FUnknown::iid, Steinberg::IPlugFrame)
