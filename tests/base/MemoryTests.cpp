@@ -1,4 +1,5 @@
 #include "base/core/Memory.h"
+#include "base/log/Log.h"
 #include "base/text/ReadableException.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -21,10 +22,15 @@ bool IsAligned(const void* pointer, std::size_t alignment) {
   return reinterpret_cast<uintptr_t>(pointer) % alignment == 0;
 }
 
-// Every test starts with the reserve as the library's load leaves it, and leaves it so.
+// Every test starts with the reserve as the library's load leaves it, and leaves it so. The
+// process's log is made first, on the heap: made by the reserve's warning while a test fails the
+// heap, it would lie inside the reserve, which the next set-up wipes.
 class MemoryTest : public ::testing::Test {
 protected:
-  void SetUp() override { SetUpEmergencyReserve(); }
+  void SetUp() override {
+    TLog::Instance();
+    SetUpEmergencyReserve();
+  }
   void TearDown() override { SetUpEmergencyReserve(); }
 };
 
