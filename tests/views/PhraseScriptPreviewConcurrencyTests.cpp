@@ -45,10 +45,15 @@ TEST_F(PhraseScriptPreviewTest, ComputingEditingAndRemovalWhileTheAudioThreadRen
                       std::chrono::steady_clock::now() < giveUp;
        ++round) {
     mPreview->OnTimerTick();
+    // A new text while a computation is in flight, before its result can be applied (however
+    // fast the audio thread ran it): that result is dropped, and the next computation shows it.
+    if (edits < 3 && mPreview->IsComputing()) {
+      ++edits;
+      commitNewText();
+    }
     PumpRole(kThreadRoleGui);
-    if (round % 50 == 49 && (edits < 3 || mPreview->ComputationsStarted() < 4)) {
-      // A new text while a computation runs (its result is dropped) or to start the next one.
-      edits += mPreview->IsComputing() ? 1 : 0;
+    if (round % 50 == 49 && mPreview->ComputationsStarted() < 4 && !mPreview->IsComputing()) {
+      // A new text to start the next computation.
       commitNewText();
     }
     std::this_thread::yield();
