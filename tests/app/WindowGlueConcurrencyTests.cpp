@@ -87,6 +87,10 @@ TEST_F(WindowGlueConcurrencyTest, FramesOfTwoInstancesFromTwoThreadsShareTheConn
     firstGlue->Impl().UpdateFocusTarget(false);
   }
   idleTimer.join();
+  // The server orders no requests across connections: a flushed exposure may still wait on the
+  // host's connection while ours destroys the editor's window below, and turn into the host's
+  // BadWindow. The host's requests are carried out before either window goes.
+  XSync(mHost, False);
 
   EXPECT_EQ(firstFrames, kFrames) << "frames that presented their dirty area";
   EXPECT_EQ(secondFrames, kFrames);

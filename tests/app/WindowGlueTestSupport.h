@@ -145,6 +145,11 @@ protected:
   }
 
   void TearDown() override {
+    // The host's requests reach the server first: it orders none across connections, and one
+    // still waiting for an editor's window would fail once the window is gone.
+    if (mHost) {
+      XSync(mHost, False);
+    }
     mEditors.clear();
     if (mSystem) {
       Pump();
