@@ -1,7 +1,8 @@
 // The instruments the test hosts load into the plug-in: one sine sample mapped to every key,
 // saved by the plug-in document's own state saver (an instrument file). Written to the paths in
 // LUMBO_FIXTURE_INSTRUMENT, LUMBO_FIXTURE_MAPPED_INSTRUMENT and LUMBO_FIXTURE_CHAINS_INSTRUMENT
-// when they are set (the build's test hosts use those files), else into the test's sandbox.
+// when they are set (the build's test hosts use those files), else into the test's sandbox;
+// each file is replaced whole, never rewritten in place.
 
 #include "document/DocumentClassRegistry.h"
 #include "model/devices/distortion/Distortion2Device.h"
@@ -17,10 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class ShellFixtureInstrumentTest : public Vst3ShellTest {
@@ -32,10 +39,43 @@ protected:
     EXPECT_FALSE(bytes.empty());
     const char* target = std::getenv(variable);
     const std::string path = target && target[0] ? std::string(target) : mSandbox + fileName;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null").c_str()), 0);
+    ReplaceWhole(path, bytes);
     return bytes;
+  }
+
+private:
+  // The build's target files are shared: two test runs of one build tree write them at once,
+  // and the test hosts of one run read them while the other run writes. So the bytes go to a
+  // file of this process's own beside the target, are checked there as an archive and are
+  // renamed over the target in one step: a reader sees the old file or the new one, whole.
+  static void ReplaceWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string written = path + ".XXXXXX";
+    const int descriptor = ::mkstemp(written.data());
+    ASSERT_GE(descriptor, 0) << "no file of our own beside " << path << ": " << std::strerror(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+      if (count < 0 && errno == EINTR) {
+        continue;
+      }
+      if (count <= 0) {
+        break;
+      }
+      done += static_cast<size_t>(count);
+    }
+    const bool readable = ::fchmod(descriptor, 0644) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    EXPECT_TRUE(done == bytes.size() && readable && closed) << "writing " << written << ": " << std::strerror(errno);
+    const int checked = std::system(("unzip -tq '" + written + "' > /dev/null").c_str());
+    EXPECT_EQ(checked, 0);
+    std::error_code error;
+    if (done == bytes.size() && readable && closed && checked == 0) {
+      std::filesystem::rename(written, path, error);
+      EXPECT_FALSE(error) << "renaming " << written << " over " << path << ": " << error.message();
+    }
+    if (std::filesystem::exists(written, error)) {
+      std::filesystem::remove(written, error);
+    }
   }
 };
 
