@@ -308,7 +308,22 @@ TString ReplacementFilePath(const TString& path) {
   if (::stat(replaced.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     return TString();
   }
-  return UniqueTempFilePath(ExtractDirectory(NameFromNative(replaced.c_str())), TString(u".tmp"));
+  // The name is taken by creating the file: the counters start over in every process, and two
+  // processes saving into one folder at once (two hosts, a host's sandboxed plug-in processes)
+  // would otherwise pick the same free name and write into each other's replacement.
+  const TDirectory folder = ExtractDirectory(NameFromNative(replaced.c_str()));
+  for (;;) {
+    const TString candidate = UniqueTempFilePath(folder, TString(u".tmp"));
+    const int descriptor = ::open(NativePath(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      ::close(descriptor);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      // A folder that takes no new file: writing there fails and tells it.
+      return candidate;
+    }
+  }
 }
 
 bool CommitReplacementFile(const TString& replacement, const TString& path) {

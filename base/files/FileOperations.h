@@ -50,8 +50,9 @@ bool MoveToRecycleBin(const TString& path);
 //
 // A free name (UniqueTempFilePath, suffix ".tmp") in the folder of the file that `path`
 // finally names (links followed), so that renaming it over that file is one step of the file
-// system. Empty when `path` names something that is no regular file (a device, a pipe): that
-// is written in place.
+// system. The name is taken by creating an empty file there, so that no other process picks it
+// meanwhile (where the folder takes no new file, the name is only free). Empty when `path` names
+// something that is no regular file (a device, a pipe): that is written in place.
 TString ReplacementFilePath(const TString& path);
 // Commits the complete file at `replacement` to disk, gives it the permissions of the file it
 // replaces (when there is one) and renames it over the file that `path` finally names. False

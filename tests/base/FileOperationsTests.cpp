@@ -12,11 +12,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <iterator>
@@ -447,6 +449,48 @@ TEST_F(FileOperationsTest, TemporaryNamesAreFreshAndFreeOfExistingEntries) {
   const TDirectory skipped = CreateUniqueTempDirectory(Folder("tmp"));
   EXPECT_EQ(Utf8(skipped.Path()),
             Utf8(Folder("tmp/Korvane Lumbo_TmpPath-0-" + std::to_string(next + 1)).Path()));
+}
+
+// Another process starts its counters where this one's stood when it was forked, as every
+// process starts them at zero: the replacement it takes first is not handed out here again.
+TEST_F(FileOperationsTest, AReplacementNameTakenByAnotherProcessIsNotHandedOutAgain) {
+  mSandbox.WriteText("kit/Piano.xml", "old");
+  const TString target = mSandbox.Path("kit/Piano.xml");
+  const auto targetText = [this] {
+    const std::vector<uint8_t> bytes = mSandbox.ReadBytes("kit/Piano.xml");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  int names[2];
+  ASSERT_EQ(::pipe(names), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string taken = Utf8(ReplacementFilePath(target));
+    const bool sent = ::write(names[1], taken.data(), taken.size()) == static_cast<ssize_t>(taken.size());
+    std::_Exit(sent ? 0 : 1);
+  }
+  ::close(names[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char buffer[4096];
+  const ssize_t length = ::read(names[0], buffer, sizeof buffer);
+  ::close(names[0]);
+  ASSERT_GT(length, 0);
+  const std::string theirs(buffer, static_cast<std::size_t>(length));
+  const std::string ours = Utf8(ReplacementFilePath(target));
+  EXPECT_NE(ours, theirs);
+  // Each is taken by a file of its own beside the target, which stays as it was.
+  EXPECT_TRUE(std::filesystem::is_regular_file(theirs)) << theirs;
+  EXPECT_TRUE(std::filesystem::is_regular_file(ours)) << ours;
+  EXPECT_EQ(std::filesystem::path(ours).parent_path(), std::filesystem::path(theirs).parent_path());
+  EXPECT_EQ(targetText(), "old");
+  // Committed, ours replaces the target whole.
+  {
+    std::ofstream(ours, std::ios::binary) << "new";
+  }
+  EXPECT_TRUE(CommitReplacementFile(TString(ours.c_str(), TString::kEncodingUtf8), target));
+  EXPECT_EQ(targetText(), "new");
 }
 
 // ---- copy, move, rename and the Trash
