@@ -1,3 +1,4 @@
+#include "app/graphics/bitmaps/BitmapCache.h"
 #include "app/keyboard/KeyboardKey.h"
 #include "gui/core/GuiInputState.h"
 #include "gui/widgets/LinearNodeTreeRepresentation.h"
@@ -117,6 +118,27 @@ TEST_F(NodeListViewTest, RowsFollowTheUnfoldedNodesIndentedByDepth) {
   EXPECT_EQ(flat->Items(), Texts({u"A", u"a1", u"a2", u"B"}));
   EXPECT_EQ(flat->IndentOfRow(0), 0);
   EXPECT_EQ(flat->IndentOfRow(1), 7);
+}
+
+// Each list indents by its own expanders: after a list measured narrow ones, a list of another
+// instance, whose skin has wider ones, indents by those.
+TEST_F(NodeListViewTest, EachListIndentsByTheWidthOfItsOwnExpanders) {
+  TPtr<TNodeListViewNode> root = SmallTree();
+  TPtr<TNodeListView> narrow = AddList(true);
+  narrow->SetRootNode(root.Get());
+  ASSERT_EQ(narrow->ExpanderWidth(), 7);
+  for (const char* name : {"Node_Collapsed", "Node_Expanded"}) {
+    WriteGreyBmp(std::string("Skin/Icons/") + name + ".bmp", 13, 13, [](int x, int y) { return x == y ? 255 : 0; });
+  }
+  // As another instance has them: its own bitmap cache, its port's images read anew.
+  TBitmapCache::CreateInstance()->OnCreated();
+  Port().FlushImageCaches();
+  TPtr<TNodeListView> wide = AddList(true);
+  wide->SetRootNode(root.Get());
+  EXPECT_EQ(wide->ExpanderWidth(), 11);
+  EXPECT_EQ(wide->IndentOfRow(1), 11);
+  ClickExpander(*wide, 1);
+  EXPECT_EQ(wide->IndentOfRow(2), 22);
 }
 
 TEST_F(NodeListViewTest, CollapsingAboveTheSelectionMovesItUpAndInsideItSelectsTheNode) {

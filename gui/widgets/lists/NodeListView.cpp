@@ -251,15 +251,11 @@ void TNodeListView::ApplyFilter() {
 
 int TNodeListView::ExpanderWidth() const {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
-  // The icons are the same for every view: measured once.
-  static int sWidth = -1;
-  if (sWidth < 0) {
-    if (!mCollapsedIcon && !mExpandedIcon) {
-      return 0;
-    }
-    sWidth = std::max(0, std::max(NodeListIconWidth(mExpandedIcon.Get()), NodeListIconWidth(mCollapsedIcon.Get())) - 2);
-  }
-  return sWidth;
+  // Measured from this view's own icons each time: they come from its instance's bitmap cache
+  // and are loaded for the current UI scale, so a width kept from whichever view asked first
+  // would indent the rows of views whose icons differ (or of every view, after a first
+  // measure made before the icons could load).
+  return std::max(0, std::max(NodeListIconWidth(mExpandedIcon.Get()), NodeListIconWidth(mCollapsedIcon.Get())) - 2);
 }
 
 int TNodeListView::DepthOfNode(const TNodeListViewNode* node) const {
