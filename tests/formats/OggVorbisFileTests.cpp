@@ -138,8 +138,7 @@ TEST_F(OggVorbisFileTest, ChainedStreamsCountTogether) {
 }
 
 // A chain whose next link breaks off behind its first page is refused as a whole, each time
-// it is offered. (vorbisfile keeps 8 bytes of its own on that refusal, which no call of its
-// can free: the test programs' leak suppressions name that one library.)
+// it is offered (and nothing of the refused decoder is left behind).
 TEST_F(OggVorbisFileTest, AChainWhoseNextLinkBreaksOffIsRefused) {
   MakeOgg("first.ogg", 44100, 2, "0.3");
   MakeOgg("next.ogg", 44100, 2, "0.3");
