@@ -7,12 +7,107 @@
 #include "tests/formats/AudioCodecTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The packets libvorbis makes of a tone (440 Hz, and 660 Hz on a second channel), as an
+// encoder hands them to the Ogg layer.
+struct TVorbisPacket {
+  TBytes mBytes;
+  int64_t mGranule = -1;
+  bool mEnd = false;
+};
+
+std::vector<TVorbisPacket> EncodeTone(int rate, int channels, int frames) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.3f), 0);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  std::vector<TVorbisPacket> packets;
+  auto keep = [&](const ogg_packet& packet) {
+    packets.push_back({TBytes(packet.packet, packet.packet + packet.bytes), packet.granulepos, packet.e_o_s != 0});
+  };
+  ogg_packet headers[3];
+  vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+  for (const ogg_packet& header : headers) {
+    keep(header);
+  }
+  auto drain = [&] {
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        keep(packet);
+      }
+    }
+  };
+  for (int start = 0; start < frames; start += 1024) {
+    const int count = std::min(1024, frames - start);
+    float** buffer = vorbis_analysis_buffer(&dsp, count);
+    for (int c = 0; c < channels; ++c) {
+      for (int f = 0; f < count; ++f) {
+        buffer[c][f] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * (start + f) / rate));
+      }
+    }
+    vorbis_analysis_wrote(&dsp, count);
+    drain();
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  drain();
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return packets;
+}
+
+// The packets on pages as libogg lays them out: the headers on pages of their own, as
+// encoders do now, or with the first `audioOnSetupPage` audio packets on the setup header's
+// page, as libVorbis 1.0 did.
+TBytes PageVorbisPackets(const std::vector<TVorbisPacket>& packets, std::size_t audioOnSetupPage) {
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0x4c756d62);
+  TBytes file;
+  auto write = [&](bool flush) {
+    ogg_page page;
+    while (flush ? ogg_stream_flush_fill(&stream, &page, 65536) : ogg_stream_pageout(&stream, &page)) {
+      file.insert(file.end(), page.header, page.header + page.header_len);
+      file.insert(file.end(), page.body, page.body + page.body_len);
+    }
+  };
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    ogg_packet packet{};
+    packet.packet = const_cast<unsigned char*>(packets[i].mBytes.data());
+    packet.bytes = static_cast<long>(packets[i].mBytes.size());
+    packet.b_o_s = i == 0;
+    packet.e_o_s = packets[i].mEnd;
+    packet.granulepos = packets[i].mGranule;
+    packet.packetno = static_cast<ogg_int64_t>(i);
+    ogg_stream_packetin(&stream, &packet);
+    const std::size_t audio = i < 3 ? 0 : i - 2;
+    if (i == 0 || audio == audioOnSetupPage) {
+      write(true);
+    } else if (audio > audioOnSetupPage) {
+      write(false);
+    }
+  }
+  write(true);
+  ogg_stream_clear(&stream);
+  return file;
+}
 
 class OggVorbisFileTest : public ::testing::Test {
 protected:
@@ -190,6 +285,65 @@ TEST_F(OggVorbisFileTest, DamagedFilesAreRefusedOrReadAsFarAsTheyGo) {
   const TBytes damagedRead = ReadAllRaw(*ogg);
   ASSERT_EQ(damagedRead.size(), expected.size());
   EXPECT_TRUE(std::equal(damagedRead.begin(), damagedRead.begin() + 4096 * 4, expected.begin()));
+}
+
+// Files of 2002 put the first audio packets on the setup header's page. Every one of them is
+// delivered, in order and in place: the frames of the same packets on pages of their own, as
+// vorbisfile decodes those, and the count is the count read. Reading on never seeks.
+TEST_F(OggVorbisFileTest, AudioPacketsOnTheSetupHeadersPageAreReadInPlace) {
+  struct TCase {
+    int mRate;
+    int mChannels;
+    int mFrames;
+    std::size_t mAudioOnSetupPage;
+  };
+  for (const TCase c : {TCase{44100, 2, 70000, 24}, TCase{22050, 1, 30000, 40}, TCase{48000, 2, 9000, 6}}) {
+    SCOPED_TRACE(c.mFrames);
+    const std::vector<TVorbisPacket> packets = EncodeTone(c.mRate, c.mChannels, c.mFrames);
+    mFolder.WriteBytes("plain.ogg", PageVorbisPackets(packets, 0));
+    mFolder.WriteBytes("early.ogg", PageVorbisPackets(packets, c.mAudioOnSetupPage));
+    const TBytes expected = Decoded("plain.ogg");
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.mFrames) * c.mChannels * 2);
+    // The fixture holds what vorbisfile drops when it decodes in sequence.
+    ASSERT_LT(Decoded("early.ogg").size(), expected.size());
+
+    TPtr<TOggVorbisFile> ogg = OpenOgg("early.ogg");
+    EXPECT_EQ(ogg->FrameCount(), c.mFrames);
+    EXPECT_EQ(ogg->Stream()->FrameCount(), static_cast<uint64_t>(c.mFrames));
+    EXPECT_EQ(ogg->Channels(), c.mChannels);
+    EXPECT_EQ(ogg->SampleRate(), c.mRate);
+    EXPECT_EQ(ReadAllRaw(*ogg), expected);
+    EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
+    // Past the end there is nothing more.
+    EXPECT_EQ(ReadRawFrames(*ogg->Stream(), 10, 10), TBytes(10 * c.mChannels * 2, 0));
+  }
+}
+
+// Seeks back and forth, across the seek entries of a long file and into the audio of the
+// setup header's page, read what reading in sequence reads there.
+TEST_F(OggVorbisFileTest, SeeksLandOnTheFramesOfReadingInSequence) {
+  const int frames = 20 * 44100;
+  const std::vector<TVorbisPacket> packets = EncodeTone(44100, 2, frames);
+  mFolder.WriteBytes("plain.ogg", PageVorbisPackets(packets, 0));
+  mFolder.WriteBytes("early.ogg", PageVorbisPackets(packets, 30));
+  const TBytes expected = Decoded("plain.ogg");
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(frames) * 4);
+  for (const char* name : {"plain.ogg", "early.ogg"}) {
+    SCOPED_TRACE(name);
+    TPtr<TOggVorbisFile> ogg = OpenOgg(name);
+    ASSERT_EQ(ogg->FrameCount(), frames);
+    TAudioStream& stream = *ogg->Stream();
+    int64_t seeks = 0;
+    for (const int64_t at : {int64_t{700000}, int64_t{100}, int64_t{440000}, int64_t{441000}, int64_t{5},
+                             int64_t{frames - 3000}, int64_t{20000}, int64_t{300000}, int64_t{0}}) {
+      SCOPED_TRACE(at);
+      ASSERT_TRUE(stream.Seek(at));
+      EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), ++seeks);
+      EXPECT_EQ(ReadRawFrames(stream, 3000, 1000),
+                TBytes(expected.begin() + at * 4, expected.begin() + (at + 3000) * 4));
+      EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), seeks);
+    }
+  }
 }
 
 TEST_F(OggVorbisFileTest, NothingIsWritten) {
