@@ -173,6 +173,9 @@ bool TOggVorbisFileDecoder::DecodeNext() {
       continue;
     }
     if (result < 0) {
+      // The packet behind a hole would be laid over one that is not its neighbour: it starts
+      // decoding anew and its samples are silence like the lost ones.
+      vorbis_synthesis_restart(&mDsp);
       mPendingSilence = mLayout.GapOfHole(link, mHoles++);
       if (mPendingSilence > 0) {
         return true;

@@ -287,6 +287,37 @@ TEST_F(OggVorbisFileTest, DamagedFilesAreRefusedOrReadAsFarAsTheyGo) {
   EXPECT_TRUE(std::equal(damagedRead.begin(), damagedRead.begin() + 4096 * 4, expected.begin()));
 }
 
+// Pages lost in the middle leave silence where their frames were: every frame is the
+// undamaged file's or zero, and the frames behind the hole stay where they belong.
+TEST_F(OggVorbisFileTest, AHoleLeavesSilenceAndTheFramesBehindItInPlace) {
+  MakeOgg("good.ogg", 44100, 2, "4");
+  TBytes damaged = mFolder.ReadBytes("good.ogg");
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 300; ++i) {
+    damaged[i] ^= 0x33;
+  }
+  mFolder.WriteBytes("damaged.ogg", damaged);
+  const TBytes expected = Decoded("good.ogg");
+  TPtr<TOggVorbisFile> ogg = OpenOgg("damaged.ogg");
+  ASSERT_EQ(ogg->FrameCount(), 4 * 44100);
+  const TBytes read = ReadAllRaw(*ogg);
+  ASSERT_EQ(read.size(), expected.size());
+  const std::size_t frames = expected.size() / 4;
+  std::size_t misplaced = 0;
+  std::size_t lastDifferent = 0;
+  std::size_t different = 0;
+  for (std::size_t f = 0; f < frames; ++f) {
+    if (!std::equal(read.begin() + f * 4, read.begin() + f * 4 + 4, expected.begin() + f * 4)) {
+      ++different;
+      lastDifferent = f;
+      misplaced += std::any_of(read.begin() + f * 4, read.begin() + f * 4 + 4, [](uint8_t b) { return b != 0; });
+    }
+  }
+  EXPECT_GT(different, 0u);
+  EXPECT_EQ(misplaced, 0u);
+  EXPECT_LT(lastDifferent, frames - 44100);
+  EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
+}
+
 // Files of 2002 put the first audio packets on the setup header's page. Every one of them is
 // delivered, in order and in place: the frames of the same packets on pages of their own, as
 // vorbisfile decodes those, and the count is the count read. Reading on never seeks.
