@@ -1,21 +1,21 @@
 #include "formats/audio/OggVorbisFileDecoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+
+#include <xmmintrin.h>
 
 namespace {
 
-// As vorbisfile rounds and clips, so that the frames are those of the other decoders.
+// As vorbisfile rounds (to the nearest, ties to even) and clips, so that the frames are those
+// of the other decoders. Clipping first gives the same values and lets the conversion be the
+// one instruction (lrintf is a call where it may set errno).
 int16_t SampleValue(float sample) {
   const float scaled = sample * 32768.0f;
-  if (scaled >= 32767.0f) {
-    return 32767;
+  if (scaled != scaled) {
+    return 0;
   }
-  if (scaled <= -32768.0f) {
-    return -32768;
-  }
-  return scaled == scaled ? static_cast<int16_t>(std::lrintf(scaled)) : 0;
+  return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(std::clamp(scaled, -32768.0f, 32767.0f))));
 }
 
 }  // namespace
@@ -241,13 +241,12 @@ int64_t TOggVorbisFileDecoder::Produce(int16_t* out, int64_t frames) {
       if (target) {
         float** pcm = nullptr;
         vorbis_synthesis_pcmout(&mDsp, &pcm);
-        const int channels = std::min(mChannels, mInfo.channels);
-        for (int64_t f = 0; f < taken; ++f) {
-          int16_t* frame = target + f * mChannels;
-          for (int c = 0; c < channels; ++c) {
-            frame[c] = SampleValue(pcm[c][f]);
+        for (int c = 0; c < mChannels; ++c) {
+          const float* samples = c < mInfo.channels ? pcm[c] : nullptr;
+          int16_t* values = target + c;
+          for (int64_t f = 0; f < taken; ++f, values += mChannels) {
+            *values = samples ? SampleValue(samples[f]) : int16_t{0};
           }
-          std::fill(frame + channels, frame + mChannels, int16_t{0});
         }
       }
       vorbis_synthesis_read(&mDsp, static_cast<int>(taken));

@@ -5,10 +5,9 @@
 #include "formats/audio/OggVorbisFileDecoder.h"
 
 #include "tests/formats/AudioCodecTestSupport.h"
+#include "tests/formats/VorbisPacketWriting.h"
 
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,96 +16,11 @@
 
 namespace {
 
-// The packets libvorbis makes of a tone (440 Hz, and 660 Hz on a second channel), as an
-// encoder hands them to the Ogg layer.
-struct TVorbisPacket {
-  TBytes mBytes;
-  int64_t mGranule = -1;
-  bool mEnd = false;
-};
-
+// A tone of 440 Hz, and 660 Hz on a second channel.
 std::vector<TVorbisPacket> EncodeTone(int rate, int channels, int frames) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.3f), 0);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  std::vector<TVorbisPacket> packets;
-  auto keep = [&](const ogg_packet& packet) {
-    packets.push_back({TBytes(packet.packet, packet.packet + packet.bytes), packet.granulepos, packet.e_o_s != 0});
-  };
-  ogg_packet headers[3];
-  vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
-  for (const ogg_packet& header : headers) {
-    keep(header);
-  }
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-        keep(packet);
-      }
-    }
-  };
-  for (int start = 0; start < frames; start += 1024) {
-    const int count = std::min(1024, frames - start);
-    float** buffer = vorbis_analysis_buffer(&dsp, count);
-    for (int c = 0; c < channels; ++c) {
-      for (int f = 0; f < count; ++f) {
-        buffer[c][f] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * (start + f) / rate));
-      }
-    }
-    vorbis_analysis_wrote(&dsp, count);
-    drain();
-  }
-  vorbis_analysis_wrote(&dsp, 0);
-  drain();
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return packets;
-}
-
-// The packets on pages as libogg lays them out: the headers on pages of their own, as
-// encoders do now, or with the first `audioOnSetupPage` audio packets on the setup header's
-// page, as libVorbis 1.0 did.
-TBytes PageVorbisPackets(const std::vector<TVorbisPacket>& packets, std::size_t audioOnSetupPage) {
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x4c756d62);
-  TBytes file;
-  auto write = [&](bool flush) {
-    ogg_page page;
-    while (flush ? ogg_stream_flush_fill(&stream, &page, 65536) : ogg_stream_pageout(&stream, &page)) {
-      file.insert(file.end(), page.header, page.header + page.header_len);
-      file.insert(file.end(), page.body, page.body + page.body_len);
-    }
-  };
-  for (std::size_t i = 0; i < packets.size(); ++i) {
-    ogg_packet packet{};
-    packet.packet = const_cast<unsigned char*>(packets[i].mBytes.data());
-    packet.bytes = static_cast<long>(packets[i].mBytes.size());
-    packet.b_o_s = i == 0;
-    packet.e_o_s = packets[i].mEnd;
-    packet.granulepos = packets[i].mGranule;
-    packet.packetno = static_cast<ogg_int64_t>(i);
-    ogg_stream_packetin(&stream, &packet);
-    const std::size_t audio = i < 3 ? 0 : i - 2;
-    if (i == 0 || audio == audioOnSetupPage) {
-      write(true);
-    } else if (audio > audioOnSetupPage) {
-      write(false);
-    }
-  }
-  write(true);
-  ogg_stream_clear(&stream);
-  return file;
+  return EncodeVorbisPackets(rate, channels, frames, 0.3f, [rate](int channel, int64_t frame) {
+    return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * channel) * static_cast<double>(frame) / rate));
+  });
 }
 
 class OggVorbisFileTest : public ::testing::Test {
