@@ -81,7 +81,7 @@ TEST_F(OggVorbisFileTest, OggencFilesReadWithTheLengthSoxReports) {
     EXPECT_EQ(ogg->Markers(), std::vector<int64_t>());
     EXPECT_EQ(ogg->Stream()->PreferredBlockSize(), 4096);
     EXPECT_EQ(ReadAllRaw(*ogg), expected);
-    // Reading on never asks vorbisfile to seek.
+    // Reading on never seeks.
     EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
   }
 }
