@@ -146,6 +146,24 @@ TEST_F(OggVorbisFileTest, ChainedStreamsCountTogether) {
   EXPECT_EQ(ReadAllRaw(*ogg), expected);
 }
 
+// A later link of fewer channels than the first gives its own in the first channels and silence
+// in the others: its frames stay frames.
+TEST_F(OggVorbisFileTest, ALaterLinkOfFewerChannelsKeepsItsFrames) {
+  MakeOgg("stereo.ogg", 44100, 2, "0.4");
+  MakeOgg("mono.ogg", 44100, 1, "0.6");
+  ExpectCommand("cat " + mFolder.Quoted("stereo.ogg") + " " + mFolder.Quoted("mono.ogg") + " > " +
+                mFolder.Quoted("chain.ogg"));
+  TBytes expected = Decoded("stereo.ogg");
+  const TBytes mono = Decoded("mono.ogg");
+  for (std::size_t at = 0; at + 1 < mono.size(); at += 2) {
+    expected.insert(expected.end(), {mono[at], mono[at + 1], 0, 0});
+  }
+  TPtr<TOggVorbisFile> ogg = OpenOgg("chain.ogg");
+  EXPECT_EQ(ogg->Channels(), 2);
+  EXPECT_EQ(ogg->FrameCount(), SoxLength("stereo.ogg") + SoxLength("mono.ogg"));
+  EXPECT_EQ(ReadAllRaw(*ogg), expected);
+}
+
 // A chain whose next link breaks off behind its first page is refused as a whole, each time
 // it is offered (and nothing of the refused decoder is left behind).
 TEST_F(OggVorbisFileTest, AChainWhoseNextLinkBreaksOffIsRefused) {
