@@ -1,7 +1,8 @@
 #pragma once
 
-// TOggVorbisFile: the Ogg Vorbis reader, through vorbisfile. Frames come as 16-bit signed
-// integers; the files are not written, and neither loops nor markers are read.
+// TOggVorbisFile: the Ogg Vorbis reader, decoding with libogg and libvorbis
+// (TOggVorbisFileDecoder). Frames come as 16-bit signed integers; the files are not written,
+// and neither loops nor markers are read.
 //
 // The second stream has a decoder and a file handle of its own, made on first use, so the two
 // streams of a file can be read at once from two threads.

@@ -1,121 +1,304 @@
 #include "formats/audio/OggVorbisFileDecoder.h"
 
-#include "base/text/Placeholders.h"
-#include "base/text/ReadableException.h"
-
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
-#include <climits>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+
+#include <xmmintrin.h>
 
 namespace {
 
-[[noreturn]] void RefuseOggVorbisFile(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
+// As vorbisfile rounds (to the nearest, ties to even) and clips, so that the frames are those
+// of the other decoders. Clipping first gives the same values and lets the conversion be the
+// one instruction (lrintf is a call where it may set errno).
+int16_t SampleValue(float sample) {
+  const float scaled = sample * 32768.0f;
+  if (scaled != scaled) {
+    return 0;
+  }
+  return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(std::clamp(scaled, -32768.0f, 32767.0f))));
+}
 
 }  // namespace
 
-TOggVorbisFileDecoder::TOggVorbisFileDecoder(TFile& file) : mSource(file), mVorbis(new OggVorbis_File()) {}
+TOggVorbisFileDecoder::TOggVorbisFileDecoder(TFile& file) : mSource(file), mPages(mSource) {
+  vorbis_info_init(&mInfo);
+  vorbis_comment_init(&mComment);
+}
 
 TOggVorbisFileDecoder::~TOggVorbisFileDecoder() {
   Detach();
-  delete mVorbis;
+  vorbis_comment_clear(&mComment);
+  vorbis_info_clear(&mInfo);
 }
 
 void TOggVorbisFileDecoder::Open() {
-  const ov_callbacks callbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
-  if (ov_open_callbacks(this, mVorbis, nullptr, 0, callbacks) < 0) {
-    RefuseOggVorbisFile(u"File does not appear to be an OGG bitstream.");
-  }
-  mOpened = true;
-  const vorbis_info* info = ov_info(mVorbis, -1);
-  const ogg_int64_t total = ov_pcm_total(mVorbis, -1);
-  // A length the stream cannot tell is as unknown as missing stream information.
-  if (!info || total < 0) {
-    RefuseOggVorbisFile(u"There was an unknown error while opening the OGG file.");
-  }
-  mFrameCount = total;
-  mSampleRate = static_cast<int>(info->rate);
-  mChannels = info->channels;
+  mLayout.Scan(mSource);
+  mFrameCount = mLayout.FrameCount();
+  mSampleRate = mLayout.SampleRate();
+  mChannels = mLayout.Channels();
   mPosition = 0;
+  mOpened = true;
+}
+
+void TOggVorbisFileDecoder::ClearVorbis() {
+  if (mSynthesis) {
+    vorbis_block_clear(&mBlock);
+    vorbis_dsp_clear(&mDsp);
+    mSynthesis = false;
+  }
+  if (mHeadersRead) {
+    vorbis_comment_clear(&mComment);
+    vorbis_info_clear(&mInfo);
+    vorbis_info_init(&mInfo);
+    vorbis_comment_init(&mComment);
+    mHeadersRead = false;
+  }
+  mLink = kNoLink;
 }
 
 void TOggVorbisFileDecoder::Detach() {
-  if (mOpened) {
-    ov_clear(mVorbis);
-    mOpened = false;
-  }
+  ClearVorbis();
+  mOpened = false;
   mSource.Detach();
 }
 
-bool TOggVorbisFileDecoder::PcmSeek(int64_t frame) {
-  ++mPcmSeekCount;
-  return ov_pcm_seek(mVorbis, frame) == 0;
+int64_t TOggVorbisFileDecoder::CurrentFrame() const {
+  const TOggVorbisLink& link = mLayout.Links()[mLink];
+  return link.mFirstFrame + std::max<int64_t>(mSample - link.mTrim, 0);
 }
 
-bool TOggVorbisFileDecoder::Seek(int64_t frame) {
-  if (frame == mPosition) {
-    return true;
-  }
-  if (!mOpened || !PcmSeek(frame)) {
+bool TOggVorbisFileDecoder::EnterLink(std::size_t index) {
+  ClearVorbis();
+  const TOggVorbisLink& link = mLayout.Links()[index];
+  if (!mPages.SeekTo(link.mOffset)) {
     return false;
   }
-  mPosition = frame;
+  mPackets.Reset(link.mSerial);
+  mLink = index;
+  mSample = 0;
+  mPendingDecoded = 0;
+  mPendingSilence = 0;
+  mPreviousBlock = -1;
+  mHoles = 0;
+  mLinkPagesEnded = false;
+  mHeadersRead = true;
+  ogg_packet packet;
+  for (int headers = 0; headers < 3;) {
+    const int result = mPackets.PacketOut(packet);
+    if (result == 0 && NextLinkPage()) {
+      continue;
+    }
+    if (result <= 0 || vorbis_synthesis_headerin(&mInfo, &mComment, &packet) != 0) {
+      mLinkPagesEnded = true;  // the scan took these headers: the file changed, or cannot be read
+      return true;
+    }
+    ++headers;
+  }
+  if (vorbis_synthesis_init(&mDsp, &mInfo) != 0) {
+    mLinkPagesEnded = true;
+    return true;
+  }
+  vorbis_block_init(&mDsp, &mBlock);
+  mSynthesis = true;
   return true;
+}
+
+bool TOggVorbisFileDecoder::RestartAt(const TOggVorbisSeekEntry& entry) {
+  const TOggVorbisLink& link = mLayout.Links()[mLink];
+  if (!mPages.SeekTo(entry.mOffset)) {
+    return false;
+  }
+  mPackets.Reset(link.mSerial);
+  vorbis_synthesis_restart(&mDsp);
+  mSample = entry.mSample;
+  mPendingDecoded = 0;
+  mPendingSilence = 0;
+  mPreviousBlock = -1;
+  mHoles = entry.mHoles;
+  mLinkPagesEnded = false;
+  return true;
+}
+
+bool TOggVorbisFileDecoder::PlaceAt(int64_t frame) {
+  const std::size_t index = mLayout.LinkOf(frame);
+  const TOggVorbisLink& link = mLayout.Links()[index];
+  const int64_t sample = frame - link.mFirstFrame + link.mTrim;
+  const TOggVorbisSeekEntry* entry = mLayout.EntryBefore(link, sample);
+  const bool onward = mLink == index && mSample <= sample && (!entry || entry->mSample <= mSample);
+  if (!onward) {
+    // Within the link decoding starts again at the entry; elsewhere the link's headers come first.
+    const bool entered = (mLink == index && mSynthesis && entry) || EnterLink(index);
+    if (!entered || (entry && mSynthesis && !RestartAt(*entry))) {
+      ClearVorbis();
+      return false;
+    }
+  }
+  Produce(nullptr, frame - CurrentFrame());
+  return CurrentFrame() == frame;
+}
+
+bool TOggVorbisFileDecoder::NextLinkPage() {
+  const TOggVorbisLink& link = mLayout.Links()[mLink];
+  ogg_page page;
+  int64_t offset = 0;
+  while (mPages.NextPage(page, offset) && offset < link.mEndOffset) {
+    if (static_cast<uint32_t>(ogg_page_serialno(&page)) == link.mSerial) {
+      return mPackets.PageIn(page);
+    }
+  }
+  return false;
+}
+
+void TOggVorbisFileDecoder::DropDecoded() {
+  float** pcm = nullptr;
+  const int left = vorbis_synthesis_pcmout(&mDsp, &pcm);
+  if (left > 0) {
+    vorbis_synthesis_read(&mDsp, left);
+  }
+  mPendingDecoded = 0;
+}
+
+bool TOggVorbisFileDecoder::DecodeNext() {
+  if (!mSynthesis) {
+    return false;
+  }
+  const TOggVorbisLink& link = mLayout.Links()[mLink];
+  ogg_packet packet;
+  for (;;) {
+    const int result = mPackets.PacketOut(packet);
+    if (result == 0) {
+      if (!NextLinkPage()) {
+        return false;
+      }
+      continue;
+    }
+    if (result < 0) {
+      // The packet behind a hole would be laid over one that is not its neighbour: it starts
+      // decoding anew and its samples are silence like the lost ones.
+      vorbis_synthesis_restart(&mDsp);
+      mPendingSilence = mLayout.GapOfHole(link, mHoles++);
+      if (mPendingSilence > 0) {
+        return true;
+      }
+      continue;
+    }
+    // Counted as the layout counted it, whatever libvorbis makes of the packet.
+    const long block = vorbis_packet_blocksize(&mInfo, &packet);
+    if (block <= 0) {
+      continue;
+    }
+    const int64_t samples = mPreviousBlock < 0 ? 0 : (mPreviousBlock + block) / 4;
+    mPreviousBlock = block;
+    // Without granule positions libvorbis trims nothing: the layout says what to drop.
+    ogg_packet plain = packet;
+    plain.granulepos = -1;
+    plain.e_o_s = 0;
+    int64_t decoded = 0;
+    if (vorbis_synthesis(&mBlock, &plain) == 0 && vorbis_synthesis_blockin(&mDsp, &mBlock) == 0) {
+      decoded = vorbis_synthesis_pcmout(&mDsp, nullptr);
+    }
+    mPendingDecoded = std::min(decoded, samples);
+    mPendingSilence = samples - mPendingDecoded;
+    if (mPendingDecoded == 0) {
+      DropDecoded();
+    }
+    if (samples > 0) {
+      return true;
+    }
+  }
+}
+
+int64_t TOggVorbisFileDecoder::Produce(int16_t* out, int64_t frames) {
+  int64_t produced = 0;
+  while (produced < frames && mLink != kNoLink) {
+    const TOggVorbisLink& link = mLayout.Links()[mLink];
+    const int64_t end = link.mTrim + link.mFrameCount;
+    if (mSample >= end) {
+      if (mLink + 1 >= mLayout.Links().size()) {
+        break;
+      }
+      if (!EnterLink(mLink + 1)) {
+        ClearVorbis();
+        break;
+      }
+      continue;
+    }
+    if (mPendingDecoded == 0 && mPendingSilence == 0) {
+      if (mLinkPagesEnded || !DecodeNext()) {
+        // The link's packets ended early: the rest of it is silence.
+        mLinkPagesEnded = true;
+        mPendingSilence = end - mSample;
+      }
+      continue;
+    }
+    // Samples in front of the link's start are dropped without counting.
+    const bool trimming = mSample < link.mTrim;
+    const int64_t room = trimming ? link.mTrim - mSample : std::min(frames - produced, end - mSample);
+    int16_t* target = trimming ? nullptr : out;
+    int64_t taken = 0;
+    if (mPendingDecoded > 0) {
+      taken = std::min(room, mPendingDecoded);
+      if (target) {
+        float** pcm = nullptr;
+        vorbis_synthesis_pcmout(&mDsp, &pcm);
+        for (int c = 0; c < mChannels; ++c) {
+          const float* samples = c < mInfo.channels ? pcm[c] : nullptr;
+          int16_t* values = target + c;
+          for (int64_t f = 0; f < taken; ++f, values += mChannels) {
+            *values = samples ? SampleValue(samples[f]) : int16_t{0};
+          }
+        }
+      }
+      vorbis_synthesis_read(&mDsp, static_cast<int>(taken));
+      mPendingDecoded -= taken;
+      if (mPendingDecoded == 0) {
+        DropDecoded();
+      }
+    } else {
+      taken = std::min(room, mPendingSilence);
+      if (target) {
+        std::fill(target, target + taken * mChannels, int16_t{0});
+      }
+      mPendingSilence -= taken;
+    }
+    mSample += taken;
+    if (!trimming) {
+      produced += taken;
+      if (out) {
+        out += taken * mChannels;
+      }
+    }
+  }
+  return produced;
 }
 
 void TOggVorbisFileDecoder::Read(void* buffer, int frames) {
   if (frames <= 0 || mChannels <= 0) {
     return;
   }
-  const std::size_t frameBytes = static_cast<std::size_t>(mChannels) * 2;
-  const std::size_t wanted = static_cast<std::size_t>(frames);
-  char* out = static_cast<char*>(buffer);
-  std::size_t filled = 0;
-  // Reading on from elsewhere than asked would give the wrong samples: a failed seek reads as
-  // silence.
-  const bool positioned = mOpened && (ov_pcm_tell(mVorbis) == mPosition || PcmSeek(mPosition));
-  while (positioned && filled < wanted) {
-    const std::size_t missing = (wanted - filled) * frameBytes;
-    const int length = static_cast<int>(std::min<std::size_t>(missing, INT_MAX));
-    int stream = 0;
-    const long got = ov_read(mVorbis, out + filled * frameBytes, length, 0, 2, 1, &stream);
-    if (got <= 0) {
-      break;  // the end, or a hole or error in the stream
+  int16_t* out = static_cast<int16_t*>(buffer);
+  int64_t filled = 0;
+  if (mOpened && mPosition < mFrameCount) {
+    const bool placed = (mLink != kNoLink && CurrentFrame() == mPosition) || PlaceAt(mPosition);
+    if (placed) {
+      filled = Produce(out, std::min<int64_t>(frames, mFrameCount - mPosition));
     }
-    filled += static_cast<std::size_t>(got) / frameBytes;
   }
-  std::memset(out + filled * frameBytes, 0, (wanted - filled) * frameBytes);
+  std::memset(out + filled * mChannels, 0, static_cast<std::size_t>(frames - filled) * mChannels * sizeof(int16_t));
   mPosition += frames;
 }
 
-// ---- vorbisfile callbacks: nothing may be thrown through the library
-
-std::size_t TOggVorbisFileDecoder::ReadCallback(void* buffer, std::size_t size, std::size_t count, void* source) {
-  if (size == 0) {
-    return 0;
+bool TOggVorbisFileDecoder::Seek(int64_t frame) {
+  if (frame == mPosition) {
+    return true;
   }
-  TCodecFileSource& file = static_cast<TOggVorbisFileDecoder*>(source)->mSource;
-  return file.Read(buffer, size * count) / size;
-}
-
-int TOggVorbisFileDecoder::SeekCallback(void* source, int64_t offset, int origin) {
-  TCodecFileSource& file = static_cast<TOggVorbisFileDecoder*>(source)->mSource;
-  int64_t base = 0;
-  if (origin == SEEK_CUR) {
-    base = file.Position();
-  } else if (origin == SEEK_END) {
-    base = file.Size();
-  } else if (origin != SEEK_SET) {
-    return -1;
+  if (!mOpened || frame < 0 || frame > mFrameCount) {
+    return false;
   }
-  return base >= 0 && file.Seek(base + offset) ? 0 : -1;
-}
-
-// The file belongs to the audio file.
-int TOggVorbisFileDecoder::CloseCallback(void*) { return 0; }
-
-long TOggVorbisFileDecoder::TellCallback(void* source) {
-  return static_cast<long>(static_cast<TOggVorbisFileDecoder*>(source)->mSource.Position());
+  ++mPcmSeekCount;
+  if (frame < mFrameCount && !PlaceAt(frame)) {
+    return false;
+  }
+  mPosition = frame;
+  return true;
 }

@@ -5,14 +5,23 @@
 #include "formats/audio/OggVorbisFileDecoder.h"
 
 #include "tests/formats/AudioCodecTestSupport.h"
+#include "tests/formats/VorbisPacketWriting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A tone of 440 Hz, and 660 Hz on a second channel.
+std::vector<TVorbisPacket> EncodeTone(int rate, int channels, int frames) {
+  return EncodeVorbisPackets(rate, channels, frames, 0.3f, [rate](int channel, int64_t frame) {
+    return 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * channel) * static_cast<double>(frame) / rate));
+  });
+}
 
 class OggVorbisFileTest : public ::testing::Test {
 protected:
@@ -72,7 +81,7 @@ TEST_F(OggVorbisFileTest, OggencFilesReadWithTheLengthSoxReports) {
     EXPECT_EQ(ogg->Markers(), std::vector<int64_t>());
     EXPECT_EQ(ogg->Stream()->PreferredBlockSize(), 4096);
     EXPECT_EQ(ReadAllRaw(*ogg), expected);
-    // Reading on never asks vorbisfile to seek.
+    // Reading on never seeks.
     EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
   }
 }
@@ -137,9 +146,26 @@ TEST_F(OggVorbisFileTest, ChainedStreamsCountTogether) {
   EXPECT_EQ(ReadAllRaw(*ogg), expected);
 }
 
+// A later link of fewer channels than the first gives its own in the first channels and silence
+// in the others: its frames stay frames.
+TEST_F(OggVorbisFileTest, ALaterLinkOfFewerChannelsKeepsItsFrames) {
+  MakeOgg("stereo.ogg", 44100, 2, "0.4");
+  MakeOgg("mono.ogg", 44100, 1, "0.6");
+  ExpectCommand("cat " + mFolder.Quoted("stereo.ogg") + " " + mFolder.Quoted("mono.ogg") + " > " +
+                mFolder.Quoted("chain.ogg"));
+  TBytes expected = Decoded("stereo.ogg");
+  const TBytes mono = Decoded("mono.ogg");
+  for (std::size_t at = 0; at + 1 < mono.size(); at += 2) {
+    expected.insert(expected.end(), {mono[at], mono[at + 1], 0, 0});
+  }
+  TPtr<TOggVorbisFile> ogg = OpenOgg("chain.ogg");
+  EXPECT_EQ(ogg->Channels(), 2);
+  EXPECT_EQ(ogg->FrameCount(), SoxLength("stereo.ogg") + SoxLength("mono.ogg"));
+  EXPECT_EQ(ReadAllRaw(*ogg), expected);
+}
+
 // A chain whose next link breaks off behind its first page is refused as a whole, each time
-// it is offered. (vorbisfile keeps 8 bytes of its own on that refusal, which no call of its
-// can free: the test programs' leak suppressions name that one library.)
+// it is offered (and nothing of the refused decoder is left behind).
 TEST_F(OggVorbisFileTest, AChainWhoseNextLinkBreaksOffIsRefused) {
   MakeOgg("first.ogg", 44100, 2, "0.3");
   MakeOgg("next.ogg", 44100, 2, "0.3");
@@ -191,6 +217,96 @@ TEST_F(OggVorbisFileTest, DamagedFilesAreRefusedOrReadAsFarAsTheyGo) {
   const TBytes damagedRead = ReadAllRaw(*ogg);
   ASSERT_EQ(damagedRead.size(), expected.size());
   EXPECT_TRUE(std::equal(damagedRead.begin(), damagedRead.begin() + 4096 * 4, expected.begin()));
+}
+
+// Pages lost in the middle leave silence where their frames were: every frame is the
+// undamaged file's or zero, and the frames behind the hole stay where they belong.
+TEST_F(OggVorbisFileTest, AHoleLeavesSilenceAndTheFramesBehindItInPlace) {
+  MakeOgg("good.ogg", 44100, 2, "4");
+  TBytes damaged = mFolder.ReadBytes("good.ogg");
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 300; ++i) {
+    damaged[i] ^= 0x33;
+  }
+  mFolder.WriteBytes("damaged.ogg", damaged);
+  const TBytes expected = Decoded("good.ogg");
+  TPtr<TOggVorbisFile> ogg = OpenOgg("damaged.ogg");
+  ASSERT_EQ(ogg->FrameCount(), 4 * 44100);
+  const TBytes read = ReadAllRaw(*ogg);
+  ASSERT_EQ(read.size(), expected.size());
+  const std::size_t frames = expected.size() / 4;
+  std::size_t misplaced = 0;
+  std::size_t lastDifferent = 0;
+  std::size_t different = 0;
+  for (std::size_t f = 0; f < frames; ++f) {
+    if (!std::equal(read.begin() + f * 4, read.begin() + f * 4 + 4, expected.begin() + f * 4)) {
+      ++different;
+      lastDifferent = f;
+      misplaced += std::any_of(read.begin() + f * 4, read.begin() + f * 4 + 4, [](uint8_t b) { return b != 0; });
+    }
+  }
+  EXPECT_GT(different, 0u);
+  EXPECT_EQ(misplaced, 0u);
+  EXPECT_LT(lastDifferent, frames - 44100);
+  EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
+}
+
+// Files of 2002 put the first audio packets on the setup header's page. Every one of them is
+// delivered, in order and in place: the frames of the same packets on pages of their own, as
+// vorbisfile decodes those, and the count is the count read. Reading on never seeks.
+TEST_F(OggVorbisFileTest, AudioPacketsOnTheSetupHeadersPageAreReadInPlace) {
+  struct TCase {
+    int mRate;
+    int mChannels;
+    int mFrames;
+    std::size_t mAudioOnSetupPage;
+  };
+  for (const TCase c : {TCase{44100, 2, 70000, 24}, TCase{22050, 1, 30000, 40}, TCase{48000, 2, 9000, 6}}) {
+    SCOPED_TRACE(c.mFrames);
+    const std::vector<TVorbisPacket> packets = EncodeTone(c.mRate, c.mChannels, c.mFrames);
+    mFolder.WriteBytes("plain.ogg", PageVorbisPackets(packets, 0));
+    mFolder.WriteBytes("early.ogg", PageVorbisPackets(packets, c.mAudioOnSetupPage));
+    const TBytes expected = Decoded("plain.ogg");
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.mFrames) * c.mChannels * 2);
+    // The fixture holds what vorbisfile drops when it decodes in sequence.
+    ASSERT_LT(Decoded("early.ogg").size(), expected.size());
+
+    TPtr<TOggVorbisFile> ogg = OpenOgg("early.ogg");
+    EXPECT_EQ(ogg->FrameCount(), c.mFrames);
+    EXPECT_EQ(ogg->Stream()->FrameCount(), static_cast<uint64_t>(c.mFrames));
+    EXPECT_EQ(ogg->Channels(), c.mChannels);
+    EXPECT_EQ(ogg->SampleRate(), c.mRate);
+    EXPECT_EQ(ReadAllRaw(*ogg), expected);
+    EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), 0);
+    // Past the end there is nothing more.
+    EXPECT_EQ(ReadRawFrames(*ogg->Stream(), 10, 10), TBytes(10 * c.mChannels * 2, 0));
+  }
+}
+
+// Seeks back and forth, across the seek entries of a long file and into the audio of the
+// setup header's page, read what reading in sequence reads there.
+TEST_F(OggVorbisFileTest, SeeksLandOnTheFramesOfReadingInSequence) {
+  const int frames = 20 * 44100;
+  const std::vector<TVorbisPacket> packets = EncodeTone(44100, 2, frames);
+  mFolder.WriteBytes("plain.ogg", PageVorbisPackets(packets, 0));
+  mFolder.WriteBytes("early.ogg", PageVorbisPackets(packets, 30));
+  const TBytes expected = Decoded("plain.ogg");
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(frames) * 4);
+  for (const char* name : {"plain.ogg", "early.ogg"}) {
+    SCOPED_TRACE(name);
+    TPtr<TOggVorbisFile> ogg = OpenOgg(name);
+    ASSERT_EQ(ogg->FrameCount(), frames);
+    TAudioStream& stream = *ogg->Stream();
+    int64_t seeks = 0;
+    for (const int64_t at : {int64_t{700000}, int64_t{100}, int64_t{440000}, int64_t{441000}, int64_t{5},
+                             int64_t{frames - 3000}, int64_t{20000}, int64_t{300000}, int64_t{0}}) {
+      SCOPED_TRACE(at);
+      ASSERT_TRUE(stream.Seek(at));
+      EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), ++seeks);
+      EXPECT_EQ(ReadRawFrames(stream, 3000, 1000),
+                TBytes(expected.begin() + at * 4, expected.begin() + (at + 3000) * 4));
+      EXPECT_EQ(ogg->Decoder()->PcmSeekCount(), seeks);
+    }
+  }
 }
 
 TEST_F(OggVorbisFileTest, NothingIsWritten) {
