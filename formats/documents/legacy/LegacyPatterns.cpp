@@ -180,9 +180,10 @@ void RequireLegacyMasterAndSendCount(int32_t others) {
 
 // Every pattern track of an old song has bytes of its own in the file: its block or its empty
 // mark here, its automation record in the section after. Fewer bytes left than the pattern
-// tracks the counts make cannot be a song of those counts.
+// tracks the stored patterns make cannot be a song of those counts (a song that stores none
+// gets one empty pattern, as a new song has).
 void RequireLegacyPatternTrackBytes(TFile& file, int32_t patterns, int64_t songTracks) {
-  RequireLegacyBytes(file, std::max<int64_t>(patterns, 1) * songTracks, 1);
+  RequireLegacyBytes(file, static_cast<int64_t>(patterns) * songTracks, 1);
 }
 
 int32_t ReadLegacyCount(TFile& file, int64_t bytesEach) {
