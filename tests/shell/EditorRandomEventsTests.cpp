@@ -515,7 +515,9 @@ INSTANTIATE_TEST_SUITE_P(BothFormats, EditorRandomEventsTest, ::testing::Values(
 
 TEST_P(EditorRandomEventsTest, EveryHostCallReturnsAndNoneWaitsWithoutABound) {
   // The events reach the disk browser, which moves to the Trash, renames and moves any folder
-  // it is told to: the run sees the machine's files read-only.
+  // it is told to: the run may write into its own temporary folder alone (its own /tmp and
+  // /dev/shm, where its X server's socket goes too), and sees every other file read-only. As
+  // root, a machine that cannot give it that fails the test rather than skip it.
   if (const TReadOnlyMachineRun run = RunOnReadOnlyMachine(); !run.mInChild) {
     if (!run.mAvailable) {
       GTEST_SKIP() << run.mFailure;

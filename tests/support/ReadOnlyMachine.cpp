@@ -1,6 +1,7 @@
 #include "tests/support/ReadOnlyMachine.h"
 
 #include "tests/support/SourcePaths.h"
+#include "tests/support/TestUserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,7 +37,8 @@ enum EReadOnlyStep : int {
   kStepUserNamespace = 1,
   kStepIdMaps,
   kStepPrivateMounts,
-  kStepWritableFolder,
+  kStepKeptFolder,
+  kStepOwnFolder,
   kStepReadOnlyMount,
   kStepRun,
 };
@@ -43,12 +48,16 @@ const char* StepText(int step) {
     case kStepUserNamespace: return "no user and mount namespace can be made";
     case kStepIdMaps: return "the namespace's user and group ids cannot be mapped";
     case kStepPrivateMounts: return "the mounts cannot be made private";
-    case kStepWritableFolder: return "a temporary folder cannot be kept writable";
+    case kStepKeptFolder: return "the checkout, the build tree or the test program cannot be kept readable in /tmp";
+    case kStepOwnFolder: return "the child's own folder cannot be bound over /tmp or /dev/shm";
     case kStepReadOnlyMount: return "a mount cannot be made read-only";
     case kStepRun: return "the test program cannot be run again";
   }
   return "unknown step";
 }
+
+// The child's report, in its own /tmp.
+constexpr const char* kChildReport = "/tmp/read-only-machine-report.xml";
 
 struct TReadOnlyMount {
   std::string mPath;
@@ -95,8 +104,9 @@ unsigned long KeptFlags(const std::string& path) {
   return flags;
 }
 
-// Every writable mount outside the kernel's own folders and the writable ones.
-std::vector<TReadOnlyMount> MountsToMakeReadOnly(const std::vector<std::string>& writable) {
+// Every writable mount but /proc (whose files the program writes, its threads' names among
+// them) and those at or below the folders the child's own ones cover.
+std::vector<TReadOnlyMount> MountsToMakeReadOnly(const std::vector<std::string>& covered) {
   std::vector<TReadOnlyMount> mounts;
   std::ifstream info("/proc/self/mountinfo");
   for (std::string line; std::getline(info, line);) {
@@ -104,14 +114,14 @@ std::vector<TReadOnlyMount> MountsToMakeReadOnly(const std::vector<std::string>&
     std::string id, parent, device, root, point, options;
     fields >> id >> parent >> device >> root >> point >> options;
     const std::string path = UnescapedMountPoint(point);
-    if (path.empty() || IsAtOrBelow(path, "/proc") || IsAtOrBelow(path, "/sys") || IsAtOrBelow(path, "/dev")) {
+    if (path.empty() || IsAtOrBelow(path, "/proc")) {
       continue;
     }
-    bool kept = false;
-    for (const std::string& folder : writable) {
-      kept = kept || IsAtOrBelow(path, folder);
+    bool inside = false;
+    for (const std::string& folder : covered) {
+      inside = inside || IsAtOrBelow(path, folder);
     }
-    if (kept || options == "ro" || options.compare(0, 3, "ro,") == 0) {
+    if (inside || options == "ro" || options.compare(0, 3, "ro,") == 0) {
       continue;
     }
     mounts.push_back({path, KeptFlags(path)});
@@ -131,60 +141,44 @@ std::string ExistingFolder(std::string folder) {
   return folder;
 }
 
-// The checkout and the build tree, which stay read-only even inside a writable folder (a CI
-// clone below /tmp).
-std::vector<std::string> ProtectedFolders(const std::vector<std::string>& writable) {
-  std::vector<std::string> folders;
-  for (const char* candidate : {TestEnvironment::SourceFolder(), TestEnvironment::InBuildTree("")}) {
-    const std::string folder = ExistingFolder(candidate);
-    bool inside = false;
-    for (const std::string& outer : writable) {
-      inside = inside || IsAtOrBelow(folder, outer);
-    }
-    bool known = false;
-    for (const std::string& other : folders) {
-      known = known || IsAtOrBelow(folder, other);
-    }
-    if (!folder.empty() && inside && !known) {
-      folders.push_back(folder);
-    }
-  }
-  return folders;
-}
+// A system folder that the child's own folder covers.
+struct TCoveredFolder {
+  std::string mTarget;  // "/tmp"
+  std::string mOwn;     // the child's folder bound over it
+};
 
-// The temporary folders the test program may write into: /tmp, the tests' own and the ones the
-// environment names.
-std::vector<std::string> TemporaryFolders() {
-  std::vector<std::string> folders;
-  const auto add = [&folders](const std::string& candidate) {
-    const std::string folder = ExistingFolder(candidate);
-    if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-      folders.push_back(folder);
-    }
-  };
-  add("/tmp");
-  add(::testing::TempDir());
-  for (const char* variable : {"TMPDIR", "TEST_TMPDIR"}) {
-    if (const char* value = std::getenv(variable)) {
-      add(value);
-    }
-  }
-  return folders;
-}
+// A folder that lies below a covered one and stays readable there: bound read-only into the
+// child's own folder (mInOwn), which then shows it at its own path.
+struct TKeptFolder {
+  std::string mPath;
+  std::string mInOwn;
+  unsigned long mFlags = 0;
+};
 
-// The outermost of them: each becomes a writable mount of its own.
-std::vector<std::string> OutermostFolders(const std::vector<std::string>& folders) {
-  std::vector<std::string> outermost;
-  for (const std::string& folder : folders) {
-    bool inside = false;
-    for (const std::string& other : folders) {
-      inside = inside || (other != folder && IsAtOrBelow(folder, other));
+// The checkout, the build tree and the test program's folder, where they lie inside a covered
+// folder (a CI clone below /tmp); each made in the child's own folder as an empty folder to
+// bind it onto.
+std::vector<TKeptFolder> KeptFolders(const std::vector<TCoveredFolder>& covered, const std::string& program) {
+  std::vector<TKeptFolder> kept;
+  const std::string programFolder = std::filesystem::path(program).parent_path().string();
+  for (const std::string& candidate :
+       {std::string(TestEnvironment::SourceFolder()), std::string(TestEnvironment::InBuildTree("")), programFolder}) {
+    const std::string folder = ExistingFolder(candidate);
+    bool known = folder.empty();
+    for (const TKeptFolder& other : kept) {
+      known = known || IsAtOrBelow(folder, other.mPath);
     }
-    if (!inside) {
-      outermost.push_back(folder);
+    for (const TCoveredFolder& cover : covered) {
+      if (known || folder == cover.mTarget || !IsAtOrBelow(folder, cover.mTarget)) {
+        continue;
+      }
+      kept.push_back({folder, cover.mOwn + folder.substr(cover.mTarget.size()), KeptFlags(folder)});
+      std::error_code ignored;
+      std::filesystem::create_directories(kept.back().mInOwn, ignored);
+      known = true;
     }
   }
-  return outermost;
+  return kept;
 }
 
 bool WriteWhole(const char* path, const char* text) {
@@ -201,11 +195,10 @@ bool WriteWhole(const char* path, const char* text) {
 // In the forked child, where only async-signal-safe calls may be made until the program runs
 // again: everything it needs was made before the fork.
 [[noreturn]] void BecomeReadOnlyChild(int report, const std::string& uidMap, const std::string& gidMap,
-                                      const std::vector<std::string>& writable,
-                                      const std::vector<TReadOnlyMount>& readOnly,
-                                      const std::vector<TReadOnlyMount>& protectedFolders,
-                                      const std::vector<TReadOnlyMount>& writableInsideProtected,
-                                      char* const* arguments, char* const* environment) {
+                                      const std::vector<TCoveredFolder>& covered,
+                                      const std::vector<TKeptFolder>& kept,
+                                      const std::vector<TReadOnlyMount>& readOnly, char* const* arguments,
+                                      char* const* environment) {
   const auto fail = [report](int step) {
     const int failure[2] = {step, errno};
     (void)!::write(report, failure, sizeof(failure));
@@ -221,33 +214,33 @@ bool WriteWhole(const char* path, const char* text) {
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     fail(kStepPrivateMounts);
   }
-  // Each writable folder becomes a mount of its own, which the read-only remount of the one
-  // that holds it leaves writable.
-  for (const std::string& folder : writable) {
-    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-      fail(kStepWritableFolder);
+  // The folders to keep go into the child's own folders first, read-only, while their paths
+  // still reach them (a bind copies the flags of the mount it comes from, so it is remounted).
+  for (const TKeptFolder& folder : kept) {
+    if (::mount(folder.mPath.c_str(), folder.mInOwn.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, folder.mInOwn.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | folder.mFlags, nullptr) !=
+            0) {
+      fail(kStepKeptFolder);
     }
   }
+  // Then the own folders over /tmp and /dev/shm, with the kept folders inside them.
+  for (const TCoveredFolder& folder : covered) {
+    if (::mount(folder.mOwn.c_str(), folder.mTarget.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+      fail(kStepOwnFolder);
+    }
+  }
+  for (const TKeptFolder& folder : kept) {
+    if (::mount(nullptr, folder.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | folder.mFlags, nullptr) !=
+        0) {
+      fail(kStepKeptFolder);
+    }
+  }
+  // Everything else read-only: the own folders are mounts of their own, which the remounts of
+  // the ones that hold them leave writable.
   for (const TReadOnlyMount& mount : readOnly) {
     if (::mount(nullptr, mount.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | mount.mFlags, nullptr) !=
         0) {
       fail(kStepReadOnlyMount);
-    }
-  }
-  // The checkout and the build tree inside a writable folder become read-only mounts of their
-  // own, and a writable folder inside them a writable one again on top (a bind copies the
-  // read-only flag of the mount it comes from, so it is remounted without it).
-  for (const TReadOnlyMount& folder : protectedFolders) {
-    if (::mount(folder.mPath.c_str(), folder.mPath.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-        ::mount(nullptr, folder.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | folder.mFlags, nullptr) !=
-            0) {
-      fail(kStepReadOnlyMount);
-    }
-  }
-  for (const TReadOnlyMount& folder : writableInsideProtected) {
-    if (::mount(folder.mPath.c_str(), folder.mPath.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-        ::mount(nullptr, folder.mPath.c_str(), nullptr, MS_REMOUNT | MS_BIND | folder.mFlags, nullptr) != 0) {
-      fail(kStepWritableFolder);
     }
   }
   ::execve(arguments[0], arguments, environment);
@@ -258,6 +251,21 @@ bool WriteWhole(const char* path, const char* text) {
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The outcome of a child whose folders could not be made: a failure as root, a skip otherwise
+// (ReadOnlyMachine.h tells why).
+TReadOnlyMachineRun WithoutTheChildsFolders(const std::string& reason) {
+  TReadOnlyMachineRun run;
+  run.mFailure = "the test's child cannot be kept to a temporary folder of its own: " + reason;
+  if (::geteuid() == 0) {
+    run.mFailure += "; run as root, its input could reach every file of the machine, so the test fails rather "
+                    "than run unguarded or pass without running";
+  } else {
+    run.mAvailable = false;
+    run.mFailure += "; not run as root, the test skips rather than let its input reach the user's own files";
+  }
+  return run;
 }
 
 }  // namespace
@@ -271,32 +279,57 @@ TReadOnlyMachineRun RunOnReadOnlyMachine() {
     return run;
   }
 
-  static int sRuns = 0;
-  const std::string reportPath = ::testing::TempDir() + "read-only-machine-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(++sRuns) + ".xml";
-  ::unlink(reportPath.c_str());
   char program[4096] = {};
   const ssize_t programLength = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
   if (programLength <= 0) {
-    run.mAvailable = false;
     run.mFailure = "the test program's own path cannot be read";
     return run;
   }
+  // The child's own folder: one for /tmp, one for /dev/shm.
+  std::string pattern = ::testing::TempDir() + "read-only-machine-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    run.mFailure = "no folder of the child's own can be made in " + ::testing::TempDir() + ": " + std::strerror(errno);
+    return run;
+  }
+  const std::string own = pattern;
+  std::vector<TCoveredFolder> covered;
+  for (const auto& [target, inOwn] : {std::pair<const char*, const char*>{"/tmp", "/tmp"}, {"/dev/shm", "/shm"}}) {
+    std::error_code ignored;
+    if (!ExistingFolder(target).empty() && std::filesystem::create_directory(own + inOwn, ignored)) {
+      covered.push_back({target, own + inOwn});
+    }
+  }
+  // The own folders lie in the parent's temporary folder, most often below /tmp: the folder that
+  // holds them is covered last, while the others' paths still reach them.
+  std::stable_partition(covered.begin(), covered.end(),
+                        [&own](const TCoveredFolder& folder) { return !IsAtOrBelow(own, folder.mTarget); });
+  std::vector<std::string> coveredTargets;
+  for (const TCoveredFolder& folder : covered) {
+    coveredTargets.push_back(folder.mTarget);
+  }
+  const std::string programPath(program, static_cast<std::size_t>(programLength));
+  const std::vector<TKeptFolder> kept = KeptFolders(covered, programPath);
+  const std::vector<TReadOnlyMount> readOnly = MountsToMakeReadOnly(coveredTargets);
 
-  // The child's program line and environment: this test alone, unsharded, with its own report.
-  std::vector<std::string> argumentTexts = {std::string(program, programLength), "--gtest_filter=" + name,
-                                            "--gtest_output=xml:" + reportPath};
+  // The child's program line and environment: this test alone, unsharded, with its own report,
+  // its temporary folders its own /tmp, its user folders its own.
+  std::vector<std::string> argumentTexts = {programPath, "--gtest_filter=" + name,
+                                            std::string("--gtest_output=xml:") + kChildReport};
   std::vector<std::string> environmentTexts;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     const std::string key = text.substr(0, text.find('='));
+    const std::string value = text.size() > key.size() ? text.substr(key.size() + 1) : std::string();
     if (key == "GTEST_SHARD_INDEX" || key == "GTEST_TOTAL_SHARDS" || key == "GTEST_SHARD_STATUS_FILE" ||
-        key == "GTEST_OUTPUT" || key == "GTEST_FILTER" || key == kChildVariable) {
+        key == "GTEST_OUTPUT" || key == "GTEST_FILTER" || key == kChildVariable || key == "TMPDIR" ||
+        key == "TEST_TMPDIR" || TestEnvironment::IsUserFoldersVariable(key, value)) {
       continue;
     }
     environmentTexts.push_back(text);
   }
   environmentTexts.push_back(std::string(kChildVariable) + "=" + name);
+  environmentTexts.push_back("TMPDIR=/tmp");
+  environmentTexts.push_back("TEST_TMPDIR=/tmp/");
   std::vector<char*> arguments, environment;
   for (std::string& text : argumentTexts) {
     arguments.push_back(text.data());
@@ -306,41 +339,30 @@ TReadOnlyMachineRun RunOnReadOnlyMachine() {
     environment.push_back(text.data());
   }
   environment.push_back(nullptr);
-
-  const std::vector<std::string> temporary = TemporaryFolders();
-  const std::vector<std::string> writable = OutermostFolders(temporary);
-  const std::vector<TReadOnlyMount> readOnly = MountsToMakeReadOnly(writable);
-  std::vector<TReadOnlyMount> protectedFolders;
-  std::vector<TReadOnlyMount> writableInsideProtected;
-  for (const std::string& folder : ProtectedFolders(writable)) {
-    protectedFolders.push_back({folder, KeptFlags(folder)});
-    for (const std::string& inside : temporary) {
-      if (inside != folder && IsAtOrBelow(inside, folder)) {
-        writableInsideProtected.push_back({inside, KeptFlags(inside)});
-      }
-    }
-  }
   const std::string uidMap = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1\n";
   const std::string gidMap = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1\n";
+  const auto removeOwn = [&own] {
+    std::error_code ignored;
+    std::filesystem::remove_all(own, ignored);
+  };
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) {
-    run.mAvailable = false;
     run.mFailure = std::string("no pipe for the child's report: ") + std::strerror(errno);
+    removeOwn();
     return run;
   }
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    BecomeReadOnlyChild(report[1], uidMap, gidMap, writable, readOnly, protectedFolders, writableInsideProtected,
-                        arguments.data(), environment.data());
+    BecomeReadOnlyChild(report[1], uidMap, gidMap, covered, kept, readOnly, arguments.data(), environment.data());
   }
   ::close(report[1]);
   if (child < 0) {
     ::close(report[0]);
-    run.mAvailable = false;
     run.mFailure = std::string("the test program cannot fork: ") + std::strerror(errno);
+    removeOwn();
     return run;
   }
   // Nothing comes through the pipe once the program runs again: it closes on the exec.
@@ -353,15 +375,12 @@ TReadOnlyMachineRun RunOnReadOnlyMachine() {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  // The report lies in the child's /tmp, the first of its own folders.
+  const std::string xml = ReadWholeFile(own + kChildReport);
+  removeOwn();
   if (got == static_cast<ssize_t>(sizeof(failure))) {
-    run.mAvailable = false;
-    run.mFailure = std::string("the machine's files cannot be made read-only for the test: ") + StepText(failure[0]) +
-                   " (" + std::strerror(failure[1]) + ")";
-    return run;
+    return WithoutTheChildsFolders(std::string(StepText(failure[0])) + " (" + std::strerror(failure[1]) + ")");
   }
-
-  const std::string xml = ReadWholeFile(reportPath);
-  ::unlink(reportPath.c_str());
   if (xml.find("result=\"skipped\"") != std::string::npos) {
     run.mAvailable = false;
     run.mFailure = "the test skipped itself in the child (its output above says why)";

@@ -80,6 +80,11 @@ void RemoveUserFolders() {
   }
 }
 
+bool IsUserFoldersVariable(const std::string& name, const std::string& value) {
+  return name == kOwnerVariable ||
+         (!gFolder.empty() && (value == gFolder || value.compare(0, gFolder.size() + 1, gFolder + "/") == 0));
+}
+
 void OpenTheLogBeforeTheTests() { ::testing::AddGlobalTestEnvironment(new TOpenTheLog); }
 
 std::string SkinFontsFolder() { return LUMBO_SKIN_FONTS_DIR; }

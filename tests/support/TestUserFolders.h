@@ -14,6 +14,10 @@ namespace TestEnvironment {
 void SandboxUserFolders();
 // After the unload initialisers: removes the folder (in the program that made it).
 void RemoveUserFolders();
+// Whether an environment variable is SandboxUserFolders' own (the mark of the program that
+// made the folders, or a variable it pointed into them): a child that is to make user folders
+// of its own, in a temporary folder of its own, goes without these.
+bool IsUserFoldersVariable(const std::string& name, const std::string& value);
 // Has a first log entry written before the first test, so that the log's file is open before
 // any test looks at file descriptors or log entries.
 void OpenTheLogBeforeTheTests();

@@ -132,6 +132,16 @@ void BM_LegacySongAsXmlLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LegacySongAsXmlLoad)->Unit(benchmark::kMillisecond);
 
+// The V02 pattern section's bytes read into a new song, once an iteration.
+void TimeLegacyPatternSectionLoads(benchmark::State& state, const TLegacyWriter& bytes) {
+  for (auto _ : state) {
+    TLegacyMemoryFile file(bytes.Data());
+    const TPtr<TKorvaneSong> song(new TKorvaneSong(4));
+    ReadLegacyPatternSection(file.File(), *song, 2);
+    benchmark::DoNotOptimize(song.Get());
+  }
+}
+
 // The pattern section of a song at the old format's limits: as many sequencer tracks and sends as
 // the argument (256 at most), 16 patterns of empty blocks. Four times the tracks should cost
 // about four times as much.
@@ -145,14 +155,28 @@ void BM_LegacyManyTracksLoad(benchmark::State& state) {
   empty.mEmpty = true;
   section.mPatterns.assign(16, {"", 64, std::vector<TLegacyPatternBlock>(2 * count + 1, empty)});
   const TLegacyWriter bytes = LegacyPatternSectionBytes(section, 2);
-  for (auto _ : state) {
-    TLegacyMemoryFile file(bytes.Data());
-    const TPtr<TKorvaneSong> song(new TKorvaneSong(4));
-    ReadLegacyPatternSection(file.File(), *song, 2);
-    benchmark::DoNotOptimize(song.Get());
-  }
+  TimeLegacyPatternSectionLoads(state, bytes);
 }
 BENCHMARK(BM_LegacyManyTracksLoad)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The pattern section of a song of many patterns: 32 sequencer tracks and 8 sends in as many
+// patterns of 16 lines as the argument, a note in every sequencer track's first line and the
+// other lines empty. The patterns are bounded by the file's bytes alone: four times the patterns
+// should cost about four times as much.
+void BM_LegacyManyPatternsLoad(benchmark::State& state) {
+  StartImportBenchFramework();
+  TLegacyPatternSection section;
+  section.mTracks.assign(32, {"T", 1, 1});
+  section.mOtherEffectColumns.assign(9, 1);
+  TLegacyPatternBlock note;
+  note.Note(0, 0, {48, 0, 0x40, 0xFF});
+  section.mPatterns.assign(static_cast<std::size_t>(state.range(0)),
+                           {"", 16, std::vector<TLegacyPatternBlock>(section.mTracks.size(), note)});
+  const TLegacyWriter bytes = LegacyPatternSectionBytes(section, 2);
+  TimeLegacyPatternSectionLoads(state, bytes);
+  state.SetLabel(std::to_string(bytes.Data().size() / 1024) + " KiB");
+}
+BENCHMARK(BM_LegacyManyPatternsLoad)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 const char* const kLegacyDamagedSongs[] = {"thousands-of-send-tracks.bin", "song-length-sequence-rescans.bin"};
 

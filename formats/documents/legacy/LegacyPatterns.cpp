@@ -165,9 +165,6 @@ TSequencerTrack* LegacyTrack(const TKorvaneSong& song, int songTrack) {
 // anything is made for it.
 constexpr const char16_t* kLegacyTooManyTracksText = u"The song stores %s tracks, more than the %s it can have!";
 constexpr const char16_t* kLegacyTooManySendsText = u"The song stores %s send tracks, more than the %s it can have!";
-constexpr const char16_t* kLegacyTooManyPatternsText = u"The song stores %s patterns, more than the %s it can have!";
-constexpr const char16_t* kLegacyTooManyPatternTracksText =
-    u"The song stores %s patterns of %s tracks, more than the %s pattern tracks it can have!";
 
 void RequireLegacyCountWithin(int64_t count, int limit, const char16_t* text) {
   if (count > limit) {
@@ -181,14 +178,12 @@ void RequireLegacyMasterAndSendCount(int32_t others) {
   RequireLegacyCountWithin(others - 1, kLegacyMaxSendTracks, kLegacyTooManySendsText);
 }
 
-// The patterns, and the pattern tracks they make with the tracks the song will have.
-void RequireLegacyPatternCount(int32_t patterns, int64_t songTracks) {
-  RequireLegacyCountWithin(patterns, kLegacyMaxPatterns, kLegacyTooManyPatternsText);
-  if (std::max<int64_t>(patterns, 1) * songTracks > kLegacyMaxPatternTracks) {
-    throw TReadableException(FormatWithStrings3(TString(kLegacyTooManyPatternTracksText), IntToString(patterns),
-                                                IntToString(static_cast<int32_t>(songTracks)),
-                                                IntToString(kLegacyMaxPatternTracks)));
-  }
+// Every pattern track of an old song has bytes of its own in the file: its block or its empty
+// mark here, its automation record in the section after. Fewer bytes left than the pattern
+// tracks the stored patterns make cannot be a song of those counts (a song that stores none
+// gets one empty pattern, as a new song has).
+void RequireLegacyPatternTrackBytes(TFile& file, int32_t patterns, int64_t songTracks) {
+  RequireLegacyBytes(file, static_cast<int64_t>(patterns) * songTracks, 1);
 }
 
 int32_t ReadLegacyCount(TFile& file, int64_t bytesEach) {
@@ -212,6 +207,32 @@ std::vector<uint8_t> ReadLegacyTrackBytes(TFile& file, int tracks) { return Read
 
 void SetLegacyPatternLines(TKorvaneSong& song, int patternIndex, int lines) {
   song.PatternPool().SetNumberOfLinesInPattern(patternIndex, std::clamp(lines, 1, kLegacyScratchLines));
+}
+
+// The bytes a V00 or V01 block holds per line.
+int64_t LegacyBlockBytesPerLine(const TLegacyTrackLayout& layout, int version) {
+  return version == 0 ? layout.mNoteColumns + 3 + 2 * layout.mEffectColumns
+                      : kLegacyNoteColumnBytes * layout.mNoteColumns + 2 * layout.mEffectColumns;
+}
+
+// The V00 and V01 headers tell the size of all the patterns' blocks: the file must hold them
+// before any pattern is made.
+void RequireLegacyPatternData(TFile& file, int version, const std::vector<int>& lineCounts,
+                              const std::vector<TLegacyTrackLayout>& layouts) {
+  int64_t perLine = 0;
+  for (const TLegacyTrackLayout& layout : layouts) {
+    perLine += LegacyBlockBytesPerLine(layout, version);
+  }
+  const int64_t left = LegacyBytesLeft(file);
+  int64_t needed = 0;
+  for (const int lines : lineCounts) {
+    // At most 32,767 lines of at most 64 bytes a track, each track held by a byte of the
+    // header at least: nothing here comes near overflowing.
+    needed += static_cast<int64_t>(lines) * perLine;
+    if (needed > left) {
+      ThrowLegacyEndOfFile();
+    }
+  }
 }
 
 // Patterns of the V00 and V01 layouts, after their header.
@@ -254,8 +275,6 @@ void ReadLegacyPatternSectionV0x(TFile& file, TKorvaneSong& song, int version) {
     RequireLegacyMasterAndSendCount(others);
     patterns = ReadLegacyCount(file, 2);
   }
-  const int songOthers = version == 0 ? song.GetMasterAndSendTrackCount() : std::max(others, 1);
-  RequireLegacyPatternCount(patterns, std::min(tracks, kLegacyMaxPatternEditorTracks) + songOthers);
   std::vector<TString> names;
   for (int t = 0; t < tracks; ++t) {
     names.push_back(ReadLegacyText(file, kLegacyTrackNameSize));
@@ -266,10 +285,20 @@ void ReadLegacyPatternSectionV0x(TFile& file, TKorvaneSong& song, int version) {
   const std::vector<uint8_t> otherEffectColumns = ReadLegacyTrackBytes(file, others);
   const std::vector<uint8_t> panningVisible = ReadLegacyTrackBytes(file, version == 0 ? 0 : tracks);
   const std::vector<uint8_t> volumeVisible = ReadLegacyTrackBytes(file, version == 0 ? 0 : tracks);
+  std::vector<TLegacyTrackLayout> layouts;
+  for (int t = 0; t < tracks; ++t) {
+    const auto at = static_cast<std::size_t>(t);
+    layouts.push_back(ApplyLegacySequencerColumns(nullptr, noteColumns[at], effectColumns[at]));
+  }
+  for (int o = 0; o < others; ++o) {
+    layouts.push_back(ApplyLegacyMasterColumns(nullptr, otherEffectColumns[static_cast<std::size_t>(o)]));
+  }
+  RequireLegacyPatternData(file, version, lineCounts, layouts);
+  const int songOthers = version == 0 ? song.GetMasterAndSendTrackCount() : std::max(others, 1);
+  RequireLegacyPatternTrackBytes(file, patterns, std::min(tracks, kLegacyMaxPatternEditorTracks) + songOthers);
   song.PatternPool().SetNumberOfPatterns(std::max(patterns, 1));
   song.SetNumberOfTracks(std::min(tracks, kLegacyMaxPatternEditorTracks),
                          version == 0 ? song.GetMasterAndSendTrackCount() : others);
-  std::vector<TLegacyTrackLayout> layouts;
   for (int t = 0; t < tracks; ++t) {
     const auto at = static_cast<std::size_t>(t);
     TSequencerTrack* track = LegacyTrack(song, SongTrackOfLegacyTrack(song, t, tracks));
@@ -280,11 +309,11 @@ void ReadLegacyPatternSectionV0x(TFile& file, TKorvaneSong& song, int version) {
       track->mPanningColumnIsVisible = panningVisible[at] != 0;
       track->mVolumeColumnIsVisible = volumeVisible[at] != 0;
     }
-    layouts.push_back(ApplyLegacySequencerColumns(track, noteColumns[at], effectColumns[at]));
+    ApplyLegacySequencerColumns(track, noteColumns[at], effectColumns[at]);
   }
   for (int o = 0; o < others; ++o) {
     TSequencerTrack* track = LegacyTrack(song, SongTrackOfLegacyTrack(song, tracks + o, tracks));
-    layouts.push_back(ApplyLegacyMasterColumns(track, otherEffectColumns[static_cast<std::size_t>(o)]));
+    ApplyLegacyMasterColumns(track, otherEffectColumns[static_cast<std::size_t>(o)]);
   }
   ReadLegacyPatternsV0x(file, song, version, lineCounts, layouts, tracks);
 }
@@ -332,7 +361,7 @@ void ReadLegacyPatternSectionV02(TFile& file, TKorvaneSong& song) {
   const std::vector<uint8_t> otherEffectColumns = ReadLegacyTrackBytes(file, others);
   // Each pattern holds its line count and one byte per track at least.
   const int32_t patterns = ReadLegacyCount(file, 4 + static_cast<int64_t>(tracks) + others);
-  RequireLegacyPatternCount(patterns, static_cast<int64_t>(tracks) + std::max(others, 1));
+  RequireLegacyPatternTrackBytes(file, patterns, static_cast<int64_t>(tracks) + std::max(others, 1));
   song.SetNumberOfTracks(tracks, others);
   for (int t = 0; t < tracks; ++t) {
     const TLegacyV02Track& header = headers[static_cast<std::size_t>(t)];

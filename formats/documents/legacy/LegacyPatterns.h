@@ -21,8 +21,12 @@
 // that claims more send tracks, or (in V02) more sequencer tracks, than an old song can have is
 // refused before any track is made (the sections after this one read one block per track of
 // the song, so fewer tracks than the file claims cannot be read on): a damaged count of a few
-// bytes would otherwise make thousands of tracks and a slot for each in every pattern. So are
-// more patterns, or pattern tracks, than an old song has, before any pattern is made.
+// bytes would otherwise make thousands of tracks and a slot for each in every pattern. The
+// patterns are bounded by what the format counts them in (a byte in V00, 32 bits in the others)
+// and by the file's bytes alone: before any pattern is made, the file must hold what the
+// header says the patterns' blocks take (V00, V01) or a pattern's least bytes for each
+// (V02), and a byte at least for each pattern track the song will have (every pattern track
+// is stored with bytes of its own: its block or empty mark, its automation record).
 
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +42,6 @@ inline constexpr int kLegacyMaxSendTracks = 256;
 // The sequencer tracks a V02 section can have: the track numbers of the song's devices (a meta
 // device's destination track, 0 to 255) reach no further.
 inline constexpr int kLegacyMaxSequencerTracks = 256;
-// The patterns, and the pattern tracks (patterns times the song's tracks), a song of the old
-// format is read with at most: the oldest layouts count patterns in a byte and keep tables of 64
-// sequencer tracks (64 tracks of 256 patterns); the patterns far beyond what the old programs
-// made. Each pattern track is a document node of its own, so that a damaged count of a few bytes
-// could otherwise make hundreds of thousands of them.
-inline constexpr int kLegacyMaxPatterns = 1024;
-inline constexpr int kLegacyMaxPatternTracks = 64 * 256;
 // The tracks of one line of a cell buffer.
 inline constexpr int kLegacyCellTracks = 32;
 inline constexpr int kLegacyCellSize = 6;

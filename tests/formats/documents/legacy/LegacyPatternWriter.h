@@ -210,6 +210,32 @@ inline TLegacyWriter LegacyPatternSectionBytes(const TLegacyPatternSection& sect
   return writer;
 }
 
+// A case of a song's counts: a section of that many sequencer tracks (one note and one effect
+// column each), sends (and the master) and patterns, in a layout version; and the refusal's
+// text when the reader must refuse it.
+struct TLegacyCountsCase {
+  const char* mName;
+  int mVersion;
+  int mTracks;
+  int mSends;
+  int mPatterns;
+  const char* mRefusal;  // null: read
+};
+
+// The section of the case's counts, patterns of `lines` lines whose blocks are all empty (V02)
+// or of empty lines.
+inline TLegacyPatternSection LegacyCountsSection(const TLegacyCountsCase& counts, int lines) {
+  TLegacyPatternSection section;
+  section.mTracks.assign(static_cast<std::size_t>(counts.mTracks), {"T", 1, 1});
+  section.mOtherEffectColumns.assign(static_cast<std::size_t>(counts.mSends) + 1, 1);
+  TLegacyPatternBlock empty;
+  empty.mEmpty = counts.mVersion == 2;
+  const std::size_t blocks = section.mTracks.size() + section.mOtherEffectColumns.size();
+  section.mPatterns.assign(static_cast<std::size_t>(counts.mPatterns),
+                           {"", lines, std::vector<TLegacyPatternBlock>(blocks, empty)});
+  return section;
+}
+
 // One automation record in the "TrackEnvelope02" form: the values, one byte a line step.
 struct TLegacyAutomationRecord {
   int32_t mDevice = 0;

@@ -62,37 +62,21 @@ TEST_F(LegacyPatternsTest, V02ReadsTracksPatternsAndTheirCells) {
 }
 
 TEST_F(LegacyPatternsTest, TrackCountsBeyondAnOldSongsAreRefusedBeforeAnyTrackIsMade) {
-  const struct {
-    const char* mName;
-    int mVersion;
-    int mTracks;
-    int mSends;
-    int mPatterns;
-    const char* mRefusal;  // null: read
-  } kCases[] = {
+  const TLegacyCountsCase kCases[] = {
       {"V02, 256 sends", 2, 1, 256, 1, nullptr},
       {"V02, 257 sends", 2, 1, 257, 1, "The song stores 257 send tracks, more than the 256 it can have!"},
       {"V01, 256 sends", 1, 1, 256, 1, nullptr},
       {"V01, 257 sends", 1, 1, 257, 1, "The song stores 257 send tracks, more than the 256 it can have!"},
       {"V02, 256 tracks", 2, 256, 0, 1, nullptr},
       {"V02, 257 tracks", 2, 257, 0, 1, "The song stores 257 tracks, more than the 256 it can have!"},
-      {"V02, 1025 patterns", 2, 1, 0, 1025, "The song stores 1025 patterns, more than the 1024 it can have!"},
-      {"V01, 64 tracks and the master in 253 patterns", 1, 64, 0, 253,
-       "The song stores 253 patterns of 65 tracks, more than the 16384 pattern tracks it can have!"},
+      {"V02, 1025 patterns", 2, 1, 0, 1025, nullptr},
+      {"V01, 64 tracks and the master in 253 patterns", 1, 64, 0, 253, nullptr},
   };
   for (const auto& entry : kCases) {
     SCOPED_TRACE(entry.mName);
     mSong = NewSong();
     const int tracksBefore = mSong->Tracks().Count();
-    TLegacyPatternSection section;
-    section.mTracks.assign(static_cast<std::size_t>(entry.mTracks), {"T", 1, 1});
-    section.mOtherEffectColumns.assign(static_cast<std::size_t>(entry.mSends) + 1, 1);
-    TLegacyPatternBlock empty;
-    empty.mEmpty = true;
-    const std::size_t blocks = section.mTracks.size() + section.mOtherEffectColumns.size();
-    section.mPatterns.assign(static_cast<std::size_t>(entry.mPatterns),
-                             {"", 1, std::vector<TLegacyPatternBlock>(blocks, empty)});
-    const TLegacyWriter bytes = LegacyPatternSectionBytes(section, entry.mVersion);
+    const TLegacyWriter bytes = LegacyPatternSectionBytes(LegacyCountsSection(entry, 1), entry.mVersion);
     if (entry.mRefusal) {
       try {
         ReadSection(bytes, entry.mVersion);
@@ -112,6 +96,43 @@ TEST_F(LegacyPatternsTest, TrackCountsBeyondAnOldSongsAreRefusedBeforeAnyTrackIs
       ASSERT_EQ(Slot(0, t).GetSequencerTrack(), &Track(t));
       EXPECT_EQ(Slot(0, t).CachedTrackIndex(), t);
     }
+  }
+}
+
+// Counts that the file's bytes cannot hold are refused before any pattern is made: the blocks
+// the V00 and V01 headers announce, and a byte for each pattern track (patterns of no lines, and
+// sends of no effect columns, whose blocks take none).
+TEST_F(LegacyPatternsTest, PatternsBeyondTheFilesBytesAreRefusedBeforeAnyIsMade) {
+  const struct {
+    const char* mName;
+    int mVersion;
+    int mLines;
+    int mSendEffectColumns;
+    int mPatterns;
+    std::size_t mCut;  // bytes cut off the end
+  } kCases[] = {
+      {"V01, 2,000 patterns of no lines in 257 tracks of no bytes", 1, 0, 0, 2000, 0},
+      {"V01, the last block cut short", 1, 64, 1, 8, 1},
+      {"V00, the last block cut short", 0, 64, 1, 8, 1},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.mName);
+    mSong = NewSong();
+    const int patternsBefore = Pool().NumberOfPatterns();
+    TLegacyPatternSection section;
+    section.mTracks = {{"T", 1, 0}};
+    section.mOtherEffectColumns.assign(entry.mVersion == 0 ? 0 : kLegacyMaxSendTracks + 1,
+                                       entry.mSendEffectColumns);
+    section.mPatterns.assign(static_cast<std::size_t>(entry.mPatterns), {"", entry.mLines, {}});
+    const std::vector<uint8_t> whole = LegacyPatternSectionBytes(section, entry.mVersion).Data();
+    TLegacyMemoryFile memory(std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(entry.mCut)));
+    try {
+      ReadLegacyPatternSection(memory.File(), *mSong, entry.mVersion);
+      ADD_FAILURE() << "read";
+    } catch (const TReadableException& exception) {
+      EXPECT_EQ(SongUtf8(exception.Message()), "Unexpected end of file!");
+    }
+    EXPECT_EQ(Pool().NumberOfPatterns(), patternsBefore) << "no pattern made";
   }
 }
 

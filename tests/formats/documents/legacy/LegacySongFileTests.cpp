@@ -310,6 +310,56 @@ TEST_F(LegacySongFileTest, DamagedSongsAreRefusedReadablyWithoutTheWorkTheyClaim
   EXPECT_LT(longSeconds, 8.0 * quarterSeconds) << longSeconds << " s against " << quarterSeconds << " s";
 }
 
+// Songs at the old format's own counts, written as the old programs wrote them: the V00 and V01
+// layouts make 64 sequencer tracks and count their patterns in a byte (V00) or in 32 bits
+// (V01), V02 has up to 256 sequencer tracks and 256 sends. Each opens whole, however many
+// pattern tracks its counts make; one track or send past the format's own limit is refused
+// with the reader's message.
+TEST_F(LegacySongFileTest, SongsWithinTheFormatsOwnCountsOpenAndOnePastItsLimitIsRefused) {
+  const TLegacyCountsCase kCases[] = {
+      {"V00, 64 tracks and the master in 255 patterns", 0, 64, 0, 255, nullptr},
+      {"V01, 64 tracks and the master in 255 patterns", 1, 64, 0, 255, nullptr},
+      {"V02, 32 tracks and 8 sends in 400 patterns", 2, 32, 8, 400, nullptr},
+      {"V02, 256 tracks and 256 sends", 2, 256, 256, 4, nullptr},
+      {"V02, 256 tracks and 257 sends", 2, 256, 257, 4, "The song stores 257 send tracks, more than the 256 it can have!"},
+      {"V02, 257 tracks and 256 sends", 2, 257, 256, 4, "The song stores 257 tracks, more than the 256 it can have!"},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.mName);
+    TLegacyStoredSong stored = LegacyLoaderSongFile();
+    stored.mPatternVersion = entry.mVersion;
+    // Every block empty, but for a note in the first pattern's first track and one in the last
+    // pattern's last sequencer track.
+    stored.mPatterns = LegacyCountsSection(entry, 2);
+    stored.mPatterns.mPatterns.front().mBlocks.front() = TLegacyPatternBlock{}.Note(0, 0, {48, 0, 0x40, 0xFF});
+    stored.mPatterns.mPatterns.back().mBlocks[stored.mPatterns.mTracks.size() - 1] =
+        TLegacyPatternBlock{}.Note(0, 1, {60, 1, 0x20, 0xFF});
+    const int last = entry.mPatterns - 1;
+    stored.mSequence = {0, 1, 2, last};
+    stored.mAutomation.clear();
+    std::string refusal;
+    const TPtr<TKorvaneSong> song = Read(stored, &refusal);
+    if (entry.mRefusal) {
+      EXPECT_FALSE(song);
+      EXPECT_EQ(refusal, entry.mRefusal);
+      continue;
+    }
+    if (!song) {
+      ADD_FAILURE() << "refused: " << refusal;
+      continue;
+    }
+    EXPECT_EQ(song->GetSequencerTrackCount(), entry.mTracks);
+    EXPECT_EQ(song->GetMasterAndSendTrackCount(), entry.mSends + 1);
+    ASSERT_EQ(song->PatternPool().NumberOfPatterns(), entry.mPatterns);
+    EXPECT_EQ(song->PatternSequence().EntryAt(3)->PatternIndex(), last);
+    EXPECT_EQ(song->PatternPool().PatternTrackAt(0, 0)->GetLine(0).NoteColumn(0).mNote, 48);
+    const TPatternTrack* lastSlot = song->PatternPool().PatternTrackAt(last, entry.mTracks - 1);
+    ASSERT_TRUE(lastSlot);
+    EXPECT_EQ(lastSlot->GetLine(1).NoteColumn(0).mNote, 60);
+    EXPECT_EQ(lastSlot->GetLine(1).NoteColumn(0).mInstrument, 1);
+  }
+}
+
 TEST_F(LegacySongFileTest, RemovingTrailingEmptyInstrumentsIsOneUndoStep) {
   const TPtr<TKorvaneSong> song = NewSong();
   song->SetNumberOfInstruments(3);

@@ -3,7 +3,9 @@
 // The test side's writer of the old song files: the magic and the nine sections, each framed
 // by 20 bytes, its 20-byte name and 20 bytes after its data, in the newest layouts ("Header V02"
 // … "SampleData V00", the sequence as "PatternSequence01", the song properties behind
-// "GlobalSongData00"); and the loader case of those files.
+// "GlobalSongData00") but for the patterns and their automation, which may also be of the older
+// layouts ("PatternEditor V00" with "TrackEnvelopes V00", V01 with V01); and the loader case of
+// those files.
 //
 //   TLegacyStoredSong stored = LegacyLoaderSongFile();
 //   stored.mMagic = "KVN016";
@@ -35,8 +37,11 @@ struct TLegacyStoredSong {
   std::string mName = "Old Song";
   std::string mArtist = "Someone";
   std::vector<std::string> mComments = {"First line", "Second line"};
-  // "Sequencer V00" with "PatternSequence01"
+  // "PatternEditor V0<n>" and "TrackEnvelopes V0<n>" (V00: the song keeps its own master, which
+  // mPatterns.mOtherEffectColumns stands for in the sections after)
   TLegacyPatternSection mPatterns;
+  int mPatternVersion = 2;
+  // "Sequencer V00" with "PatternSequence01"
   int32_t mSongLength = 4;
   int32_t mLoopFirst = 1;
   int32_t mLoopLast = 2;
@@ -53,7 +58,7 @@ struct TLegacyStoredSong {
   int32_t mShuffleAmounts[4] = {10, 20, 30, 40};
   // One per track of the pattern section (sequencer tracks, master, sends); missing ones 0.
   std::vector<int32_t> mOutputs;
-  // "TrackEnvelopes V02": records by (pattern, track).
+  // "TrackEnvelopes V0<n>": records by (pattern, track).
   std::map<std::pair<int, int>, std::vector<TLegacyAutomationRecord>> mAutomation;
   // "Instruments V04": the first ones; the rest of the 128 are empty.
   std::vector<TLegacyStoredInstrument> mInstruments;
@@ -162,14 +167,19 @@ inline TLegacyWriter SampleData(const TLegacyStoredSong& stored) {
 
 inline TLegacyWriter LegacySongFileBytes(const TLegacyStoredSong& stored) {
   namespace w = legacy_song_writer;
+  const int version = stored.mPatternVersion;
+  const std::string patternSection = "PatternEditor V0" + std::to_string(version);
+  const std::string envelopeSection = "TrackEnvelopes V0" + std::to_string(version);
+  // V00 stores the automation of the sequencer tracks alone.
+  const int automatedTracks = version == 0 ? static_cast<int>(stored.mPatterns.mTracks.size()) : w::TrackCount(stored);
   const std::pair<const char*, TLegacyWriter> sections[] = {
       {"Header V02", w::Header(stored)},
-      {"PatternEditor V02", LegacyPatternSectionBytes(stored.mPatterns, 2)},
+      {patternSection.c_str(), LegacyPatternSectionBytes(stored.mPatterns, version)},
       {"Sequencer V00", w::Sequence(stored)},
       {"Player V01", w::Properties(stored)},
       {"TrackDsp V03", w::TrackDsp(stored)},
-      {"TrackEnvelopes V02",
-       LegacyTrackEnvelopesBytes(static_cast<int>(stored.mPatterns.mPatterns.size()), w::TrackCount(stored),
+      {envelopeSection.c_str(),
+       LegacyTrackEnvelopesBytes(static_cast<int>(stored.mPatterns.mPatterns.size()), automatedTracks,
                                  stored.mAutomation)},
       {"Instruments V04", w::Instruments(stored)},
       {"Envelopes V02", w::Envelopes(stored)},
