@@ -95,7 +95,7 @@ void SendInstrumentMidiOutput(const TInstrumentMidiReceiver& receiver, TInstrume
 
 bool SendInstrumentPluginMidi(const TInstrumentMidiReceiver& receiver, TInstrumentMidiMessage message,
                               const TInstrumentMidiData& data) {
-  if (!receiver.mpInstrument->PluginGenerator().HoldsPluginDevice()) {
+  if (!receiver.mpInstrument->PluginGenerator().PlaysHostedPlugin()) {
     return false;
   }
   SendInstrumentDeviceMidi(receiver, message, data, kInstrumentPluginCalls);

@@ -108,6 +108,11 @@ TAudioPluginDevice* TInstrumentPluginGenerator::GetEffectivePluginDevice() const
   return song ? dynamic_cast<TAudioPluginDevice*>(song->TrackDeviceAt(alias.mTrackIndex, alias.mDeviceIndex)) : nullptr;
 }
 
+bool TInstrumentPluginGenerator::PlaysHostedPlugin() const {
+  const TAudioPluginDevice* device = GetEffectivePluginDevice();
+  return device && device->HasPluginInstance();
+}
+
 TAudioPluginDevice* TInstrumentPluginGenerator::OwnDeviceWithInstance() const {
   if (HasInstrumentAlias() || HasFxAlias()) {
     return nullptr;

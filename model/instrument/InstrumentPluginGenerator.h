@@ -75,6 +75,10 @@ public:
   // The device the instrument plays, following instrument aliases (a walk that returns to a
   // generator it visited ends with none) and the FX alias; none when an index points nowhere.
   TAudioPluginDevice* GetEffectivePluginDevice() const;
+  // That device holds an opened plug-in: the instrument plays through it. A device kept without
+  // an instance (from an instrument saved where plug-in hosting was on) renders nothing: the
+  // instrument sounds and takes its MIDI as without it.
+  bool PlaysHostedPlugin() const;
   // The suspended flag of the generator the instrument-alias walk ends at.
   TObservableBaseType<bool>& GetEffectiveSuspendedFlag();
   TDocumentSlot<TAudioPluginDevice>& PluginDevice() const { return *mpPluginDevice; }

@@ -340,7 +340,7 @@ bool TKorvaneInstrument::PreviewEndsByItself() const {
       mpMidiGenerator->mLength.Value() == TInstrumentMidiGenerator::kInfiniteNoteLength) {
     return false;
   }
-  if (mpPluginGenerator->GetEffectivePluginDevice()) {
+  if (mpPluginGenerator->PlaysHostedPlugin()) {
     return false;
   }
   // C-4 at full velocity plays the keyzones' samples; none holds data before keyzones exist.
@@ -348,7 +348,7 @@ bool TKorvaneInstrument::PreviewEndsByItself() const {
 }
 
 void TKorvaneInstrument::GetSoundingKeys(TSoundingKeys& keys) const {
-  if (mpPluginGenerator->GetEffectivePluginDevice() || mpMidiGenerator->HasOutputDevice()) {
+  if (mpPluginGenerator->PlaysHostedPlugin() || mpMidiGenerator->HasOutputDevice()) {
     FillSoundingKeys(keys, 1);
     return;
   }

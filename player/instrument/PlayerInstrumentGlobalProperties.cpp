@@ -130,7 +130,7 @@ double TPlayerInstrumentGlobalProperties::FractionalRetuning(int note, double st
 
 void TPlayerInstrumentGlobalProperties::HandleControlChange(int track, int phraseColumn, int controller, int value,
                                                             int delay, bool compensate) {
-  if (phraseColumn != -1 || (mpInstrument && (mpInstrument->PluginGenerator().HoldsPluginDevice() ||
+  if (phraseColumn != -1 || (mpInstrument && (mpInstrument->PluginGenerator().PlaysHostedPlugin() ||
                                               mpInstrument->MidiGenerator().IsActive()))) {
     return;
   }

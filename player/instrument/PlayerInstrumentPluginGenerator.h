@@ -72,7 +72,14 @@ public:
   // Follows alias instruments, then the reached generator's FX alias, else its own device; null
   // without one (callers skip the note).
   TDspDevice* EffectiveDevice() const;
+  // Any device, the placeholder of a plug-in that was not opened included: the devices'
+  // broadcasts (rate, transport, ticks, latency) reach it.
   bool HoldsPluginDevice() const { return EffectiveDevice() != nullptr; }
+  // The effective device hosts a plug-in: the instrument plays through it, and its notes,
+  // controllers, key pressure and sustain pedal go there. The placeholder of a plug-in that was
+  // not opened (an instrument saved where hosting was on) renders nothing and takes none of
+  // them: the instrument's samples get all of its MIDI, as without the device.
+  bool PlaysHostedPlugin() const { return PluginInstance() != nullptr; }
   // The own attached device (null for none).
   TDspDevice* AttachedDevice() const { return mpDevice.Get(); }
   // The alias instrument is set, or both FX alias indices.

@@ -188,7 +188,7 @@ void TNoteOnOffInputHandler::ProcessAftertouch(int instrument, int track, int no
     song.MidiPolyAftertouch(record.mInstrument, record.mTrack, record.mColumn, -1, -1, record.mNote, value, 0,
                             compensate);
   }
-  if (player.PluginGenerator().HoldsPluginDevice()) {
+  if (player.PluginGenerator().PlaysHostedPlugin()) {
     song.PluginPolyAftertouch(record.mInstrument, record.mTrack, record.mColumn, -1, -1, record.mNote, value, 0,
                               compensate);
   }
@@ -215,7 +215,7 @@ bool TNoteOnOffInputHandler::ResolveChannelTarget(int instrument, int track, int
   target.mpSong = &engine->PlayerSong();
   const TPlayerInstrument& player = *target.mpSong->Instrument(target.mInstrument);
   target.mMidiOutput = player.MidiGenerator().IsActive();
-  target.mPlugin = player.PluginGenerator().HoldsPluginDevice();
+  target.mPlugin = player.PluginGenerator().PlaysHostedPlugin();
   target.mCompensate = source == kSourceInstrument;
   return true;
 }

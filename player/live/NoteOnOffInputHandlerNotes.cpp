@@ -35,9 +35,9 @@
 namespace {
 
 // The instrument sounds through a MIDI output or a hosted plug-in: the pedal goes to it as a
-// controller and its keys are released at once.
+// controller and its keys are released at once. A placeholder in the plug-in slot is neither.
 bool LiveInstrumentPlaysExternally(const TPlayerInstrument& instrument) {
-  return instrument.MidiGenerator().IsActive() || instrument.PluginGenerator().HoldsPluginDevice();
+  return instrument.MidiGenerator().IsActive() || instrument.PluginGenerator().PlaysHostedPlugin();
 }
 
 bool LiveInstrumentCanSound(const TPlayerInstrument& instrument) {
@@ -392,7 +392,7 @@ void TNoteOnOffInputHandler::ReleaseRecord(TPlayerSongEngine& engine, const TAct
   if (player.MidiGenerator().IsActive()) {
     song.ReleaseMidiKey(record.mInstrument, record.mTrack, record.mNote, compensate);
   }
-  if (player.PluginGenerator().HoldsPluginDevice()) {
+  if (player.PluginGenerator().PlaysHostedPlugin()) {
     song.ReleasePluginKey(record.mInstrument, record.mTrack, record.mNote, compensate);
   }
   TPlayerTrackDirectSamplePlayer* direct = song.Track(record.mTrack)->DirectSamplePlayer();

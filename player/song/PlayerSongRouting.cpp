@@ -184,7 +184,7 @@ void TPlayerSong::TriggerNoteOn(int track, int column, int note, int instrument,
   if (player->MidiGenerator().IsActive()) {
     MidiNoteOn(instrument, track, column, -1, channel, note, volume, -1, compensate);
   }
-  if (player->PluginGenerator().HoldsPluginDevice()) {
+  if (player->PluginGenerator().PlaysHostedPlugin()) {
     PluginNoteOn(instrument, track, column, -1, channel, note, volume, -1, compensate);
   }
   if (player->SampleGenerator().HasSampleData()) {
@@ -211,7 +211,7 @@ void TPlayerSong::TriggerKeyNoteOn(int track, int note, int instrument, int samp
   if (player->MidiGenerator().IsActive() && !IsTrackSilenced(track) && trackPlayer->MidiDevicePlayer()) {
     trackPlayer->MidiDevicePlayer()->NoteOnDirect(instrument, channel, note, volume, compensate);
   }
-  if (player->PluginGenerator().HoldsPluginDevice()) {
+  if (player->PluginGenerator().PlaysHostedPlugin()) {
     PluginKeyNoteOn(instrument, track, channel, note, volume, compensate);
   }
   if (player->SampleGenerator().HasSampleData() && trackPlayer->DirectSamplePlayer()) {
@@ -417,7 +417,7 @@ void TPlayerSong::MidiProgramChange(int instrument, int track, int column, int p
 void TPlayerSong::PluginNoteOn(int instrument, int track, int column, int phraseColumn, int channel, int note,
                                int velocity, int delay, bool compensate) {
   const TPlayerInstrument* player = ResolveInstrument(instrument);
-  if (!player || !player->PluginGenerator().HoldsPluginDevice()) {
+  if (!player || !player->PluginGenerator().PlaysHostedPlugin()) {
     return;
   }
   WithPluginReplanCheck(track, [&](TPlayerTrackPluginDevicePlayer& plugins) {
@@ -427,7 +427,7 @@ void TPlayerSong::PluginNoteOn(int instrument, int track, int column, int phrase
 
 void TPlayerSong::PluginKeyNoteOn(int instrument, int track, int channel, int note, int velocity, bool compensate) {
   const TPlayerInstrument* player = ResolveInstrument(instrument);
-  if (!player || !player->PluginGenerator().HoldsPluginDevice()) {
+  if (!player || !player->PluginGenerator().PlaysHostedPlugin()) {
     return;
   }
   WithPluginReplanCheck(track, [&](TPlayerTrackPluginDevicePlayer& plugins) {
@@ -450,7 +450,7 @@ void TPlayerSong::PluginStopColumn(int track, int column, int phraseColumn, bool
 void TPlayerSong::PluginPolyAftertouch(int instrument, int track, int column, int phraseColumn, int channel, int note,
                                        int value, int delay, bool compensate) {
   const TPlayerInstrument* player = ResolveInstrument(instrument);
-  if (!player || !player->PluginGenerator().HoldsPluginDevice()) {
+  if (!player || !player->PluginGenerator().PlaysHostedPlugin()) {
     return;
   }
   WithPluginReplanCheck(track, [&](TPlayerTrackPluginDevicePlayer& plugins) {
@@ -461,7 +461,7 @@ void TPlayerSong::PluginPolyAftertouch(int instrument, int track, int column, in
 void TPlayerSong::SendPluginChannelMessage(int instrument, int track, int column, int phraseColumn, int status,
                                            int data1, int data2, int delay, bool compensate) {
   const TPlayerInstrument* player = ResolveInstrument(instrument);
-  if (!player || !player->PluginGenerator().HoldsPluginDevice()) {
+  if (!player || !player->PluginGenerator().PlaysHostedPlugin()) {
     return;
   }
   WithPluginReplanCheck(track, [&](TPlayerTrackPluginDevicePlayer& plugins) {

@@ -1,5 +1,6 @@
 // The instrument's plug-in generator: its routings per output bus, the alias walks, the
-// release operations and their names, index upkeep and the generated instrument names.
+// release operations and their names, index upkeep and the generated instrument names; a
+// device kept without its plug-in, which leaves the instrument to its samples.
 
 #include "document/Maneuver.h"
 #include "model/devices/AudioPlugin.h"
@@ -9,6 +10,7 @@
 #include "model/instrument/Sample.h"
 #include "model/song/KorvaneSong.h"
 #include "model/tracks/TrackFilterDeviceChain.h"
+#include "tests/model/HostedPluginInstrumentFile.h"
 #include "tests/model/SongTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -429,3 +431,35 @@ TEST_F(InstrumentPluginGeneratorTest, TheQueryHooksAnswerUntilTheyAreCleared) {
 }
 
 }  // namespace
+
+// An instrument file saved where plug-in hosting was on, read where no plug-in opens (as the
+// instrument file's load reads its document): the device stays in the plug-in slot without an
+// instance and goes back as it came, while the keys that sound and the preview are the
+// samples'. The same device with its plug-in opened plays every key and holds the preview.
+TEST_F(InstrumentPluginGeneratorTest, AKeptDeviceWithoutItsPluginLeavesTheKeysAndThePreviewToTheSamples) {
+  const TPtr<TKorvaneInstrument> instrument(new TKorvaneInstrument());
+  instrument->SetLoadingFromFile(true);
+  instrument->LoadFromXmlMemory(kHostedPluginInstrumentXml.data(), kHostedPluginInstrumentXml.size());
+  instrument->SetLoadingFromFile(false);
+  TAudioPluginDevice* device = instrument->PluginGenerator().PluginDevice().Node();
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->HasPluginInstance());
+  EXPECT_EQ(GeneratorTestsUtf8(device->mPluginIdentifier.Value()), "5A6B7C8D");
+  EXPECT_EQ(instrument->PluginGenerator().GetEffectivePluginDevice(), device);
+  EXPECT_EQ(SavedText(*instrument, 0), std::string(kHostedPluginInstrumentXml));
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "plug-in opened" : "no plug-in");
+    if (opened) {
+      device->SetPluginInstance(TPtr<TBusPlugin>(new TBusPlugin()).Get());
+    }
+    TKorvaneInstrument::TSoundingKeys keys{};
+    instrument->GetSoundingKeys(keys);
+    std::string sounding;
+    for (int key = 0; key < static_cast<int>(keys.size()); ++key) {
+      const bool sampled = key >= kHostedPluginInstrumentFirstKey && key <= kHostedPluginInstrumentLastKey;
+      sounding += keys[static_cast<std::size_t>(key)] == ((opened || sampled) ? 1 : 0) ? "" : std::to_string(key) + " ";
+    }
+    EXPECT_EQ(sounding, "") << "keys that sound wrongly or not at all";
+    EXPECT_EQ(instrument->PreviewEndsByItself(), !opened);
+  }
+}

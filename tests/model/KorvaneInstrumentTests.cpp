@@ -5,6 +5,8 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/Maneuver.h"
 #include "formats/zip/ZipArchive.h"
+#include "model/devices/AudioPlugin.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/hooks/DocumentFilesHook.h"
 #include "model/hooks/FileHandlerHook.h"
 #include "model/instrument/InstrumentMacroParameter.h"
@@ -17,6 +19,12 @@
 #include <fstream>
 
 namespace {
+
+// An opened plug-in that renders nothing.
+class TKeysTestPlugin : public TAudioPlugin {
+protected:
+  void Process(float* const*, float* const*, int) override {}
+};
 
 // A sample of a class no registry knows: a document holding one cannot be read back.
 class TCopyTestUnregisteredSample : public TSample {
@@ -206,8 +214,15 @@ TEST_F(KorvaneInstrumentTest, OutsideSamplesThePreviewAndTheKeysFollowThePluginA
   instrument->MidiGenerator().mLength = 500;
   EXPECT_TRUE(instrument->PreviewEndsByItself());
 
+  // A plug-in device plays every key and holds the preview once its plug-in is open; kept
+  // without one (as loaded where no plug-in opens) it renders nothing and changes neither.
   instrument->MidiGenerator().mDeviceName = TString();
-  instrument->PluginGenerator().PluginDevice().SetNode(new TAudioPluginDevice());
+  const TPtr<TAudioPluginDevice> device(new TAudioPluginDevice());
+  instrument->PluginGenerator().PluginDevice().SetNode(device.Get());
+  instrument->GetSoundingKeys(keys);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 0), 120);
+  EXPECT_TRUE(instrument->PreviewEndsByItself());
+  device->SetPluginInstance(TPtr<TAudioPlugin>(new TKeysTestPlugin()).Get());
   instrument->GetSoundingKeys(keys);
   EXPECT_EQ(std::count(keys.begin(), keys.end(), 1), 120);
   EXPECT_FALSE(instrument->PreviewEndsByItself());

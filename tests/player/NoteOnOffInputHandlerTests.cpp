@@ -2,9 +2,12 @@
 // note column a note takes, monophony, glide and the sustain pedal, quantisation on the line
 // grid, the MIDI thread's jitter compensation, the reset and playing without allocation; the
 // other channel messages (gating, aftertouch, controllers, pitch bend, program changes) and the
-// phrase editor's column note-offs.
+// phrase editor's column note-offs; and an instrument whose plug-in slot holds the placeholder
+// of a plug-in that was not opened, whose samples take all of its MIDI.
 
 #include "base/system/Clock.h"
+#include "formats/documents/InstrumentFiles.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/instrument/InstrumentMidiGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/phrase/InstrumentPhraseGenerator.h"
@@ -15,10 +18,12 @@
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/live/NoteOnOffInputCommands.h"
 #include "player/live/NoteOnOffInputHandler.h"
+#include "player/plugins/AudioPluginPlaceholderDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/voices/PlayerNoteColumn.h"
 #include "player/voices/PlayerSampleChannel.h"
+#include "tests/model/HostedPluginInstrumentFile.h"
 #include "tests/player/PlayerSongRoutingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -854,4 +859,104 @@ TEST_F(LiveInputTest, ControllerInputPlaysWithoutAllocating) {
   });
   EXPECT_EQ(allocations, 0);
   EXPECT_FLOAT_EQ(VoiceSet(engine, 0, ColumnOf(60)).NoteVolume(), 23.0f / 127.0f);
+}
+
+namespace {
+
+constexpr int kLoadedKeys = 3;
+
+// The plug-in's song (a replaced instrument keeps its plug-in device), with an instrument file
+// saved where plug-in hosting was on loaded over the empty instrument, as the host's state
+// load does: the instrument's plug-in slot holds the device of a plug-in that does not open
+// here, whose audio side is a placeholder that renders nothing.
+class HostedPluginInstrumentLiveInputTest : public LiveInputTest {
+protected:
+  TPtr<TKorvaneSong> MakeSong() const override {
+    return TPtr<TKorvaneSong>(new TKorvaneSong(TKorvaneSong::kSongFlagKeepMidiOutputDevices |
+                                               TKorvaneSong::kSongFlagKeepInstrumentPlugins));
+  }
+
+  TPlayerEngine& StartWithLoadedInstrument() {
+    TPlayerEngine& engine = Start();
+    Song().mSelectedInstrumentIndex = kLoadedKeys;
+    const std::vector<uint8_t> file = HostedPluginInstrumentFile();
+    EXPECT_FALSE(file.empty());
+    LoadInstrumentFromMemory(Song(), file, TString(u"Far Keys.xkvi"));
+    PumpUntilIdle();
+    const TKorvaneInstrument& loaded = *Song().Instruments().At(kLoadedKeys);
+    const TAudioPluginDevice* device = loaded.PluginGenerator().PluginDevice().Node();
+    EXPECT_TRUE(device && !device->HasPluginInstance() && device->mPluginIdentifier.Value() == TString(u"5A6B7C8D"));
+    EXPECT_GT(loaded.SampleGenerator().Samples().At(0)->FrameCount(), 0);
+    const TPlayerInstrumentPluginGenerator& plugin = engine.PlayerSong().Instrument(kLoadedKeys)->PluginGenerator();
+    EXPECT_NE(dynamic_cast<TAudioPluginPlaceholderDspDevice*>(plugin.AttachedDevice()), nullptr);
+    EXPECT_TRUE(plugin.HoldsPluginDevice());
+    return engine;
+  }
+
+  void Controller(int instrument, int number, int value) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessController(instrument, 0, number, value, THandler::kHostMidiFlags, 1);
+  }
+  void Aftertouch(int instrument, int note, int value) {
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    Input().ProcessAftertouch(instrument, 0, note, value, THandler::kFlagPlay, 1);
+  }
+};
+
+}  // namespace
+
+TEST_F(HostedPluginInstrumentLiveInputTest, ControllersReachTheMacrosBesideAPlaceholder) {
+  TPlayerEngine& engine = StartWithLoadedInstrument();
+  TPlayerInstrumentGlobalProperties& properties = engine.PlayerSong().Instrument(kLoadedKeys)->GlobalProperties();
+  struct TCase {
+    const char* mName;
+    int mController;
+    int mValue;
+    int mMacro;
+    float mExpected;
+  };
+  const TCase cases[] = {
+      {"macro 1", 70, 127, 0, 1.0f},
+      {"macro 8", 77, 0, 7, 0.0f},
+      {"modulation wheel", 1, 127, -2, 1.0f},
+  };
+  for (const TCase& test : cases) {
+    Controller(kLoadedKeys, test.mController, test.mValue);
+    EXPECT_FLOAT_EQ(properties.MacroAt(test.mMacro)->NormalizedValue(), test.mExpected) << test.mName;
+  }
+  Controller(kLoadedKeys, 7, 0);
+  PumpUntilIdle();
+  EXPECT_FLOAT_EQ(properties.mVolume.Value(), 0.0f);
+}
+
+TEST_F(HostedPluginInstrumentLiveInputTest, ThePedalHoldsTheSamplesAndKeyPressureReachesThemBesideAPlaceholder) {
+  TPlayerEngine& engine = StartWithLoadedInstrument();
+  const uint32_t flags = kColumnNote | THandler::kFlagSustainPedal;
+  const int key = kHostedPluginInstrumentFirstKey + 12;
+  Controller(kLoadedKeys, 64, 127);
+  NoteOn(kLoadedKeys, 0, key, 100, flags);
+  const int column = ColumnOf(key);
+  ASSERT_GE(column, 0);
+  ASSERT_TRUE(VoiceSet(engine, 0, column).IsNoteHeld());
+  // The key goes up under the pedal: the sample keeps sounding, and its key pressure still
+  // sets the column's volume.
+  NoteOff(kLoadedKeys, 0, key, flags);
+  EXPECT_EQ(Input().ActiveNotes(key).size(), 1u);
+  EXPECT_TRUE(!Input().ActiveNotes(key).empty() && Input().ActiveNotes(key).front().mReleasedUnderPedal);
+  EXPECT_TRUE(VoiceSet(engine, 0, column).IsNoteHeld());
+  Aftertouch(kLoadedKeys, key, 127);
+  EXPECT_FLOAT_EQ(VoiceSet(engine, 0, column).NoteVolume(), 1.0f);
+  Blocks(engine, 4 * kBlock);
+  EXPECT_TRUE(VoiceSet(engine, 0, column).IsNoteHeld());
+  // Pedal up: the note ends.
+  Controller(kLoadedKeys, 64, 0);
+  EXPECT_TRUE(Input().ActiveNotes(key).empty());
+  EXPECT_FALSE(VoiceSet(engine, 0, column).IsNoteHeld());
+  // Without the pedal a note-off releases the sample at once.
+  NoteOn(kLoadedKeys, 0, key, 100, flags);
+  const int again = ColumnOf(key);
+  ASSERT_GE(again, 0);
+  NoteOff(kLoadedKeys, 0, key, flags);
+  EXPECT_TRUE(Input().ActiveNotes(key).empty());
+  EXPECT_FALSE(VoiceSet(engine, 0, again).IsNoteHeld());
 }

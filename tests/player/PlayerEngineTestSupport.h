@@ -314,7 +314,7 @@ protected:
     TPlayerEngineMixer::SetLeastSlaveGain(-1.0f);
     mpDevices = std::make_unique<TFakeDeviceLayer>();
     CreatePlayerModuleSingletons();
-    mpSong = NewSong();
+    mpSong = MakeSong();
   }
   void TearDown() override {
     TPlayerEngine::DestroyInstance();
@@ -328,6 +328,8 @@ protected:
   }
 
   TKorvaneSong& Song() const { return *mpSong; }
+  // The song the engine plays, made in SetUp.
+  virtual TPtr<TKorvaneSong> MakeSong() const { return NewSong(); }
   // The song's tempo and lines per beat.
   void SetSongTiming(float bpm, int linesPerBeat) const {
     TGlobalSongData& data = Song().GlobalSongData();

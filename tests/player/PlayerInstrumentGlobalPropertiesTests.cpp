@@ -1,10 +1,12 @@
 // The instrument's global properties on the audio side: the controller table writes the
 // documents (and the mirrors follow), the macros take their values with the delay, a plug-in,
-// a MIDI output or a phrase column leaves the controllers alone, the macros-mapped flag follows
+// a MIDI output or a phrase column leaves the controllers alone (a placeholder of a plug-in
+// that was not opened does not), the macros-mapped flag follows
 // the mappings, the tuning map follows the document's tuning list, and handling a control
 // change allocates nothing.
 
 #include "formats/tuning/ScalaScale.h"
+#include "model/devices/AudioPluginDevice.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentMacroParameter.h"
 #include "model/instrument/InstrumentParameterMapping.h"
@@ -13,8 +15,10 @@
 #include "player/instrument/PlayerInstrument.h"
 #include "player/instrument/PlayerInstrumentGlobalProperties.h"
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
+#include "player/plugins/AudioPluginInstrumentDspDevice.h"
+#include "player/plugins/AudioPluginPlaceholderDspDevice.h"
 #include "player/song/PlayerSong.h"
-#include "tests/player/DspDeviceTestSupport.h"
+#include "tests/player/AudioPluginTestSupport.h"
 #include "tests/player/PlayerEngineTestSupport.h"
 #include "tests/support/AllocationTrap.h"
 
@@ -133,23 +137,34 @@ TEST_F(PlayerInstrumentGlobalPropertiesTest, ControllerResetPutsTheThreeControll
 
 TEST_F(PlayerInstrumentGlobalPropertiesTest, APluginAMidiOutputOrAPhraseColumnLeaveTheControllersAlone) {
   TPlayerInstrumentGlobalProperties& properties = Build();
-  TPtr<TSpyDspDocument> pluginDocument(new TSpyDspDocument());
-  TPtr<TSpyDspDevice> plugin;
+  // A hosted plug-in synth's device, and the placeholder of a plug-in that was not opened,
+  // which renders nothing and so leaves the controllers to the instrument.
+  const TPtr<TFakeAudioPlugin> synth(new TFakeAudioPlugin());
+  synth->mSynth = true;
+  synth->mInputBuses = {};
+  const TPtr<TAudioPluginDevice> pluginDocument(new TAudioPluginDevice());
+  pluginDocument->SetPluginInstance(synth.Get());
+  const TPtr<TAudioPluginDevice> keptDocument(new TAudioPluginDevice());
+  TPtr<TDspDevice> plugin;
+  TPtr<TDspDevice> placeholder;
   {
     const TScopedThreadRole audio(kThreadRoleAudio);
-    plugin = new TSpyDspDevice(pluginDocument.Get(), TDspDevice::kSleepAtOnce);
+    plugin = new TAudioPluginInstrumentDspDevice(pluginDocument.Get());
+    placeholder = new TAudioPluginPlaceholderDspDevice(keptDocument.Get());
   }
   struct TCase {
     const char* mName;
     int mPhraseColumn;
-    bool mWithPlugin;
+    TDspDevice* mDevice;
     bool mWithMidiOutput;
+    bool mLeftAlone;
   };
   Devices().mMidiOutputs = {TString(u"Out A")};
-  for (const TCase& c : {TCase{"phrase column 3", 3, false, false}, TCase{"plug-in", -1, true, false},
-                         TCase{"MIDI output", -1, false, true}}) {
+  for (const TCase& c : {TCase{"phrase column 3", 3, nullptr, false, true}, TCase{"plug-in", -1, plugin.Get(), false, true},
+                         TCase{"MIDI output", -1, nullptr, true, true},
+                         TCase{"placeholder", -1, placeholder.Get(), false, false}}) {
     SCOPED_TRACE(c.mName);
-    mpEngine->PlayerSong().Instrument(0)->PluginGenerator().AttachDevice(c.mWithPlugin ? plugin.Get() : nullptr);
+    mpEngine->PlayerSong().Instrument(0)->PluginGenerator().AttachDevice(c.mDevice);
     mpInstrument->MidiGenerator().mDeviceName = c.mWithMidiOutput ? TString(u"Out A") : TString();
     PumpUntilIdle();
     const TScopedThreadRole audio(kThreadRoleAudio);
@@ -157,7 +172,7 @@ TEST_F(PlayerInstrumentGlobalPropertiesTest, APluginAMidiOutputOrAPhraseColumnLe
     for (int controller : {1, 5, 7, 9, 14, 15, 70, 75, 126}) {
       properties.HandleControlChange(0, c.mPhraseColumn, controller, 100, 0);
     }
-    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_EQ(Snapshot() == before, c.mLeftAlone);
   }
   mpEngine->PlayerSong().Instrument(0)->PluginGenerator().Detach();
 }

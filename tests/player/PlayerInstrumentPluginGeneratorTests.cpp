@@ -2,7 +2,8 @@
 // nothing), attaching a plug-in document registers its instrument device with every track and
 // detaching takes it and the aliases' entries back, the assigned track of the routings, the
 // track-conflict check, and the plug-in's own MIDI turned into live input for a later
-// instrument with its held-note bookkeeping.
+// instrument with its held-note bookkeeping; a placeholder, which holds a device but plays no
+// plug-in.
 
 #include "base/system/Clock.h"
 #include "model/devices/AudioPluginDevice.h"
@@ -15,6 +16,7 @@
 #include "player/instrument/PlayerInstrumentPluginGenerator.h"
 #include "player/plugins/AudioPluginDspDevice.h"
 #include "player/plugins/AudioPluginInstrumentDspDevice.h"
+#include "player/plugins/AudioPluginPlaceholderDspDevice.h"
 #include "player/song/PlayerSong.h"
 #include "player/song/PlayerTrack.h"
 #include "player/song/PlayerTrackPluginDevicePlayer.h"
@@ -232,6 +234,41 @@ TEST_F(PlayerInstrumentPluginGeneratorTest, AnAliasOfAnFxAliasPlaysThatEffectsPl
   GeneratorDocument(1).mAliasFxIndices = TInstrumentPluginFxAlias{3, 0};
   PumpUntilIdle();
   EXPECT_EQ(Generator(2).EffectiveDevice(), nullptr);
+}
+
+// A plug-in device kept without its plug-in (an instrument saved where hosting was on) gets a
+// placeholder: the generator holds a device, but plays no plug-in, and neither does an alias
+// of it; an instrument device and an FX alias of an effect play theirs.
+TEST_F(PlayerInstrumentPluginGeneratorTest, OnlyADeviceThatHostsAPluginIsPlayed) {
+  GeneratorDocument(0).PluginDevice().SetNode(TPtr<TAudioPluginDevice>(new TAudioPluginDevice(
+      TAudioPlugin::kVST, TString(u"5A6B7C8D"), TString(u"Far Synth"), TString(u"Synth"), false)).Get());
+  GeneratorDocument(1).mAliasInstrumentIndex = 0;
+  AssignPlugin(2);
+  AddPluginEffect(2);
+  GeneratorDocument(3).mAliasFxIndices = TInstrumentPluginFxAlias{2, 0};
+  PumpUntilIdle();
+  ASSERT_NE(dynamic_cast<TAudioPluginPlaceholderDspDevice*>(Generator(0).AttachedDevice()), nullptr);
+  struct TCase {
+    const char* mName;
+    int mInstrument;
+    bool mPlays;
+  };
+  const TCase cases[] = {
+      {"placeholder", 0, false},
+      {"alias of the placeholder", 1, false},
+      {"plug-in instrument", 2, true},
+      {"FX alias of an effect", 3, true},
+  };
+  for (const TCase& test : cases) {
+    EXPECT_TRUE(Generator(test.mInstrument).HoldsPluginDevice()) << test.mName;
+    EXPECT_EQ(Generator(test.mInstrument).PlaysHostedPlugin(), test.mPlays) << test.mName;
+  }
+  // The documents answer alike (the effect lives on the audio side only here).
+  EXPECT_FALSE(GeneratorDocument(0).PlaysHostedPlugin());
+  EXPECT_FALSE(GeneratorDocument(1).PlaysHostedPlugin());
+  EXPECT_TRUE(GeneratorDocument(2).PlaysHostedPlugin());
+  // The placeholder takes no note entries of the tracks.
+  EXPECT_EQ(EntryCounts(0, true), Each(0));
 }
 
 TEST_F(PlayerInstrumentPluginGeneratorTest, ACycleOfAliasesAndAMissingDevicePlayNothing) {

@@ -221,7 +221,7 @@ std::vector<int> TInstrumentPhraseMapAndPianoContentView::UnplayableKeys() const
     return keys;
   }
   const bool midi = instrument->MidiGenerator().HasOutputDevice();
-  const bool plugin = instrument->PluginGenerator().GetEffectivePluginDevice() != nullptr;
+  const bool plugin = instrument->PluginGenerator().PlaysHostedPlugin();
   const TInstrumentSampleGenerator& samples = instrument->SampleGenerator();
   if (midi || plugin || !samples.HasSampleData()) {
     // Plug-ins and MIDI devices play every key; an instrument without any source marks none.

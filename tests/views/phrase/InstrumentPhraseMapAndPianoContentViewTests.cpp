@@ -1,11 +1,15 @@
 // The phrase map and piano content in its arrow scroller: how wide the content gets for a
 // viewport, the octave snapping of resizes and arrow steps, the keys of the instrument's scale
-// and the keys that trigger nothing, and the piano setting the current mapping's base note.
+// and the keys that trigger nothing (beside a plug-in device kept without its plug-in too), and
+// the piano setting the current mapping's base note.
 
 #include "document/UndoChain.h"
 #include "dsp/converters/NoteScale.h"
 #include "gui/widgets/buttons/Button.h"
 #include "model/InstrumentTypes.h"
+#include "model/devices/AudioPlugin.h"
+#include "model/devices/AudioPluginDevice.h"
+#include "model/instrument/InstrumentPluginGenerator.h"
 #include "model/instrument/InstrumentGlobalProperties.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/Sample.h"
@@ -24,6 +28,12 @@
 #include <vector>
 
 namespace {
+
+// An opened plug-in that renders nothing.
+class TSilentPianoTestPlugin : public TAudioPlugin {
+protected:
+  void Process(float* const*, float* const*, int) override {}
+};
 
 class InstrumentPhraseMapAndPianoContentViewTest : public PhraseEditorViewTest {
 protected:
@@ -135,6 +145,16 @@ TEST_F(InstrumentPhraseMapAndPianoContentViewTest, KeysOutsideTheSampleZonesAreD
   EXPECT_EQ(dimmed.size(), 108u);
   EXPECT_FALSE(mContent->Piano().NoteView(48)->IsDimmed());
   EXPECT_TRUE(mContent->Piano().NoteView(60)->IsDimmed());
+  // A plug-in device kept without its plug-in (from an instrument saved where hosting was on)
+  // renders nothing: the samples' zones still decide. An opened plug-in plays every key.
+  const TPtr<TAudioPluginDevice> device(
+      new TAudioPluginDevice(TAudioPlugin::kVST, TString(u"5A6B7C8D"), TString(u"Far Synth"), TString(u"Synth"), false));
+  mSong->SelectedInstrument()->PluginGenerator().PluginDevice().SetNode(device.Get());
+  mContent->UpdatePlayableKeys();
+  EXPECT_EQ(Marked(&TPianoView::TNoteView::IsDimmed), dimmed) << "a device without its plug-in";
+  device->SetPluginInstance(TPtr<TAudioPlugin>(new TSilentPianoTestPlugin()).Get());
+  mContent->UpdatePlayableKeys();
+  EXPECT_TRUE(Marked(&TPianoView::TNoteView::IsDimmed).empty()) << "an opened plug-in";
 }
 
 TEST_F(InstrumentPhraseMapAndPianoContentViewTest, ThePianoShowsAndSetsTheCurrentBaseNote) {
