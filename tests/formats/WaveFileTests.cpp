@@ -1004,6 +1004,12 @@ uint64_t FloatBits(float value) {
   return bits;
 }
 
+uint64_t DoubleBits(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, 8);
+  return bits;
+}
+
 TEST_F(WaveFileTest, BigEndianFilesReadAsTheirBytesMean) {
   // Full scale both ways, one step off it, the steps around zero, and bytes that differ.
   const std::vector<uint64_t> s16 = {0x8000, 0x7FFF, 0x8001, 0xFFFF, 0x0000, 0x0001, 0x0102, 0xFEDC};
@@ -1014,6 +1020,7 @@ TEST_F(WaveFileTest, BigEndianFilesReadAsTheirBytesMean) {
   const std::vector<uint64_t> u8 = {0x00, 0xFF, 0x80, 0x7F, 0x01, 0xFE};
   const std::vector<uint64_t> f32 = {FloatBits(-1.0f), FloatBits(1.0f), FloatBits(0.5f), FloatBits(-0.25f),
                                      FloatBits(0.0051f), FloatBits(-0.9999f)};
+  const std::vector<uint64_t> f64 = {DoubleBits(-1.0), DoubleBits(0.75), DoubleBits(1e-7), DoubleBits(-0.123456789)};
   struct TCase {
     const char* mName;
     TBytes mFile;
@@ -1054,6 +1061,12 @@ TEST_F(WaveFileTest, BigEndianFilesReadAsTheirBytesMean) {
              }()),
              RifxChunk("fact", FactBody(3)), data(f32, 4)}),
        kSampleFormatFloat32, 2, 44100, f32},
+      // Doubles as libsndfile writes them big-endian: no extension size, a "fact" and a "PEAK"
+      // chunk (version, time stamp, the peak's value and frame).
+      {"libsndfile doubles",
+       Rifx({RifxChunk("fmt ", RifxFmtBody(3, 1, 48000, 64)), RifxChunk("fact", FactBody(4)),
+             RifxChunk("PEAK", SampleBytes({1, 0x6B393DED, FloatBits(1.0f), 0}, 4, true)), data(f64, 8)}),
+       kSampleFormatFloat64, 1, 48000, f64},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.mName);
@@ -1079,18 +1092,22 @@ TEST_F(WaveFileTest, BigEndianFilesReadAsTheirBytesMean) {
       const uint8_t* at = raw.data() + i * static_cast<std::size_t>(width);
       float stored = 0.0f;
       std::memcpy(&stored, at, std::min<std::size_t>(sizeof stored, static_cast<std::size_t>(width)));
+      double storedDouble = 0.0;
+      std::memcpy(&storedDouble, at, std::min<std::size_t>(sizeof storedDouble, static_cast<std::size_t>(width)));
       const float expected = c.mFormat == kSampleFormatInt16       ? Int16ToSample(static_cast<int16_t>(c.mSamples[i]))
                              : c.mFormat == kSampleFormatInt24     ? Int24ToSample(at)
                              : c.mFormat == kSampleFormatInt32     ? Int32ToSample(static_cast<int32_t>(c.mSamples[i]))
                              : c.mFormat == kSampleFormatUnsigned8 ? Unsigned8ToSample(at[0])
+                             : c.mFormat == kSampleFormatFloat64   ? Float64ToSample(storedDouble)
                                                                    : Float32ToSample(stored);
       EXPECT_EQ(floats[i % static_cast<std::size_t>(c.mChannels)][i / static_cast<std::size_t>(c.mChannels)],
                 expected)
           << i;
     }
   }
-  // As long as scipy's file, pad byte and all.
+  // As long as scipy's and libsndfile's files, pad byte and all.
   EXPECT_EQ(cases[1].mFile.size(), 90u);
+  EXPECT_EQ(cases[6].mFile.size(), 112u);
 }
 
 TEST_F(WaveFileTest, BigEndianFilesTheWaveReaderRefusesAreRefusedByEveryReader) {
