@@ -1,7 +1,9 @@
 #include "formats/audio/FlacDecoderFile.h"
 
 #include "base/core/LogEntry.h"
+#include "base/files/File.h"
 #include "base/text/Formatting.h"
+#include "base/text/NumberFormatting.h"
 #include "base/text/ReadableException.h"
 #include "formats/audio/SampleConversion.h"
 
@@ -13,6 +15,23 @@ namespace {
 [[noreturn]] void RefuseFlacDecoding(const char16_t* text) { throw TReadableException(ExpandProductPlaceholders(TString(text))); }
 
 bool IsSupportedBitDepth(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+// The densest frame the format allows: 65536 samples per channel behind the longest header
+// that states such a block (2 bytes of sync, 2 of codes, a 1-byte frame number, the block
+// size in 16 bits, the CRC-8), a single constant subframe (8 bits of subframe header and a
+// value of at least 8 bits: a frame may give itself 8 bits per sample; wasted bits are counted
+// in unary and add as many bits as they take from the value) and the CRC-16. A header without
+// the extra size bytes is 6 bytes, but holds at most 32768 samples: 10 bytes for them, less
+// dense. 65536 samples per 12 bytes thus bound every file.
+constexpr uint64_t kDensestFrameBytes = 12;
+constexpr uint64_t kDensestFrameSamples = 65536;
+
+void LogFlacStream(const TString& text) {
+  try {
+    WriteLogEntry(TString(u"FLAC"), text);
+  } catch (...) {
+  }
+}
 
 // Stored samples of `Width` bytes, little-endian, channel after channel of each frame.
 template <std::size_t Width>
@@ -67,7 +86,41 @@ void ConvertFlacPlane(float* out, const FLAC__int32* plane, std::size_t count, i
 
 }  // namespace
 
-TFlacDecoderFile::TFlacDecoderFile(TFile& file) : mSource(file) {}
+TFlacDecoderFile::TFlacDecoderFile(TFile& file) : mSource(file), mPath(file.Path()) {}
+
+uint64_t TFlacDecoderFile::MostFramesIn(uint64_t bytes) {
+  // A rest of fewer than 12 bytes holds one frame at most, of fewer samples than 65536.
+  return (bytes / kDensestFrameBytes + 1) * kDensestFrameSamples;
+}
+
+void TFlacDecoderFile::BoundTotalByFileSize() {
+  uint64_t size = 0;
+  uint64_t firstFrame = 0;
+  if (!mSource.SizeUnsigned(size)) {
+    return;
+  }
+  // Where the frames begin; without the position the whole file bounds them.
+  if (!get_decode_position(&firstFrame) || firstFrame > size) {
+    firstFrame = 0;
+  }
+  const uint64_t most = size - firstFrame == 0 ? 0 : MostFramesIn(size - firstFrame);
+  const uint64_t stated = TotalSamples();
+  if (stated > most) {
+    LogFlacStream(TString(u"The STREAMINFO length of ") + UInt64ToString(stated) +
+                  TString(u" frames is more than the file can hold (at most ") + UInt64ToString(most) +
+                  TString(u"): ") + mPath);
+    mTotalSamples = most;
+  }
+}
+
+void TFlacDecoderFile::EndStreamAt(uint64_t frames) {
+  if (frames >= TotalSamples()) {
+    return;
+  }
+  LogFlacStream(TString(u"The stream ends after ") + UInt64ToString(frames) + TString(u" of the ") +
+                UInt64ToString(mStatedSamples) + TString(u" frames its STREAMINFO states: ") + mPath);
+  mTotalSamples = frames;
+}
 
 void TFlacDecoderFile::Open() {
   set_metadata_respond_all();
@@ -83,7 +136,8 @@ void TFlacDecoderFile::Open() {
   if (!IsSupportedBitDepth(mBitsPerSample)) {
     RefuseFlacDecoding(u"Failed to open the FLAC file (Only 8, 16, 24 or 32 bit samples are currently supported).");
   }
-  if (mTotalSamples != 0) {
+  BoundTotalByFileSize();
+  if (TotalSamples() != 0) {
     return;
   }
   // No length stated (the stream was written where the encoder could not seek back): count
@@ -145,7 +199,7 @@ bool TFlacDecoderFile::SeekLibrary(int64_t frame) {
   mDecoderPosition = kUnknownPosition;
   // Past the end there is nothing to seek to; the library would search the whole file for a
   // stream that stated no length.
-  if (frame < 0 || static_cast<uint64_t>(frame) >= mTotalSamples || !mSource.IsOpen()) {
+  if (frame < 0 || static_cast<uint64_t>(frame) >= TotalSamples() || !mSource.IsOpen()) {
     return false;
   }
   ++mLibrarySeekCount;
@@ -221,6 +275,10 @@ void TFlacDecoderFile::ReadInto(TSink& sink) {
     DecodeWhile([&] { return !sink.IsFull(); });
   }
   mSink = nullptr;
+  // Decoding on from where the stream stands, the library met its end: the frames stop here.
+  if (!sink.IsFull() && mDecoderPosition != kUnknownPosition && get_state() == FLAC__STREAM_DECODER_END_OF_STREAM) {
+    EndStreamAt(static_cast<uint64_t>(mDecoderPosition));
+  }
   const std::size_t missing = sink.mWanted - std::min(sink.mDone, sink.mWanted);
   if (missing > 0) {
     if (sink.mFloats) {
@@ -331,6 +389,7 @@ void TFlacDecoderFile::metadata_callback(const ::FLAC__StreamMetadata* metadata)
     const ::FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
     mHasStreamInfo = true;
     mTotalSamples = info.total_samples;
+    mStatedSamples = info.total_samples;
     mMaxBlockSize = static_cast<int>(info.max_blocksize);
     mSampleRate = static_cast<int>(info.sample_rate);
     mChannels = static_cast<int>(info.channels);

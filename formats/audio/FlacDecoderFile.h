@@ -7,6 +7,15 @@
 // loop record is kept in one). A stream whose STREAMINFO states no length (written to a pipe)
 // is decoded once at opening to count its frames.
 //
+// The length STREAMINFO states is believed only as far as the file's bytes can hold it: a
+// frame takes at least 12 bytes for 65536 samples per channel (a header of 8 bytes with the
+// block size in 16 bits, one constant subframe of 16 bits, the 16-bit CRC), or 10 bytes for
+// 32768 samples, so no file holds more than 65536 frames per 12 bytes behind its metadata. A
+// stream whose frames end before the length it states (a damaged header, a file cut short)
+// ends there: the first read that meets the end lowers the total to the frames decoded, and
+// the log names the file. Callers that read block after block (TSample's decoding) thus
+// learn the real length from TotalSamples as they go.
+//
 // Reads follow two positions: the requested one, where the next read must start, and the
 // decoder's, where the next decoded block starts. The frames of the last decoded block that
 // the last read did not take are kept (never more than one block), so a read that starts
@@ -19,10 +28,12 @@
 // decoder that reads zeros: a stream may outlive its file without reaching a closed file.
 
 #include "base/core/ReferenceCountable.h"
+#include "base/text/String.h"
 #include "formats/audio/CodecFileSource.h"
 
 #include <FLAC++/decoder.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,8 +50,11 @@ public:
   // Finishes the library and forgets the file.
   void Detach();
 
-  // Frames per channel.
-  uint64_t TotalSamples() const { return mTotalSamples; }
+  // Frames per channel: STREAMINFO's length within what the file can hold, lowered to the
+  // frames decoded once a read met the end of the stream before it. Any thread may ask.
+  uint64_t TotalSamples() const { return mTotalSamples.load(std::memory_order_relaxed); }
+  // The most frames that `bytes` of frame data can hold.
+  static uint64_t MostFramesIn(uint64_t bytes);
   int MaxBlockSize() const { return mMaxBlockSize; }
   int SampleRate() const { return mSampleRate; }
   int BitsPerSample() const { return mBitsPerSample; }
@@ -100,14 +114,22 @@ private:
   void Deliver(TSink& sink, const FLAC__int32* const planes[], std::size_t offset, std::size_t count,
                std::size_t planeCount);
   std::size_t BytesPerSample() const { return static_cast<std::size_t>(mBitsPerSample / 8); }
+  // Lowers the stated length to what the bytes behind the metadata can hold.
+  void BoundTotalByFileSize();
+  // The stream ended at `frames`, before its stated length: that is its length now.
+  void EndStreamAt(uint64_t frames);
   std::size_t KeptFrames() const { return mKeptFrames - mKeptOffset; }
 
   static constexpr int64_t kUnknownPosition = -1;
 
   TCodecFileSource mSource;
+  // For the log.
+  TString mPath;
   std::vector<std::vector<uint8_t>> mKeptBlocks;
   bool mHasStreamInfo = false;
-  uint64_t mTotalSamples = 0;
+  std::atomic<uint64_t> mTotalSamples = 0;
+  // What STREAMINFO states, for the log.
+  uint64_t mStatedSamples = 0;
   int mMaxBlockSize = 0;
   int mSampleRate = 0;
   int mBitsPerSample = 0;

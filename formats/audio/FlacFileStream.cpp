@@ -38,6 +38,13 @@ int TFlacFileStream::PreferredBlockSize() const {
 void TFlacFileStream::ReadRaw(void* buffer, int frames) {
   if (mDecoder) {
     mDecoder->Read(buffer, frames);
+    FollowDecoderLength();
+  }
+}
+
+void TFlacFileStream::FollowDecoderLength() {
+  if (mDecoder->TotalSamples() < FrameCount()) {
+    SetFrameCount(mDecoder->TotalSamples());
   }
 }
 
@@ -54,6 +61,7 @@ bool TFlacFileStream::ReadFloatPlanes(float* const* buffers, int frames) {
     return false;
   }
   mDecoder->ReadFloats(buffers, frames);
+  FollowDecoderLength();
   return true;
 }
 

@@ -2,7 +2,8 @@
 
 // TFlacFileStream: the frames of a FLAC file, read through its decoder or written through its
 // encoder. Raw frames are interleaved signed integers of the stored width: sample format 1,
-// 2, 3 or 4 for 8, 16, 24 and 32 bits.
+// 2, 3 or 4 for 8, 16, 24 and 32 bits. The frame count is the decoder's, also once a read
+// found the stream shorter than stated.
 
 #include "base/core/Ptr.h"
 #include "formats/audio/AudioStream.h"
@@ -40,6 +41,9 @@ protected:
   bool ReadFloatPlanes(float* const* buffers, int frames) override;
 
 private:
+  // A read that met the end of a stream shorter than its STREAMINFO shortens this stream too.
+  void FollowDecoderLength();
+
   TPtr<TFlacDecoderFile> mDecoder;
   TPtr<TFlacEncoderFile> mEncoder;
   int64_t mFramesWritten = 0;

@@ -140,6 +140,18 @@ void FreeIo(AVIOContext*& io) {
   }
 }
 
+// The wav demuxer takes the integer samples of the big-endian container ("RIFX") for
+// little-endian ones and hands them over byte-swapped: noise. Such files are the WAV reader's
+// alone, which reads every one that can be read.
+constexpr int kBigEndianWaveRefused = -0x58464952;
+
+bool StartsBigEndianWave(TCodecFileSource& source) {
+  uint8_t id[4] = {0, 0, 0, 0};
+  const bool isRifx = source.Read(id, sizeof id) == sizeof id && std::memcmp(id, "RIFX", 4) == 0;
+  source.Seek(0);
+  return isRifx;
+}
+
 int FirstAudioStream(const AVFormatContext& format) {
   for (unsigned i = 0; i < format.nb_streams; ++i) {
     if (format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -214,6 +226,9 @@ int TMediaFoundationAudioFileDecoder::OpenInput(TFile& file, TCodecFileSource& s
     return AVERROR(errno != 0 ? errno : EIO);
   }
   source.Attach(file);
+  if (StartsBigEndianWave(source)) {
+    return kBigEndianWaveRefused;
+  }
   auto* buffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIoBufferSize));
   io = buffer ? Ffmpeg().avio_alloc_context(buffer, kIoBufferSize, 0, &source, &ReadPacket, nullptr, &SeekPacket) : nullptr;
   format = io ? Ffmpeg().avformat_alloc_context() : nullptr;
@@ -254,6 +269,10 @@ void TMediaFoundationAudioFileDecoder::Open() {
     Fail(u"Error opening input file [%s]", AVERROR(ELIBACC));
   }
   const int opened = OpenInput(mFile, mSource, mFormat, mIo);
+  if (opened == kBigEndianWaveRefused) {
+    Shutdown();
+    throw TReadableException(ExpandProductPlaceholders(TString(u"Unsupported big-endian (RIFX) WAV file.")));
+  }
   if (opened < 0) {
     Fail(u"Error opening input file [%s]", opened);
   }

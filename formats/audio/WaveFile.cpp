@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -22,6 +23,15 @@ constexpr uint32_t kExtensibleFormatChunkSize = 40;
 constexpr uint16_t kExtensionSize = 22;
 constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// A GUID's first three groups (4, 2 and 2 bytes) are numbers in the file's byte order, the
+// last eight bytes are bytes: a big-endian file's GUID, turned into the little-endian layout.
+void GuidToLittleEndian(uint8_t (&guid)[16]) {
+  std::swap(guid[0], guid[3]);
+  std::swap(guid[1], guid[2]);
+  std::swap(guid[4], guid[5]);
+  std::swap(guid[6], guid[7]);
+}
 
 // The float tag's layout: the plain one and the (empty) extension size.
 constexpr uint32_t kFloatFormatChunkSize = 18;
@@ -97,6 +107,9 @@ ESampleFormat TWaveFile::SampleFormat() const {
 void TWaveFile::OpenForReading(const TString& path) {
   mFile.SetMemory(FileMemory());
   OpenChunkFile(path, TFile::kModeRead, TFile::kNativeByteOrder);
+  // The big-endian container: the same chunks, every number in them big-endian.
+  mByteOrder = ContainerId() == FourCharCode(TString(u"RIFX")) ? TFile::kBigEndianByteOrder : TFile::kNativeByteOrder;
+  mFile.SetByteOrder(mByteOrder);
   ScanChunks();
   const TRiffChunkHeaderInfo* format = FindChunk(TString(u"fmt "));
   const TRiffChunkHeaderInfo* data = FindChunk(TString(u"data"));
@@ -123,10 +136,8 @@ void TWaveFile::OpenForReading(const TString& path) {
   ReadSamplerChunk();
   ReadCueChunk();
 
-  mStream = new TAudioFileStream(mFile, mDataPosition, mFrameCount, Channels(), SampleFormat(),
-                                 TFile::kNativeByteOrder);
-  mSecondStream = new TAudioFileStream(mFile, mDataPosition, mFrameCount, Channels(), SampleFormat(),
-                                       TFile::kNativeByteOrder);
+  mStream = new TAudioFileStream(mFile, mDataPosition, mFrameCount, Channels(), SampleFormat(), mByteOrder);
+  mSecondStream = new TAudioFileStream(mFile, mDataPosition, mFrameCount, Channels(), SampleFormat(), mByteOrder);
 }
 
 void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
@@ -151,6 +162,16 @@ void TWaveFile::ReadFormatChunk(const TRiffChunkHeaderInfo& chunk) {
     ReadUInt32(mFile);  // channel mask
     uint8_t subFormat[16];
     mFile.ReadExactly(subFormat, sizeof subFormat);
+    // Big-endian files come in two forms: the GUID's number groups big-endian (scipy,
+    // libsndfile), or the data's tag as a big-endian 16-bit value in front of the
+    // little-endian rest (sox).
+    if (IsBigEndian()) {
+      if (std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) == 0) {
+        std::swap(subFormat[0], subFormat[1]);
+      } else {
+        GuidToLittleEndian(subFormat);
+      }
+    }
     // A shorter extension holds no sub-format: the bits decide as above.
     if (extensionSize >= kExtensionSize) {
       if (std::memcmp(subFormat + 2, kSubFormatGuidTail, sizeof kSubFormatGuidTail) != 0) {
@@ -278,6 +299,7 @@ void TWaveFile::OpenForWriting(const TString& path, int sampleRate, ESampleForma
   mFormat.mByteRate = (uint32_t(channels) * bits * uint32_t(sampleRate)) >> 3;
 
   mFile.SetMemory(Memory());
+  mByteOrder = TFile::kNativeByteOrder;
   OpenChunkFile(path, TFile::kModeWrite, TFile::kNativeByteOrder);
   SeekForWriting(mFile, 8);
   mFile.WriteExactly("WAVE", 4);

@@ -9,6 +9,11 @@
 // extensible one for integers above 16 bits and for more than two channels, the float tag with
 // its extension size and a "fact" chunk for floats, the plain PCM tag otherwise.
 //
+// The big-endian container ("RIFX" in place of "RIFF", as sox -B, scipy and libsndfile write
+// it) is read as its bytes mean: every chunk size, every field and every sample big-endian,
+// the extensible sub-format's GUID with its first three groups big-endian. Files are always
+// written little-endian.
+//
 // The streams of a file share its one handle (TAudioFileStream).
 
 #include "formats/audio/AudioFile.h"
@@ -76,6 +81,8 @@ public:
   const TFormat& Format() const { return mFormat; }
   const TSampler& Sampler() const { return mSampler; }
   const std::vector<TCuePoint>& CuePoints() const { return mCuePoints; }
+  // True for a file read from the big-endian container.
+  bool IsBigEndian() const { return mByteOrder != TFile::kNativeByteOrder; }
 
 private:
   void ReadFormatChunk(const TRiffChunkHeaderInfo& chunk);
@@ -92,6 +99,8 @@ private:
   // Where the "fact" chunk's frame count goes; 0 for a file without one.
   int64_t mFactPosition = 0;
   uint64_t mFrameCount = 0;
+  // Of the fields and samples: TFile::kNativeByteOrder (RIFF) or kBigEndianByteOrder (RIFX).
+  int mByteOrder = TFile::kNativeByteOrder;
   TSampler mSampler;
   std::vector<TCuePoint> mCuePoints;
   TPtr<TAudioFileStream> mStream;

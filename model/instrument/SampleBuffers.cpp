@@ -49,6 +49,36 @@ TSample::TMasterBuffer::TMasterBuffer(unsigned frames, unsigned channels, int bi
 
 TSample::TMasterBuffer::~TMasterBuffer() { FreeChannels(); }
 
+void TSample::TMasterBuffer::Resize(unsigned frames) {
+  if (frames == 0 || frames == mFrames || !mChannels[0]) {
+    return;
+  }
+  // Each channel holds at least the frames of both counts while the blocks change.
+  const unsigned kept = std::min(frames, mFrames);
+  const auto guard = [this](unsigned at) {
+    for (float* channel : mChannels) {
+      if (channel) {
+        channel[at] = 0.0f;
+        channel[at + 1] = 0.0f;
+      }
+    }
+  };
+  const std::size_t bytes = static_cast<std::size_t>(SampleChannelBlockBytes(frames));
+  try {
+    for (float*& channel : mChannels) {
+      if (channel) {
+        channel = static_cast<float*>(ReallocateMemory(channel - 1, bytes)) + 1;
+      }
+    }
+  } catch (...) {
+    mFrames = kept;
+    guard(kept);
+    throw;
+  }
+  mFrames = frames;
+  guard(frames);
+}
+
 void TSample::TMasterBuffer::FreeChannels() {
   for (float*& channel : mChannels) {
     if (channel) {

@@ -63,6 +63,11 @@ public:
   bool FormatChanged() const override { return mFormatChanged; }
   void SetFormat(int bits, int rate) override;
   void ClearFormatChanged() override { mFormatChanged = false; }
+  // Gives a buffer with frames a new, non-zero frame count, keeping the frames both counts
+  // hold (new frames are not cleared) and the guard values: only before the buffer is shared.
+  // Throws TOutOfMemoryException when a channel cannot grow; the buffer then holds its old
+  // frames.
+  void Resize(unsigned frames);
 
 private:
   void FreeChannels();

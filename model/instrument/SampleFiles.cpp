@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -170,12 +169,10 @@ std::vector<int> SelectedSampleChannels(int selection, int channels) {
 }
 
 // Moves frames position .. position + frames of the buffer's selected channels between the
-// buffer and the stream, in blocks of the stream's size; `moved` (when set) hears of the frames
-// moved so far after each block.
+// buffer and the stream, in blocks of the stream's size.
 void TransferSampleFileBlocks(TSample::TBuffer& buffer, const std::vector<int>& channels, int64_t position,
                               int64_t frames, TAudioStream& stream,
-                              void (TAudioStream::*transfer)(const TChannelBufferSet&, int),
-                              const std::function<void(int64_t)>& moved = {}) {
+                              void (TAudioStream::*transfer)(const TChannelBufferSet&, int)) {
   const int block = std::max(1, stream.PreferredBlockSize());
   std::vector<float*> pointers(channels.size());
   for (int64_t done = 0; done < frames;) {
@@ -185,9 +182,6 @@ void TransferSampleFileBlocks(TSample::TBuffer& buffer, const std::vector<int>& 
     }
     (stream.*transfer)(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())}, count);
     done += count;
-    if (moved) {
-      moved(done);
-    }
   }
 }
 
@@ -384,6 +378,9 @@ void TSample::ReadFileFrames(TAudioFile& file, int64_t position, int channelSele
 
 namespace {
 
+// The frames a decoded file's buffer starts with; it doubles from there as frames arrive.
+constexpr unsigned kFirstDecodedSampleFrames = 1u << 18;
+
 // Opens a file for reading and refuses what a sample cannot hold, before anything changes.
 TPtr<TAudioFile> OpenSampleFile(const TString& path, const TFileMemory& memory = {}) {
   TPtr<TAudioFile> file;
@@ -419,31 +416,77 @@ TSample::TDecodedFile TSample::DecodeOpenedFile(const TPtr<TAudioFile>& file) {
   if (file->FrameCount() < 0 || file->FrameCount() > kMaximumFrameCount) {
     throw TOutOfMemoryException();
   }
-  const auto frames = static_cast<unsigned>(file->FrameCount());
+  // The count the file states; a reader whose data ends before it lowers it as it meets the
+  // end (a FLAC header may state more than its frames hold).
+  auto frames = static_cast<unsigned>(file->FrameCount());
   const auto channels = static_cast<unsigned>(file->Channels());
   TDecodedFile decoded;
   decoded.mChannels = channels;
   if (frames > 0 && channels > 0) {
+    TAudioStream& stream = *file->Stream();
+    const auto block = static_cast<unsigned>(std::max(1, stream.PreferredBlockSize()));
+    // The buffer grows with the frames read, up to the stated count: frames that the file does
+    // not hold cost no memory.
+    unsigned capacity = std::min(frames, std::max(kFirstDecodedSampleFrames, block));
+    TMasterBuffer* master = nullptr;
     try {
-      decoded.mBuffer = TPtr<TBuffer>(
-          new TMasterBuffer(frames, channels, file->BitsPerSample(), file->SampleRate(), TMasterBuffer::TUncleared{}));
+      master = new TMasterBuffer(capacity, channels, file->BitsPerSample(), file->SampleRate(),
+                                 TMasterBuffer::TUncleared{});
     } catch (const std::bad_alloc&) {
       throw TOutOfMemoryException();
     }
+    decoded.mBuffer = TPtr<TBuffer>(master);
+    const auto sizeOverview = [&decoded](unsigned count) {
+      for (unsigned channel = 0; channel < std::min(decoded.mChannels, 2u); ++channel) {
+        const std::size_t entries = count / kOverviewBlockSize + 1;
+        decoded.mOverviewMax[channel].resize(entries, 0);
+        decoded.mOverviewMin[channel].resize(entries, 0);
+      }
+    };
     SizeDecodedOverview(decoded);
-    // The overview blocks that the frames read so far complete (the last block ends before
-    // the final frame, so it waits for the end).
+    const std::vector<int> selected = SelectedSampleChannels(-1, static_cast<int>(channels));
+    std::vector<float*> pointers(selected.size());
+    // The overview blocks below `measured` are measured from the frames read so far.
     int64_t measured = 0;
-    const auto measure = [&decoded, &measured, frames](int64_t done) {
-      const int64_t complete = done >= frames ? frames / kOverviewBlockSize + 1 : done / kOverviewBlockSize;
+    unsigned done = 0;
+    while (done < frames) {
+      const unsigned count = std::min(block, frames - done);
+      if (count > capacity - done) {
+        capacity = static_cast<unsigned>(
+            std::min<uint64_t>(frames, std::max<uint64_t>(uint64_t(capacity) * 2, uint64_t(done) + count)));
+        master->Resize(capacity);
+        sizeOverview(capacity);
+      }
+      for (std::size_t c = 0; c < selected.size(); ++c) {
+        pointers[c] = master->ChannelData(static_cast<unsigned>(selected[c])) + done;
+      }
+      // Every frame is written: the readers give zeros for what they cannot decode.
+      stream.ReadFloatFrames(TChannelBufferSet{pointers.data(), static_cast<int>(pointers.size())},
+                             static_cast<int>(count));
+      done += count;
+      frames = static_cast<unsigned>(std::clamp<int64_t>(file->FrameCount(), 0, frames));
+      done = std::min(done, frames);
+      const int64_t complete = done / kOverviewBlockSize;
       if (complete > measured) {
         MeasureDecodedOverview(decoded, measured, complete - 1);
         measured = complete;
       }
-    };
-    // Every frame is written: the readers give zeros for what they cannot decode.
-    TransferSampleFileBlocks(*decoded.mBuffer, SelectedSampleChannels(-1, static_cast<int>(channels)), 0, frames,
-                             *file->Stream(), &TAudioStream::ReadFloatFrames, measure);
+    }
+    if (frames == 0) {
+      decoded.mBuffer = TPtr<TBuffer>(new TMasterBuffer());
+      for (unsigned channel = 0; channel < 2; ++channel) {
+        decoded.mOverviewMax[channel].clear();
+        decoded.mOverviewMin[channel].clear();
+      }
+    } else {
+      if (frames < capacity) {
+        master->Resize(frames);
+        sizeOverview(frames);
+      }
+      // The last block ends before the final frame: measured again now that the end is known.
+      const int64_t last = frames / kOverviewBlockSize;
+      MeasureDecodedOverview(decoded, std::clamp<int64_t>(last - 1, 0, measured), last);
+    }
   } else {
     decoded.mBuffer = TPtr<TBuffer>(new TMasterBuffer());
   }

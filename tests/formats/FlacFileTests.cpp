@@ -609,14 +609,25 @@ TEST_F(FlacFileTest, DamagedFramesAreLoggedAndReadAsWhatCanBeDecoded) {
     }
   }
 
-  // Cut off in the middle: the stated length stays, the missing frames read as zeros.
+  // Cut off in the middle: the stated length stays until a read meets the end, the missing
+  // frames read as zeros; from then on the stream ends where its frames end.
   mFolder.WriteBytes("cut.flac", TBytes(good.begin(), good.begin() + good.size() / 2));
+  TCodecLogRecorder log;
   TPtr<TFlacFile> cut = OpenFlac("cut.flac");
   EXPECT_EQ(cut->FrameCount(), 44100);
   const TBytes read = ReadAllRaw(*cut);
   ASSERT_EQ(read.size(), expected.size());
   EXPECT_TRUE(std::equal(read.begin(), read.begin() + 4096 * 4, expected.begin()));
   EXPECT_TRUE(std::all_of(read.end() - 4096 * 4, read.end(), [](uint8_t b) { return b == 0; }));
+  const int64_t frames = cut->FrameCount();
+  EXPECT_GT(frames, 4096);
+  EXPECT_LT(frames, 44100);
+  EXPECT_EQ(frames % 4096, 0) << "whole blocks of the tool";
+  EXPECT_EQ(cut->Stream()->FrameCount(), uint64_t(frames));
+  EXPECT_TRUE(std::equal(read.begin(), read.begin() + frames * 4, expected.begin()));
+  EXPECT_EQ(log.Entries("FLAC").back(), "The stream ends after " + std::to_string(frames) +
+                                            " of the 44100 frames its STREAMINFO states: " +
+                                            Utf8(mFolder.Path("cut.flac")));
 }
 
 TEST_F(FlacFileTest, LengthsBeyond32BitsAreKeptWhole) {
@@ -624,10 +635,77 @@ TEST_F(FlacFileTest, LengthsBeyond32BitsAreKeptWhole) {
   TBytes bytes = mFolder.ReadBytes("long.flac");
   const uint64_t total = (uint64_t(1) << 32) + 4410;
   SetPackedStreamInfo(bytes, (PackedStreamInfo(bytes) & ~kTotalSamplesMask) | total);
+  // Bytes behind the frames enough to hold such a length (65536 frames in 12 bytes at most).
+  bytes.resize(bytes.size() + (total / 65536 + 1) * 12, 0);
   mFolder.WriteBytes("long.flac", bytes);
   TPtr<TFlacFile> flac = OpenFlac("long.flac");
   EXPECT_EQ(flac->FrameCount(), static_cast<int64_t>(total));
   EXPECT_EQ(flac->Stream()->FrameCount(), total);
+}
+
+// A STREAMINFO length beyond the frames, as a damaged header states it: byte 22 of
+// hydrogen-data's 808_Clap.flac changed from 0x00 to 0x20 states 536,878,713 frames for its
+// 7,801. The length is bounded by what the file can hold at opening and ends where the
+// frames end at the first read that meets the end; reads never take more than one block.
+TEST_F(FlacFileTest, AStatedLengthBeyondTheFramesEndsWhereTheFramesEnd) {
+  MakeToolFlac("frames.flac", "-c 2 -b 16", "0.2");
+  const TBytes expected = DecodedByTheTool("frames.flac");
+  const TBytes good = mFolder.ReadBytes("frames.flac");
+  constexpr uint64_t kFrames = 8820;
+  ASSERT_EQ(expected.size(), kFrames * 4);
+  // No file holds more than 65536 frames per 12 bytes.
+  const uint64_t most = (good.size() / 12 + 1) * 65536;
+  struct TCase {
+    const char* mName;
+    uint64_t mStated;
+  };
+  const TCase cases[] = {
+      {"byte 22 set, as in the damaged clap", kFrames | (uint64_t(0x20) << 24)},
+      {"the largest length", kTotalSamplesMask},
+      {"a second more than the frames", kFrames + 44100},
+      {"one frame more", kFrames + 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    TBytes bytes = good;
+    SetPackedStreamInfo(bytes, (PackedStreamInfo(bytes) & ~kTotalSamplesMask) | c.mStated);
+    mFolder.WriteBytes("stated.flac", bytes);
+    const std::string path = Utf8(mFolder.Path("stated.flac"));
+    TCodecLogRecorder log;
+    TPtr<TFlacFile> flac = OpenFlac("stated.flac");
+    const uint64_t opened = static_cast<uint64_t>(flac->FrameCount());
+    if (c.mStated <= most) {
+      EXPECT_EQ(opened, c.mStated);
+    } else {
+      EXPECT_LE(opened, most);
+      ASSERT_FALSE(log.Entries("FLAC").empty());
+      EXPECT_EQ(log.Entries("FLAC").front(), "The STREAMINFO length of " + std::to_string(c.mStated) +
+                                                 " frames is more than the file can hold (at most " +
+                                                 std::to_string(opened) + "): " + path);
+    }
+    // Block after block until the stream says it ends, as a sample's decoding reads.
+    TAudioStream& stream = *flac->Stream();
+    const int block = stream.PreferredBlockSize();
+    TBytes read;
+    for (uint64_t done = 0; done < static_cast<uint64_t>(flac->FrameCount()); done += block) {
+      TBytes frames(static_cast<std::size_t>(block) * 4, 0xEE);
+      stream.ReadRaw(frames.data(), block);
+      read.insert(read.end(), frames.begin(), frames.end());
+      EXPECT_LE(flac->Decoder()->KeptFrameBytes(), 4096u * 2u * sizeof(int32_t));
+    }
+    EXPECT_EQ(flac->FrameCount(), int64_t(kFrames));
+    EXPECT_EQ(stream.FrameCount(), kFrames);
+    ASSERT_GE(read.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), read.begin()));
+    EXPECT_TRUE(std::all_of(read.begin() + expected.size(), read.end(), [](uint8_t b) { return b == 0; }));
+    ASSERT_FALSE(log.Entries("FLAC").empty());
+    EXPECT_EQ(log.Entries("FLAC").back(), "The stream ends after 8820 of the " + std::to_string(c.mStated) +
+                                              " frames its STREAMINFO states: " + path);
+    // Nothing to seek to past the end; the frames before it are there.
+    EXPECT_FALSE(stream.Seek(int64_t(kFrames) + 4096));
+    ASSERT_TRUE(stream.Seek(100));
+    EXPECT_EQ(ReadRawFrames(stream, 10, 10), TBytes(expected.begin() + 400, expected.begin() + 440));
+  }
 }
 
 TEST_F(FlacFileTest, TheReaderTableOffersFlacNamesToTheFlacReader) {
@@ -811,8 +889,14 @@ TEST_F(FlacSmallInputTest, TheMemoryOfAReadFollowsOneDecodedBlock) {
 }
 
 TEST_F(FlacSmallInputTest, AFileWithoutFramesReadsAsSilence) {
+  // Nothing behind the metadata holds no frame, whatever STREAMINFO states.
+  mFolder.WriteBytes("small.flac", TBytes(std::begin(kLargestBlockFlac),
+                                          std::begin(kLargestBlockFlac) + kLargestBlockFlacMetadataBytes));
+  EXPECT_EQ(OpenAudioError<TFlacFile>(mFolder, "small.flac"),
+            "Failed to open the FLAC file (file cannot be accessed or is no valid FLAC file).");
+  // The frame's header alone: room for a frame, but none to decode.
   TPtr<TFlacFile> flac = OpenBytes(
-      TBytes(std::begin(kLargestBlockFlac), std::begin(kLargestBlockFlac) + kLargestBlockFlacMetadataBytes));
+      TBytes(std::begin(kLargestBlockFlac), std::begin(kLargestBlockFlac) + kLargestBlockFlacMetadataBytes + 8));
   ASSERT_EQ(flac->FrameCount(), 65535);
   TAudioStream& stream = *flac->Stream();
   TBytes read(100 * 8 * 4, 0xEE);

@@ -4,6 +4,7 @@
 #include "formats/audio/AudioFileReaders.h"
 #include "formats/audio/AudioFileStream.h"
 #include "formats/audio/AudioStream.h"
+#include "formats/audio/MediaFoundationAudioFile.h"
 #include "formats/audio/SampleConversion.h"
 
 #include "tests/formats/FormatsTestSupport.h"
@@ -912,6 +913,225 @@ TEST_F(WaveFileTest, ABigEndianStreamReversesEachSampleAndLeavesTheCallersBuffer
 }
 
 // ---- choosing a reader
+
+// ---- the big-endian container
+
+// Big-endian numbers of 1 to 8 bytes.
+void AppendBigEndian(TBytes& bytes, uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+}
+
+TBytes RifxChunk(const char* id, const TBytes& body) {
+  TBytes bytes(id, id + 4);
+  AppendBigEndian(bytes, body.size(), 4);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  if (body.size() & 1) {
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
+// The "RIFX" container with the form type "WAVE", sizes big-endian.
+TBytes Rifx(const std::vector<TBytes>& chunks) {
+  TBytes body = {'W', 'A', 'V', 'E'};
+  for (const TBytes& chunk : chunks) {
+    body.insert(body.end(), chunk.begin(), chunk.end());
+  }
+  TBytes bytes = {'R', 'I', 'F', 'X'};
+  AppendBigEndian(bytes, body.size(), 4);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+// The 16 bytes of the "fmt " body, big-endian.
+TBytes RifxFmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  TBytes body;
+  AppendBigEndian(body, tag, 2);
+  AppendBigEndian(body, channels, 2);
+  AppendBigEndian(body, rate, 4);
+  AppendBigEndian(body, (uint64_t(channels) * rate * bits) >> 3, 4);
+  AppendBigEndian(body, uint64_t(channels) * bits / 8, 2);
+  AppendBigEndian(body, bits, 2);
+  return body;
+}
+
+// How the writers lay out the extensible sub-format GUID in the big-endian container.
+enum class ERifxGuid {
+  // sox: the data's tag as a big-endian 16-bit value, then the rest of the little-endian GUID.
+  kSox,
+  // scipy and libsndfile: the GUID's three number groups big-endian, then its eight bytes.
+  kNumberGroups,
+};
+
+TBytes RifxExtensibleFmtBody(uint16_t dataTag, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t mask,
+                             ERifxGuid guid) {
+  TBytes body = RifxFmtBody(0xFFFE, channels, rate, bits);
+  AppendBigEndian(body, 22, 2);
+  AppendBigEndian(body, bits, 2);
+  AppendBigEndian(body, mask, 4);
+  if (guid == ERifxGuid::kSox) {
+    AppendBigEndian(body, dataTag, 2);
+    body.insert(body.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+  } else {
+    AppendBigEndian(body, dataTag, 4);
+    body.insert(body.end(), {0x00, 0x00, 0x00, 0x10, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+  }
+  return body;
+}
+
+TBytes FactBody(uint32_t frames) {
+  TBytes body;
+  AppendBigEndian(body, frames, 4);
+  return body;
+}
+
+// The samples, each `width` bytes, in the given byte order.
+TBytes SampleBytes(const std::vector<uint64_t>& samples, int width, bool bigEndian) {
+  TBytes bytes;
+  for (uint64_t sample : samples) {
+    for (int i = 0; i < width; ++i) {
+      bytes.push_back(static_cast<uint8_t>(sample >> (8 * (bigEndian ? width - 1 - i : i))));
+    }
+  }
+  return bytes;
+}
+
+uint64_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+
+uint64_t DoubleBits(double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, 8);
+  return bits;
+}
+
+TEST_F(WaveFileTest, BigEndianFilesReadAsTheirBytesMean) {
+  // Full scale both ways, one step off it, the steps around zero, and bytes that differ.
+  const std::vector<uint64_t> s16 = {0x8000, 0x7FFF, 0x8001, 0xFFFF, 0x0000, 0x0001, 0x0102, 0xFEDC};
+  // The samples of scipy's test-8000Hz-be-3ch-5S-24bit.wav: five frames of three channels.
+  const std::vector<uint64_t> s24 = {0x800000, 0x800001, 0xFFFFFE, 0xC00000, 0xC00001, 0xFFFFFF, 0, 0, 0,
+                                     0x400000, 0x3FFFFF, 0x000001, 0x7FFFFF, 0x7FFFFF, 0x000002};
+  const std::vector<uint64_t> s32 = {0x80000000, 0x7FFFFFFF, 0x00000001, 0xFFFFFFFF, 0x01020304, 0xFEDCBA98};
+  const std::vector<uint64_t> u8 = {0x00, 0xFF, 0x80, 0x7F, 0x01, 0xFE};
+  const std::vector<uint64_t> f32 = {FloatBits(-1.0f), FloatBits(1.0f), FloatBits(0.5f), FloatBits(-0.25f),
+                                     FloatBits(0.0051f), FloatBits(-0.9999f)};
+  const std::vector<uint64_t> f64 = {DoubleBits(-1.0), DoubleBits(0.75), DoubleBits(1e-7), DoubleBits(-0.123456789)};
+  struct TCase {
+    const char* mName;
+    TBytes mFile;
+    ESampleFormat mFormat;
+    int mChannels;
+    int mRate;
+    const std::vector<uint64_t>& mSamples;
+  };
+  const auto data = [](const std::vector<uint64_t>& samples, int width) {
+    return RifxChunk("data", SampleBytes(samples, width, true));
+  };
+  const TCase cases[] = {
+      // sox -B -b 16: the plain PCM tag.
+      {"sox 16-bit", Rifx({RifxChunk("fmt ", RifxFmtBody(1, 2, 8000, 16)), data(s16, 2)}), kSampleFormatInt16, 2,
+       8000, s16},
+      // scipy's three-channel file: the plain tag, 45 bytes of data and the pad byte.
+      {"scipy 24-bit", Rifx({RifxChunk("fmt ", RifxFmtBody(1, 3, 8000, 24)), data(s24, 3)}), kSampleFormatInt24, 3,
+       8000, s24},
+      // sox -B -b 24: extensible, a "fact" chunk, sox's GUID.
+      {"sox 24-bit",
+       Rifx({RifxChunk("fmt ", RifxExtensibleFmtBody(1, 1, 8000, 24, 4, ERifxGuid::kSox)), RifxChunk("fact", FactBody(15)),
+             data(s24, 3)}),
+       kSampleFormatInt24, 1, 8000, s24},
+      // scipy's test-44100Hz-be-1ch-4bytes.wav: extensible with the GUID's groups big-endian.
+      {"scipy 32-bit",
+       Rifx({RifxChunk("fmt ", RifxExtensibleFmtBody(1, 1, 44100, 32, 4, ERifxGuid::kNumberGroups)),
+             RifxChunk("fact", FactBody(6)), data(s32, 4)}),
+       kSampleFormatInt32, 1, 44100, s32},
+      // sox -B -b 8: unsigned, as in every WAV.
+      {"sox 8-bit", Rifx({RifxChunk("fmt ", RifxFmtBody(1, 2, 8000, 8)), data(u8, 1)}), kSampleFormatUnsigned8, 2,
+       8000, u8},
+      // scipy's float file: the float tag with its empty extension, and a "fact" chunk.
+      {"scipy float",
+       Rifx({RifxChunk("fmt ", [] {
+               TBytes body = RifxFmtBody(3, 2, 44100, 32);
+               AppendBigEndian(body, 0, 2);
+               return body;
+             }()),
+             RifxChunk("fact", FactBody(3)), data(f32, 4)}),
+       kSampleFormatFloat32, 2, 44100, f32},
+      // Doubles as libsndfile writes them big-endian: no extension size, a "fact" and a "PEAK"
+      // chunk (version, time stamp, the peak's value and frame).
+      {"libsndfile doubles",
+       Rifx({RifxChunk("fmt ", RifxFmtBody(3, 1, 48000, 64)), RifxChunk("fact", FactBody(4)),
+             RifxChunk("PEAK", SampleBytes({1, 0x6B393DED, FloatBits(1.0f), 0}, 4, true)), data(f64, 8)}),
+       kSampleFormatFloat64, 1, 48000, f64},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    mFolder.WriteBytes("rifx.wav", c.mFile);
+    TPtr<TAudioFile> file;
+    TString error;
+    // The product's way in: the reader table; only the WAV reader may take the file.
+    ASSERT_TRUE(OpenAudioFileForReading(mFolder.Path("rifx.wav"), file, error)) << Utf8(error);
+    ASSERT_EQ(file->FormatName(), TString(u"WAV"));
+    EXPECT_TRUE(static_cast<TWaveFile&>(*file).IsBigEndian());
+    EXPECT_EQ(file->SampleFormat(), c.mFormat);
+    EXPECT_EQ(file->Channels(), c.mChannels);
+    EXPECT_EQ(file->SampleRate(), c.mRate);
+    const int width = BytesPerSampleOfFormat(c.mFormat);
+    ASSERT_EQ(file->FrameCount(), static_cast<int64_t>(c.mSamples.size()) / c.mChannels);
+    // Raw frames are little-endian: each value as the big-endian bytes stated it.
+    TBytes raw(c.mSamples.size() * static_cast<std::size_t>(width));
+    file->Stream()->ReadRaw(raw.data(), static_cast<int>(file->FrameCount()));
+    EXPECT_EQ(raw, SampleBytes(c.mSamples, width, false));
+    ASSERT_TRUE(file->Stream()->Seek(0));
+    const std::vector<std::vector<float>> floats = ReadAllFloats(*file);
+    for (std::size_t i = 0; i < c.mSamples.size(); ++i) {
+      const uint8_t* at = raw.data() + i * static_cast<std::size_t>(width);
+      float stored = 0.0f;
+      std::memcpy(&stored, at, std::min<std::size_t>(sizeof stored, static_cast<std::size_t>(width)));
+      double storedDouble = 0.0;
+      std::memcpy(&storedDouble, at, std::min<std::size_t>(sizeof storedDouble, static_cast<std::size_t>(width)));
+      const float expected = c.mFormat == kSampleFormatInt16       ? Int16ToSample(static_cast<int16_t>(c.mSamples[i]))
+                             : c.mFormat == kSampleFormatInt24     ? Int24ToSample(at)
+                             : c.mFormat == kSampleFormatInt32     ? Int32ToSample(static_cast<int32_t>(c.mSamples[i]))
+                             : c.mFormat == kSampleFormatUnsigned8 ? Unsigned8ToSample(at[0])
+                             : c.mFormat == kSampleFormatFloat64   ? Float64ToSample(storedDouble)
+                                                                   : Float32ToSample(stored);
+      EXPECT_EQ(floats[i % static_cast<std::size_t>(c.mChannels)][i / static_cast<std::size_t>(c.mChannels)],
+                expected)
+          << i;
+    }
+  }
+  // As long as scipy's and libsndfile's files, pad byte and all.
+  EXPECT_EQ(cases[1].mFile.size(), 90u);
+  EXPECT_EQ(cases[6].mFile.size(), 112u);
+}
+
+TEST_F(WaveFileTest, BigEndianFilesTheWaveReaderRefusesAreRefusedByEveryReader) {
+  // An ADPCM tag and a depth of 12 bits: the decoder of compressed formats would read the
+  // integers of the one it takes byte-swapped.
+  const TBytes adpcm = Rifx({RifxChunk("fmt ", RifxFmtBody(2, 1, 8000, 4)), RifxChunk("data", TBytes(64, 0x5A))});
+  const TBytes twelve = Rifx({RifxChunk("fmt ", RifxFmtBody(1, 1, 8000, 12)), RifxChunk("data", TBytes(64, 0x5A))});
+  const TBytes sixteen =
+      Rifx({RifxChunk("fmt ", RifxFmtBody(1, 1, 8000, 16)), RifxChunk("data", SampleBytes({0x0102, 0x8000}, 2, true))});
+  for (const TBytes* bytes : {&adpcm, &twelve}) {
+    mFolder.WriteBytes("refused.wav", *bytes);
+    TPtr<TAudioFile> file;
+    TString error;
+    EXPECT_FALSE(OpenAudioFileForReading(mFolder.Path("refused.wav"), file, error));
+    EXPECT_FALSE(file);
+    EXPECT_EQ(Utf8(error), "Unsupported big-endian (RIFX) WAV file.");
+  }
+  // Nor does that decoder take one that the WAV reader reads.
+  mFolder.WriteBytes("sixteen.wav", sixteen);
+  TPtr<TMediaFoundationAudioFile> decoder(new TMediaFoundationAudioFile());
+  EXPECT_EQ(ExceptionText([&] { decoder->Open(mFolder.Path("sixteen.wav")); }),
+            "Unsupported big-endian (RIFX) WAV file.");
+  EXPECT_FALSE(decoder->IsOpen());
+}
 
 TEST_F(WaveFileTest, ReadersAreChosenByNameAndRefusalsBecomeTheErrorText) {
   mFolder.WriteBytes("SOUND.WAV", Riff({RiffChunk("fmt ", FmtBody({})), RiffChunk("data", Int16Data({1, 2}))}));

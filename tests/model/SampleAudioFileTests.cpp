@@ -15,15 +15,18 @@
 #include "model/instrument/SampleBuffers.h"
 #include "model/instrument/SampleSliceMarkerList.h"
 #include "tests/model/SongTestSupport.h"
+#include "tests/support/AllocationTrap.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -299,6 +302,85 @@ TEST_F(SampleAudioFileTest, ADeepSampleSavedAsFlacIsA24BitFileEveryDecoderTakes)
   sample.EnsureBackedByFile(true);
   const std::string backing = ReferenceTestsUtf8(sample.GetFileReferencePath());
   EXPECT_EQ(backing.substr(backing.size() - 4), ".wav");
+}
+
+// A FLAC file whose STREAMINFO states more frames than it holds, made by the flac tool and
+// then damaged as hydrogen-data's 808_Clap.flac was (7,801 frames; byte 22 changed from 0x00
+// to 0x20 states 536,878,713): the sample ends where the frames end, the log names the file,
+// and no buffer is sized for the frames that are not there.
+TEST_F(SampleAudioFileTest, AFlacLengthBeyondItsFramesLoadsTheFramesItHolds) {
+  if (std::system("command -v flac > /dev/null") != 0) {
+    GTEST_SKIP() << "the flac tool is missing";
+  }
+  constexpr int kFrames = 7801;
+  // A clap: a burst of noise that decays, 16-bit mono at 44.1 kHz.
+  std::vector<int16_t> clap(kFrames);
+  uint32_t noise = 2024;
+  for (int i = 0; i < kFrames; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    const double envelope = std::exp(-static_cast<double>(i) / 900.0);
+    clap[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(((noise >> 16) % 60001 - 30000.0) * envelope));
+  }
+  const std::string raw = Path("clap.raw");
+  const std::string flac = Path("clap.flac");
+  {
+    std::ofstream out(raw, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(clap.data()), static_cast<std::streamsize>(clap.size() * 2));
+  }
+  ASSERT_EQ(std::system(("flac -s -f --force-raw-format --endian=little --sign=signed --channels=1 --bps=16 "
+                         "--sample-rate=44100 -o '" + flac + "' '" + raw + "'").c_str()),
+            0);
+  std::vector<char> good;
+  {
+    std::ifstream in(flac, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // STREAMINFO's length: the low 36 bits of bytes 21 to 25.
+  ASSERT_EQ(static_cast<uint8_t>(good[22]), 0x00);
+  ASSERT_EQ((static_cast<uint8_t>(good[24]) << 8) | static_cast<uint8_t>(good[25]), kFrames);
+  struct TCase {
+    const char* mName;
+    int mByte;
+    uint8_t mValue;
+    uint64_t mStated;
+  };
+  const TCase cases[] = {
+      {"byte 22 set, as in the damaged clap", 22, 0x20, (uint64_t(1) << 29) + kFrames},
+      {"byte 23 set: within what the file could hold", 23, 0x10, (uint64_t(1) << 20) + kFrames},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.mName);
+    std::vector<char> damaged = good;
+    damaged[static_cast<std::size_t>(c.mByte)] = static_cast<char>(c.mValue);
+    const std::string path = Path("damaged.flac");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    }
+    gReferenceLog.clear();
+    SetLogEntryObserver(&RecordReferenceLog);
+    AllocationTrap::ResetLargestThreadAllocation();
+    const TPtr<TSample> sample(new TSample());
+    sample->LoadFromFile(TString(path.c_str()), true);
+    const std::size_t largest = AllocationTrap::LargestThreadAllocation();
+    SetLogEntryObserver(nullptr);
+    ASSERT_EQ(sample->FrameCount(), kFrames);
+    EXPECT_EQ(sample->ChannelCount(), 1);
+    EXPECT_EQ(sample->mLoopEnd.Value(), unsigned(kFrames)) << "no loop: the whole sample";
+    for (int i = 0; i < kFrames; ++i) {
+      ASSERT_EQ(sample->ChannelData(0)[i], static_cast<float>(clap[static_cast<std::size_t>(i)])) << i;
+    }
+    // The guard values behind the frames.
+    EXPECT_EQ(sample->ChannelData(0)[kFrames], 0.0f);
+    EXPECT_EQ(sample->ChannelData(0)[kFrames + 1], 0.0f);
+    // The decoding's buffer grows with the frames decoded; the stated length would be
+    // 2 GiB or 4 MiB of floats.
+    EXPECT_LE(largest, std::size_t(1) << 20 | 64) << "bytes";
+    ASSERT_FALSE(gReferenceLog.empty());
+    EXPECT_NE(gReferenceLog.back().find("FLAC: The stream ends after 7801 of the "), std::string::npos)
+        << gReferenceLog.back();
+    EXPECT_NE(gReferenceLog.back().find(path), std::string::npos) << gReferenceLog.back();
+  }
 }
 
 TEST_F(SampleAudioFileTest, LoopsAndMarkersTravelThroughFiles) {

@@ -505,10 +505,10 @@ TEST_F(InstrumentFilesTest, FlacMembersDecodedFromMemoryLoadOrFailAsExtractedFil
   EXPECT_EQ(std::memcmp(samples.At(0)->ChannelData(0), left.data(), left.size() * sizeof(float)), 0);
   EXPECT_FALSE(samples.At(1)->HasSampleData());
   EXPECT_FALSE(samples.At(2)->HasSampleData());
-  // Cut off: the stated length stays, the frames beyond the cut read as zeros.
-  ASSERT_EQ(samples.At(3)->FrameCount(), frames);
-  EXPECT_EQ(samples.At(3)->ChannelData(0)[0], left[0]);
-  EXPECT_EQ(samples.At(3)->ChannelData(0)[frames - 1], 0.0f);
+  // Cut off inside its first block (4096 of the 5000 frames, most of the bytes): the sample
+  // ends where the decodable frames end, here before the first one; the log names the file.
+  EXPECT_EQ(samples.At(3)->FrameCount(), 0);
+  EXPECT_FALSE(samples.At(3)->HasSampleData());
   EXPECT_EQ(TakeErrorStatusTexts(), (std::vector<std::string>{
                                         "Loading of sample 'SampleData/Sample01 (text).flac' failed with the error:\n\n"
                                         "Failed to open the FLAC file (Failed to read the meta data)..",
