@@ -183,7 +183,7 @@ private:
   void FinishParkedEnds();
 
   enum class EFlushMode { kWait, kOnlyWhenNotServed };
-  enum class EInPlaceRun { kNotRun, kRan, kStoppedForTheAudioThread };
+  enum class EInPlaceRun { kNotRun, kRan, kStoppedForTheAudioThread, kGateBusy };
 
   // Locks the role's drain lock; on the audio thread and the mixing threads only tries.
   static bool LockDrain(TDrainRecord& drain);
@@ -199,6 +199,11 @@ private:
   // the audio thread enters its role meanwhile.
   EInPlaceRun RunInPlace(TThreadManager& manager, EThreadRole current, EThreadRole target, TCommandQueue& queue);
   void WaitForServedRole(EThreadRole target, TCommandQueue& queue);
+  // A flush whose run in the GUI role's place found the host call gate owned by another thread:
+  // runs the commands in place once the gate is free and the role unserved, or waits for the
+  // thread serving the role, looking again at the idle wait's pace (at most the flush time-out).
+  void WaitForTheGateOrServedRole(TThreadManager& manager, EThreadRole current, EThreadRole target,
+                                  TCommandQueue& queue);
   // The queue of a bit of the pending mask, and which of the given bits have commands queued.
   TCommandQueue& SenderQueue(EThreadRole role, int senderBit);
   uint32_t QueuedSenders(EThreadRole role, uint32_t senders);

@@ -9,6 +9,8 @@
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/ReadableException.h"
+#include "base/threads/HostCallGate.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/NamingRules.h"
@@ -380,7 +382,24 @@ void TLumboPrefs::OnPreferencesFileChanged(int code) {
     return;
   }
   const TGlobalStorageScope instance(mGlobalStorageIndex);
+  // The saving thread acts in this instance's GUI role only while it is inside the process's GUI
+  // side (a host call or a timer run owns the gate: HostCallGate.h); otherwise a timer frame or a
+  // host call of this instance may act in the role right now, and the reload goes to the role's
+  // queue instead.
+  const TScopedHostCallGateTry gate;
+  if (!gate.Owns()) {
+    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+      const TPtr<TLumboPrefs> self(this);
+      communicator->PostFunction(kThreadRoleGui, [self] { self->ReloadFromFile(); });
+    }
+    return;
+  }
   const TScopedThreadRole guiRole(kThreadRoleGui);
+  ReloadFromFile();
+}
+
+void TLumboPrefs::ReloadFromFile() {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString path = ConfigFilePath();
   if (!TFile(path).Exists()) {
     return;

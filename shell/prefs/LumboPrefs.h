@@ -16,7 +16,9 @@
 // released by ReleasePreferences.
 //
 // Threads: an instance's GUI role. A receiver reloads inside its own instance's storage and
-// GUI role: when another thread serves that role at the moment, the reload waits for it.
+// GUI role, on the saving thread when that thread owns the process's host call gate (it is in a
+// host call or a timer run, so no other thread acts in any instance's GUI side) or the gate is
+// free; else the reload is posted to the receiver's GUI role and runs with its next drain.
 
 #include "app/application/ApplicationPreferences.h"
 #include "base/core/Ptr.h"
@@ -83,8 +85,11 @@ private:
   void ApplyProductValues();
   void RepairDirectoryPresets();
   void RepairDiskBrowserLists();
-  // Reloads the file that another instance wrote.
+  // Reloads the file that another instance wrote: at once when the calling thread owns the host
+  // call gate or it is free, else from the instance's GUI role's queue.
   void OnPreferencesFileChanged(int code);
+  // In the instance's storage and GUI role.
+  void ReloadFromFile();
 
   TPtr<TAudioIO> mpAudioIO;
   TPtr<TMidiIO> mpMidiIO;
