@@ -10,7 +10,6 @@
 #include "base/folders/KnownFolders.h"
 #include "base/text/ReadableException.h"
 #include "base/threads/HostCallGate.h"
-#include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/NamingRules.h"
@@ -382,24 +381,13 @@ void TLumboPrefs::OnPreferencesFileChanged(int code) {
     return;
   }
   const TGlobalStorageScope instance(mGlobalStorageIndex);
-  // The saving thread acts in this instance's GUI role only while it is inside the process's GUI
-  // side (a host call or a timer run owns the gate: HostCallGate.h); otherwise a timer frame or a
-  // host call of this instance may act in the role right now, and the reload goes to the role's
-  // queue instead.
-  const TScopedHostCallGateTry gate;
-  if (!gate.Owns()) {
-    if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
-      const TPtr<TLumboPrefs> self(this);
-      communicator->PostFunction(kThreadRoleGui, [self] { self->ReloadFromFile(); });
-    }
-    return;
-  }
+  // The saving thread acts in this instance's GUI role only inside the process's GUI side
+  // (HostCallGate.h): a host call of this instance on another thread may be in the middle of a
+  // step, nested in the Audio role's place, and a timer run may act in the role. A saver in a
+  // host call or a timer run owns the gate already; any other saver (a thread serving its
+  // instance's GUI role for good) is in no instance's GUI side and waits for the gate.
+  const TScopedHostCallGate gate;
   const TScopedThreadRole guiRole(kThreadRoleGui);
-  ReloadFromFile();
-}
-
-void TLumboPrefs::ReloadFromFile() {
-  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
   const TString path = ConfigFilePath();
   if (!TFile(path).Exists()) {
     return;

@@ -16,9 +16,9 @@
 // released by ReleasePreferences.
 //
 // Threads: an instance's GUI role. A receiver reloads inside its own instance's storage and
-// GUI role, on the saving thread when that thread owns the process's host call gate (it is in a
-// host call or a timer run, so no other thread acts in any instance's GUI side) or the gate is
-// free; else the reload is posted to the receiver's GUI role and runs with its next drain.
+// GUI role, on the saving thread and inside the process's host call gate (HostCallGate.h): when
+// another thread's host call or timer run is inside the GUI side, nested roles included, the
+// reload waits for it; a saver inside a host call or a timer run owns the gate already.
 
 #include "app/application/ApplicationPreferences.h"
 #include "base/core/Ptr.h"
@@ -85,11 +85,8 @@ private:
   void ApplyProductValues();
   void RepairDirectoryPresets();
   void RepairDiskBrowserLists();
-  // Reloads the file that another instance wrote: at once when the calling thread owns the host
-  // call gate or it is free, else from the instance's GUI role's queue.
+  // Reloads the file that another instance wrote, inside the host call gate.
   void OnPreferencesFileChanged(int code);
-  // In the instance's storage and GUI role.
-  void ReloadFromFile();
 
   TPtr<TAudioIO> mpAudioIO;
   TPtr<TMidiIO> mpMidiIO;

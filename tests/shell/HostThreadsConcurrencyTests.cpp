@@ -12,6 +12,7 @@
 //
 // The run is short here; LUMBO_HOST_THREADS_CHAINS (device chains per preset, 40 by default)
 // and LUMBO_HOST_THREADS_SECONDS (3 by default) make the long one, e.g. 1000 chains for 120 s.
+// LUMBO_HOST_THREADS_PRESETS_TO=<folder> copies the run's two user presets there.
 
 #include "tests/shell/EditorTestSupport.h"
 
@@ -171,7 +172,7 @@ void WriteWave(const std::string& path, int frames) {
   wave->Close();
 }
 
-class HostThreadsTest : public TwoFormatEditorTest {
+class HostThreadsDeathTest : public TwoFormatEditorTest {
 protected:
   void SetUp() override {
     TwoFormatEditorTest::SetUp();
@@ -219,6 +220,12 @@ protected:
       ASSERT_TRUE(SaveInstrumentFile(song, TDirectory(TString((mLibrary + "Instruments/").c_str())), TString(name)));
       song.SetSelectedInstrumentIndex(selected);
       song.Instruments().RemoveAt(song.Instruments().Count() - 1);
+    }
+    // The Ardour check's user presets (ArdourEditorEdit.sh) are these.
+    if (const char* copyTo = std::getenv("LUMBO_HOST_THREADS_PRESETS_TO")) {
+      std::filesystem::create_directories(copyTo);
+      std::filesystem::copy(mLibrary + "Instruments", copyTo,
+                            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     }
   }
 
@@ -335,11 +342,11 @@ protected:
   std::vector<std::vector<uint8_t>> mStates;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, HostThreadsTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(BothFormats, HostThreadsDeathTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Vst3" : "Vst2"; });
 
 // In the case's own process, whose record starts from nothing.
-void HostThreadsTest::Run() {
+void HostThreadsDeathTest::Run() {
   const TProgressWatch watch;
   if (!IsVst3()) {
     ASSERT_TRUE(mHost.Start(1500, 900));
@@ -478,7 +485,7 @@ void HostThreadsTest::Run() {
 
 // In a process of its own: a crash or a dead-lock (the progress watch) fails the case, not the
 // program, and what the instance's import leaves for the test process's own instance stays there.
-TEST_P(HostThreadsTest, EditsOnTheEditorsThreadAndStateCallsFromAnotherNeverActBesideEachOther) {
+TEST_P(HostThreadsDeathTest, EditsOnTheEditorsThreadAndStateCallsFromAnotherNeverActBesideEachOther) {
   TXvfbServer probe;
   if (!probe.Start()) {
     GTEST_SKIP() << probe.Failure();
