@@ -6,10 +6,13 @@
 #include "base/core/Memory.h"
 #include "base/text/String.h"
 #include "base/system/Clock.h"
+#include "base/threads/HostCallGate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -405,6 +408,16 @@ void TThreadCommunicator::AwaitAudioBlocks(TThreadManager& manager, const TComma
 
 TThreadCommunicator::EInPlaceRun TThreadCommunicator::RunInPlace(TThreadManager& manager, EThreadRole current,
                                                                  EThreadRole target, TCommandQueue& queue) {
+  // The GUI role's work in its place only while no other thread is inside the process's GUI
+  // side (HostCallGate.h); tried before the role's lock, and held until the caller is back in
+  // its own role.
+  std::optional<TScopedHostCallGateTry> gate;
+  if (target == kThreadRoleGui) {
+    gate.emplace();
+    if (!gate->Owns()) {
+      return EInPlaceRun::kGateBusy;
+    }
+  }
   TCriticalSection& roleLock = manager.RoleLock(target);
   roleLock.Enter();
   // Marked before the look at the served flag: an audio thread that enters meanwhile either
@@ -466,6 +479,21 @@ void TThreadCommunicator::WaitForServedRole(EThreadRole target, TCommandQueue& q
   WriteLogEntry(TString("Threads"), TString(text));
 }
 
+void TThreadCommunicator::WaitForTheGateOrServedRole(TThreadManager& manager, EThreadRole current, EThreadRole target,
+                                                     TCommandQueue& queue) {
+  TStopwatch stopwatch;
+  while (queue.IsPending() && !queue.IsHeld()) {
+    if (!manager.IsRoleServed(target) && RunInPlace(manager, current, target, queue) == EInPlaceRun::kRan) {
+      return;
+    }
+    if (stopwatch.ElapsedMilliseconds() > mFlushTimeoutMilliseconds) {
+      WaitForServedRole(target, queue);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(TCommandQueue::kIdleWaitPollMilliseconds));
+  }
+}
+
 void TThreadCommunicator::FlushQueue(EThreadRole current, EThreadRole target, EFlushMode mode) {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager || !IsThreadRole(current) || !IsThreadRole(target) || current == target) {
@@ -482,7 +510,14 @@ void TThreadCommunicator::FlushQueue(EThreadRole current, EThreadRole target, EF
     }
   }
   if (!manager->IsRoleServed(target)) {
-    if (RunInPlace(*manager, current, target, queue) == EInPlaceRun::kRan) {
+    const EInPlaceRun run = RunInPlace(*manager, current, target, queue);
+    if (run == EInPlaceRun::kRan) {
+      return;
+    }
+    if (run == EInPlaceRun::kGateBusy) {
+      if (mode == EFlushMode::kWait) {
+        WaitForTheGateOrServedRole(*manager, current, target, queue);
+      }
       return;
     }
   }
@@ -502,6 +537,13 @@ void TThreadCommunicator::FlushCommandsIfNotServed(EThreadRole targetRole) {
 bool TThreadCommunicator::RunRoleCommandsIfUnserved(EThreadRole role, void (*after)(void* context), void* context) {
   TThreadManager* manager = TThreadManager::Instance();
   if (!manager || !IsThreadRole(role) || manager->CurrentRole() != kThreadRoleNone) {
+    return false;
+  }
+  // Only while no other thread is inside the process's GUI side (HostCallGate.h): the gate is
+  // tried first and held for the run, so that a host call on another thread waits for the run
+  // and the run never begins while a host call is inside, whatever role that call is in now.
+  std::optional<TScopedHostCallGateTry> gate;
+  if (role == kThreadRoleGui && !gate.emplace().Owns()) {
     return false;
   }
   TCriticalSection& roleLock = manager->RoleLock(role);
@@ -543,7 +585,12 @@ void TThreadCommunicator::FlushAndWait(EThreadRole senderRole) {
       }
     }
     if (!manager->IsRoleServed(target) && current == senderRole) {
-      if (RunInPlace(*manager, senderRole, target, queue) == EInPlaceRun::kRan) {
+      const EInPlaceRun run = RunInPlace(*manager, senderRole, target, queue);
+      if (run == EInPlaceRun::kRan) {
+        continue;
+      }
+      if (run == EInPlaceRun::kGateBusy) {
+        WaitForTheGateOrServedRole(*manager, senderRole, target, queue);
         continue;
       }
     } else if (current == target) {

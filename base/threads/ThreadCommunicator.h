@@ -32,7 +32,11 @@
 //
 // A thread that must know its commands ran flushes. When no thread serves the target role,
 // the flushing thread runs the commands itself, in the target role, holding the target's role
-// lock and then its drain lock (lock order: role lock before drain lock, never the reverse);
+// lock and then its drain lock (lock order: role lock before drain lock, never the reverse); for
+// the GUI role it first tries the process's host call gate (HostCallGate.h) and holds it for the
+// run: while another thread's host call is inside the GUI side, the flush runs nothing in the
+// role's place and looks again at the idle wait's pace until the gate is free or the role's
+// thread ran the commands;
 // its own role stays served meanwhile, so that flushes to it wait for it. Otherwise the
 // flushing thread waits for the serving thread. A role whose thread switched into another one
 // for a nested scope counts as served for every other thread (ThreadManager.h): that thread
@@ -122,10 +126,12 @@ public:
   // For a thread that serves no role (a timer thread standing in for a host's GUI thread):
   // when no thread serves the role, runs the role's commands of all senders on the calling
   // thread acting as that role, then `after` (with its context) in the same role, all under
-  // the role's lock, so that a thread entering the role waits for the run and the run never
-  // goes on beside a thread serving the role. False, and nothing run, while the role is served,
+  // the role's lock (for the GUI role also under the host call gate, only tried: HostCallGate.h),
+  // so that a thread entering the role waits for the run and the run never goes on beside a
+  // thread serving the role or a host call. False, and nothing run, while the role is served,
   // while its thread acts in another role for a nested scope (a host call that builds audio
-  // objects in the middle of a GUI step), or while its lock is held.
+  // objects in the middle of a GUI step), while its lock is held, or, for the GUI role, while
+  // another thread owns the host call gate (a host call of any instance).
   bool RunRoleCommandsIfUnserved(EThreadRole role, void (*after)(void* context) = nullptr, void* context = nullptr);
 
   // Shut-down: the calling GUI thread runs every role's pending commands itself, in up to
@@ -183,7 +189,7 @@ private:
   void FinishParkedEnds();
 
   enum class EFlushMode { kWait, kOnlyWhenNotServed };
-  enum class EInPlaceRun { kNotRun, kRan, kStoppedForTheAudioThread };
+  enum class EInPlaceRun { kNotRun, kRan, kStoppedForTheAudioThread, kGateBusy };
 
   // Locks the role's drain lock; on the audio thread and the mixing threads only tries.
   static bool LockDrain(TDrainRecord& drain);
@@ -199,6 +205,11 @@ private:
   // the audio thread enters its role meanwhile.
   EInPlaceRun RunInPlace(TThreadManager& manager, EThreadRole current, EThreadRole target, TCommandQueue& queue);
   void WaitForServedRole(EThreadRole target, TCommandQueue& queue);
+  // A flush whose run in the GUI role's place found the host call gate owned by another thread:
+  // runs the commands in place once the gate is free and the role unserved, or waits for the
+  // thread serving the role, looking again at the idle wait's pace (at most the flush time-out).
+  void WaitForTheGateOrServedRole(TThreadManager& manager, EThreadRole current, EThreadRole target,
+                                  TCommandQueue& queue);
   // The queue of a bit of the pending mask, and which of the given bits have commands queued.
   TCommandQueue& SenderQueue(EThreadRole role, int senderBit);
   uint32_t QueuedSenders(EThreadRole role, uint32_t senders);

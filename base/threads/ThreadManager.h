@@ -8,8 +8,18 @@
 // being served by some thread right now, and one lock per role. The lock makes "nobody serves
 // this role" a stable answer: a thread that holds it while the role is not served may run the
 // role's work itself (the command queues' flush), exclusive with a thread entering the role.
-// Lock order: a role lock is taken while holding nothing; the command queues take a role lock
-// before a drain lock, never the reverse.
+// Lock order: the process's host call gate (HostCallGate.h) before anything; a role lock is
+// taken while holding nothing else; the command queues take a role lock before a drain lock,
+// never the reverse.
+//
+// A role lock is held only for the switch into the role, and a scope marks the role served
+// whatever another thread does: the roles say who acts where, they do not keep two threads out
+// of one role. For the GUI role that is the host call gate's work: every host call that is not
+// the audio process owns the gate for its whole length, and every run in the GUI role's place
+// (a timer's, a flush's) only tries it (ThreadCommunicator.h), so no two threads act in any
+// instance's GUI role at once, nested roles included. A thread without the gate that enters
+// the GUI role itself (a test's or the stand-alone application's thread that serves it for good)
+// is the process's one GUI thread.
 //
 // A thread that acts in a role and switches into another one for a nested scope
 // (TScopedThreadRole: the GUI thread builds audio objects in the Audio role's place in the middle

@@ -8,6 +8,7 @@
 #include "base/startup/ProcessStartUp.h"
 #include "base/text/Formatting.h"
 #include "base/text/ReadableException.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/app/LumboApp.h"
@@ -86,6 +87,8 @@ std::recursive_mutex& PluginInstanceLock() {
 int ApiInstanceCount() { return gApiInstanceCount; }
 
 TAudioPluginShell* CreatePluginShellInstance(EPluginShellKind kind, void* hostCallback) {
+  // The gate before the instance lock: a host's other thread waits for both in that order.
+  const TScopedHostCallGate gate;
   const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
   const int countBefore = gApiInstanceCount;
   TString failure;
@@ -113,6 +116,8 @@ TAudioPluginShell* CreatePluginShellInstance(EPluginShellKind kind, void* hostCa
 }
 
 void ReleasePluginShellInstance(TAudioPluginShell* shell) {
+  // The gate before the instance lock: a host's other thread waits for both in that order.
+  const TScopedHostCallGate gate;
   const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
   FactoryReleaseApplication();
   FactoryLog(u"Releasing plugin shell instance...");
@@ -163,6 +168,8 @@ void FactoryDestroyHostStorage(int32_t storage) {
 }  // namespace
 
 void* CreateHostInstance(void* (*create)(void* argument), void* argument, std::atomic<int>& formatCount) {
+  // The gate before the instance lock: a host's other thread waits for both in that order.
+  const TScopedHostCallGate gate;
   const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
   int32_t storage = -1;
   void* instance = nullptr;
@@ -201,6 +208,8 @@ void* CreateHostInstance(void* (*create)(void* argument), void* argument, std::a
 void ReleaseHostInstance(TAudioPluginShell* shell, void (*beforeRelease)(TAudioPluginShell* shell),
                          std::atomic<int>& formatCount) {
   const int32_t storage = shell->GlobalStorageIndex();
+  // The gate before the instance lock: a host's other thread waits for both in that order.
+  const TScopedHostCallGate gate;
   const std::lock_guard<std::recursive_mutex> lock(PluginInstanceLock());
   {
     const TGlobalStorageScope scope(storage);

@@ -8,6 +8,7 @@
 #include "base/text/NumberFormatting.h"
 #include "base/text/Placeholders.h"
 #include "base/text/ReadableException.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadManager.h"
 #include "document/Maneuver.h"
 #include "document/ScopedBoolOverride.h"
@@ -186,6 +187,8 @@ uint64_t TLumboPluginDocument::StateStamp() const {
 }
 
 std::vector<uint8_t> TLumboPluginDocument::SaveState() {
+  // The state after any other thread's call into the GUI side, never one half changed by it.
+  const TScopedHostCallGate gate;
   const TScopedThreadRole guiRole(kThreadRoleGui);
   if (!mRefusedState.empty()) {
     // The host's own state, which could not be loaded, goes back as it came: the project keeps
@@ -216,6 +219,7 @@ void TLumboPluginDocument::LoadState(std::span<const uint8_t> bytes) {
   if (bytes.empty()) {
     return;
   }
+  const TScopedHostCallGate gate;
   const TScopedThreadRole guiRole(kThreadRoleGui);
   try {
     TPlayerPrefs* prefs = TPlayerPrefs::Instance();

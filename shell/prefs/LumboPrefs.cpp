@@ -9,6 +9,7 @@
 #include "base/files/File.h"
 #include "base/folders/KnownFolders.h"
 #include "base/text/ReadableException.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadManager.h"
 #include "devices/native/KorvaneTrackDspsPrefs.h"
 #include "document/NamingRules.h"
@@ -380,6 +381,12 @@ void TLumboPrefs::OnPreferencesFileChanged(int code) {
     return;
   }
   const TGlobalStorageScope instance(mGlobalStorageIndex);
+  // The saving thread acts in this instance's GUI role only inside the process's GUI side
+  // (HostCallGate.h): a host call of this instance on another thread may be in the middle of a
+  // step, nested in the Audio role's place, and a timer run may act in the role. A saver in a
+  // host call or a timer run owns the gate already; any other saver (a thread serving its
+  // instance's GUI role for good) is in no instance's GUI side and waits for the gate.
+  const TScopedHostCallGate gate;
   const TScopedThreadRole guiRole(kThreadRoleGui);
   const TString path = ConfigFilePath();
   if (!TFile(path).Exists()) {

@@ -16,7 +16,9 @@
 // released by ReleasePreferences.
 //
 // Threads: an instance's GUI role. A receiver reloads inside its own instance's storage and
-// GUI role: when another thread serves that role at the moment, the reload waits for it.
+// GUI role, on the saving thread and inside the process's host call gate (HostCallGate.h): when
+// another thread's host call or timer run is inside the GUI side, nested roles included, the
+// reload waits for it; a saver inside a host call or a timer run owns the gate already.
 
 #include "app/application/ApplicationPreferences.h"
 #include "base/core/Ptr.h"
@@ -83,7 +85,7 @@ private:
   void ApplyProductValues();
   void RepairDirectoryPresets();
   void RepairDiskBrowserLists();
-  // Reloads the file that another instance wrote.
+  // Reloads the file that another instance wrote, inside the host call gate.
   void OnPreferencesFileChanged(int code);
 
   TPtr<TAudioIO> mpAudioIO;

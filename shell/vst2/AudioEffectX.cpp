@@ -1,6 +1,32 @@
 #include "shell/vst2/AudioEffectX.h"
 
+#include "base/threads/HostCallGate.h"
+
 #include <cstring>
+
+namespace {
+
+// What the effect tells the host without needing an answer: made while the calling thread owns
+// the host call gate, it is sent once the outermost host call released the gate, since the
+// host's handler may wait for the host's other thread, which may be waiting for the gate.
+bool IsHostNotice(int32_t opcode, void* ptr) {
+  if (ptr) {
+    return false;
+  }
+  switch (opcode) {
+    case audioMasterAutomate:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+    case audioMasterUpdateDisplay:
+    case audioMasterIOChanged:
+    case audioMasterSizeWindow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 AudioEffect::AudioEffect(audioMasterCallback master, int32_t programs, int32_t parameters)
     : audioMaster(master), numPrograms(programs), numParams(parameters) {
@@ -23,8 +49,23 @@ AudioEffect::AudioEffect(audioMasterCallback master, int32_t programs, int32_t p
   cEffect.processDoubleReplacing = &ProcessDoubleReplacingEntry;
 }
 
+AudioEffect::~AudioEffect() { THostCallGate::DropHostNotices(this); }
+
 VstIntPtr AudioEffect::hostCallback(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
-  return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+  if (!audioMaster) {
+    return 0;
+  }
+  // The look at the gate first: the audio thread never owns it, and makes no function here.
+  if (IsHostNotice(opcode, ptr) && THostCallGate::IsOwnedByCallingThread()) {
+    AEffect* effect = &cEffect;
+    const audioMasterCallback master = audioMaster;
+    THostCallGate::QueueHostNotice(this, [effect, master, opcode, index, value, opt] {
+      master(effect, opcode, index, value, nullptr, opt);
+    });
+    // Taken as done: a resize asked for is the host's to make once the call returned.
+    return 1;
+  }
+  return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
 void AudioEffect::setParameterAutomated(int32_t index, float value) {

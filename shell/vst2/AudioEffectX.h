@@ -8,14 +8,17 @@
 // every parameter automatable, no bypass, no parameter properties, and on resume the request
 // for MIDI (host opcode 6) from a synth or an effect that answers "receiveVstMidiEvent".
 //
-// Threads: whatever thread the host calls on; nothing here locks.
+// Threads: whatever thread the host calls on; nothing here locks. The host callback's
+// notifications (automation, edit gestures, display updates, I/O changes, resizes) made inside a
+// host call go to the host when the call returned (base/threads/HostCallGate.h).
 
 #include "hosting/vst2/Vst2Interface.h"
 
 class AudioEffect {
 public:
   AudioEffect(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
-  virtual ~AudioEffect() = default;
+  // Drops the notifications to the host still queued for it (AudioEffectX.cpp).
+  virtual ~AudioEffect();
   AudioEffect(const AudioEffect&) = delete;
   AudioEffect& operator=(const AudioEffect&) = delete;
 

@@ -5,6 +5,7 @@
 #include "base/startup/ProcessStartUp.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/instance/PluginInstanceFactory.h"
 #include "shell/vst2/VstPluginShell.h"
@@ -46,6 +47,9 @@ VstIntPtr VstShellDispatcher(AEffect* effect, int32_t opcode, int32_t index, Vst
       // Event delivery is processing: the shell takes the Audio role itself.
       return shell->dispatcher(opcode, index, value, ptr, opt);
     }
+    // Every other call waits until no other thread's call is inside the process's GUI side
+    // (HostCallGate.h), whichever host thread makes it.
+    const TScopedHostCallGate gate;
     if (opcode != effClose) {
       const TGlobalStorageScope scope(shell->GlobalStorageIndex());
       const TScopedThreadRole gui(kThreadRoleGui);

@@ -173,6 +173,7 @@ void TVst3PluginShell::SizeInputCopies() {
 }
 
 TVst3PluginShell::~TVst3PluginShell() {
+  THostCallGate::DropHostNotices(this);
   if (mInitialized) {
     UnregisterShellTimer(this);
   }
@@ -260,6 +261,8 @@ tresult PLUGIN_API TVst3PluginShell::initialize(FUnknown* context) {
 tresult PLUGIN_API TVst3PluginShell::terminate() {
   const TVst3ShellCall call(GlobalStorageIndex());
   EndEditorView();
+  // A host hears nothing from a terminated component.
+  THostCallGate::DropHostNotices(this);
   if (mInitialized) {
     mInitialized = false;
     UnregisterShellTimer(this);

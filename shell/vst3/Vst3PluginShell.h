@@ -38,6 +38,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -207,6 +208,13 @@ public:
   // Refills the titles and units of the macro parameters from the document.
   void RefreshParameterInfos();
 
+  // ---- the host's component handler: an edit told inside a host call (while the calling
+  // thread owns the host call gate) goes to the host once the call returned, as the restarts,
+  // the program list's change and the dirty mark do (base/threads/HostCallGate.h).
+  Steinberg::tresult beginEdit(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+  Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) override;
+
 protected:
   // A frame's edit that its parameter reports did not tell already: an edit of the
   // announcement parameter with its unchanged value (hosts that mark their project only on
@@ -214,6 +222,9 @@ protected:
   void OnGuiFrameEnded(bool stateChanged) override;
 
 private:
+  // Calls the function with the host's component handler now, or queues the call while the
+  // calling thread owns the host call gate; kResultFalse without a handler.
+  Steinberg::tresult TellHost(std::function<Steinberg::tresult(Steinberg::Vst::IComponentHandler&)> tell);
   void OnParameterChanged(TObservable* sender, int code);
   void OnProgramChanged(TObservable* sender, int code);
   void OnProgramNamesChanged(TObservable* sender, int code);

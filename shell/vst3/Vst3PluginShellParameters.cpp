@@ -3,6 +3,7 @@
 
 #include "shell/vst3/Vst3PluginShell.h"
 
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "hosting/vst3/Vst3Conversions.h"
 #include "shell/vst3/Vst3ShellCall.h"
@@ -88,19 +89,43 @@ void TVst3PluginShell::RefreshParameterInfos() {
   }
 }
 
-void TVst3PluginShell::RestartComponent(int32 flags) {
-  if (componentHandler) {
-    componentHandler->restartComponent(flags);
+tresult TVst3PluginShell::TellHost(std::function<tresult(IComponentHandler&)> tell) {
+  if (!componentHandler) {
+    return kResultFalse;
   }
+  if (THostCallGate::IsOwnedByCallingThread()) {
+    // The handler kept with the call: the host may hand over another one meanwhile.
+    const IPtr<IComponentHandler> handler(componentHandler);
+    THostCallGate::QueueHostNotice(this, [handler, tell = std::move(tell)] { tell(*handler); });
+    return kResultOk;
+  }
+  return tell(*componentHandler);
+}
+
+tresult TVst3PluginShell::beginEdit(ParamID id) {
+  return TellHost([id](IComponentHandler& handler) { return handler.beginEdit(id); });
+}
+
+tresult TVst3PluginShell::performEdit(ParamID id, ParamValue value) {
+  return TellHost([id, value](IComponentHandler& handler) { return handler.performEdit(id, value); });
+}
+
+tresult TVst3PluginShell::endEdit(ParamID id) {
+  return TellHost([id](IComponentHandler& handler) { return handler.endEdit(id); });
+}
+
+void TVst3PluginShell::RestartComponent(int32 flags) {
+  TellHost([flags](IComponentHandler& handler) { return handler.restartComponent(flags); });
 }
 
 void TVst3PluginShell::NotifyProgramListChange() {
-  if (!componentHandler) {
-    return;
-  }
-  if (FUnknownPtr<IUnitHandler> units(componentHandler); units) {
-    units->notifyProgramListChange(kProgramListId, mpDocument->CurrentProgram());
-  }
+  const int32 program = mpDocument->CurrentProgram();
+  TellHost([program](IComponentHandler& handler) -> tresult {
+    if (FUnknownPtr<IUnitHandler> units(&handler); units) {
+      return units->notifyProgramListChange(kProgramListId, program);
+    }
+    return kResultFalse;
+  });
 }
 
 // ---- controller calls
@@ -366,9 +391,12 @@ void TVst3PluginShell::OnGuiFrameEnded(bool stateChanged) {
     performEdit(id, mpDocument->ParameterValue(index));
     endEdit(id);
   }
-  if (FUnknownPtr<IComponentHandler2> handler(componentHandler); handler) {
-    handler->setDirty(true);
-  }
+  TellHost([](IComponentHandler& handler) -> tresult {
+    if (FUnknownPtr<IComponentHandler2> second(&handler); second) {
+      return second->setDirty(true);
+    }
+    return kResultFalse;
+  });
 }
 
 void TVst3PluginShell::EndParameterChanges() {

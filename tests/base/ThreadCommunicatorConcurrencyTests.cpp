@@ -2,6 +2,7 @@
 
 #include "base/core/Ptr.h"
 #include "base/threads/Command.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/system/Clock.h"
 #include "base/threads/ThreadEvent.h"
@@ -75,6 +76,22 @@ protected:
   void TearDown() override {
     ThreadSystemTest::TearDown();
     EXPECT_EQ(gConcurrentAlive.load(), 0);
+  }
+
+  // A thread in the FILE role that posts the command to the GUI role and flushes it; returned
+  // once the command is posted, and after a while by the clock in which the flush could have run
+  // it in place, were it let.
+  static std::thread FlushFromTheFileRoleToTheGuiRole(std::function<void()> command) {
+    std::atomic<bool> posted{false};
+    std::thread file([&posted, command = std::move(command)] {
+      const TScopedThreadRole fileRole(kThreadRoleFile);
+      Communicator().PostCommand(kThreadRoleGui, new TCallCommand(command));
+      posted = true;
+      Communicator().FlushCommands(kThreadRoleGui);
+    });
+    WaitForCommunicatorFlag(posted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return file;
   }
 };
 
@@ -385,7 +402,6 @@ TEST_F(ThreadCommunicatorConcurrencyTest, NoOtherThreadActsInARoleWhoseThreadSwi
   const std::thread::id gui = std::this_thread::get_id();
   std::atomic<bool> timerRan{false};
   std::atomic<bool> timerStepRan{false};
-  std::atomic<bool> filePosted{false};
   std::atomic<bool> fileRan{false};
   std::thread::id fileRanOn;
   std::thread file;
@@ -400,18 +416,10 @@ TEST_F(ThreadCommunicatorConcurrencyTest, NoOtherThreadActsInARoleWhoseThreadSwi
     EXPECT_FALSE(timerRan.load());
     EXPECT_FALSE(timerStepRan.load());
 
-    file = std::thread([&] {
-      const TScopedThreadRole fileRole(kThreadRoleFile);
-      Communicator().PostCommand(kThreadRoleGui, new TCallCommand([&] {
-                                   fileRanOn = std::this_thread::get_id();
-                                   fileRan = true;
-                                 }));
-      filePosted = true;
-      Communicator().FlushCommands(kThreadRoleGui);
+    file = FlushFromTheFileRoleToTheGuiRole([&] {
+      fileRanOn = std::this_thread::get_id();
+      fileRan = true;
     });
-    WaitForCommunicatorFlag(filePosted);
-    // A while by the clock for the flush to run the command in place, were it let.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(fileRan.load());
 
     bool ownRanInGuiRole = false;
@@ -433,6 +441,42 @@ TEST_F(ThreadCommunicatorConcurrencyTest, NoOtherThreadActsInARoleWhoseThreadSwi
   std::thread([&] { timerRan = Communicator().RunRoleCommandsIfUnserved(kThreadRoleGui); }).join();
   Manager().EnterRole(kThreadRoleGui);
   EXPECT_TRUE(timerRan.load());
+}
+
+// Another thread is inside the process's GUI side (a host call of another instance, which owns
+// the host call gate) while nobody serves this instance's GUI role: a timer thread runs nothing in
+// the role, and a flush to the role from the FILE role runs its command in the role's place only
+// once that call has returned.
+TEST_F(ThreadCommunicatorConcurrencyTest, NoThreadActsInTheGuiRolesPlaceWhileAnotherThreadOwnsTheHostCallGate) {
+  std::atomic<bool> callInside{false};
+  std::atomic<bool> callReturned{false};
+  std::atomic<bool> endCall{false};
+  std::atomic<bool> timerRan{false};
+  std::atomic<bool> fileRanInsideTheCall{false};
+  std::atomic<bool> fileRan{false};
+  Manager().LeaveRole(kThreadRoleGui);
+  std::thread call([&] {
+    const TScopedHostCallGate gate;
+    callInside = true;
+    WaitForCommunicatorFlag(endCall);
+    callReturned = true;
+  });
+  WaitForCommunicatorFlag(callInside);
+  std::thread([&] { timerRan = Communicator().RunRoleCommandsIfUnserved(kThreadRoleGui); }).join();
+  EXPECT_FALSE(timerRan.load());
+  std::thread file = FlushFromTheFileRoleToTheGuiRole([&] {
+    fileRanInsideTheCall = !callReturned.load();
+    fileRan = true;
+  });
+  EXPECT_FALSE(fileRan.load());
+  endCall = true;
+  call.join();
+  file.join();
+  EXPECT_TRUE(fileRan.load()) << "the flush ran the command once the call returned";
+  EXPECT_FALSE(fileRanInsideTheCall.load());
+  std::thread([&] { timerRan = Communicator().RunRoleCommandsIfUnserved(kThreadRoleGui); }).join();
+  EXPECT_TRUE(timerRan.load());
+  Manager().EnterRole(kThreadRoleGui);
 }
 
 class TGuiObject : public TReferenceCountable {

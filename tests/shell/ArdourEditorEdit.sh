@@ -4,8 +4,14 @@
 # it on its dummy backend, the plug-in's window is opened from the mixer strip, the session is
 # saved (the title loses its asterisk), a click on the editor's transpose arrow edits the
 # instance, and then the title carries the asterisk and Quit asks about the unsaved session.
-#   ArdourEditorEdit.sh vst <Lumbo.so> <resource folder>
+# In VST 2.4, with the shell's concurrency test program given, the session is saved during
+# preset steps too: Ardour asks for the state on its GUI thread while its editor thread steps
+# between two user presets of many device chains (the program's host threads case writes them);
+# Ardour lives through it and the last save leaves the session unmodified.
+#   ArdourEditorEdit.sh vst <Lumbo.so> <resource folder> [<lumbo_shell_concurrency_tests>]
 #   ArdourEditorEdit.sh vst3 <Lumbo.vst3 folder of the build>
+# LUMBO_ARDOUR_CHAINS (the presets' device chains, 600) and LUMBO_ARDOUR_SAVES (the saves during
+# steps, 6) size that part.
 # With LUMBO_SHOT=<file.png> set, a failing check leaves a picture of the X screen there.
 set -euo pipefail
 format=$1
@@ -21,6 +27,16 @@ if [ "$format" = vst ]; then
   backdate "$home/.vst"
   run_scanner ardour-vst-scanner "$home/.vst/Lumbo.so"
   lua_format=LXVST window_suffix="[VST]"
+  heavy_presets=${4:-}
+  if [ -n "$heavy_presets" ]; then
+    # Written before the case's run, which is judged by the program's own test.
+    presets="$home/Documents/Korvane/User Library/Instruments"
+    LUMBO_HOST_THREADS_CHAINS=${LUMBO_ARDOUR_CHAINS:-600} LUMBO_HOST_THREADS_SECONDS=1 \
+      LUMBO_HOST_THREADS_PRESETS_TO="$presets" HOME="$home/presets-home" \
+      timeout 300 "$heavy_presets" --gtest_filter='*HostThreadsDeathTest*/Vst2' > "$home/presets.log" 2>&1 || true
+    [ "$(find "$presets" -name '*.xkvi' 2>/dev/null | wc -l)" = 2 ] || {
+      echo "the heavy presets were not written:"; tail -20 "$home/presets.log"; exit 1; }
+  fi
 else
   install -d "$home/.vst3"
   cp -r "$2" "$home/.vst3/Lumbo.vst3"
@@ -107,6 +123,28 @@ wait_for 30 open_plugin || fail "the plug-in's window did not open"
 xdotool key --window "$main" ctrl+s
 wait_for 30 title_is "edit - Ardour" || fail "the saved session is modified: $(xdotool getwindowname "$main")"
 echo "saved: $(xdotool getwindowname "$main")"
+if [ -n "${heavy_presets:-}" ]; then
+  # The wheel on the preset name of the editor's compact bar (where Ardour places the plug-in's
+  # window on this screen) steps to the next user preset; the save comes while the step
+  # replaces the instrument.
+  preset_x=230 preset_y=157
+  init_session=$(stat -c %s "$home/session/edit.ardour") largest_session=0
+  for save in $(seq "${LUMBO_ARDOUR_SAVES:-6}"); do
+    xdotool mousemove --sync "$preset_x" "$preset_y" click 5
+    sleep 0.3
+    xdotool key --window "$main" ctrl+s
+    sleep 0.5
+    kill -0 "$ardour" 2>/dev/null || fail "ardour died at the save during preset step $save"
+    largest_session=$(stat -c %s "$home/session/edit.ardour" | awk -v seen="$largest_session" '{ print ($1 > seen ? $1 : seen) }')
+  done
+  wait_for 60 title_is "edit - Ardour" || fail "the last save left the session modified: $(xdotool getwindowname "$main")"
+  kill -0 "$ardour" 2>/dev/null || fail "ardour died after the saves during preset steps"
+  # A save held a user preset's state (its chains make the session a few kilobytes larger than
+  # with the Init instrument; the steps go round the two presets and Init).
+  [ "$largest_session" -gt $((init_session + 2000)) ] ||
+    fail "the saves during preset steps saved no preset's state ($largest_session bytes, $init_session with Init)"
+  echo "saved during ${LUMBO_ARDOUR_SAVES:-6} preset steps"
+fi
 # The transpose field's up arrow in the editor's compact bar, where Ardour places the plug-in's
 # window on this screen; the click is repeated until the instance has drawn its bar and took it.
 edit() { xdotool mousemove --sync 719 176 click 1; sleep 0.5; title_is "*edit - Ardour"; }
