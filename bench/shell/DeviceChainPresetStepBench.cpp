@@ -9,9 +9,10 @@
 // (effSetChunk, then the idle call).
 //
 // The iteration's time is the host thread's wall time of the step (its call and the idle call
-// after it); "longest_audio_ms" is the longest processReplacing over all steps of the case,
-// from the step's start until the audio thread has run two blocks after the host thread
-// returned. Nothing is judged here: the figures go beside each other across the chain counts.
+// after it), "host_cpu_ms" its processor time; "longest_audio_ms" is the longest processReplacing
+// over all steps of the case, from the step's start until the audio thread has run two blocks
+// after the host thread returned, "longest_audio_cpu_ms" the largest processor time of one. Beside them, an idle block of the same instances. Nothing is judged here: the
+// figures go beside each other across the chain counts.
 
 #include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
@@ -25,6 +26,8 @@
 #include "tests/shell/ShellSineInstrument.h"
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -100,6 +103,12 @@ double ChainBenchSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double ChainBenchThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1.0e-9;
+}
+
 // The host's audio thread: calls processReplacing every 5.33 ms, strikes a note when asked and
 // keeps the longest call since the last reset.
 class TChainBenchAudioThread {
@@ -110,8 +119,16 @@ public:
     mThread.join();
   }
   void StrikeNote() { mStrike = true; }
-  void ResetLongest() { mLongestNanoseconds = 0; }
+  void ResetLongest() {
+    mLongestNanoseconds = 0;
+    mLongestProcessorNanoseconds = 0;
+  }
+  // The longest call's wall time (what the host waits) and the largest processor time of a call
+  // (the plug-in's own work, without the time another thread of a loaded machine took).
   double LongestMilliseconds() const { return static_cast<double>(mLongestNanoseconds.load()) * 1.0e-6; }
+  double LongestProcessorMilliseconds() const {
+    return static_cast<double>(mLongestProcessorNanoseconds.load()) * 1.0e-6;
+  }
   // Returns after the thread ran `blocks` more blocks.
   void WaitBlocks(int blocks) {
     const uint64_t until = mLaps.load() + static_cast<uint64_t>(blocks);
@@ -121,6 +138,11 @@ public:
   }
 
 private:
+  static void KeepLongest(std::atomic<int64_t>& longest, int64_t value) {
+    int64_t kept = longest.load();
+    while (value > kept && !longest.compare_exchange_weak(kept, value)) {
+    }
+  }
   void Run() {
     std::vector<std::vector<float>> storage(26, std::vector<float>(kChainBenchFrames, 0.0f));
     std::vector<float*> inputs{storage[0].data(), storage[1].data()};
@@ -143,15 +165,16 @@ private:
     const auto period = std::chrono::nanoseconds(1000000000LL * kChainBenchFrames / 48000);
     auto next = std::chrono::steady_clock::now();
     while (!mStop.load()) {
-      const auto start = std::chrono::steady_clock::now();
       if (mStrike.exchange(false)) {
         mpEffect->dispatcher(mpEffect, effProcessEvents, 0, 0, &events, 0.0f);
       }
+      const auto start = std::chrono::steady_clock::now();
+      const double processorStart = ChainBenchThreadSeconds();
       mpEffect->processReplacing(mpEffect, inputs.data(), outputs.data(), kChainBenchFrames);
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-      int64_t longest = mLongestNanoseconds.load();
-      while (took.count() > longest && !mLongestNanoseconds.compare_exchange_weak(longest, took.count())) {
-      }
+      KeepLongest(mLongestNanoseconds, took.count());
+      KeepLongest(mLongestProcessorNanoseconds,
+                  static_cast<int64_t>((ChainBenchThreadSeconds() - processorStart) * 1.0e9));
       mLaps.fetch_add(1);
       mLaps.notify_all();
       next += period;
@@ -162,6 +185,7 @@ private:
 
   AEffect* mpEffect;
   std::atomic<int64_t> mLongestNanoseconds{0};
+  std::atomic<int64_t> mLongestProcessorNanoseconds{0};
   std::atomic<uint64_t> mLaps{0};
   std::atomic<bool> mStrike{false};
   std::atomic<bool> mStop{false};
@@ -182,10 +206,12 @@ void ChainBenchSteps(benchmark::State& state, EChainBenchStep kind) {
   audio.WaitBlocks(2);
   audio.ResetLongest();
   double hostSeconds = 0.0;
+  double hostProcessorSeconds = 0.0;
   for (auto _ : state) {
     audio.StrikeNote();
     audio.WaitBlocks(1);
     const double start = ChainBenchSeconds();
+    const double processorStart = ChainBenchThreadSeconds();
     if (kind == EChainBenchStep::kPreset) {
       // The chooser's step to the next preset: the user presets and the init preset in turn.
       const TGlobalStorageScope scope(instance->mpShell->GlobalStorageIndex());
@@ -203,6 +229,7 @@ void ChainBenchSteps(benchmark::State& state, EChainBenchStep kind) {
     }
     effect->dispatcher(effect, effIdle, 0, 0, nullptr, 0.0f);
     const double took = ChainBenchSeconds() - start;
+    hostProcessorSeconds += ChainBenchThreadSeconds() - processorStart;
     hostSeconds += took;
     state.SetIterationTime(took);
     audio.WaitBlocks(2);
@@ -219,7 +246,10 @@ void ChainBenchSteps(benchmark::State& state, EChainBenchStep kind) {
     }
   }
   state.counters["longest_audio_ms"] = audio.LongestMilliseconds();
+  state.counters["longest_audio_cpu_ms"] = audio.LongestProcessorMilliseconds();
   state.counters["host_ms"] = benchmark::Counter(hostSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["host_cpu_ms"] =
+      benchmark::Counter(hostProcessorSeconds * 1000.0, benchmark::Counter::kAvgIterations);
   state.counters["chains"] = chains;
 }
 
@@ -228,5 +258,34 @@ BENCHMARK(BM_DeviceChainPresetStep)->Arg(16)->Arg(250)->Arg(1000)->UseManualTime
 
 void BM_DeviceChainStateLoad(benchmark::State& state) { ChainBenchSteps(state, EChainBenchStep::kState); }
 BENCHMARK(BM_DeviceChainStateLoad)->Arg(16)->Arg(250)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A block of the instance while nothing sounds, through processReplacing on the calling thread:
+// what the idle chains cost every block.
+void BM_DeviceChainIdleBlock(benchmark::State& state) {
+  const int chains = static_cast<int>(state.range(0));
+  TChainBenchInstance* instance = ChainBenchInstance(chains);
+  if (!instance) {
+    state.SkipWithError("no instance with its presets");
+    return;
+  }
+  AEffect* effect = instance->mpEffect;
+  std::vector<std::vector<float>> storage(26, std::vector<float>(kChainBenchFrames, 0.0f));
+  std::vector<float*> inputs{storage[0].data(), storage[1].data()};
+  std::vector<float*> outputs;
+  for (int channel = 2; channel < 26; ++channel) {
+    outputs.push_back(storage[static_cast<std::size_t>(channel)].data());
+  }
+  // The first blocks run what the set-up left for the Audio role.
+  for (int block = 0; block < 4; ++block) {
+    effect->processReplacing(effect, inputs.data(), outputs.data(), kChainBenchFrames);
+  }
+  for (auto _ : state) {
+    effect->processReplacing(effect, inputs.data(), outputs.data(), kChainBenchFrames);
+    benchmark::DoNotOptimize(outputs[0][kChainBenchFrames - 1]);
+  }
+  state.counters["chains"] = chains;
+  state.SetItemsProcessed(state.iterations() * kChainBenchFrames);
+}
+BENCHMARK(BM_DeviceChainIdleBlock)->Arg(16)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
