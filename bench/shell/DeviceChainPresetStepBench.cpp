@@ -11,15 +11,16 @@
 // The iteration's time is the host thread's wall time of the step (its call and the idle call
 // after it), "host_cpu_ms" its processor time; "longest_audio_ms" is the longest processReplacing
 // over all steps of the case, from the step's start until the audio thread has run two blocks
-// after the host thread returned, "longest_audio_cpu_ms" the largest processor time of one. Beside them, an idle block of the same instances. Nothing is judged here: the
-// figures go beside each other across the chain counts.
+// after the host thread returned, "longest_audio_cpu_ms" the largest processor time of one.
+// Beside them, an idle block of the same instances. Nothing is judged here: the figures go
+// beside each other across the chain counts.
 
 #include "base/globals/GlobalStorage.h"
 #include "base/threads/ThreadManager.h"
 #include "bench/shell/BenchInstanceHome.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
-#include "model/song/LumboSong.h"
+#include "model/song/KorvaneSong.h"
 #include "shell/instance/LumboPluginDocument.h"
 #include "shell/vst2/VstEntry.h"
 #include "shell/vst2/VstPluginShell.h"
@@ -171,7 +172,8 @@ private:
       const auto start = std::chrono::steady_clock::now();
       const double processorStart = ChainBenchThreadSeconds();
       mpEffect->processReplacing(mpEffect, inputs.data(), outputs.data(), kChainBenchFrames);
-      const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+      const auto took =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
       KeepLongest(mLongestNanoseconds, took.count());
       KeepLongest(mLongestProcessorNanoseconds,
                   static_cast<int64_t>((ChainBenchThreadSeconds() - processorStart) * 1.0e9));
@@ -253,11 +255,16 @@ void ChainBenchSteps(benchmark::State& state, EChainBenchStep kind) {
   state.counters["chains"] = chains;
 }
 
+// The chain counts, each case three steps (a full turn of the presets) timed by hand.
+void ChainBenchStepCases(benchmark::internal::Benchmark* bench) {
+  bench->Arg(16)->Arg(250)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
 void BM_DeviceChainPresetStep(benchmark::State& state) { ChainBenchSteps(state, EChainBenchStep::kPreset); }
-BENCHMARK(BM_DeviceChainPresetStep)->Arg(16)->Arg(250)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceChainPresetStep)->Apply(ChainBenchStepCases);
 
 void BM_DeviceChainStateLoad(benchmark::State& state) { ChainBenchSteps(state, EChainBenchStep::kState); }
-BENCHMARK(BM_DeviceChainStateLoad)->Arg(16)->Arg(250)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceChainStateLoad)->Apply(ChainBenchStepCases);
 
 // A block of the instance while nothing sounds, through processReplacing on the calling thread:
 // what the idle chains cost every block.

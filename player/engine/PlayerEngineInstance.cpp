@@ -6,10 +6,10 @@
 #include "player/PlayerGlobalStorageSlots.h"
 
 #include "base/globals/GlobalStorage.h"
-#include "player/PlayerGlobalStorageSlots.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "player/PlayerGlobalStorageSlots.h"
 #include "player/engine/PlayerEngineMixer.h"
 #include "player/song/PlayerSong.h"
 #include "player/sync/MidiSyncAgent.h"

@@ -6,11 +6,11 @@
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentRoot.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "model/devices/SendDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/devices/MultiSendDeviceOutput.h"
 #include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/chains/RoutingDspDevice.h"
@@ -363,7 +363,13 @@ constexpr TPdcLayout::TDevice Input() { return {TPdcLayout::TDevice::kInput, 0};
 const std::vector<TPdcLayout>& PdcLayouts() {
   static const std::vector<TPdcLayout> layouts = {
       // 10, 40 and 0: the others wait for the middle one.
-      {"the middle chain is the slowest", {{Latent(10)}, {Latent(40)}, {}}, 40, {30, 0, 40}, {0, 0, 0}, {}, {}},
+      {"the middle chain is the slowest",
+       {{Latent(10)}, {Latent(40)}, {}},
+       40,
+       {30, 0, 40},
+       {0, 0, 0},
+       {},
+       {}},
       // Chain 0 takes 25 itself, 5 + 30 through its send; chain 1 takes 50.
       {"a send from behind a device into a faster chain",
        {{Latent(5), SendTo(2), Latent(20)}, {Latent(50)}, {Latent(30)}},
@@ -398,7 +404,13 @@ const std::vector<TPdcLayout>& PdcLayouts() {
        {},
        {60}},
       // Sends only go forward: the one back into chain 0 adds nothing and delays nothing.
-      {"a send back into an earlier chain", {{Latent(7)}, {SendTo(0), Latent(3)}}, 7, {0, 4}, {0, 0}, {{0, 0}}, {}},
+      {"a send back into an earlier chain",
+       {{Latent(7)}, {SendTo(0), Latent(3)}},
+       7,
+       {0, 4},
+       {0, 0},
+       {{0, 0}},
+       {}},
   };
   return layouts;
 }
@@ -428,12 +440,15 @@ TEST_F(PlayerSampleDspPdcEngineTest, EveryLayoutGetsItsDelays) {
     EXPECT_EQ(generator.DirectPathDelay(), layout.mLargest);
     for (int chain = 0; chain < static_cast<int>(layout.mChains.size()); ++chain) {
       EXPECT_EQ(InputDelay(chain), layout.mInputDelays[static_cast<std::size_t>(chain)]) << "chain " << chain;
-      EXPECT_EQ(OutputDelay(chain), layout.mOutputDelays[static_cast<std::size_t>(chain)]) << "chain " << chain;
+      EXPECT_EQ(OutputDelay(chain), layout.mOutputDelays[static_cast<std::size_t>(chain)])
+          << "chain " << chain;
     }
     ASSERT_EQ(sends.size(), layout.mSendDelays.size());
     for (std::size_t send = 0; send < sends.size(); ++send) {
-      EXPECT_EQ(sends[send]->Slot(0).mSendPathDelay.Latency(), layout.mSendDelays[send].first) << "send " << send;
-      EXPECT_EQ(sends[send]->Slot(0).mSourcePathDelay.Latency(), layout.mSendDelays[send].second) << "send " << send;
+      EXPECT_EQ(sends[send]->Slot(0).mSendPathDelay.Latency(), layout.mSendDelays[send].first)
+          << "send " << send;
+      EXPECT_EQ(sends[send]->Slot(0).mSourcePathDelay.Latency(), layout.mSendDelays[send].second)
+          << "send " << send;
     }
     ASSERT_EQ(inputs.size(), layout.mInputCompensations.size());
     for (std::size_t input = 0; input < inputs.size(); ++input) {

@@ -894,8 +894,10 @@ void TSamplePropertiesView::WatchGenerator(TInstrumentSampleGenerator* generator
     return;
   }
   using TSelf = TSamplePropertiesView;
-  const TObservable::TBoundNotifier sets = TObservable::BindDidChange<&TSelf::MarkModulationSetChooserStale>(this);
-  const TObservable::TBoundNotifier chains = TObservable::BindDidChange<&TSelf::MarkEffectChainChooserStale>(this);
+  const TObservable::TBoundNotifier sets =
+      TObservable::BindDidChange<&TSelf::MarkModulationSetChooserStale>(this);
+  const TObservable::TBoundNotifier chains =
+      TObservable::BindDidChange<&TSelf::MarkEffectChainChooserStale>(this);
   const std::pair<TObservable*, TObservable::TBoundNotifier> sources[] = {
       {&generator->ModulationSets().GetAddedRemovedOrSwappedObservable(), sets},
       {&generator->ModulationSetNameChangedObservable(), sets},

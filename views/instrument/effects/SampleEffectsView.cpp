@@ -140,9 +140,8 @@ TSampleEffectChainView* TSampleEffectChainListView::Editor(int index) {
 }
 
 int TSampleEffectChainListView::MadeEditorCount() const {
-  return int(std::count_if(mEditors.begin(), mEditors.end(), [](const TEditorPlace& place) {
-    return place.mEditor.Get() != nullptr;
-  }));
+  return int(std::count_if(mEditors.begin(), mEditors.end(),
+                           [](const TEditorPlace& place) { return place.mEditor.Get() != nullptr; }));
 }
 
 bool TSampleEffectChainListView::PageIsShown() const {

@@ -9,8 +9,8 @@
 // of those one place for a TSampleEffectChainView per chain, in chain order; both lists follow
 // the song's instrument list and the instruments' chain lists. A chain's editor is made when it
 // is first shown (its chain selected while the page shows in a main frame) or asked for, so an
-// instrument of many chains costs the hidden page one empty place per chain. The list's width is the song views
-// preference mSampleEffectsListWidth: 0 collapsed, else 40 to 320 pixels.
+// instrument of many chains costs the hidden page one empty place per chain. The list's width is the song
+// views preference mSampleEffectsListWidth: 0 collapsed, else 40 to 320 pixels.
 //
 //   TPtr<TSampleEffectsView> page = new TSampleEffectsView(song);
 //   page->BringDeviceIntoView(chain->GetSelectedDevice());
