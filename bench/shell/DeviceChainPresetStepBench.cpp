@@ -4,12 +4,12 @@
 // Mixer device, routing -1) and the instrument saved twice as a user preset. A host audio thread
 // calls processReplacing every 256 frames of 48 kHz in real time and strikes a note after every
 // step, while the host's GUI thread steps to the next preset as the preset chooser's arrows and
-// wheel do (the two user presets and the init preset in turn, three steps a case), then makes
-// the host's idle call that runs what the step posted back; or loads the instrument's state
-// (effSetChunk, then the idle call).
+// wheel do (the two user presets and the init preset in turn, three steps a case), then, once
+// the audio thread took the step, makes the host's idle call that runs what it posted back; or
+// loads the instrument's state (effSetChunk, then the idle call).
 //
 // The iteration's time is the host thread's wall time of the step (its call and the idle call
-// after it), "host_cpu_ms" its processor time; "longest_audio_ms" is the longest processReplacing
+// after it, not the wait between them), "host_cpu_ms" its processor time; "longest_audio_ms" is the longest processReplacing
 // over all steps of the case, from the step's start until the audio thread has run two blocks
 // after the host thread returned, "longest_audio_cpu_ms" the largest processor time of one.
 // Beside them, an idle block of the same instances. Nothing is judged here: the figures go
@@ -212,12 +212,15 @@ void ChainBenchSteps(benchmark::State& state, EChainBenchStep kind) {
   for (auto _ : state) {
     audio.StrikeNote();
     audio.WaitBlocks(1);
-    const double start = ChainBenchSeconds();
-    const double processorStart = ChainBenchThreadSeconds();
+    // The host's GUI thread holds the role over the whole step, as a host that steps from its
+    // editor's event handling does: the shell timer then takes none of the step's work, which
+    // is the host's calls' alone.
+    const TGlobalStorageScope scope(instance->mpShell->GlobalStorageIndex());
+    const TScopedThreadRole gui(kThreadRoleGui);
+    double start = ChainBenchSeconds();
+    double processorStart = ChainBenchThreadSeconds();
     if (kind == EChainBenchStep::kPreset) {
       // The chooser's step to the next preset: the user presets and the init preset in turn.
-      const TGlobalStorageScope scope(instance->mpShell->GlobalStorageIndex());
-      const TScopedThreadRole gui(kThreadRoleGui);
       TKorvaneSong* song = TKorvaneSong::Instance();
       TKorvaneInstrument* instrument = song ? song->SelectedInstrument() : nullptr;
       if (!instrument) {
@@ -229,10 +232,18 @@ void ChainBenchSteps(benchmark::State& state, EChainBenchStep kind) {
       effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(instance->mState.size()),
                          instance->mState.data(), 0.0f);
     }
+    double took = ChainBenchSeconds() - start;
+    double processor = ChainBenchThreadSeconds() - processorStart;
+    // The audio thread takes the hand-over and posts back what it replaced; the host's next
+    // idle call runs that.
+    audio.WaitBlocks(2);
+    start = ChainBenchSeconds();
+    processorStart = ChainBenchThreadSeconds();
     effect->dispatcher(effect, effIdle, 0, 0, nullptr, 0.0f);
-    const double took = ChainBenchSeconds() - start;
-    hostProcessorSeconds += ChainBenchThreadSeconds() - processorStart;
+    took += ChainBenchSeconds() - start;
+    processor += ChainBenchThreadSeconds() - processorStart;
     hostSeconds += took;
+    hostProcessorSeconds += processor;
     state.SetIterationTime(took);
     audio.WaitBlocks(2);
   }
