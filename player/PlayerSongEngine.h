@@ -87,6 +87,10 @@ public:
   virtual void RequestLatencyUpdate() = 0;
   // The track delays changed: the delay compensation recomputes its per-track delays.
   virtual void RequestDelayUpdate() = 0;
+  // Inside a drain of the Audio role that ends with the song's deferred chain updates
+  // (TPlayerSong::RunDeferredChainUpdates): true, and the caller's chain bookkeeping waits for
+  // that end; otherwise false. Audio role.
+  virtual bool DeferChainUpdate() { return false; }
   virtual void OnSequenceChanged() = 0;
   virtual void OnPatternLengthChanged() = 0;
   virtual void OnTrackMuteChanged(int position, const std::vector<int>& before, const std::vector<int>& after) = 0;

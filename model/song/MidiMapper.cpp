@@ -534,7 +534,7 @@ void TMidiMapper::AttachDevice(TFilterDevice& device, bool attach, bool followPa
 }
 
 void TMidiMapper::AttachParameter(TFilterDeviceParameter& parameter, bool attach) {
-  const auto followed = std::find(mFollowedParameters.begin(), mFollowedParameters.end(), &parameter);
+  const auto followed = mFollowedParameters.find(&parameter);
   if (attach == (followed != mFollowedParameters.end())) {
     return;
   }
@@ -542,7 +542,7 @@ void TMidiMapper::AttachParameter(TFilterDeviceParameter& parameter, bool attach
   TMidiMapping* mapping = parameter.GetMidiMapping();
   FollowList(mappings, &TMidiMapper::OnMappingListChanged, attach);
   if (attach) {
-    mFollowedParameters.push_back(&parameter);
+    mFollowedParameters.insert(&parameter);
   } else {
     mFollowedParameters.erase(followed);
   }

@@ -31,6 +31,7 @@
 #include "model/song/MidiActionMappings.h"
 #include "model/song/SongPartsContext.h"
 
+#include <unordered_set>
 #include <vector>
 
 class TDocumentListBase;
@@ -163,8 +164,9 @@ private:
   TPtr<TMidiMappingAddedRemovedOrChangedObservable> mpMappingChange;
   std::vector<TWeakPtr<TMidiMapping>> mParameterMappings;
   std::vector<TWeakPtr<TMidiMapping>> mActionMappingMappings;
-  // The parameters whose mapping lists are followed.
-  std::vector<const TFilterDeviceParameter*> mFollowedParameters;
+  // The parameters whose mapping lists are followed: a set, so that an instrument of many
+  // devices attaches each in constant time.
+  std::unordered_set<const TFilterDeviceParameter*> mFollowedParameters;
   int mMaxSequenceMappings = kDefaultMaxSequenceMappings;
   int mMaxTrackMappings = kDefaultMaxTrackMappings;
   int mMaxSendTrackMappings = kDefaultMaxSendTrackMappings;

@@ -106,11 +106,14 @@ void TPlayerDspDeviceChain::Build() {
 // ---- processing
 
 bool TPlayerDspDeviceChain::Process(bool signal, float* left, float* right, int frames) {
+  bool ran = false;
   for (const auto& [test, device] : mActivityTests) {
     if (test(device, signal)) {
+      ran = true;
       signal |= device->ProcessBlock(signal, left, right, frames);
     }
   }
+  mDevicesRan = ran;
   return signal;
 }
 

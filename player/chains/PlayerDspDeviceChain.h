@@ -63,6 +63,9 @@ public:
   // Every device whose test lets it run processes the buffers; the flag each device gets is
   // the chain's input flag or an earlier device's output. Returns the last flag.
   bool Process(bool signal, float* left, float* right, int frames);
+  // Whether a device's test let it process in the last Process (false: no device touched the
+  // buffers then).
+  bool DevicesRanLastBlock() const { return mDevicesRan; }
   // For a sub-chain device that is inactive but runs while bypassed: only ProcessBypassed and
   // idle ramping, no block hooks, no sleep decision, no side-chain clearing.
   bool ProcessBypassed(bool signal, float* left, float* right, int frames);
@@ -124,4 +127,5 @@ private:
   TPlayerInstrument* mpInstrument;
   TPtr<TFilterDeviceContainer> mpDocument;
   bool mBuilt = false;
+  bool mDevicesRan = false;
 };

@@ -44,6 +44,7 @@ void TPlayerSampleDspDeviceChain::OnMaxBlockSizeChanged(int frames) {
     buffer->SetNumFrames(frames);
     buffer->Clear();
   }
+  mSilentWorkFrames = mpWork->NumFrames();
 }
 
 // ---- the devices' latencies and targets
@@ -115,6 +116,7 @@ void TPlayerSampleDspDeviceChain::Silence() {
   mChainInput.Clear();
   mChainInputFilled = false;
   mpWork->Clear();
+  mSilentWorkFrames = mpWork->NumFrames();
   mInputDelay.Clear();
   mOutputDelay.Clear();
   Flush();
@@ -158,9 +160,11 @@ bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames)
     }
     ClearStereoBuffers(mpVoiceInput->Left(), mpVoiceInput->Right(), frames);
     mVoiceInputFilled = false;
+    mSilentWorkFrames = 0;
     signal = true;
-  } else {
+  } else if (frames > mSilentWorkFrames) {
     ClearStereoBuffers(mpWork->Left(), mpWork->Right(), frames);
+    mSilentWorkFrames = frames;
   }
   float* workLeft = mpWork->Left();
   float* workRight = mpWork->Right();
@@ -173,6 +177,11 @@ bool TPlayerSampleDspDeviceChain::Process(float* left, float* right, int frames)
   }
   signal |= TPlayerDspDeviceChain::Process(signal, workLeft, workRight, frames);
   signal |= mOutputDelay.Process(signal, workLeft, workRight, frames);
+  // The zeros stay only where nothing wrote: a line with latency writes its ring's output, a
+  // device that ran may write anything.
+  if (signal || DevicesRanLastBlock() || mInputDelay.Latency() > 0 || mOutputDelay.Latency() > 0) {
+    mSilentWorkFrames = 0;
+  }
   if (!signal) {
     DecayMeters(frames);
     return false;

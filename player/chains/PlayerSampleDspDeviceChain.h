@@ -15,7 +15,8 @@
 // Construction and notifications on the Audio role (a chain inserted while playing is made on
 // the editing thread in that role's place and has index -1 until its generator links it);
 // Process on the Audio role thread or one mixing thread; the voice input from any rendering
-// thread. Nothing allocates after SetMaxBlockSize.
+// thread. Nothing allocates after SetMaxBlockSize. An idle chain (no input in the block, its
+// delay lines and devices done) costs a block its devices' activity tests and its meters' decay.
 
 #include "base/threads/SpinLock.h"
 #include "dsp/audio/AudioValue.h"
@@ -99,6 +100,10 @@ private:
   TStereoBuffer mVoiceInputAndWork[2];
   TStereoBuffer* mpVoiceInput = &mVoiceInputAndWork[0];
   TStereoBuffer* mpWork = &mVoiceInputAndWork[1];
+  // The leading frames of the work buffer known to hold zeros: an idle chain's block (no input,
+  // no delay line and no device that wrote into it) leaves them so, and the next idle block
+  // need not clear them again.
+  int mSilentWorkFrames = 0;
   TStereoSampleDelayLine mInputDelay;
   TStereoSampleDelayLine mOutputDelay;
   int mChainIndex;

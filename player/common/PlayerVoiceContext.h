@@ -84,6 +84,11 @@ public:
   virtual void RequestMixerReplan() = 0;
   // The engine measures the latencies anew before the next block.
   virtual void RequestLatencyUpdate() = 0;
+  // Asked by an instrument whose sample chains changed in the Audio role's drain that runs now:
+  // true when the engine runs every instrument's deferred chain bookkeeping once at the drain's
+  // end (RunDeferredChainUpdates), so that a step that changes many chains at once measures
+  // them once; false (no engine drain around the call) when the caller does it at once.
+  virtual bool DeferChainUpdate() { return false; }
   // The column player's phrase notes begun before `line` (and `samples` into it) sound as if
   // the phrase had played from its start: the engine's autoseek replays them silently.
   virtual void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) = 0;

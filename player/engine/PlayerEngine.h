@@ -368,6 +368,9 @@ public:
   void RequestMixerReplan() override;
   void RequestLatencyUpdate() override;
   void RequestDelayUpdate() override;
+  // Inside a drain of the Audio role that the engine's hooks frame: true, and the song's
+  // instruments run their deferred chain bookkeeping once at the drain's end. Audio role.
+  bool DeferChainUpdate() override;
   // The audio-side sequence changed (positions added, removed or swapped): the sequence
   // position and the line are kept inside the sequence and the pattern, and the song times are
   // recomputed.
@@ -549,6 +552,10 @@ private:
   TDspLoadMeter mDspLoadMeter;
   TStopwatch mCommandStopwatch;
   float mCommandMilliseconds = 0.0f;
+  // The Audio role's drains under way (hooks in the Audio role, under its drain lock), and
+  // whether an instrument deferred its chain bookkeeping to their end.
+  int mAudioDrainDepth = 0;
+  bool mChainUpdatesDeferred = false;
   TThreadManager* mpThreadManager;
   TThreadCommunicator* mpThreadCommunicator;
   // The device layer of an instance without one.

@@ -6,12 +6,16 @@
 #include "player/PlayerGlobalStorageSlots.h"
 
 #include "base/globals/GlobalStorage.h"
-#include "player/PlayerGlobalStorageSlots.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "model/hooks/AudioAndMidiDevicesHook.h"
+#include "player/PlayerGlobalStorageSlots.h"
 #include "player/engine/PlayerEngineMixer.h"
+#include "player/song/PlayerSong.h"
 #include "player/sync/MidiSyncAgent.h"
+
+#include <algorithm>
+#include <utility>
 
 // The slot holds the engine as the song side sees it (TPlayerSongEngine::Instance reads it).
 TPlayerEngine* TPlayerEngine::Instance() { return static_cast<TPlayerEngine*>(TPlayerSongEngine::Instance()); }
@@ -21,12 +25,27 @@ void TPlayerEngine::SetInstance(TPlayerEngine* engine) {
 }
 
 void TPlayerEngine::BeforeAudioCommands(void* engine) {
-  static_cast<TPlayerEngine*>(engine)->mCommandStopwatch.Restart();
+  TPlayerEngine& self = *static_cast<TPlayerEngine*>(engine);
+  ++self.mAudioDrainDepth;
+  self.mCommandStopwatch.Restart();
 }
 
 void TPlayerEngine::AfterAudioCommands(void* engine) {
   TPlayerEngine& self = *static_cast<TPlayerEngine*>(engine);
+  self.mAudioDrainDepth = std::max(self.mAudioDrainDepth - 1, 0);
+  // Once per drain, however many chains its commands changed.
+  if (self.mAudioDrainDepth == 0 && std::exchange(self.mChainUpdatesDeferred, false) && self.mpPlayerSong) {
+    self.mpPlayerSong->RunDeferredChainUpdates();
+  }
   self.mCommandMilliseconds += self.mCommandStopwatch.ElapsedMilliseconds();
+}
+
+bool TPlayerEngine::DeferChainUpdate() {
+  if (mAudioDrainDepth <= 0 || CurrentThreadRole() != kThreadRoleAudio) {
+    return false;
+  }
+  mChainUpdatesDeferred = true;
+  return true;
 }
 
 void TPlayerEngine::Detach() {

@@ -483,7 +483,30 @@ void TPlayerInstrumentSampleGenerator::RenumberChainsFrom(int index) {
   }
 }
 
-void TPlayerInstrumentSampleGenerator::OnDeviceChainsChanged() {
+void TPlayerInstrumentSampleGenerator::OnDeviceChainsChanged() { DeferOrRunChainUpdate(); }
+
+void TPlayerInstrumentSampleGenerator::DeferOrRunChainUpdate() {
+  if (mChainUpdateDeferred) {
+    return;
+  }
+  // A step that changes many chains (a preset's chains replacing the instrument's, one removal
+  // after the other) reaches the Audio role as one drain: measured once at its end, not once
+  // per chain over all chains.
+  if (mpInstrument->Song().DeferChainUpdate()) {
+    mChainUpdateDeferred = true;
+    return;
+  }
+  UpdateChainBookkeeping();
+}
+
+void TPlayerInstrumentSampleGenerator::RunDeferredChainUpdate() {
+  if (mChainUpdateDeferred) {
+    UpdateChainBookkeeping();
+  }
+}
+
+void TPlayerInstrumentSampleGenerator::UpdateChainBookkeeping() {
+  mChainUpdateDeferred = false;
   UpdateChainOutputRouting();
   mpPdcEngine->UpdateLatencies();
 }
@@ -694,7 +717,13 @@ void TPlayerInstrumentSampleGenerator::ClearRoutingChangeFlag() {
   mRoutingStopwatchRunning = false;
 }
 
-void TPlayerInstrumentSampleGenerator::ChainLatenciesChanged() { mpPdcEngine->UpdateLatencies(); }
+void TPlayerInstrumentSampleGenerator::ChainLatenciesChanged() {
+  // While the constructor builds the chains nothing is measured (the song measures them when
+  // the instrument joins it).
+  if (!mBuildingChains) {
+    DeferOrRunChainUpdate();
+  }
+}
 
 TPlayerTrack* TPlayerInstrumentSampleGenerator::GetOutputTrack() const {
   return mpInstrument->Song().InstrumentOutputTrack(GetOutputRouting());

@@ -132,6 +132,16 @@ public:
   TPlayerSampleDspPdcEngine& PdcEngine() const { return *mpPdcEngine; }
   // True while the constructor builds the chains (their latencies are not measured yet).
   bool IsBuildingChains() const { return mBuildingChains; }
+  // A change of the chains (one inserted, removed or moved, a device's latency or targets) re-
+  // evaluates the chain routing and the delay compensation: at once, or, inside a drain of the
+  // Audio role that the engine ends with its deferred updates, once at that end for all the
+  // drain's changes. The engine's end of the drain runs this (Audio role); nothing when none
+  // was deferred.
+  void RunDeferredChainUpdate();
+  bool HasDeferredChainUpdate() const { return mChainUpdateDeferred; }
+  // The chain routing and the delay compensation re-evaluated now, a deferred update with them
+  // (the song's link of the instrument). Audio role.
+  void UpdateChainBookkeeping();
 
   // ---- delay compensation
   // The generator's latency: the largest latency of a sample effect chain (the sum of its
@@ -233,6 +243,7 @@ private:
   void OnModulationSetsSwapped(TObservable* sender, int code);
   void RenumberChainsFrom(int index);
   void OnDeviceChainsChanged();
+  void DeferOrRunChainUpdate();
   // The storage for mLatencyRoom, made for every line the generator has (constructor).
   void ReserveLatencyRoom();
   // Like a sample: the chain is built with its devices where the insertion is raised.
@@ -269,6 +280,8 @@ private:
   std::vector<TPtr<TPlayerSampleDspDeviceChain>> mDeviceChains;
   TPendingCommandList mPreparedDeviceChains;
   bool mBuildingChains = false;
+  // A chain update waits for the end of the Audio role's drain.
+  bool mChainUpdateDeferred = false;
   TSpinLock mMixBufferLock;
   bool mMixBufferFilled = false;
   TStereoBuffer mMixBuffer;

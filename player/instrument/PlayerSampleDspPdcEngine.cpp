@@ -103,21 +103,19 @@ int TPlayerSampleDspPdcEngine::MaxChainLatency(TMemo& memo) const {
   return largest;
 }
 
-int TPlayerSampleDspPdcEngine::ChainCompensation(TMemo& memo, int chain) const {
-  return MaxChainLatency(memo) - ChainLatency(memo, chain);
-}
-
 void TPlayerSampleDspPdcEngine::UpdateLatencies() {
   if (mBuildingChains) {
     return;
   }
+  ++mUpdateCount;
   const int previous = mLargestChainLatency;
   TMemo memo;
   const int chains = ChainCount();
   if (mCompensationIsOn) {
+    // Measured once: a chain's compensation is what it lacks of the largest latency.
     mLargestChainLatency = MaxChainLatency(memo);
     for (int chain = 0; chain < chains; ++chain) {
-      Chain(chain)->InputDelay().SetLatency(ChainCompensation(memo, chain), kCrossfade);
+      Chain(chain)->InputDelay().SetLatency(mLargestChainLatency - ChainLatency(memo, chain), kCrossfade);
     }
     for (int chain = 0; chain < chains; ++chain) {
       UpdateChainSendDelays(memo, chain);
@@ -168,7 +166,7 @@ void TPlayerSampleDspPdcEngine::ClearChainDelays(int chain) {
 
 void TPlayerSampleDspPdcEngine::UpdateChainSendDelays(TMemo& memo, int chain) {
   const int largest = mLargestChainLatency;
-  const int compensation = ChainCompensation(memo, chain);
+  const int compensation = largest - ChainLatency(memo, chain);
   TPlayerSampleDspDeviceChain& devices = *Chain(chain);
   int sum = 0;
   for (int index = 0; index < devices.DeviceCount(); ++index) {

@@ -13,8 +13,9 @@
 // recursion ends). With the player preference "plug-in delay compensation" off nothing is
 // delayed and the devices' offsets are the engine's offset alone.
 //
-// Audio role, between blocks; allocates nothing (the per-call memo of chain latencies lives on
-// the stack).
+// One update takes time linear in the chains, their devices and their sends (each chain's
+// latency is measured once, the largest once). Audio role, between blocks; allocates nothing
+// (the per-call memo of chain latencies lives on the stack).
 
 #include "base/core/Ptr.h"
 #include "dsp/audio/AudioObject.h"
@@ -43,6 +44,8 @@ public:
   // delays and the devices' latency offsets; a changed L marks the engine's compensation for
   // a new measurement.
   void UpdateLatencies();
+  // How many updates measured the chains since the engine was made.
+  int UpdateCount() const { return mUpdateCount; }
   // The engine's compensated delay in front of the whole instrument; note triggers add it to
   // their sample offset.
   int LatencyOffset() const { return mLatencyOffset; }
@@ -55,7 +58,6 @@ private:
   struct TMemo;
   int ChainLatency(TMemo& memo, int chain) const;
   int MaxChainLatency(TMemo& memo) const;
-  int ChainCompensation(TMemo& memo, int chain) const;
   void UpdateChainSendDelays(TMemo& memo, int chain);
   void UpdateDeviceLatencyOffsets(int chain);
   void ClearChainDelays(int chain);
@@ -74,4 +76,5 @@ private:
   int mLatencyOffset = 0;
   bool mCompensationIsOn = true;
   int mLargestChainLatency = 0;
+  int mUpdateCount = 0;
 };

@@ -270,6 +270,10 @@ public:
   TModulationSlotStock* ModulationSlots() const override { return mpModulationSlots.Get(); }
   void RequestMixerReplan() override;
   void RequestLatencyUpdate() override;
+  bool DeferChainUpdate() override;
+  // Every instrument of the song (the internal ones included) runs the chain bookkeeping it
+  // deferred. Audio role.
+  void RunDeferredChainUpdates();
   void PostToAudio(TCommand* command) override;
   void AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) override;
 

@@ -292,6 +292,19 @@ void TPlayerSong::RequestMixerReplan() { Engine().RequestMixerReplan(); }
 
 void TPlayerSong::RequestLatencyUpdate() { Engine().RequestLatencyUpdate(); }
 
+bool TPlayerSong::DeferChainUpdate() { return Engine().DeferChainUpdate(); }
+
+void TPlayerSong::RunDeferredChainUpdates() {
+  for (int index = 0; index < InstrumentCount(); ++index) {
+    Instrument(index)->SampleGenerator().RunDeferredChainUpdate();
+  }
+  for (int internal = 0; internal < kInternalInstrumentCount; ++internal) {
+    if (TPlayerInstrument* instrument = InternalInstrument(internal)) {
+      instrument->SampleGenerator().RunDeferredChainUpdate();
+    }
+  }
+}
+
 void TPlayerSong::PostToAudio(TCommand* command) { Engine().PostCommand(command, 0); }
 
 void TPlayerSong::AutoseekPhrase(TPlayerTrackNoteColumnPlayer& player, int line, double samples, bool backwards) {

@@ -193,8 +193,7 @@ void TPlayerSong::UpdateEntryRoom() {
 
 void TPlayerSong::LinkInstrument(TPtr<TPlayerInstrument> instrument, int index) {
   TPlayerInstrumentSampleGenerator& samples = instrument->SampleGenerator();
-  samples.UpdateChainOutputRouting();
-  samples.PdcEngine().UpdateLatencies();
+  samples.UpdateChainBookkeeping();
   instrument->SetSampleRate(mpEngine->PlayerSampleRate());
   instrument->SetMaxBlockSize(mpEngine->PlayerBlockSize());
   const int at = std::clamp(index, 0, InstrumentCount());

@@ -3,12 +3,14 @@
 // devices learn the compensated delay in front of them; a changed largest latency marks the
 // engine's own compensation; and an unchanged update allocates nothing.
 
+#include "base/threads/ThreadCommunicator.h"
+#include "document/DocumentRoot.h"
 #include "model/devices/AudioPluginDevice.h"
+#include "model/devices/MultiSendDeviceOutput.h"
 #include "model/devices/SendDevice.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
-#include "model/devices/MultiSendDeviceOutput.h"
 #include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/chains/PlayerSampleDspDeviceChain.h"
 #include "player/chains/RoutingDspDevice.h"
@@ -333,6 +335,186 @@ TEST_F(PlayerSampleDspPdcEngineTest, AnUnchangedUpdateANewOffsetAndTheRoutingQue
   EXPECT_EQ(routing, -1);
   EXPECT_EQ(output, mpEngine->PlayerSong().MasterTrack());
   EXPECT_EQ(generator.PdcEngine().LatencyOffset(), 17);
+}
+
+// Chain layouts, each device a latency, a send into another chain or an input device, and
+// what the compensation makes of them (worked out by hand below each layout).
+struct TPdcLayout {
+  struct TDevice {
+    enum EKind { kLatent, kSend, kInput } mKind;
+    // The latency of a latent device, the receiving chain of a send.
+    int mValue;
+  };
+  const char* mName;
+  std::vector<std::vector<TDevice>> mChains;
+  int mLargest;
+  std::vector<int> mInputDelays;
+  std::vector<int> mOutputDelays;
+  // Per send, in chain and device order: its send path's and its source path's delay.
+  std::vector<std::pair<int, int>> mSendDelays;
+  // Per input device, in chain and device order: the compensation in front of it.
+  std::vector<int> mInputCompensations;
+};
+
+constexpr TPdcLayout::TDevice Latent(int samples) { return {TPdcLayout::TDevice::kLatent, samples}; }
+constexpr TPdcLayout::TDevice SendTo(int chain) { return {TPdcLayout::TDevice::kSend, chain}; }
+constexpr TPdcLayout::TDevice Input() { return {TPdcLayout::TDevice::kInput, 0}; }
+
+const std::vector<TPdcLayout>& PdcLayouts() {
+  static const std::vector<TPdcLayout> layouts = {
+      // 10, 40 and 0: the others wait for the middle one.
+      {"the middle chain is the slowest",
+       {{Latent(10)}, {Latent(40)}, {}},
+       40,
+       {30, 0, 40},
+       {0, 0, 0},
+       {},
+       {}},
+      // Chain 0 takes 25 itself, 5 + 30 through its send; chain 1 takes 50.
+      {"a send from behind a device into a faster chain",
+       {{Latent(5), SendTo(2), Latent(20)}, {Latent(50)}, {Latent(30)}},
+       50,
+       {15, 0, 20},
+       {10, 0, 0},
+       {{0, 30}},
+       {}},
+      // The send comes first: 0 + 10 does not reach chain 0's own 50, and the send path waits the 40
+      // that chain 1's input waits too.
+      {"a send into a faster chain waits on its path",
+       {{SendTo(1), Latent(50)}, {Latent(10)}},
+       50,
+       {0, 40},
+       {0, 0},
+       {{40, 10}},
+       {}},
+      // Chain 1 reaches 4 + 100 through its send, chain 0 the same through its send into chain 1.
+      {"sends chained forward",
+       {{SendTo(1), Latent(8)}, {Latent(4), SendTo(2)}, {Latent(100)}, {Latent(16)}},
+       104,
+       {0, 0, 4, 88},
+       {96, 100, 0, 0},
+       {{0, 104}, {0, 100}},
+       {}},
+      // 12 in front of the input device plus the chain's 48 of input delay.
+      {"an input device behind a device of a faster chain",
+       {{Latent(60)}, {Latent(12), Input()}},
+       60,
+       {0, 48},
+       {0, 0},
+       {},
+       {60}},
+      // Sends only go forward: the one back into chain 0 adds nothing and delays nothing.
+      {"a send back into an earlier chain",
+       {{Latent(7)}, {SendTo(0), Latent(3)}},
+       7,
+       {0, 4},
+       {0, 0},
+       {{0, 0}},
+       {}},
+  };
+  return layouts;
+}
+
+// The compensation of every layout: unchanged by how often or in which order the update runs.
+TEST_F(PlayerSampleDspPdcEngineTest, EveryLayoutGetsItsDelays) {
+  for (const TPdcLayout& layout : PdcLayouts()) {
+    SCOPED_TRACE(layout.mName);
+    TPlayerInstrumentSampleGenerator& generator = Build(static_cast<int>(layout.mChains.size()));
+    const TScopedThreadRole audio(kThreadRoleAudio);
+    std::vector<TSendDspDevice*> sends;
+    std::vector<TPdcInputDspDevice*> inputs;
+    for (int chain = 0; chain < static_cast<int>(layout.mChains.size()); ++chain) {
+      for (const TPdcLayout::TDevice& device : layout.mChains[static_cast<std::size_t>(chain)]) {
+        if (device.mKind == TPdcLayout::TDevice::kLatent) {
+          AddLatent(chain, device.mValue);
+        } else if (device.mKind == TPdcLayout::TDevice::kSend) {
+          sends.push_back(&AddSend(chain, device.mValue));
+        } else {
+          inputs.push_back(new TPdcInputDspDevice(mpDocument.Get()));
+          Chain(chain).InsertDevice(inputs.back(), Chain(chain).DeviceCount());
+        }
+      }
+    }
+    generator.PdcEngine().UpdateLatencies();
+    EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), layout.mLargest);
+    EXPECT_EQ(generator.DirectPathDelay(), layout.mLargest);
+    for (int chain = 0; chain < static_cast<int>(layout.mChains.size()); ++chain) {
+      EXPECT_EQ(InputDelay(chain), layout.mInputDelays[static_cast<std::size_t>(chain)]) << "chain " << chain;
+      EXPECT_EQ(OutputDelay(chain), layout.mOutputDelays[static_cast<std::size_t>(chain)])
+          << "chain " << chain;
+    }
+    ASSERT_EQ(sends.size(), layout.mSendDelays.size());
+    for (std::size_t send = 0; send < sends.size(); ++send) {
+      EXPECT_EQ(sends[send]->Slot(0).mSendPathDelay.Latency(), layout.mSendDelays[send].first)
+          << "send " << send;
+      EXPECT_EQ(sends[send]->Slot(0).mSourcePathDelay.Latency(), layout.mSendDelays[send].second)
+          << "send " << send;
+    }
+    ASSERT_EQ(inputs.size(), layout.mInputCompensations.size());
+    for (std::size_t input = 0; input < inputs.size(); ++input) {
+      EXPECT_EQ(inputs[input]->ChainCompensation(), layout.mInputCompensations[input]) << "input " << input;
+    }
+    // The devices go before the next layout's instrument comes.
+    for (int chain = 0; chain < generator.DeviceChainCount(); ++chain) {
+      while (Chain(chain).DeviceCount() > 0) {
+        Chain(chain).RemoveDevice(0);
+      }
+    }
+  }
+}
+
+// Steps that change many chains at once (the init preset's, which puts a fresh instrument's
+// chain in place of them all, and the removal of all but one in one step): the Audio role takes
+// every removal and insertion in one drain and measures the chains once at its end, not once per
+// chain; the result is the remaining chains'. The removals allocate nothing there.
+TEST_F(PlayerSampleDspPdcEngineTest, AStepThatReplacesManyChainsMeasuresThemOnce) {
+  constexpr int kChains = 12;
+  struct TStep {
+    const char* mName;
+    std::function<void(TKorvaneInstrument&)> mRun;
+    bool mChainsOnly;
+  };
+  const std::vector<TStep> steps = {
+      {"the init preset", [](TKorvaneInstrument& instrument) { instrument.ResetToDefaults(); }, false},
+      {"all but the first removed",
+       [this](TKorvaneInstrument& instrument) {
+         const TManeuverScope step(&Song());
+         while (instrument.SampleGenerator().DeviceChains().Count() > 1) {
+           instrument.SampleGenerator().DeleteDeviceChain(1);
+         }
+       },
+       true},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.mName);
+    TPlayerInstrumentSampleGenerator& generator = Build(kChains);
+    {
+      const TScopedThreadRole audio(kThreadRoleAudio);
+      AddLatent(kChains - 1, 64);
+      generator.PdcEngine().UpdateLatencies();
+      ASSERT_EQ(generator.DirectPathDelay(), 64);
+      mpEngine->Pdc().mNeedsLatencyUpdate = false;
+    }
+    const int updates = generator.PdcEngine().UpdateCount();
+    TKorvaneInstrument& instrument = *Song().Instruments().At(Song().Instruments().Count() - 1);
+    {
+      // A host's audio thread takes what the step posted at its next block; without one, the
+      // queue waits for the pump below as it would for that block.
+      const TQueueFlushHold block(kThreadRoleGui);
+      step.mRun(instrument);
+    }
+    const TAudioRoleCost cost = PumpAudioRoleCountingCost();
+    PumpUntilIdle();
+    if (step.mChainsOnly) {
+      EXPECT_EQ(cost.mAllocations, 0);
+    }
+    EXPECT_EQ(generator.DeviceChainCount(), instrument.SampleGenerator().DeviceChains().Count());
+    EXPECT_LT(generator.DeviceChainCount(), kChains);
+    EXPECT_EQ(generator.PdcEngine().UpdateCount() - updates, 1);
+    EXPECT_EQ(generator.PdcEngine().LargestChainLatency(), 0);
+    EXPECT_EQ(generator.DirectPathDelay(), 0);
+    EXPECT_TRUE(mpEngine->Pdc().mNeedsLatencyUpdate);
+  }
 }
 
 }  // namespace

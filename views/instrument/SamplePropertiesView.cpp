@@ -747,6 +747,7 @@ struct TSamplePropertiesView::TSamplePartList {
   TPtr<TPopUpMenu> TSamplePropertiesView::*mChooser;
   bool TSamplePropertiesView::*mChoiceFromList;
   void (TSampleGeneratorPages::*mShowPage)();
+  bool TSamplePropertiesView::*mStale;
 };
 
 const TSamplePropertiesView::TSamplePartList TSamplePropertiesView::kModulationSetList{
@@ -760,7 +761,8 @@ const TSamplePropertiesView::TSamplePartList TSamplePropertiesView::kModulationS
     &TSample::mModulationSetIndex,
     &TSamplePropertiesView::mpModulationSetChooser,
     &TSamplePropertiesView::mModulationSetChoiceFromList,
-    &TSampleGeneratorPages::ShowModulationPage};
+    &TSampleGeneratorPages::ShowModulationPage,
+    &TSamplePropertiesView::mModulationSetChooserStale};
 
 const TSamplePropertiesView::TSamplePartList TSamplePropertiesView::kEffectChainList{
     &TInstrumentSampleGenerator::GetDeviceChainCount,
@@ -773,10 +775,12 @@ const TSamplePropertiesView::TSamplePartList TSamplePropertiesView::kEffectChain
     &TSample::mDeviceChainIndex,
     &TSamplePropertiesView::mpEffectChainChooser,
     &TSamplePropertiesView::mEffectChainChoiceFromList,
-    &TSampleGeneratorPages::ShowEffectsPage};
+    &TSampleGeneratorPages::ShowEffectsPage,
+    &TSamplePropertiesView::mEffectChainChooserStale};
 
 void TSamplePropertiesView::RebuildSamplePartChooser(const TSamplePartList& list) {
   LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  this->*list.mStale = false;
   std::vector<TString> entries{ExpandProductPlaceholders(u"None")};
   if (const TInstrumentSampleGenerator* generator = Generator()) {
     for (int index = 0; index < (generator->*list.mCount)(); ++index) {
@@ -792,7 +796,46 @@ void TSamplePropertiesView::RebuildModulationSetChooser() { RebuildSamplePartCho
 
 void TSamplePropertiesView::RebuildEffectChainChooser() { RebuildSamplePartChooser(kEffectChainList); }
 
+void TSamplePropertiesView::MarkModulationSetChooserStale() {
+  mModulationSetChooserStale = true;
+  if (MainFrame() && IsVisibleInTree()) {
+    RebuildStaleChoosers();
+  }
+}
+
+void TSamplePropertiesView::MarkEffectChainChooserStale() {
+  mEffectChainChooserStale = true;
+  if (MainFrame() && IsVisibleInTree()) {
+    RebuildStaleChoosers();
+  }
+}
+
+void TSamplePropertiesView::RebuildStaleChoosers() const {
+  // The choosers are the view's own widgets: bringing them up to date changes nothing the
+  // view's callers see but the entries they would have had at once.
+  auto* self = const_cast<TSamplePropertiesView*>(this);
+  if (mModulationSetChooserStale) {
+    self->RebuildSamplePartChooser(kModulationSetList);
+  }
+  if (mEffectChainChooserStale) {
+    self->RebuildSamplePartChooser(kEffectChainList);
+  }
+}
+
+void TSamplePropertiesView::OnUpdate() { RebuildStaleChoosers(); }
+
+TPopUpMenu* TSamplePropertiesView::ModulationSetChooser() const {
+  RebuildStaleChoosers();
+  return mpModulationSetChooser.Get();
+}
+
+TPopUpMenu* TSamplePropertiesView::EffectChainChooser() const {
+  RebuildStaleChoosers();
+  return mpEffectChainChooser.Get();
+}
+
 void TSamplePropertiesView::ChooseSamplePart(int entry, const TSamplePartList& list) {
+  RebuildStaleChoosers();
   TInstrumentSampleGenerator* generator = Generator();
   if (!generator) {
     return;
@@ -851,8 +894,10 @@ void TSamplePropertiesView::WatchGenerator(TInstrumentSampleGenerator* generator
     return;
   }
   using TSelf = TSamplePropertiesView;
-  const TObservable::TBoundNotifier sets = TObservable::BindDidChange<&TSelf::RebuildModulationSetChooser>(this);
-  const TObservable::TBoundNotifier chains = TObservable::BindDidChange<&TSelf::RebuildEffectChainChooser>(this);
+  const TObservable::TBoundNotifier sets =
+      TObservable::BindDidChange<&TSelf::MarkModulationSetChooserStale>(this);
+  const TObservable::TBoundNotifier chains =
+      TObservable::BindDidChange<&TSelf::MarkEffectChainChooserStale>(this);
   const std::pair<TObservable*, TObservable::TBoundNotifier> sources[] = {
       {&generator->ModulationSets().GetAddedRemovedOrSwappedObservable(), sets},
       {&generator->ModulationSetNameChangedObservable(), sets},

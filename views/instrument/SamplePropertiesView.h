@@ -86,9 +86,12 @@ public:
   void ShowAutoseekNnaWarning();
   void UpdateAutoseekTooltip();
 
-  // ---- the widgets, for the navigator and tests
-  TPopUpMenu* ModulationSetChooser() const { return mpModulationSetChooser.Get(); }
-  TPopUpMenu* EffectChainChooser() const { return mpEffectChainChooser.Get(); }
+  // The update pass brings the set and chain choosers up to date (see the notifiers).
+  void OnUpdate() override;
+
+  // ---- the widgets, for the navigator and tests (the choosers brought up to date first)
+  TPopUpMenu* ModulationSetChooser() const;
+  TPopUpMenu* EffectChainChooser() const;
   TValueBox<float>* VolumeBox() const { return mpVolumeBox.Get(); }
   TValueBox<float>* PanningBox() const { return mpPanningBox.Get(); }
   TValueBox<int>* TransposeBox() const { return mpTransposeBox.Get(); }
@@ -124,6 +127,13 @@ private:
   static const TSamplePartList kEffectChainList;
   // "None", a numbered entry per element, then "Create and assign new...".
   void RebuildSamplePartChooser(const TSamplePartList& list);
+  // A change of the generator's sets or chains (or their names) rebuilds the chooser while the
+  // view shows; a hidden view only marks it, so that a step that changes many of them at once
+  // (a preset's chains replacing the instrument's, one after the other) rebuilds it once, at
+  // the update pass that shows the view or at its next use, instead of once per element.
+  void MarkModulationSetChooserStale();
+  void MarkEffectChainChooserStale();
+  void RebuildStaleChoosers() const;
   void ChooseSamplePart(int entry, const TSamplePartList& list);
   // The page of the list, showing the selected sample's element.
   void OpenSamplePartEditor(const TSamplePartList& list);
@@ -169,6 +179,8 @@ private:
   // The chooser's list was opened and no choice or step has happened since.
   bool mModulationSetChoiceFromList = false;
   bool mEffectChainChoiceFromList = false;
+  mutable bool mModulationSetChooserStale = false;
+  mutable bool mEffectChainChooserStale = false;
 };
 
 // The box's value dragger has its text field open and editing.

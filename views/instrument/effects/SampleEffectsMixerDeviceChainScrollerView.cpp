@@ -1,6 +1,7 @@
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainScrollerView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "audio_io/audio/CurrentAudioDevice.h"
 #include "base/core/AssignIfChanged.h"
 #include "base/text/String.h"
 #include "base/threads/ThreadManager.h"
@@ -14,6 +15,7 @@
 #include "gui/widgets/scrolling/ScrollableContentView.h"
 #include "model/instrument/InstrumentSampleGenerator.h"
 #include "model/instrument/SampleFilterDeviceChain.h"
+#include "model/song/KorvaneSong.h"
 #include "views/common/SampleDeviceChainViews.h"
 #include "views/instrument/effects/SampleEffectsMixerDeviceChainView.h"
 #include "views/modulation/SampleModulationMatrixEdits.h"
@@ -55,6 +57,7 @@ TSampleEffectsMixerDeviceChainScrollerView::TSampleEffectsMixerDeviceChainScroll
   chains.AddedObservable().AddNotifier(this, &TSelf::OnChainAdded, TObservable::kDeliverDirect);
   chains.RemovedObservable().AddNotifier(this, &TSelf::OnChainRemoved, TObservable::kDeliverDirect);
   chains.SwappedObservable().AddNotifier(this, &TSelf::OnChainsSwapped, TObservable::kDeliverDirect);
+  WatchRoutingSources(true);
 }
 
 TSampleEffectsMixerDeviceChainScrollerView::~TSampleEffectsMixerDeviceChainScrollerView() {
@@ -64,6 +67,40 @@ TSampleEffectsMixerDeviceChainScrollerView::~TSampleEffectsMixerDeviceChainScrol
     chains.AddedObservable().RemoveNotifier(this, &TSelf::OnChainAdded);
     chains.RemovedObservable().RemoveNotifier(this, &TSelf::OnChainRemoved);
     chains.SwappedObservable().RemoveNotifier(this, &TSelf::OnChainsSwapped);
+    WatchRoutingSources(false);
+  }
+}
+
+void TSampleEffectsMixerDeviceChainScrollerView::WatchRoutingSources(bool watch) {
+  if (watch) {
+    mWatchedSong = dynamic_cast<TKorvaneSong*>(mGenerator->GetDocumentRoot());
+  }
+  std::vector<TObservable*> sources;
+  if (TKorvaneSong* song = mWatchedSong.Get()) {
+    sources = {&song->Tracks().GetAddedRemovedOrSwappedObservable(), &song->TrackNameChangedObservable()};
+  }
+  // Both kinds: whether a row routes to the song's tracks or to the audio outputs is the song's
+  // setting at the time the row asks for its entries.
+  if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
+    sources.push_back(&audio->DeviceStateNotifier());
+  }
+  // In the list's own role: the audio device's state changes on the Audio role too (a host that
+  // changes the block size from its processing call), and the rows hear of it on the GUI thread.
+  using TSelf = TSampleEffectsMixerDeviceChainScrollerView;
+  for (TObservable* source : sources) {
+    if (watch) {
+      source->AddDidChangeNotifier<&TSelf::UpdateRoutingEntries>(this);
+    } else {
+      source->RemoveDidChangeNotifier<&TSelf::UpdateRoutingEntries>(this);
+    }
+  }
+}
+
+void TSampleEffectsMixerDeviceChainScrollerView::UpdateRoutingEntries() {
+  for (int position = 1; position < RowCount(); ++position) {
+    if (TSampleEffectsMixerDeviceChainView* row = Row(position)) {
+      row->UpdateRoutingEntries();
+    }
   }
 }
 
@@ -106,15 +143,19 @@ void TSampleEffectsMixerDeviceChainScrollerView::OnChainRemoved(TObservable* sen
   if (code != TObservable::kDidChange || !event) {
     return;
   }
-  // By the chain rather than by position: the row knows what it shows.
-  for (int position = 1; position < RowCount(); ++position) {
-    TSampleEffectsMixerDeviceChainView* row = Row(position);
-    if (row && row->Chain() == event->Node()) {
-      const TPtr<TView> gone(row);
-      mRack->RemoveChild(row);
-      Invalidate();
-      return;
-    }
+  // By the chain rather than by position: the row knows what it shows. The row at the removed
+  // index is looked at first, so that removing many chains does not search all rows each time.
+  const auto shows = [event](const TSampleEffectsMixerDeviceChainView* row) {
+    return row && row->Chain() == event->Node();
+  };
+  TSampleEffectsMixerDeviceChainView* gone = event->Index() >= 0 ? Row(event->Index() + 1) : nullptr;
+  for (int position = 1; !shows(gone) && position < RowCount(); ++position) {
+    gone = Row(position);
+  }
+  if (shows(gone)) {
+    const TPtr<TView> keep(gone);
+    mRack->RemoveChild(gone);
+    Invalidate();
   }
 }
 

@@ -4,7 +4,8 @@
 // in the sample effects mixer: the "None" row first, then one row per sample FX chain of the
 // instrument's sample generator, following the chain list (added, removed, swapped). It draws
 // the column lines between the rows' sections, scrolls the selected chain's row into view, and
-// takes chain headers dragged within it: a plain drop moves the chain before the row it lands
+// tells its rows when the song's tracks or the audio device change, and takes chain headers
+// dragged within it: a plain drop moves the chain before the row it lands
 // on, a Control drop copies it there; a marker over the header column shows where. Chains of
 // another instrument are not taken. Every drop is one undo step.
 //
@@ -27,6 +28,7 @@
 
 class TGuiEventTarget;
 class TInstrumentSampleGenerator;
+class TKorvaneSong;
 class TObservable;
 class TCurrentAudioDevice;
 class TRackContentView;
@@ -73,6 +75,10 @@ public:
   int DropIndex() const { return mDropIndex; }
 
 private:
+  // The sources of the rows' routing targets: the song's track list and track names, and the
+  // audio device's state; one notifier each for every row.
+  void WatchRoutingSources(bool watch);
+  void UpdateRoutingEntries();
   void OnChainAdded(TObservable* sender, int code);
   void OnChainRemoved(TObservable* sender, int code);
   void OnChainsSwapped(TObservable* sender, int code);
@@ -82,5 +88,7 @@ private:
   TPtr<TInstrumentSampleGenerator> mGenerator;
   TPtr<TRackContentView> mRack;
   TDoor<TCurrentAudioDevice> mAudioDevice;
+  // The song whose tracks the rows route to, even when the instrument has left it since.
+  TWeakPtr<TKorvaneSong> mWatchedSong;
   int mDropIndex = -1;
 };

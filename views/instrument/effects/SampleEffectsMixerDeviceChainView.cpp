@@ -224,28 +224,12 @@ void TSampleEffectsMixerDeviceChainView::Watch(bool watch) {
       {&devices.AddedObservable(), &TSelf::OnDeviceAdded},
       {&devices.RemovedObservable(), &TSelf::OnDeviceRemoved},
       {&devices.SwappedObservable(), &TSelf::OnDevicesSwapped}};
-  std::vector<TObservable*> routingSources;
-  if (watch) {
-    mWatchedSong = RoutesToTracks() ? Song() : nullptr;
-  }
-  // The song the row watched, even when the instrument has left it since.
-  if (TKorvaneSong* song = mWatchedSong.Get()) {
-    routingSources = {&song->Tracks().GetAddedRemovedOrSwappedObservable(), &song->TrackNameChangedObservable()};
-  } else if (TCurrentAudioDevice* audio = mAudioDevice.Open()) {
-    routingSources = {&audio->DeviceStateNotifier()};
-  }
   for (const auto& [observable, handler] : list) {
     FollowObservable(*observable, watch, this, handler, TObservable::kDeliverDirect);
   }
-  // In the row's own role: the audio device's state changes on the Audio role too (a host that
-  // changes the block size from its processing call), and the row hears of it on the GUI thread.
-  for (TObservable* source : routingSources) {
-    if (watch) {
-      source->AddDidChangeNotifier<&TSelf::UpdateRoutingEntries>(this);
-    } else {
-      source->RemoveDidChangeNotifier<&TSelf::UpdateRoutingEntries>(this);
-    }
-  }
+  // The routing targets' sources (the song's tracks, the audio device) are the list's to watch:
+  // one notifier for all its rows, so that a list of many rows neither adds nor removes one per
+  // row (each removal would look through all the others).
 }
 
 TKorvaneSong* TSampleEffectsMixerDeviceChainView::Song() const {

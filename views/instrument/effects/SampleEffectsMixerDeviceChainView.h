@@ -13,7 +13,8 @@
 // device lands; held over an arrow, a drag scrolls the strip by 80 pixels every 300 ms. Every
 // drop is one undo step; refusals and load errors are the document operations' own status
 // messages. The "None" row takes nothing; a click on it clears the chain selection. Without the
-// song's tracks to route to, the routing follows the audio device behind the row's door.
+// song's tracks to route to, the routing follows the audio device behind the row's door; the
+// row's list tells it when either changes.
 //
 //   TPtr<TSampleEffectsMixerDeviceChainView> row = new TSampleEffectsMixerDeviceChainView(
 //       list, mixer, &generator, generator.DeviceChains().At(0), doors.mAudioDevice);
@@ -121,8 +122,7 @@ public:
   void RevealSelectedDevice();
   // The slot before which a device dropped at the window x lands (0 … slot count).
   int DeviceDropIndex(int x) const;
-  // The chooser's entries: the chain's routing target names.
-  void UpdateRoutingEntries();
+
   // Scrolls the strip by the distance when it can; false when it cannot.
   bool ScrollStripBy(int delta);
 
@@ -147,6 +147,10 @@ public:
   TMixerVolumeMeter* Meter() const { return mMeter.Get(); }
   TPopUpMenu* RoutingChooser() const { return mRouting.Get(); }
   TDynamicRowLayoutView* Layout() const { return mLayout.Get(); }
+
+  // The chooser's entries: the chain's routing target names. Its list calls it when the song's
+  // tracks or the audio device change.
+  void UpdateRoutingEntries();
 
 private:
   void BuildChainControls();
@@ -187,7 +191,5 @@ private:
   std::vector<TPtr<TSampleEffectsMixerDeviceView>> mSlots;
   int mDropIndex = -1;
   std::vector<TFavoriteDeviceEntry> mFavorites;
-  // The song whose tracks the routing follows; null: the audio outputs are followed.
-  TWeakPtr<TKorvaneSong> mWatchedSong;
   TDoor<TCurrentAudioDevice> mAudioDevice;
 };

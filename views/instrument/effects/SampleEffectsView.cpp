@@ -99,8 +99,9 @@ TSampleEffectChainListView::TSampleEffectChainListView(TKorvaneInstrument* instr
   InsertChild(mRow.Get(), 0);
   if (instrument) {
     TDocumentList<TSampleFilterDeviceChain>& chains = instrument->SampleGenerator().DeviceChains();
+    mEditors.reserve(size_t(chains.Count()));
     for (int index = 0; index < chains.Count(); ++index) {
-      InsertEditor(chains.At(index), index);
+      InsertPlace(chains.At(index), index);
     }
     for (TObservable* observable : ListObservables(chains)) {
       observable->AddNotifier(this, &TSampleEffectChainListView::OnChainListChanged, TObservable::kDeliverDirect);
@@ -117,24 +118,63 @@ TSampleEffectChainListView::~TSampleEffectChainListView() {
   }
 }
 
-void TSampleEffectChainListView::InsertEditor(TSampleFilterDeviceChain* chain, int index) {
-  const TPtr<TSampleEffectChainView> editor(new TSampleEffectChainView(chain, mPage.Get()));
-  SampleEffectsPolicy(*editor, SampleEffectsFlexible(), SampleEffectsFlexible());
+void TSampleEffectChainListView::InsertPlace(TSampleFilterDeviceChain* chain, int index) {
   index = std::clamp(index, 0, int(mEditors.size()));
-  mEditors.insert(mEditors.begin() + index, editor);
-  mSwitch->InsertView(editor.Get(), index);
+  mEditors.insert(mEditors.begin() + index, TEditorPlace{chain, nullptr});
+}
+
+TSampleEffectChainView* TSampleEffectChainListView::Editor(int index) {
+  LUMBO_ASSERT_THREAD_ROLE(kThreadRoleGui);
+  if (index < 0 || index >= EditorCount()) {
+    return nullptr;
+  }
+  TEditorPlace& place = mEditors[size_t(index)];
+  TSampleFilterDeviceChain* chain = place.mChain.Get();
+  if (!place.mEditor && chain) {
+    place.mEditor = new TSampleEffectChainView(chain, mPage.Get());
+    SampleEffectsPolicy(*place.mEditor, SampleEffectsFlexible(), SampleEffectsFlexible());
+    // The switch's order does not matter: it shows the editor it is given.
+    mSwitch->InsertView(place.mEditor.Get(), -1);
+  }
+  return place.mEditor.Get();
+}
+
+int TSampleEffectChainListView::MadeEditorCount() const {
+  return int(std::count_if(mEditors.begin(), mEditors.end(),
+                           [](const TEditorPlace& place) { return place.mEditor.Get() != nullptr; }));
+}
+
+bool TSampleEffectChainListView::PageIsShown() const {
+  const TSampleEffectsView* page = mPage.Get();
+  return page && page->MainFrame() && page->IsVisibleInTree();
 }
 
 void TSampleEffectChainListView::OnChainListChanged(TObservable* sender, int code) {
   if (code != TObservable::kDidChange) {
     return;
   }
-  FollowListChange<TSampleFilterDeviceChain>(
-      sender, mEditors, [](const TSampleEffectChainView& editor) { return editor.Chain(); }, *mSwitch,
-      [this](TSampleEffectChainView& first, TSampleEffectChainView& second) {
-        mSwitch->SwapViews(&first, &second);
-      },
-      [this](TSampleFilterDeviceChain* chain, int index) { InsertEditor(chain, index); });
+  const int count = EditorCount();
+  if (const auto* swap = dynamic_cast<const TDocumentListElementsSwappedObservable*>(sender)) {
+    const int first = swap->FirstIndex();
+    const int second = swap->SecondIndex();
+    if (first >= 0 && second >= 0 && first < count && second < count) {
+      std::swap(mEditors[size_t(first)], mEditors[size_t(second)]);
+    }
+  } else if (const auto* event = dynamic_cast<const TDocumentListElementEvent*>(sender)) {
+    auto* chain = dynamic_cast<TSampleFilterDeviceChain*>(event->Node());
+    const auto found = std::find_if(mEditors.begin(), mEditors.end(), [chain](const TEditorPlace& place) {
+      return place.mChain.Get() == chain;
+    });
+    if (found != mEditors.end()) {
+      const TPtr<TSampleEffectChainView> gone = found->mEditor;
+      mEditors.erase(found);
+      if (gone) {
+        mSwitch->RemoveView(gone.Get());
+      }
+    } else if (chain) {
+      InsertPlace(chain, event->Index());
+    }
+  }
   OnUpdate();
 }
 
@@ -143,9 +183,9 @@ TSampleEffectChainView* TSampleEffectChainListView::ShownEditor() const {
   if (!mSwitch->IsVisible()) {
     return nullptr;
   }
-  for (const TPtr<TSampleEffectChainView>& editor : mEditors) {
-    if (editor.Get() == mSwitch->CurrentView()) {
-      return editor.Get();
+  for (const TEditorPlace& place : mEditors) {
+    if (place.mEditor && place.mEditor.Get() == mSwitch->CurrentView()) {
+      return place.mEditor.Get();
     }
   }
   return nullptr;
@@ -160,7 +200,12 @@ void TSampleEffectChainListView::OnUpdate() {
     return;
   }
   mSwitch->SetVisible(true);
-  mSwitch->ShowView(mEditors[size_t(selected)].Get());
+  // Made when it first shows: a hidden page makes none.
+  TSampleEffectChainView* editor = mEditors[size_t(selected)].mEditor.Get();
+  if (!editor && PageIsShown()) {
+    editor = Editor(selected);
+  }
+  mSwitch->ShowView(editor);
 }
 
 void TSampleEffectChainListView::OnResized() {

@@ -6,9 +6,11 @@
 // sample effects mixer above it (SampleEffectsMixerView.h) asks it to bring devices into view.
 //
 // The page keeps one TSampleEffectChainListView per instrument, in instrument order, and each
-// of those one TSampleEffectChainView per chain, in chain order; both lists follow the song's
-// instrument list and the instruments' chain lists. The list's width is the song views
-// preference mSampleEffectsListWidth: 0 collapsed, else 40 to 320 pixels.
+// of those one place for a TSampleEffectChainView per chain, in chain order; both lists follow
+// the song's instrument list and the instruments' chain lists. A chain's editor is made when it
+// is first shown (its chain selected while the page shows in a main frame) or asked for, so an
+// instrument of many chains costs the hidden page one empty place per chain. The list's width is the song
+// views preference mSampleEffectsListWidth: 0 collapsed, else 40 to 320 pixels.
 //
 //   TPtr<TSampleEffectsView> page = new TSampleEffectsView(song);
 //   page->BringDeviceIntoView(chain->GetSelectedDevice());
@@ -59,20 +61,31 @@ public:
   void OnResized() override;
 
   TKorvaneInstrument* Instrument() const { return mInstrument.Get(); }
+  // One place per chain, in chain order.
   int EditorCount() const { return int(mEditors.size()); }
-  TSampleEffectChainView* Editor(int index) const { return mEditors[size_t(index)].Get(); }
-  // The editor the switch shows, null while no chain is selected.
+  // The editor of the chain at the index, made now if it was not yet.
+  TSampleEffectChainView* Editor(int index);
+  // How many of the places hold an editor.
+  int MadeEditorCount() const;
+  // The editor the switch shows, null while no chain is selected or the page was not shown.
   TSampleEffectChainView* ShownEditor() const;
 
 private:
-  void InsertEditor(TSampleFilterDeviceChain* chain, int index);
+  // One chain's place: its chain, and its editor once made.
+  struct TEditorPlace {
+    TWeakPtr<TSampleFilterDeviceChain> mChain;
+    TPtr<TSampleEffectChainView> mEditor;
+  };
+  void InsertPlace(TSampleFilterDeviceChain* chain, int index);
   void OnChainListChanged(TObservable* sender, int code);
+  // The page shows in a main frame.
+  bool PageIsShown() const;
 
   TWeakPtr<TKorvaneInstrument> mInstrument;
   TWeakPtr<TSampleEffectsView> mPage;
   TPtr<TDynamicRowLayoutView> mRow;
   TPtr<TSwitchableView> mSwitch;
-  std::vector<TPtr<TSampleEffectChainView>> mEditors;
+  std::vector<TEditorPlace> mEditors;
 };
 
 class TSampleEffectsView : public TView {

@@ -5,6 +5,7 @@
 #include "views/instrument/effects/SampleEffectsView.h"
 
 #include "app/graphics/surface/Surface.h"
+#include "document/DocumentRoot.h"
 #include "gui/core/layout/DynamicLayoutView.h"
 #include "gui/widgets/ResizeSeparator.h"
 #include "gui/widgets/statics/SwitchableView.h"
@@ -164,6 +165,61 @@ TEST_F(SampleEffectsViewTest, SwitchingChainsHandsTheFocusToTheNewEditorAndEdito
   EXPECT_EQ(list.Editor(2)->Chain(), &SampleChain(2));
   mSong->Undo();
   EXPECT_EQ(list.EditorCount(), 2);
+}
+
+// An instrument of many chains costs the page one editor at a time: none while the page is
+// not shown (made, hidden, or its chains replaced meanwhile), the selected chain's once it shows,
+// and each further chain's when it is selected.
+TEST_F(SampleEffectsViewTest, ChainEditorsAreMadeWhenTheirChainShows) {
+  constexpr int kChains = 24;
+  while (Generator().DeviceChains().Count() < kChains) {
+    Generator().InsertDeviceChain(Generator().DeviceChains().Count());
+  }
+  Generator().SelectDeviceChain(5);
+  mPage = new TSampleEffectsView(mSong.Get());
+  const auto made = [this] {
+    int count = 0;
+    for (int list = 0; list < mPage->ListCount(); ++list) {
+      count += mPage->List(list)->MadeEditorCount();
+    }
+    return count;
+  };
+  TSampleEffectChainListView& list = *mPage->List(mPage->ListCount() - 1);
+  EXPECT_EQ(list.EditorCount(), kChains);
+  EXPECT_EQ(made(), 0) << "a page not shown";
+
+  TSampleEffectsView& page = ShowPage();
+  page.SetVisible(false);
+  {
+    const TManeuverScope step(mSong.Get());
+    Generator().InsertDeviceChain(kChains);
+    Generator().DeleteDeviceChain(0);
+    Generator().SelectDeviceChain(4);
+  }
+  page.RefreshLinkedValues();
+  EXPECT_EQ(made(), 0) << "a hidden page";
+  EXPECT_EQ(list.EditorCount(), kChains);
+
+  page.SetVisible(true);
+  EXPECT_EQ(made(), 1);
+  ASSERT_NE(page.ShownEditor(), nullptr);
+  EXPECT_EQ(page.ShownEditor()->Chain(), &SampleChain(4));
+  EXPECT_TRUE(page.ShownEditor()->IsVisibleInTree());
+
+  Generator().SelectDeviceChain(kChains - 1);
+  page.RefreshLinkedValues();
+  EXPECT_EQ(made(), 2);
+  ASSERT_NE(page.ShownEditor(), nullptr);
+  EXPECT_EQ(page.ShownEditor()->Chain(), &SampleChain(kChains - 1));
+  // The editor asked for is made for its own chain; a swap keeps each with its chain.
+  EXPECT_EQ(list.Editor(0)->Chain(), &SampleChain(0));
+  {
+    const TManeuverScope step(mSong.Get());
+    Generator().SwapDeviceChains(0, kChains - 1);
+  }
+  EXPECT_EQ(list.Editor(0)->Chain(), &SampleChain(0));
+  EXPECT_EQ(list.Editor(kChains - 1)->Chain(), &SampleChain(kChains - 1));
+  EXPECT_EQ(made(), 3);
 }
 
 TEST_F(SampleEffectsViewTest, TheListOffersNoInstrumentControlsAndAppendsWhatIsActivated) {
