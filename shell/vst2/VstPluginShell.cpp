@@ -5,6 +5,7 @@
 #include "base/globals/GlobalStorage.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "base/threads/ThreadManager.h"
 #include "shell/engine/HostSampleScale.h"
@@ -76,6 +77,8 @@ void TVstPluginShellIoChangedCommand::Execute() {
 }
 
 TVstPluginShell::~TVstPluginShell() {
+  // A resize asked for after a host call reaches the shell's members: none is left or sent.
+  THostCallGate::DropHostNotices(this);
   UnregisterShellTimer(this);
   mpEditor = nullptr;
   mpDocument->ProgramChangedObservable().RemoveNotifier(this, &TVstPluginShell::OnProgramChanged);
@@ -177,9 +180,26 @@ bool TVstPluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newSi
   VstShellLog(FormatWithStrings2(TString(u"Requesting new window size: %s, %s"), IntToString(newSize.mX),
                                  IntToString(newSize.mY)));
   char sizeWindowText[] = "sizeWindow";
-  if (hostCallback(audioMasterCanDo, 0, 0, sizeWindowText) == 1 && sizeWindow(newSize.mX, newSize.mY)) {
+  if (hostCallback(audioMasterCanDo, 0, 0, sizeWindowText) != 1) {
+    return ForceEditorSize(oldSize, newSize);
+  }
+  // Asked once the outermost host call released the gate (HostCallGate.h): the host's handler
+  // may wait for its other thread. A refusal forces the size then, in the GUI role.
+  const int32_t storage = GlobalStorageIndex();
+  if (THostCallGate::QueueHostNotice(this, [this, storage, oldSize, newSize] {
+        if (audioMaster && audioMaster(&cEffect, audioMasterSizeWindow, newSize.mX, newSize.mY, nullptr, 0.0f) == 0) {
+          const TGlobalStorageScope instance(storage);
+          if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+            communicator->PostFunction(kThreadRoleGui, [this, oldSize, newSize] { ForceEditorSize(oldSize, newSize); });
+          }
+        }
+      })) {
     return true;
   }
+  return sizeWindow(newSize.mX, newSize.mY) || ForceEditorSize(oldSize, newSize);
+}
+
+bool TVstPluginShell::ForceEditorSize(TEditorSize oldSize, TEditorSize newSize) {
   VstShellLog(TString(u"Resize request failed. Force resize..."));
   if (!mpEditor || !mpEditor->IsEditorOpen() || !mpEditor->Glue()) {
     return false;

@@ -66,7 +66,9 @@ public:
   bool CanResizeEditor() const override { return true; }
   // "Requesting new window size: %d, %d"; the host sizes its window (after canDo
   // "sizeWindow"), or the editor's glue forces the size ("Resize request failed. Force
-  // resize..."). False without an open editor to force.
+  // resize..."). False without an open editor to force. Asked inside a host call (the gate
+  // owned), audioMasterSizeWindow leaves once the call released the gate and the request is
+  // taken as granted; a refusal then forces the size by a command to the GUI role.
   bool RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) override;
   // The editor, made with the shell when the instance has a GUI; null without one.
   TVstEditor* Editor() const { return mpEditor.Get(); }
@@ -135,6 +137,10 @@ public:
   bool IsResumed() const { return mIsResumed; }
 
 private:
+  // The refused resize's consequence: the editor's glue forces the size; false without an open
+  // editor. GUI role.
+  bool ForceEditorSize(TEditorSize oldSize, TEditorSize newSize);
+
   static constexpr int kMidiOutBlock = 512;
   // A host event list with room for a block of MIDI events.
   struct TMidiOutList {

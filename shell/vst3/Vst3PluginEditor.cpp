@@ -7,6 +7,7 @@
 #include "base/folders/KnownFolders.h"
 #include "base/text/Formatting.h"
 #include "base/text/NumberFormatting.h"
+#include "base/threads/ThreadCommunicator.h"
 #include "shell/vst3/Vst3HostRunLoop.h"
 #include "shell/vst3/Vst3ShellCall.h"
 
@@ -35,6 +36,8 @@ TVst3PluginShell::TPluginEditor::TPluginEditor(TVst3PluginShell* shell)
 }
 
 TVst3PluginShell::TPluginEditor::~TPluginEditor() {
+  // A resize request not sent yet goes with the view; one being sent returns first.
+  THostCallGate::DropHostNotices(this);
   {
     const TVst3ShellCall call(mStorageIndex);
     mOpenForTimer = false;
@@ -145,8 +148,7 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onSize(ViewRect* newSize) {
   const TVst3ShellCall call(mStorageIndex);
   const TPluginEditorWindow::THostCall hostCall(*mWindow);
   setRect(*newSize);
-  if (mExpectResize) {
-    mExpectResize = false;
+  if (mExpectResize.exchange(false)) {
     TRatio ratio{8, 8};
     if (TGraphPort* port = TGraphPort::Instance()) {
       ratio = port->GetUIScaleFactor();
@@ -177,14 +179,33 @@ tresult PLUGIN_API TVst3PluginShell::TPluginEditor::onKeyUp(char16 key, int16 ke
   return onKeyDown(key, keyCode, modifiers);
 }
 
-bool TVst3PluginShell::TPluginEditor::RequestResize(TEditorSize newSize) {
+bool TVst3PluginShell::TPluginEditor::RequestResize(TEditorSize oldSize, TEditorSize newSize) {
   if (mTerminated || !plugFrame) {
     return false;
   }
   mExpectResize = true;
+  // The frame kept with the request: the host may set another one meanwhile.
+  const IPtr<IPlugFrame> frame(plugFrame);
+  // Asked once the outermost host call released the gate (HostCallGate.h): the host's
+  // resizeView may wait for its other thread. The request is taken as granted; a refusal then
+  // forces the size by a command to the GUI role. The view drops the request when it goes.
+  if (THostCallGate::QueueHostNotice(this, [this, frame, oldSize, newSize] {
+        ViewRect rect(0, 0, newSize.mX, newSize.mY);
+        if (frame->resizeView(this, &rect) == kResultOk) {
+          return;
+        }
+        mExpectResize = false;
+        const TGlobalStorageScope storage(mStorageIndex);
+        if (TThreadCommunicator* communicator = TThreadCommunicator::Instance()) {
+          communicator->PostFunction(kThreadRoleGui,
+                                     [shell = mpShell, oldSize, newSize] { shell->ForceEditorSize(oldSize, newSize); });
+        }
+      })) {
+    return true;
+  }
   ViewRect rect(0, 0, newSize.mX, newSize.mY);
   const TGlobalStorageScope storage(mStorageIndex);
-  if (plugFrame->resizeView(this, &rect) != kResultOk) {
+  if (frame->resizeView(this, &rect) != kResultOk) {
     mExpectResize = false;
     return false;
   }
@@ -235,11 +256,19 @@ bool TVst3PluginShell::RequestEditorResize(TEditorSize oldSize, TEditorSize newS
   if (!mpEditorView) {
     return false;
   }
-  if (mpEditorView->RequestResize(newSize)) {
+  if (mpEditorView->RequestResize(oldSize, newSize)) {
     return true;
   }
   WriteLogEntry(TString(u"VST Shell"), TString(u"Resize request failed. Force resize..."));
   return false;
+}
+
+void TVst3PluginShell::ForceEditorSize(TEditorSize oldSize, TEditorSize newSize) {
+  WriteLogEntry(TString(u"VST Shell"), TString(u"Resize request failed. Force resize..."));
+  // In the GUI role, which owns the gate: the host makes and releases its views inside the gate.
+  if (mpEditorView && mpEditorView->IsOpen()) {
+    mpEditorView->EditorWindow().ForceHostWindowSize(oldSize, newSize);
+  }
 }
 
 bool TVst3PluginShell::RunEditorIdle() {

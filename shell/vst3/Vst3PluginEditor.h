@@ -10,7 +10,8 @@
 //   removed       run-loop handlers unregistered, the editor closed; without attach: logged,
 //                 kResultFalse
 //   getSize       the GUI's size in host pixels; onSize stores the host's rectangle and resizes
-//                 the GUI only when the GUI asked for the size (RequestEditorResize)
+//                 the GUI only when the GUI asked for the size (RequestEditorResize); the frame's
+//                 resizeView is called once the host call released its gate (RequestResize)
 //   keys          taken while the full editor is shown
 //
 // The view holds a reference to the shell for its lifetime; after the shell's terminate every
@@ -47,8 +48,10 @@ public:
                                         Steinberg::int16 modifiers) override;
 
   // The shell's resize request: the frame is asked for the host-pixel size; true when it
-  // agreed.
-  bool RequestResize(TEditorSize newSize);
+  // agreed. Inside a host call (the gate owned) the frame is asked once the call released the
+  // gate, and the request is taken as granted; a refusal then forces the size
+  // (TVst3PluginShell::ForceEditorSize) by a command to the GUI role.
+  bool RequestResize(TEditorSize oldSize, TEditorSize newSize);
   // The shell's terminate: an attached view is removed; later host calls find no instance.
   void OnShellTerminated();
   // The shells' idle timer: with the editor open and no host run loop, one frame in the GUI
@@ -59,7 +62,7 @@ public:
 
   bool IsOpen() const { return mWindow->IsEditorOpen(); }
   bool HasRunLoop() const { return mRunLoop != nullptr; }
-  bool ExpectsResize() const { return mExpectResize; }
+  bool ExpectsResize() const { return mExpectResize.load(); }
   TPluginEditorWindow& EditorWindow() const { return *mWindow; }
   int32_t HostKeyboardWorkaroundFlags();
 
@@ -70,7 +73,8 @@ private:
   int32_t mStorageIndex;
   TPtr<TPluginEditorWindow> mWindow;
   std::unique_ptr<TVst3HostRunLoop> mRunLoop;
-  bool mExpectResize = false;
+  // Set in the GUI role, cleared by a refusal that comes after the host call.
+  std::atomic<bool> mExpectResize{false};
   bool mTerminated = false;
   std::atomic<bool> mOpenForTimer{false};
   std::atomic<bool> mRunLoopForTimer{false};

@@ -97,8 +97,12 @@ public:
   bool IsHostShell() const override { return true; }
   bool CanResizeEditor() const override { return true; }
   // Logged; the editor view asks its host frame to resize it (true when the frame agreed);
-  // false without an editor view, a frame or the frame's consent (no forced resize).
+  // false without an editor view, a frame or the frame's consent (no forced resize). Inside a
+  // host call (the gate owned) the frame is asked once the call released the gate and the
+  // request is taken as granted; a refusal then forces the size, as the VST 2.4 shell does.
   bool RequestEditorResize(TEditorSize oldSize, TEditorSize newSize) override;
+  // A refusal that came after the host call: the open editor's glue forces the size. GUI role.
+  void ForceEditorSize(TEditorSize oldSize, TEditorSize newSize);
   // A batch of the instance's own parameter changes: its changes made on the GUI role reach
   // the host's component handler as begin, perform and end edit per parameter.
   void BeginParameterChanges() override { mGestureOpen = true; }

@@ -5,10 +5,11 @@
 // parameter's and a program's name asked for, from a second thread every 50 to 300 ms, as a
 // host's periodic backup and its session save do; an audio thread playing blocks meanwhile. The
 // host's callback waits, on the editor's thread, for the state thread's next call when the
-// plug-in tells it of a display change or a restart (as a host that hands the notice to its
-// other thread does), bounded. Nothing crashes or races, no call hangs (a run without progress
+// plug-in tells it of a display change or a restart, or asks it to resize the editor (as a host
+// that hands the request to its other thread does), bounded. Nothing crashes or races, no call hangs (a run without progress
 // ends the process), the callback never waits in vain, and every state the second thread got is
-// a whole instrument that loads back and gives the same bytes again.
+// a whole instrument that loads back and gives the same bytes again. A host that refuses the
+// editor's resizes is asked after its calls and still has its window forced to the editor's size.
 //
 // The run is short here; LUMBO_HOST_THREADS_CHAINS (device chains per preset, 40 by default)
 // and LUMBO_HOST_THREADS_SECONDS (3 by default) make the long one, e.g. 1000 chains for 120 s.
@@ -17,6 +18,7 @@
 #include "tests/shell/EditorTestSupport.h"
 
 #include "base/globals/GlobalStorage.h"
+#include "base/threads/HostCallGate.h"
 #include "base/threads/ThreadCommunicator.h"
 #include "document/DocumentRoot.h"
 #include "formats/audio/AudioStream.h"
@@ -28,6 +30,7 @@
 #include "model/instrument/KorvaneInstrument.h"
 #include "model/instrument/Sample.h"
 #include "shell/instance/LumboPluginDocument.h"
+#include "shell/vst2/VstEditor.h"
 #include "shell/vst2/VstEntry.h"
 #include "views/files/FileHandler.h"
 
@@ -40,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -65,6 +69,7 @@ struct THostThreadsRecord {
   std::atomic<int> mBlocks{0};
   std::atomic<int> mNoticeWaits{0};
   std::atomic<int> mNoticeWaitsInVain{0};
+  std::atomic<int> mResizes{0};
   // From the start of the host threads to their end.
   std::atomic<bool> mRunning{false};
   std::atomic<bool> mStopping{false};
@@ -92,10 +97,30 @@ void WaitForTheOtherHostThread() {
   }
 }
 
-VstIntPtr HostThreadsVst2Host(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
+// A host that refuses every resize the editor asks for (the refusal case below), and whether it
+// was asked inside a host call of its (the gate owned).
+std::atomic<bool> gRefuseResizes{false};
+std::atomic<int> gResizesAskedInsideACall{0};
+
+// A resize asked of the host: counted; refused, or granted after the wait above.
+bool AnswerResize() {
+  gRecord.mResizes.fetch_add(1);
+  if (gRefuseResizes.load()) {
+    gResizesAskedInsideACall.fetch_add(THostCallGate::IsOwnedByCallingThread() ? 1 : 0);
+    return false;
+  }
+  WaitForTheOtherHostThread();
+  return true;
+}
+
+VstIntPtr HostThreadsVst2Host(AEffect*, int32_t opcode, int32_t, VstIntPtr, void* ptr, float) {
   switch (opcode) {
     case audioMasterVersion:
       return 2400;
+    case audioMasterCanDo:
+      return ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0 ? 1 : 0;
+    case audioMasterSizeWindow:
+      return AnswerResize() ? 1 : 0;
     case audioMasterUpdateDisplay:
       WaitForTheOtherHostThread();
       return 1;
@@ -195,6 +220,7 @@ protected:
     gRecord.mEditorThread = std::this_thread::get_id();
   }
   void TearDown() override {
+    gRefuseResizes = false;
     TFileHandler::SetFormatReader(TFileHandler::kReaderMultiSample, nullptr);
     TwoFormatEditorTest::TearDown();
   }
@@ -230,13 +256,17 @@ protected:
   }
 
   // Posts the editor's next edit to the instance's GUI role, where the editor thread's next idle
-  // runs it: a preset step, every fifth (from the second on) a multi-sample import.
-  void PostEdit(int32_t storage, TLumboPluginDocument* document, int edit) {
+  // runs it: a preset step, every fifth (from the second on) a multi-sample import, every fifth
+  // (from the third on) a switch between the full and the compact editor, which asks the host
+  // for the other size.
+  void PostEdit(int32_t storage, TLumboPluginDocument* document, TLumboPluginGui* gui, int edit) {
     const TGlobalStorageScope instance(storage);
     const std::string files = mFiles;
-    TThreadCommunicator::Instance()->PostFunction(kThreadRoleGui, [document, edit, files] {
+    TThreadCommunicator::Instance()->PostFunction(kThreadRoleGui, [document, gui, edit, files] {
       const TManeuverScope step(&document->Song());
-      if (edit % 5 == 1) {
+      if (edit % 5 == 2) {
+        gui->SetEditorVisible(!gui->IsFullEditorShown());
+      } else if (edit % 5 == 1) {
         TFileHandler::Instance()->LoadFile(TDirectory(TString(files.c_str())), TString(u"Kit.sfz"),
                                            TFileHandlerHook::kFileKindMultiSample, TFileHandler::kDefaultOptions,
                                            false, false);
@@ -259,12 +289,12 @@ protected:
 
   // The editor's thread (the test's) until the run's end: idles, the pointer moving, an edit
   // posted whenever the one before ran.
-  void RunEditorThread(int32_t storage, TLumboPluginDocument* document) {
+  void RunEditorThread(int32_t storage, TLumboPluginDocument* document, TLumboPluginGui* gui) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(mSeconds);
     int posted = 0;
     for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
       if (gRecord.mSteps.load() == posted) {
-        PostEdit(storage, document, posted++);
+        PostEdit(storage, document, gui, posted++);
       }
       MovePointer(round);
       mIdle();
@@ -323,15 +353,16 @@ protected:
   void CheckVerdict() {
     EXPECT_GT(gRecord.mSteps.load(), 0);
     EXPECT_GT(gRecord.mStateCalls.load(), 3);
+    EXPECT_GT(gRecord.mResizes.load(), 0);
     EXPECT_EQ(gRecord.mNoticeWaitsInVain.load(), 0)
         << "of " << gRecord.mNoticeWaits.load() << " notices the host's handler waited for its other thread in vain";
     for (const auto& [text, severity] : mStatus) {
       EXPECT_EQ(text.find("ailed"), std::string::npos) << text;
     }
     std::printf("host threads run: %d chains, %d s: %d edits, %d state thread calls, %d idles, %d audio blocks, "
-                "%d notices waited for, %zu states loaded back\n",
+                "%d notices waited for, %d resizes, %zu states loaded back\n",
                 mChains, mSeconds, gRecord.mSteps.load(), gRecord.mStateCalls.load(), gRecord.mIdles.load(),
-                gRecord.mBlocks.load(), gRecord.mNoticeWaits.load(), mStates.size());
+                gRecord.mBlocks.load(), gRecord.mNoticeWaits.load(), gRecord.mResizes.load(), mStates.size());
   }
 
   int mChains = 0;
@@ -404,7 +435,9 @@ void HostThreadsDeathTest::Run() {
             call(effGetProgramName, 0, 0, text);
           });
     });
-    RunEditorThread(shell->GlobalStorageIndex(), document);
+    auto* gui = dynamic_cast<TLumboPluginGui*>(shell->Gui());
+    ASSERT_NE(gui, nullptr);
+    RunEditorThread(shell->GlobalStorageIndex(), document, gui);
     gRecord.mStopping = true;
     state.join();
     audio.join();
@@ -423,6 +456,15 @@ void HostThreadsDeathTest::Run() {
     TakeGuiRole();
   } else {
     ASSERT_TRUE(MakeEditor());
+    // The host's frame: its resizeView waits for the state thread's next call, as above.
+    mFrame = std::make_unique<test_host::TVst3TestHostFrame>(
+        [this](int width, int height) {
+          AnswerResize();
+          XResizeWindow(mHost.mDisplay, mHost.mWindow, unsigned(width), unsigned(height));
+          XSync(mHost.mDisplay, False);
+        },
+        mHostRunLoop);
+    mView->setFrame(mFrame.get());
     ASSERT_TRUE(mOpen());
     TVst3PluginShell& shell = *mVst3;
     THostThreadsComponentHandler handler;
@@ -463,7 +505,9 @@ void HostThreadsDeathTest::Run() {
             Units(shell)->getProgramName(TVst3PluginShell::kProgramListId, 0, text);
           });
     });
-    RunEditorThread(shell.GlobalStorageIndex(), document);
+    auto* gui = dynamic_cast<TLumboPluginGui*>(shell.Gui());
+    ASSERT_NE(gui, nullptr);
+    RunEditorThread(shell.GlobalStorageIndex(), document, gui);
     gRecord.mStopping = true;
     state.join();
     audio.join();
@@ -501,3 +545,95 @@ TEST_P(HostThreadsDeathTest, EditsOnTheEditorsThreadAndStateCallsFromAnotherNeve
 }
 
 }  // namespace
+
+namespace {
+
+class TRefusingVst3Frame final : public test_host::TVst3TestHostFrame {
+public:
+  TRefusingVst3Frame() : TVst3TestHostFrame(nullptr, true) {}
+  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override {
+    return AnswerResize() ? Steinberg::kResultOk : Steinberg::kResultFalse;
+  }
+};
+
+TAudioPluginShell::TEditorSize HostWindowSize(const TShellTestHostWindow& host) {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XSync(host.mDisplay, False);
+  XGetGeometry(host.mDisplay, host.mWindow, &root, &x, &y, &width, &height, &border, &depth);
+  return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
+// Idles the editor until the host's window has the editor's size, for 5 s at most.
+void IdleUntilFitted(const TShellTestHostWindow& host, const TPluginEditorWindow& window,
+                     const std::function<void()>& idle) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < end) {
+    idle();
+    const TAudioPluginShell::TEditorSize own = window.HostSize();
+    if (gRecord.mResizes.load() > 0 && HostWindowSize(host) == own) {
+      return;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+}  // namespace
+
+// The editor fits the host's window to its size as it opens, inside the host's calls: the host
+// is asked once its call released the gate (its handler may wait for its other thread), and
+// its refusal, which comes after the call, still has the editor force the window to its size,
+// in the GUI role, as a refusal inside the call does.
+TEST_P(HostThreadsDeathTest, AResizeTheHostRefusesAfterItsCallStillForcesTheEditorsSize) {
+  gRefuseResizes = true;
+  gResizesAskedInsideACall = 0;
+  gRecord.mResizes = 0;
+  // The format's editor window, its host's idle and close.
+  TPluginEditorWindow* window = nullptr;
+  std::function<void()> idle;
+  std::function<void()> close;
+  if (!IsVst3()) {
+    if (!mHost.Start(1500, 900)) {
+      GTEST_SKIP() << "no display";
+    }
+    LeaveGuiRole();
+    AEffect* effect = Vst2PluginMain(&HostThreadsVst2Host);
+    ASSERT_NE(effect, nullptr);
+    const auto call = [effect](int32_t opcode, VstIntPtr value = 0, void* ptr = nullptr) {
+      return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
+    };
+    call(effOpen);
+    ASSERT_EQ(call(effEditOpen, 0, mHost.WindowPointer()), 1);
+    window = static_cast<TVstPluginShell*>(AudioEffect::FromAeffect(effect))->Editor();
+    idle = [this, call] {
+      XSync(mHost.mDisplay, False);
+      call(effEditIdle);
+    };
+    close = [this, call] {
+      call(effEditClose);
+      call(effClose);
+      TakeGuiRole();
+    };
+  } else {
+    if (!MakeEditor()) {
+      GTEST_SKIP() << "no display";
+    }
+    auto frame = std::make_unique<TRefusingVst3Frame>();
+    mView->setFrame(frame.get());
+    mFrame = std::move(frame);
+    ASSERT_TRUE(mOpen());
+    ActAsHost();
+    window = &static_cast<TVst3PluginShell::TPluginEditor*>(mView)->EditorWindow();
+    idle = mIdle;
+    close = mClose;
+  }
+  IdleUntilFitted(mHost, *window, idle);
+  EXPECT_GT(gRecord.mResizes.load(), 0);
+  EXPECT_EQ(gResizesAskedInsideACall.load(), 0);
+  const TAudioPluginShell::TEditorSize own = window->HostSize();
+  const TAudioPluginShell::TEditorSize host = HostWindowSize(mHost);
+  EXPECT_EQ(host.mX, own.mX);
+  EXPECT_EQ(host.mY, own.mY);
+  close();
+}
