@@ -55,6 +55,16 @@ public:
     return taken;
   }
 
+  // Every payload still in the list, taken out and handed to `take` (an owner that goes before
+  // the Audio role linked what it prepared undoes what the preparing notifier set up).
+  template <class TTake>
+  static void TakeEach(TPendingCommandList& list, TTake&& take) {
+    list.RemoveCommandsIf([&](TCommand& command) {
+      take(std::move(static_cast<TPlayerPreparedChange&>(command).mPayload));
+      return true;
+    });
+  }
+
 private:
   const void* mKey;
   TPayload mPayload;

@@ -12,6 +12,7 @@
 #include "player/PlayerSongEngine.h"
 #include "player/chains/PlayerDspDeviceFactory.h"
 #include "player/common/PlayerListSwap.h"
+#include "player/common/PlayerPreparedChange.h"
 #include "player/instrument/PlayerInstrumentParts.h"
 #include "player/instrument/PlayerInstrumentSongContext.h"
 #include "player/plugins/AudioPluginDspDevice.h"
@@ -31,6 +32,13 @@ TAudioPlugin* PluginOf(const TDspDevice* device) {
 // Live input from a plug-in's MIDI output: option flags and source kind.
 constexpr uint32_t kPluginMidiInputFlags = 1;
 constexpr int kPluginMidiInputSource = TPlayerNoteInput::kSourceInstrument;
+
+// What the editing thread builds for an inserted routing: the routing, and the list's grown
+// storage when the insertion crosses into a larger capacity.
+struct TPreparedRouting {
+  TPtr<TPlayerInstrumentPluginRouting> mpRouting;
+  TPtr<TPlayerListStorage<TPtr<TPlayerInstrumentPluginRouting>>> mpStorage;
+};
 
 }  // namespace
 
@@ -70,13 +78,17 @@ TPlayerInstrumentPluginGenerator::TPlayerInstrumentPluginGenerator(TPlayerInstru
       .AddDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting>(this);
   generator->mAutoSuspend.AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnAutoSuspendChanged);
   TDocumentList<TInstrumentPluginRouting>& routings = generator->OutputRoutings();
+  routings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInsertedPrepare,
+                                         TObservable::kDeliverDirect);
   routings.AddedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
+  routings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemovedPrepare,
+                                           TObservable::kDeliverDirect);
   routings.RemovedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
   routings.SwappedObservable().AddNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingsSwapped);
-  mRoutings.reserve(static_cast<std::size_t>(routings.Count()));
+  mRoutings.reserve(PlayerListCapacity(static_cast<std::size_t>(routings.Count())));
   for (int index = 0; index < routings.Count(); ++index) {
     mRoutings.emplace_back(new TPlayerInstrumentPluginRouting(routings.At(index)));
-    WatchRouting(*mRoutings.back(), true);
+    WatchRouting(*routings.At(index), true);
   }
   UpdateAssignedTrack();
   // Made off the Audio role, before the song holds the instrument: the song's lists are not to
@@ -106,12 +118,23 @@ TPlayerInstrumentPluginGenerator::~TPlayerInstrumentPluginGenerator() {
   mpDocument->mMidiOutputRoutingIndex
       .RemoveDidChangeNotifier<&TPlayerInstrumentPluginGenerator::FollowMidiOutputRouting>(this);
   TDocumentList<TInstrumentPluginRouting>& routings = mpDocument->OutputRoutings();
+  routings.AddedObservable().RemoveNotifier(this,
+                                            &TPlayerInstrumentPluginGenerator::OnRoutingInsertedPrepare);
   routings.AddedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingInserted);
+  routings.RemovedObservable().RemoveNotifier(this,
+                                              &TPlayerInstrumentPluginGenerator::OnRoutingRemovedPrepare);
   routings.RemovedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingRemoved);
   routings.SwappedObservable().RemoveNotifier(this, &TPlayerInstrumentPluginGenerator::OnRoutingsSwapped);
+  // Unwatching a document that is no longer watched (its removal was raised, not yet linked
+  // out) does nothing.
   for (const TPtr<TPlayerInstrumentPluginRouting>& routing : mRoutings) {
-    WatchRouting(*routing, false);
+    WatchRouting(routing->Document(), false);
   }
+  TPlayerPreparedChange<TPreparedRouting>::TakeEach(mPreparedRoutings, [this](TPreparedRouting prepared) {
+    if (prepared.mpRouting) {
+      WatchRouting(prepared.mpRouting->Document(), false);
+    }
+  });
 }
 
 int TPlayerInstrumentPluginGenerator::InstrumentIndex() const { return mpInstrument ? mpInstrument->Index() : -3; }
@@ -328,8 +351,7 @@ void TPlayerInstrumentPluginGenerator::FollowAliasFx() {
 
 // ---- routings
 
-void TPlayerInstrumentPluginGenerator::WatchRouting(TPlayerInstrumentPluginRouting& routing, bool watch) {
-  TInstrumentPluginRouting& document = routing.Document();
+void TPlayerInstrumentPluginGenerator::WatchRouting(TInstrumentPluginRouting& document, bool watch) {
   TObservable* values[] = {&document.mEnabled, &document.mAutoAssign, &document.mAssignedTrack};
   for (TObservable* value : values) {
     if (watch) {
@@ -340,17 +362,49 @@ void TPlayerInstrumentPluginGenerator::WatchRouting(TPlayerInstrumentPluginRouti
   }
 }
 
+void TPlayerInstrumentPluginGenerator::OnRoutingInsertedPrepare(TObservable* sender, int code) {
+  const auto* event = static_cast<TDocumentWasAddedObservable*>(sender);
+  auto* document = dynamic_cast<TInstrumentPluginRouting*>(event->Node());
+  if (code != TObservable::kDidChange || !document) {
+    return;
+  }
+  // Private until the Audio role links it; a change of its values before then finds the
+  // generator's assigned track as it was, and the link counts it in.
+  TPreparedRouting prepared;
+  prepared.mpRouting = new TPlayerInstrumentPluginRouting(document);
+  WatchRouting(*document, true);
+  const std::size_t count = static_cast<std::size_t>(mpDocument->OutputRoutings().Count());
+  if (PlayerListGrows(count)) {
+    prepared.mpStorage =
+        new TPlayerListStorage<TPtr<TPlayerInstrumentPluginRouting>>(PlayerListCapacity(count));
+  }
+  mPreparedRoutings.Push(new TPlayerPreparedChange<TPreparedRouting>(event, std::move(prepared)));
+}
+
 void TPlayerInstrumentPluginGenerator::OnRoutingInserted(TObservable* sender, int code) {
   const auto* event = static_cast<TDocumentWasAddedObservable*>(sender);
   auto* document = dynamic_cast<TInstrumentPluginRouting*>(event->Node());
   if (code != TObservable::kDidChange || !document) {
     return;
   }
+  TPreparedRouting prepared = TPlayerPreparedChange<TPreparedRouting>::Take(mPreparedRoutings, event);
+  if (!prepared.mpRouting) {
+    // Raised where no notifier prepared it (the document's own thread is the Audio role).
+    prepared.mpRouting = new TPlayerInstrumentPluginRouting(document);
+    WatchRouting(*document, true);
+  }
   const int at = std::clamp(event->Index(), 0, RoutingCount());
-  TPtr<TPlayerInstrumentPluginRouting> routing(new TPlayerInstrumentPluginRouting(document));
-  WatchRouting(*routing, true);
-  mRoutings.insert(mRoutings.begin() + at, std::move(routing));
+  AdoptPlayerListStorage(mRoutings, prepared.mpStorage.Get());
+  mRoutings.insert(mRoutings.begin() + at, std::move(prepared.mpRouting));
   UpdateAssignedTrack();
+}
+
+void TPlayerInstrumentPluginGenerator::OnRoutingRemovedPrepare(TObservable* sender, int code) {
+  auto* document =
+      dynamic_cast<TInstrumentPluginRouting*>(static_cast<TDocumentWasRemovedObservable*>(sender)->Node());
+  if (code == TObservable::kDidChange && document) {
+    WatchRouting(*document, false);
+  }
 }
 
 void TPlayerInstrumentPluginGenerator::OnRoutingRemoved(TObservable* sender, int code) {
@@ -358,7 +412,7 @@ void TPlayerInstrumentPluginGenerator::OnRoutingRemoved(TObservable* sender, int
   if (code != TObservable::kDidChange || index < 0 || index >= RoutingCount()) {
     return;
   }
-  WatchRouting(Routing(index), false);
+  // The routing's last reference goes back to the GUI role, which frees it.
   mRoutings.erase(mRoutings.begin() + index);
   UpdateAssignedTrack();
 }

@@ -11,13 +11,15 @@
 // the chain's devices, or on a device that hosts no plug-in, gives no device.
 //
 // Threads: the document's notifications, attaching, detaching and the note bookkeeping run on
-// the Audio role; registrations with the tracks take the song's track lock and each player's
+// the Audio role (an inserted routing arrives built, so linking and unlinking allocate
+// nothing); registrations with the tracks take the song's track lock and each player's
 // entries lock. The plug-in's MIDI handler runs on the thread that processes the plug-in and
 // only posts live input. The track and level queries the document holds may be called from
 // any thread; they only read values.
 
 #include "base/core/Ptr.h"
 #include "base/system/Clock.h"
+#include "base/threads/PendingCommandList.h"
 #include "document/Observable.h"
 #include "dsp/audio/AudioObject.h"
 #include "dsp/audio/AudioValue.h"
@@ -175,11 +177,17 @@ private:
   void FollowAliasInstrument();
   void FollowAliasFx();
   void FollowMidiOutputRouting();
+  // The routing is built, and watched, where the insertion is raised (a preset step's copy
+  // over the list included); the Audio role only links it in, and an unlinked one goes back
+  // to the GUI role with its last reference.
+  void OnRoutingInsertedPrepare(TObservable* sender, int code);
   void OnRoutingInserted(TObservable* sender, int code);
+  // Where the removal is raised: the removed routing's values are no longer watched.
+  void OnRoutingRemovedPrepare(TObservable* sender, int code);
   void OnRoutingRemoved(TObservable* sender, int code);
   void OnRoutingsSwapped(TObservable* sender, int code);
   void OnRoutingValueChanged(TObservable* sender, int code);
-  void WatchRouting(TPlayerInstrumentPluginRouting& routing, bool watch);
+  void WatchRouting(TInstrumentPluginRouting& document, bool watch);
   void UpdateAssignedTrack();
   void CheckTrackConflict();
   // Sends one message of the plug-in to the routing target through the live input.
@@ -216,5 +224,7 @@ private:
   TStopwatch mStopwatch;
   bool mStopwatchRunning = false;
   TRelaxedAtomic<int> mQueryAnswer{-1};
+  // Room for PlayerListCapacity(routings).
   std::vector<TPtr<TPlayerInstrumentPluginRouting>> mRoutings;
+  TPendingCommandList mPreparedRoutings;
 };

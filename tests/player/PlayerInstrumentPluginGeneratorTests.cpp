@@ -547,6 +547,44 @@ TEST_F(PlayerInstrumentPluginGeneratorTest, TheLevelQueryReadsTheAttachedDevices
   EXPECT_EQ(GeneratorDocument(0).QueryLevel(), -1.0f);
 }
 
+// The routings reach the audio thread ready-made, as an init preset step changes them
+// (ResetToDefaults copies a fresh instrument's single routing over the list): the Audio role's
+// drain links and unlinks them without allocating, and what it drops ends on the GUI role.
+// The assigned track follows the linked routings.
+TEST_F(PlayerInstrumentPluginGeneratorTest, TheAudioRoleLinksAndUnlinksRoutingsWithoutAllocating) {
+  TDocumentList<TInstrumentPluginRouting>& routings = GeneratorDocument(0).OutputRoutings();
+  const auto append = [&routings](bool autoAssign, int track) {
+    const TPtr<TInstrumentPluginRouting> routing(new TInstrumentPluginRouting());
+    routing->mAutoAssign = autoAssign;
+    routing->mAssignedTrack = track;
+    routings.AppendNode(routing.Get());
+  };
+  const int initial = routings.Count();
+  // 70 routings cross the smallest list's room, so one insertion brings grown storage.
+  const std::vector<TStructuralEdit> edits = {
+      {"insert one that assigns a track", [&] { append(false, 2); }, initial + 1},
+      {"insert past the room", [&] { for (int n = 0; n < 70; ++n) append(true, -1); }, initial + 71},
+      {"remove", [&] { routings.RemoveAt(1); }, initial + 70},
+      {"reset to the defaults", [this] { Song().Instruments().At(0)->ResetToDefaults(); }, 1},
+      {"insert after the reset", [&] { append(false, 3); }, 2},
+  };
+  const std::vector<int> assigned = {2, 2, -1, -1, 3};
+  for (std::size_t index = 0; index < edits.size(); ++index) {
+    const TStructuralEdit& edit = edits[index];
+    SCOPED_TRACE(edit.mName);
+    edit.mRun();
+    // Allocations only: a changed assigned track is announced from the Audio role, and that
+    // notice takes its observable's lock.
+    EXPECT_EQ(PumpGuiThenAudioRoleCountingCost().mAllocations, 0);
+    PumpUntilIdle();
+    ASSERT_EQ(Generator(0).RoutingCount(), edit.mCount);
+    for (int routing = 0; routing < edit.mCount; ++routing) {
+      EXPECT_EQ(&Generator(0).Routing(routing).Document(), routings.At(routing));
+    }
+    EXPECT_EQ(Generator(0).AssignedTrack(), assigned[index]);
+  }
+}
+
 TEST_F(PlayerInstrumentPluginGeneratorTest, NoteBookkeepingAllocatesNothing) {
   AssignPlugin(0);
   GeneratorDocument(0).mMidiOutputRoutingIndex = 3;
