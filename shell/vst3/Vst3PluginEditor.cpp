@@ -184,12 +184,23 @@ bool TVst3PluginShell::TPluginEditor::RequestResize(TEditorSize oldSize, TEditor
     return false;
   }
   mExpectResize = true;
+  // A request for this very size that waits to be sent stands for this one too: the editor
+  // fits the host's window to its own size in the frame that asked for it, before the host
+  // could answer, and the host is asked once.
+  const uint64_t packed = (static_cast<uint64_t>(static_cast<uint32_t>(newSize.mX)) << 32) |
+                          static_cast<uint32_t>(newSize.mY);
+  if (THostCallGate::IsOwnedByCallingThread() && mQueuedResize.load() == packed) {
+    return true;
+  }
   // The frame kept with the request: the host may set another one meanwhile.
   const IPtr<IPlugFrame> frame(plugFrame);
   // Asked once the outermost host call released the gate (HostCallGate.h): the host's
   // resizeView may wait for its other thread. The request is taken as granted; a refusal then
   // forces the size by a command to the GUI role. The view drops the request when it goes.
-  if (THostCallGate::QueueHostNotice(this, [this, frame, oldSize, newSize] {
+  const uint64_t queuedBefore = mQueuedResize.exchange(packed);
+  if (THostCallGate::QueueHostNotice(this, [this, frame, oldSize, newSize, packed] {
+        uint64_t expected = packed;
+        mQueuedResize.compare_exchange_strong(expected, 0);
         ViewRect rect(0, 0, newSize.mX, newSize.mY);
         if (frame->resizeView(this, &rect) == kResultOk) {
           return;
@@ -203,6 +214,7 @@ bool TVst3PluginShell::TPluginEditor::RequestResize(TEditorSize oldSize, TEditor
       })) {
     return true;
   }
+  mQueuedResize = queuedBefore;
   ViewRect rect(0, 0, newSize.mX, newSize.mY);
   const TGlobalStorageScope storage(mStorageIndex);
   if (frame->resizeView(this, &rect) != kResultOk) {

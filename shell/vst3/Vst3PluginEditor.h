@@ -26,6 +26,7 @@
 #include <public.sdk/source/common/pluginview.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class TVst3HostRunLoop;
@@ -75,6 +76,9 @@ private:
   std::unique_ptr<TVst3HostRunLoop> mRunLoop;
   // Set in the GUI role, cleared by a refusal that comes after the host call.
   std::atomic<bool> mExpectResize{false};
+  // The size of the resize request queued with the gate's notices and not sent yet (width in
+  // the high half, height in the low one); 0 for none.
+  std::atomic<uint64_t> mQueuedResize{0};
   bool mTerminated = false;
   std::atomic<bool> mOpenForTimer{false};
   std::atomic<bool> mRunLoopForTimer{false};
