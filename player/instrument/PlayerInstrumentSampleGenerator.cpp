@@ -602,6 +602,10 @@ void TPlayerInstrumentSampleGenerator::OnDeviceChainsSwapped(TObservable* sender
   OnDeviceChainsChanged();
 }
 
+const std::vector<TPtr<TPlayerSample>>& TPlayerInstrumentSampleGenerator::QuerySamples() const {
+  return CurrentThreadRole() == kThreadRoleAudio ? mSamples : mLayoutSamples;
+}
+
 TPlayerSample* TPlayerInstrumentSampleGenerator::Sample(int index) const {
   if (index < 0 || index >= SampleCount()) {
     return nullptr;

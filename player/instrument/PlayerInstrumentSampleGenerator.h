@@ -94,6 +94,11 @@ public:
   int SampleCount() const override { return static_cast<int>(mSamples.size()); }
   // Null outside the list.
   TPlayerSample* Sample(int index) const override;
+  // The samples as the calling thread may read them while the other plays: the Audio role's own
+  // list on the audio thread; on any other thread the editing side's copy of the last layout
+  // handed over, which only the GUI role changes (the audio thread swaps its own list in while
+  // the editors ask what plays, PlayerSongQueries.cpp).
+  const std::vector<TPtr<TPlayerSample>>& QuerySamples() const;
   TPlayerSampleSplitMap& SplitMap() const override { return *mpSplitMap; }
   void LayoutValuesChanged() override { RequestLayout(kLayoutZones); }
   // Whether one of the samples auto-seeks (their notes then take no pitch modulation), as the

@@ -548,6 +548,17 @@ private:
   TPtr<TPlayerOscMapper> mpOscMapper;
   TPtr<TPlayerRecordManager> mpRecordManager;
   std::vector<TPtr<TPlayerInstrument>> mInstruments;
+  // The instruments as the playing-state queries read them off the audio thread
+  // (PlayerSongQueries.cpp), which changes the list above while the editors ask what plays:
+  // published by the audio thread after every change of the list, the first kQueryInstruments.
+  // A removed instrument's last reference goes to the GUI role, so one that a query on the GUI
+  // role still finds here lives until the query ends.
+  static constexpr int kQueryInstruments = 256;
+  std::atomic<TPlayerInstrument*> mQueryInstruments[kQueryInstruments] = {};
+  std::atomic<int> mQueryInstrumentCount{0};
+  void PublishQueryInstrumentsFrom(int index);
+  int QueryInstrumentCount() const;
+  TPlayerInstrument* QueryInstrument(int index) const;
   TAudioValue<int> mSelectedInstrumentIndex;
   TPtr<TPlayerInstrument> mpInternalInstrumentMinus2;
   TPtr<TPlayerInstrument> mpInternalInstrumentMinus1;

@@ -206,6 +206,15 @@ void TPlayerSong::RenumberInstrumentsFrom(int index) {
   for (int position = index; position < InstrumentCount(); ++position) {
     Instrument(position)->SetIndex(position);
   }
+  PublishQueryInstrumentsFrom(index);
+}
+
+void TPlayerSong::PublishQueryInstrumentsFrom(int index) {
+  const int count = std::min(InstrumentCount(), kQueryInstruments);
+  for (int position = std::max(index, 0); position < count; ++position) {
+    mQueryInstruments[position].store(Instrument(position), std::memory_order_release);
+  }
+  mQueryInstrumentCount.store(count, std::memory_order_release);
 }
 
 void TPlayerSong::OnInstrumentRemoved(TObservable* sender, int code) {
@@ -242,6 +251,7 @@ void TPlayerSong::OnInstrumentsSwapped(TObservable* sender, int code) {
     return;
   }
   const auto [first, second] = *swap;
+  PublishQueryInstrumentsFrom(std::min(first, second));
   for (const TPtr<TPlayerTrack>& track : mTracks) {
     track->OnInstrumentsSwapped(first, second);
   }

@@ -3,7 +3,9 @@
 // lock for its whole run (and again around each track it visits) and, inside it, a device
 // player's entries lock while it reads that player's slots; the audio thread, the only one
 // that changes either list, takes neither. The values read are relaxed atomics of the players,
-// so an answer is a snapshot, possibly a block old.
+// so an answer is a snapshot, possibly a block old. An instrument's sample list, which the
+// audio thread swaps whole when a new layout arrives, is read off the audio thread from the
+// editing side's copy (TPlayerInstrumentSampleGenerator::QuerySamples).
 
 #include "player/song/PlayerSong.h"
 
@@ -80,6 +82,14 @@ uint64_t QueryFixedPosition(double position) {
 }
 
 }  // namespace
+
+int TPlayerSong::QueryInstrumentCount() const {
+  return QueryOnAudioThread() ? InstrumentCount() : mQueryInstrumentCount.load(std::memory_order_acquire);
+}
+
+TPlayerInstrument* TPlayerSong::QueryInstrument(int index) const {
+  return QueryOnAudioThread() ? Instrument(index) : mQueryInstruments[index].load(std::memory_order_acquire);
+}
 
 TPlayerTrack* TPlayerSong::QueryTrack(int track) const {
   const int master = MasterTrackIndex();
@@ -369,14 +379,18 @@ std::vector<float>& TPlayerSong::TrackModulationValues(std::vector<float>& out, 
 template <class TVisit>
 void TPlayerSong::VisitSamplePlayPositions(int instrument, int sample, TVisit visit) const {
   const TQueryTracksLock lock(mTracksLock);
-  if (instrument < 0 || instrument >= InstrumentCount()) {
+  TPlayerInstrument* const player =
+      instrument >= 0 && instrument < QueryInstrumentCount() ? QueryInstrument(instrument) : nullptr;
+  if (!player) {
     return;
   }
-  const TPlayerInstrumentSampleGenerator& samples = Instrument(instrument)->SampleGenerator();
-  if (sample < 0 || sample >= samples.SampleCount()) {
+  const std::vector<TPtr<TPlayerSample>>& samples = player->SampleGenerator().QuerySamples();
+  const int count = static_cast<int>(samples.size());
+  if (sample < 0 || sample >= count) {
     return;
   }
-  const bool sliced = samples.Sample(sample) && samples.Sample(sample)->IsSliced();
+  const TPlayerSample* played = samples[static_cast<std::size_t>(sample)].Get();
+  const bool sliced = played && played->IsSliced();
   std::vector<TPlayerNoteColumn::TPlayPosition> positions;
   for (int track = 0; track <= MasterTrackIndex() && track < TrackCount(); ++track) {
     const TPlayerTrack* player = QueryTrack(track);
@@ -384,7 +398,7 @@ void TPlayerSong::VisitSamplePlayPositions(int instrument, int sample, TVisit vi
       const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
       columnPlayer.CollectPlayPositions(positions, instrument, sample, false);
       if (sliced && (columnPlayer.PlaysInstrument(instrument) || columnPlayer.VoicesPlayInstrument(instrument))) {
-        for (int slice = 1; slice < samples.SampleCount(); ++slice) {
+        for (int slice = 1; slice < count; ++slice) {
           if (slice != sample) {
             columnPlayer.CollectPlayPositions(positions, instrument, slice, true);
           }
@@ -428,15 +442,18 @@ TPlayerSong::TModulationGraphPositions TPlayerSong::ModulationGraphPlayPositions
   const TPlayerTrack* player = QueryTrack(track);
   for (int column = 0; player && column < player->NumberOfColumnPlayers(); ++column) {
     const TPlayerTrackNoteColumnPlayer& columnPlayer = *player->ColumnPlayer(column);
-    for (int instrument = 0; instrument < InstrumentCount(); ++instrument) {
-      if (onlyInstrument >= 0 && instrument != onlyInstrument) {
+    const int instruments = QueryInstrumentCount();
+    for (int instrument = 0; instrument < instruments; ++instrument) {
+      TPlayerInstrument* const played = QueryInstrument(instrument);
+      if ((onlyInstrument >= 0 && instrument != onlyInstrument) || !played) {
         continue;
       }
-      const TPlayerInstrumentSampleGenerator& samples = Instrument(instrument)->SampleGenerator();
+      const TPlayerInstrumentSampleGenerator& samples = played->SampleGenerator();
       if (samples.ModulationSetCount() == 0 || !columnPlayer.VoicesPlayInstrument(instrument)) {
         continue;
       }
-      for (int sample = 0; sample < samples.SampleCount(); ++sample) {
+      const int sampleCount = static_cast<int>(samples.QuerySamples().size());
+      for (int sample = 0; sample < sampleCount; ++sample) {
         if (onlySamples && std::find(onlySamples->begin(), onlySamples->end(), sample) == onlySamples->end()) {
           continue;
         }
